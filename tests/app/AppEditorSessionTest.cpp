@@ -23,13 +23,8 @@ TEST_F(AppProcessOnDisplay, AStrokeDrawnWithTheMouseThenAnotherUndoneLeavesTheFi
         ASSERT_TRUE(session.waitForView("editor/tool/brush")) << "the editor with its tools";
         screenshot("editor-session-1-open");
         // Left of and above the canvas's centre; the second stroke right of and below it. Points
-        // of the page as it shows once the first fit has settled (the same box twice in a row).
-        std::optional<std::array<double, 4>> paper;
-        for (int i = 0; i < 20; ++i) {
-            const auto seen = documentOnScreen();
-            if (seen && seen == paper) break;
-            paper = seen;
-        }
+        // of the page as it shows once the first fit has settled.
+        const auto paper = settledDocumentOnScreen();
         ASSERT_TRUE(paper) << "the document's paper on screen";
         const auto at = [&](double fx, double fy) {
             return graphics::Point{(*paper)[0] + fx * (*paper)[2], (*paper)[1] + fy * (*paper)[3]};
@@ -487,12 +482,7 @@ TEST_F(AppProcessOnDisplay, AGizmoDragWithTheMouseMovesTheStrokeByTheDeltaInOneU
 
     // A stroke left of and above the centre, dragged by the gizmo's body right of and below it.
     runSession([&] {
-        // Once the editor's first fit has settled: the same box twice in a row.
-        for (int i = 0; i < 20; ++i) {
-            const auto seen = documentOnScreen();
-            if (seen && seen == paper) break;
-            paper = seen;
-        }
+        paper = settledDocumentOnScreen();
         ASSERT_TRUE(paper) << "the document's paper on screen";
         ASSERT_TRUE(session.drag(at(0.2, 0.25), at(0.35, 0.3)));
         ASSERT_TRUE(session.waitForView("editor/delete")) << "the stroke's layer is selected";
@@ -649,16 +639,6 @@ TEST_F(AppProcessOnDisplay, ThePropertiesPanelsOpacityDragAndBlendModeAreOneUndo
 TEST_F(AppProcessOnDisplay, TheCanvasFlipOfTheSettingsLastsWhileTheProjectIsOpenAndItsLabelSaysSo) {
     engine.reset();
     const GUID demo = ProjectPaths::demoProjectId;
-    // The document's paper on screen once the first fit has settled (the same box twice in a row).
-    const auto paperOnScreen = [&] {
-        std::optional<std::array<double, 4>> paper;
-        for (int i = 0; i < 20; ++i) {
-            const auto seen = documentOnScreen();
-            if (seen && seen == paper) break;
-            paper = seen;
-        }
-        return paper;
-    };
     // The ink on the paper's left and right halves in a screenshot, its edges left out.
     const auto inkSides = [&](const std::string& name, const std::array<double, 4>& paper) {
         screenshot(name);
@@ -705,7 +685,7 @@ TEST_F(AppProcessOnDisplay, TheCanvasFlipOfTheSettingsLastsWhileTheProjectIsOpen
         const auto app = launchInto(demo);
         ASSERT_TRUE(app);
         ASSERT_TRUE(session.waitForView("editor/tool/brush"));
-        const auto paper = paperOnScreen();
+        const auto paper = settledDocumentOnScreen();
         ASSERT_TRUE(paper) << "the document's paper on screen";
         const auto at = [&](double fx, double fy) {
             return graphics::Point{(*paper)[0] + fx * (*paper)[2], (*paper)[1] + fy * (*paper)[3]};
@@ -747,7 +727,7 @@ TEST_F(AppProcessOnDisplay, TheCanvasFlipOfTheSettingsLastsWhileTheProjectIsOpen
         const auto app = launchInto(demo);
         ASSERT_TRUE(app);
         ASSERT_TRUE(session.waitForView("editor/tool/brush"));
-        const auto paper = paperOnScreen();
+        const auto paper = settledDocumentOnScreen();
         ASSERT_TRUE(paper);
         const auto relaunched = inkSides("flip-6-relaunched", *paper);
         EXPECT_GT(relaunched.first, 50) << "the stroke on the left again: the flip ended with the project";

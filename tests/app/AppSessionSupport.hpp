@@ -30,6 +30,7 @@
 #include "engine/io/export/ExportFiles.hpp"
 #include "platform/image/Image.hpp"
 #include "tests/testkit/BlobResource.hpp"
+#include "tests/testkit/ImageTestFiles.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/UiMap.hpp"
@@ -264,6 +265,27 @@ inline std::optional<WindowSession::Frame> waitForRowInside(const WindowSession&
     return row;
 }
 
+// How many rows of layers show, in the layer list and the timeline's alike.
+inline size_t layerRowsShown(const WindowSession& session) {
+    size_t n = 0;
+    for (const auto& [id, frame] : session.views()) n += id.rfind("layers.row.", 0) == 0;
+    return n;
+}
+
+// Opens the timeline's menu of what a layer can be added as from its add button, the first of the
+// layer column's bar, left of the contents' toolbar. On a loaded machine a click can land while
+// the timeline still moves: it clicks again while no menu opened.
+inline bool openTimelineAddMenu(const WindowSession& session) {
+    const auto column = session.waitForView("timeline.layerColumn");
+    const auto bar = session.waitForView("timeline.contentsToolbar");
+    if (!column || !bar || !session.waitForSettledMap()) return false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!session.click({double((*column)[0] + 22), double((*bar)[1] + (*bar)[3] / 2)})) return false;
+        if (session.waitForView("timeline/addActionsPopover", std::chrono::seconds(10))) return session.waitForSettledMap();
+    }
+    return false;
+}
+
 // Presses the first button on a point of the program's window, holds it, drags in steps and
 // lets go: a long press that becomes a drag (no hold: a plain drag).
 inline bool holdAndDragInWindow(const WindowSession& session, graphics::Point from, graphics::Point to, double holdSeconds) {
@@ -305,17 +327,14 @@ inline void closeToTheProjectsAndTerminate(const WindowSession& session, AppProc
     EXPECT_EQ(app.wait(), 0) << app.standardError();
 }
 
-// A small white picture, 8 x 6, written as a PNG file.
-inline void writeWhitePicture(const std::filesystem::path& file) {
-    image::Image white;
-    white.width = 8;
-    white.height = 6;
-    white.pixelOrder = image::PixelOrder::bgra;
-    white.pixels.assign(size_t(8 * 6 * 4), std::byte{255});
-    const auto png = image::encodePNG(white);
-    ASSERT_TRUE(png.ok());
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+// A picture of one straight RGBA colour, written as a PNG file.
+inline void writeOneColourPicture(const std::filesystem::path& file, int width, int height, std::array<uint8_t, 4> rgba) {
+    const std::vector<std::byte> png = test::solidPNG(width, height, rgba);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
 }
+
+// A small white picture, 8 x 6, written as a PNG file.
+inline void writeWhitePicture(const std::filesystem::path& file) { writeOneColourPicture(file, 8, 6, {255, 255, 255, 255}); }
 
 // The clip's file in the project's package.
 inline std::filesystem::path clipFileOf(const GUID& project, const GUID& clip) {
@@ -438,14 +457,16 @@ protected:
     void screenshot(const std::string& name) const {
         EXPECT_TRUE(session.screenshot(screenDir() / (name + ".png"))) << name;
     }
-    // The bounds of the demo's ink over its pixel layers, read from disk with a fresh engine, and
-    // its canvas size.
+    // A new project of the library, traditional, at 24 frames a second, in 8-bit pixels.
+    std::shared_ptr<Project> newProject(const std::string& name, Resolution size = {64, 48}) {
+        return library().createProject(
+            ProjectConfig{name, size, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8}, std::nullopt, true,
+            services());
+    }
     // A new 64 x 48 project whose scene holds group "A", selected, its position keyframed from
     // frame 0 at (0, 0) to frame 4 at (20, 10); nothing when the scene does not load.
     std::shared_ptr<Project> projectWithAMovingGroup(const std::string& name) {
-        const std::shared_ptr<Project> project = library().createProject(
-            ProjectConfig{name, {64, 48}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
-            std::nullopt, true, services());
+        const std::shared_ptr<Project> project = newProject(name);
         const AnimationClipHandle scene = project->scenes().front();
         const auto clip = clips().get(scene, project->id(), nullptr);
         if (!clip) return nullptr;
@@ -463,6 +484,8 @@ protected:
         project->mutableEditState().selectedAnimationLayer = group->id();
         return project;
     }
+    // The bounds of the demo's ink over its pixel layers, read from disk with a fresh engine, and
+    // its canvas size.
     std::pair<std::optional<IntRect>, Resolution> demoInk() {
         const GUID demo = ProjectPaths::demoProjectId;
         library().loadProjects();
@@ -537,6 +560,17 @@ protected:
         const auto [top, bottom] = longestRun(0, height, [&](long y) { return white(midX, y); });
         if (bottom - top < 100) return std::nullopt;
         return std::array<double, 4>{double(left), double(top), double(right - left + 1), double(bottom - top + 1)};
+    }
+    // The document's paper on screen once the editor's first fit has settled: the same box twice
+    // in a row, within twenty looks (the last one seen otherwise).
+    std::optional<std::array<double, 4>> settledDocumentOnScreen() const {
+        std::optional<std::array<double, 4>> paper;
+        for (int i = 0; i < 20; ++i) {
+            const auto seen = documentOnScreen();
+            if (seen && seen == paper) break;
+            paper = seen;
+        }
+        return paper;
     }
     // As large as the window, for the screenshots.
     ui::test::VirtualDisplay display{"1440x900x24"};

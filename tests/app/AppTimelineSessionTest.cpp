@@ -106,9 +106,7 @@ TEST_F(AppProcessOnDisplay, TheEasingPopoverRisesOutOfTheTimelineOverTheEditorAn
 
 TEST_F(AppProcessOnDisplay, TheTimelineMovesAndRetimesADrawingUndoesZoomsPlaysAndSetsTheRate) {
     if (test::runShell("command -v sqlite3 && command -v python3") != 0) PEMLARK_MISSING() << "needs sqlite3 and python3";
-    const std::shared_ptr<Project> project = library().createProject(
-        ProjectConfig{"Timeline", {64, 48}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
-        std::nullopt, true, services());
+    const std::shared_ptr<Project> project = newProject("Timeline");
     const AnimationClipHandle scene = project->scenes().front();
     const auto clip = clips().get(scene, project->id(), nullptr);
     ASSERT_TRUE(clip);
@@ -398,17 +396,9 @@ TEST_F(AppProcessOnDisplay, KeyframeModeScrubsLoopsMarksDragsAKeyframeAndSplitsT
         << "the dragged keyframe kept, the split undone, the loop from frame 7";
 }
 
-// A small picture of one colour, as a PNG file.
+// A small picture of one colour, its red as given over white, as a PNG file.
 void writeSequencePicture(const std::filesystem::path& file, uint8_t red) {
-    image::Image picture;
-    picture.width = 16;
-    picture.height = 12;
-    picture.pixelOrder = image::PixelOrder::bgra;
-    picture.pixels.assign(size_t(16 * 12 * 4), std::byte{255});
-    for (size_t i = 0; i < picture.pixels.size(); i += 4) picture.pixels[i + 2] = std::byte{red};
-    const auto png = image::encodePNG(picture);
-    ASSERT_TRUE(png.ok());
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+    writeOneColourPicture(file, 16, 12, {red, 255, 255, 255});
 }
 
 // A 16-bit mono WAVE file at 8 kHz whose header declares two seconds while it holds one.
@@ -430,9 +420,7 @@ std::string cutOffWave() {
 // to the running program is refused with the kinds it takes, and a cut-off WAVE file, GIF and SVG
 // drawing come in with a note of how much came in. The saved project is read back.
 TEST_F(AppProcessOnDisplay, TheTimelinesImportsAndFilesHandedOverSayWhatCameIn) {
-    const std::shared_ptr<Project> project = library().createProject(
-        ProjectConfig{"Imports", {64, 48}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
-        std::nullopt, true, services());
+    const std::shared_ptr<Project> project = newProject("Imports");
     const AnimationClipHandle scene = project->scenes().front();
     const auto clip = clips().get(scene, project->id(), nullptr);
     ASSERT_TRUE(clip);
@@ -480,34 +468,18 @@ TEST_F(AppProcessOnDisplay, TheTimelinesImportsAndFilesHandedOverSayWhatCameIn) 
     ASSERT_TRUE(app.waitForOutput("resource budget: "));
     ASSERT_TRUE(openFromStartScreen(session, "library/item/" + id.text()));
     ASSERT_TRUE(openTimelineRows(session));
-    // The add button: the first of the layer column's bar, left of the contents' toolbar.
-    const auto addLayer = [&] {
-        const auto column = session.waitForView("timeline.layerColumn");
-        const auto bar = session.waitForView("timeline.contentsToolbar");
-        if (!column || !bar || !session.waitForSettledMap()) return false;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (!session.click({double((*column)[0] + 22), double((*bar)[1] + (*bar)[3] / 2)})) return false;
-            if (session.waitForView("timeline/addActionsPopover", std::chrono::seconds(10))) return session.waitForSettledMap();
-        }
-        return false;
-    };
-    const auto rows = [&] {
-        size_t n = 0;
-        for (const auto& [view, frame] : session.views()) n += view.rfind("layers.row.", 0) == 0;
-        return n;
-    };
-    const size_t before = rows();
+    const size_t before = layerRowsShown(session);
 
     // The image sequence: two pictures, one layer.
-    ASSERT_TRUE(addLayer());
+    ASSERT_TRUE(openTimelineAddMenu(session));
     screenshot("imports-1-add-menu");
     ASSERT_TRUE(session.clickView("actions.export.tab.image_sequence"));
-    ASSERT_TRUE(session.waitUntil([&] { return rows() > before; })) << "the sequence's layer shows";
+    ASSERT_TRUE(session.waitUntil([&] { return layerRowsShown(session) > before; })) << "the sequence's layer shows";
     ASSERT_TRUE(session.waitForSettledMap());
     screenshot("imports-2-sequence");
 
     // Recording: the sheet opens and says there is no microphone; its OK closes both.
-    ASSERT_TRUE(addLayer());
+    ASSERT_TRUE(openTimelineAddMenu(session));
     ASSERT_TRUE(session.clickView("actions.layer.semantic_name.audio"));
     ASSERT_TRUE(session.waitForView("ui/alert/button/0")) << "record, from files, from the library";
     ASSERT_TRUE(session.waitForSettledMap());
@@ -582,9 +554,7 @@ std::vector<std::string> savedLayerNames(librarytest::LibraryFixture& fixture, c
 // alert closed with OK, a picture handed over at once, while the alert still fades, and another
 // once the first came in, while its word of success shows: each comes in, in the saved project.
 TEST_F(AppProcessOnDisplay, FilesHandedOverWhileAnAlertClosesOrANoticeShowsAllComeIn) {
-    const std::shared_ptr<Project> project = library().createProject(
-        ProjectConfig{"Handed", {64, 48}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
-        std::nullopt, true, services());
+    const std::shared_ptr<Project> project = newProject("Handed");
     const AnimationClipHandle scene = project->scenes().front();
     ASSERT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
     const GUID id = project->id();
@@ -631,9 +601,7 @@ TEST_F(AppProcessOnDisplay, FilesHandedOverWhileAnAlertClosesOrANoticeShowsAllCo
 // stand-in zenity that writes down what it was asked) in the Pictures folder user-dirs.dirs names,
 // and the picture picked there comes in as a layer of the scene.
 TEST_F(AppProcessOnDisplay, ImportFromPicturesOpensTheChooserInThePicturesFolderAndImportsThePick) {
-    const std::shared_ptr<Project> project = library().createProject(
-        ProjectConfig{"Pictures", {64, 48}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
-        std::nullopt, true, services());
+    const std::shared_ptr<Project> project = newProject("Pictures");
     const AnimationClipHandle scene = project->scenes().front();
     ASSERT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
     const GUID id = project->id();
@@ -655,31 +623,15 @@ TEST_F(AppProcessOnDisplay, ImportFromPicturesOpensTheChooserInThePicturesFolder
     const auto app = launchInto(id, {{"PATH", searched.c_str()}, {"DBUS_SESSION_BUS_ADDRESS", nullptr}});
     ASSERT_TRUE(app);
     ASSERT_TRUE(openTimelineRows(session));
-    const auto rows = [&] {
-        size_t n = 0;
-        for (const auto& [view, frame] : session.views()) n += view.rfind("layers.row.", 0) == 0;
-        return n;
-    };
     ASSERT_TRUE(session.waitForSettledMap());
-    const size_t before = rows();
-    // The add button: the first of the layer column's bar, left of the contents' toolbar.
-    const auto column = session.waitForView("timeline.layerColumn");
-    const auto bar = session.waitForView("timeline.contentsToolbar");
-    ASSERT_TRUE(column && bar && session.waitForSettledMap());
-    const auto menuOpened = [&] {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (!session.click({double((*column)[0] + 22), double((*bar)[1] + (*bar)[3] / 2)})) return false;
-            if (session.waitForView("timeline/addActionsPopover", std::chrono::seconds(10))) return session.waitForSettledMap();
-        }
-        return false;
-    };
-    ASSERT_TRUE(menuOpened());
+    const size_t before = layerRowsShown(session);
+    ASSERT_TRUE(openTimelineAddMenu(session));
     ASSERT_TRUE(session.clickView("actions.layer.semantic_name.image"));
     ASSERT_TRUE(session.waitForView("ui/alert/button/0")) << "from the Pictures folder, from files";
     ASSERT_TRUE(session.waitForSettledMap());
     ASSERT_TRUE(session.clickView("ui/alert/button/0"));
     ASSERT_TRUE(session.waitUntil([&] { return std::filesystem::exists(asked); })) << "the chooser was asked";
-    ASSERT_TRUE(session.waitUntil([&] { return rows() > before; })) << "the picked picture's layer shows";
+    ASSERT_TRUE(session.waitUntil([&] { return layerRowsShown(session) > before; })) << "the picked picture's layer shows";
     ASSERT_TRUE(session.waitForViewToGo("library")) << "the library's sheet closed after the import";
     ASSERT_TRUE(session.waitForSettledMap());
     screenshot("pictures-1-imported");
@@ -700,9 +652,7 @@ TEST_F(AppProcessOnDisplay, ImportFromPicturesOpensTheChooserInThePicturesFolder
 // vector shape: the brush hides them, the transform tool on the drawn pixels hides them too, and
 // on the shape's layer shows them.
 TEST_F(AppProcessOnDisplay, TheEffectsSwitchFollowsTheToolsAsTheEffectsGuideSays) {
-    const std::shared_ptr<Project> project = library().createProject(
-        ProjectConfig{"Effects", {320, 240}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
-        std::nullopt, true, services());
+    const std::shared_ptr<Project> project = newProject("Effects", {320, 240});
     const AnimationClipHandle scene = project->scenes().front();
     const auto clip = clips().get(scene, project->id(), nullptr);
     ASSERT_TRUE(clip);

@@ -465,28 +465,18 @@ TEST_F(AppToolsSession, CtrlAndTheWheelZoomThePageCropAndGradientAreReachedByToo
     AppProcess& app = *launched;
     ASSERT_TRUE(session.waitForView("editor/tool/brush")) << "the editor with its tools";
 
-    // The page's box once it has settled (the same twice in a row).
-    const auto settledPage = [&] {
-        std::optional<std::array<double, 4>> page;
-        for (int i = 0; i < 20; ++i) {
-            const auto seen = documentOnScreen();
-            if (seen && seen == page) break;
-            page = seen;
-        }
-        return page;
-    };
     // Ctrl and the wheel over the page, the pointer resting there with the brush as a user's does.
-    const auto fitted = settledPage();
+    const auto fitted = settledDocumentOnScreen();
     ASSERT_TRUE(fitted) << "the page on screen";
     const graphics::Point middle{(*fitted)[0] + (*fitted)[2] / 2, (*fitted)[1] + (*fitted)[3] / 2};
     ASSERT_TRUE(controlWheelInWindow(session, middle, 5, 3));
-    const auto smaller = settledPage();
+    const auto smaller = settledDocumentOnScreen();
     ASSERT_TRUE(smaller);
     EXPECT_LT((*smaller)[2], (*fitted)[2] * 0.9) << "Ctrl and the wheel down zoom out";
     EXPECT_LT((*smaller)[3], (*fitted)[3] * 0.9);
     screenshot("tools-session-0-zoomed-out");
     ASSERT_TRUE(controlWheelInWindow(session, middle, 4, 2));
-    const auto larger = settledPage();
+    const auto larger = settledDocumentOnScreen();
     ASSERT_TRUE(larger);
     EXPECT_GT((*larger)[2], (*smaller)[2] * 1.1) << "and up zoom in";
 
@@ -512,7 +502,7 @@ TEST_F(AppToolsSession, CtrlAndTheWheelZoomThePageCropAndGradientAreReachedByToo
     ASSERT_TRUE(gradient) << "the gradient tool has its toolbar item";
     ASSERT_TRUE(session.pressKeys("b"));
     ASSERT_TRUE(session.waitForViewToGo("editor/gizmo/crop"));
-    const auto page = settledPage();
+    const auto page = settledDocumentOnScreen();
     ASSERT_TRUE(page);
     const auto& p = *page;
     // The lower half of the page, clear of the banner over the canvas's top.

@@ -64,12 +64,7 @@ TEST_F(AppProcessOnDisplay, TwoProgramsOnTwoLibrariesKeepTheirOwnHistoryAndExpor
     const std::unique_ptr<AppProcess> first =
         launchInto(demo, {{"FLICKMOTH_DEBUG_UI", "1"}, {"DBUS_SESSION_BUS_ADDRESS", nullptr}});
     ASSERT_TRUE(first) << "the first program opened its demo";
-    std::optional<std::array<double, 4>> paper;
-    for (int i = 0; i < 20; ++i) {
-        const auto seen = documentOnScreen();
-        if (seen && seen == paper) break;
-        paper = seen;
-    }
+    const auto paper = settledDocumentOnScreen();
     ASSERT_TRUE(paper) << "the document's paper on screen";
     const auto at = [&](double fx, double fy) {
         return graphics::Point{(*paper)[0] + fx * (*paper)[2], (*paper)[1] + fy * (*paper)[3]};

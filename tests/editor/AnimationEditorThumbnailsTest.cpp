@@ -15,8 +15,8 @@
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "engine/thumbnails/ThumbnailRendering.hpp"
 #include "platform/foundation/FileCoordination.hpp"
-#include "platform/image/Image.hpp"
 #include "platform/image/SharedImage.hpp"
+#include "tests/testkit/ImageTestFiles.hpp"
 
 #include <gtest/gtest.h>
 
@@ -169,14 +169,8 @@ ThumbnailImage storedPicture(const GUID& clip, const GUID& project) {
 // A white picture written where the scene's is stored, as a picture drawn before an edit is
 // written after it (its memory given back): the file is newer than the clip but shows nothing.
 void storeAWhitePictureNewerThanTheClip(const GUID& clip, const GUID& project) {
-    image::Image white;
-    white.width = 600;
-    white.height = 450;
-    white.pixelOrder = image::PixelOrder::bgra;
-    white.pixels.assign(size_t(600 * 450 * 4), std::byte{255});
-    const auto png = image::encodePNG(white);
-    ASSERT_TRUE(png.ok());
-    ASSERT_TRUE(writeFileAtomically(ProjectPaths::pathForClipThumbnail(clip, project), *png));
+    ASSERT_TRUE(
+        writeFileAtomically(ProjectPaths::pathForClipThumbnail(clip, project), test::solidPNG(600, 450, {255, 255, 255, 255})));
 }
 
 // The project's picture where the ink layer's pixel (16, 24) of the 128 × 96 canvas lands.

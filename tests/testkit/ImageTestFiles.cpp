@@ -60,6 +60,12 @@ std::vector<std::byte> encodePNG(int width, int height, const std::vector<uint8_
     return out;
 }
 
+std::vector<std::byte> solidPNG(int width, int height, std::array<uint8_t, 4> rgba) {
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    for (size_t i = 0; i < pixels.size(); i += 4) std::memcpy(pixels.data() + i, rgba.data(), 4);
+    return encodePNG(width, height, pixels);
+}
+
 std::vector<uint8_t> exifBlock(uint16_t orientation, bool littleEndian) {
     std::vector<uint8_t> b;
     b.reserve(26);

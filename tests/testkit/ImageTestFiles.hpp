@@ -1,6 +1,7 @@
 #pragma once
 // Small real PNG and JPEG files made with libpng and libjpeg, for the image decoding and texture
 // loading tests.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,6 +15,9 @@ enum class PngLayout : uint8_t { rgba, rgb, gray, grayAlpha, rgba16 };
 // the channels of the layout (16-bit: each 8-bit value scaled to 16 bits, linear).
 std::vector<std::byte> encodePNG(int width, int height, const std::vector<uint8_t>& rgba,
                                  PngLayout layout = PngLayout::rgba);
+
+// width × height pixels of one straight RGBA colour.
+std::vector<std::byte> solidPNG(int width, int height, std::array<uint8_t, 4> rgba);
 
 // rgb: width × height pixels of R, G, B. Quality 100 with no chroma subsampling; an EXIF block
 // with the orientation value when given (1 to 8, or anything for damaged-block tests).
