@@ -1,9 +1,11 @@
 #pragma once
 // What one opened project shares among everything that edits it while the editor screen shows
 // it: the undo history, the editor of the clip being edited, the stack of entered clips, whether
-// saving is allowed, the in-app clipboard and the system pasteboard's change count when last
-// looked at. Data only; the editor screen owns it, the others hold it weakly. Main thread.
+// saving is allowed, the work under way that holds the project open, the in-app clipboard and
+// the system pasteboard's change count when last looked at. Data only; the editor screen owns
+// it, the others hold it weakly. Main thread.
 #include "engine/editor/Forward.hpp"
+#include "engine/editor/ProjectHolds.hpp"
 #include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/GUID.hpp"
@@ -45,6 +47,8 @@ public:
     std::vector<EditStackItem> editingClips;
     // While false the animation editor skips saving its unsaved changes.
     bool savingEnabled = true;
+    // Leaving the project waits while something holds it open.
+    std::shared_ptr<ProjectHolds> holds = std::make_shared<ProjectHolds>();
     Clipboard clipboard;
     int64_t lastPasteboardChangeCount = 0;
 

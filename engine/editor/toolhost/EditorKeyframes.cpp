@@ -3,6 +3,7 @@
 #include "engine/editor/toolhost/EditorKeyframes.hpp"
 
 #include "engine/core/Preferences.hpp"
+#include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"

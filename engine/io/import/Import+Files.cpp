@@ -3,6 +3,7 @@
 #include "engine/io/import/Import.hpp"
 #include "engine/io/import/Import+Private.hpp"
 
+#include "engine/editor/ProjectHolds.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/import/ImportEngine.hpp"
@@ -25,10 +26,14 @@ struct FileSequence {
     std::shared_ptr<Progress> progress;
     std::vector<AssetImportResult> results;
     Import::FilesCompletion onCompletion;
+    // The open project is held from the first file to the last: a leave asked meanwhile finds
+    // every file in it.
+    std::shared_ptr<ProjectHolds::Hold> hold;
 };
 
 void finishFileSequence(const std::shared_ptr<FileSequence>& run) {
     run->progress->endLocalRanges();
+    if (run->hold) run->hold->release();
     if (run->onCompletion) run->onCompletion(std::move(run->results));
 }
 
@@ -76,6 +81,7 @@ void Import::importFilesInSequence(std::vector<std::filesystem::path> urls, cons
     run->options = options;
     run->progress = progress ? progress : std::make_shared<Progress>();
     run->onCompletion = std::move(onCompletion);
+    run->hold = holdProjectOpen(editor.get());
     run->progress->beginLocalRanges(std::nullopt);
     importNextFile(run);
 }

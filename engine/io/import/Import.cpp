@@ -5,6 +5,7 @@
 
 #include "engine/core/Threads.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/ProjectHolds.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Progress.hpp"
@@ -53,19 +54,29 @@ void launchImporter(ImporterStart where, std::function<void()> work) {
     }
 }
 
+// Whether the kind's importer changes the open project when there is one.
+bool writesIntoProject(ImportKind kind) {
+    return importdispatch::needsEditor(kind) || kind == ImportKind::project || kind == ImportKind::psd;
+}
+
 // Runs the importer behind the caller's progress or a progress screen of its own; the outcome
-// comes back through the main queue, an error dropping any result.
+// comes back through the main queue, an error dropping any result. An importer that changes the
+// open project holds it open until then: a leave asked meanwhile goes on once the import is in
+// the project, before the outcome is told.
 void runImporter(ImportKind kind, ImporterStart where, StartImporter start, const std::shared_ptr<Progress>& progress,
-                 const std::shared_ptr<ui::ViewController>& viewController, Import::Completion onCompletion) {
+                 const std::shared_ptr<ui::ViewController>& viewController, const std::shared_ptr<AnimationEditor>& editor,
+                 Import::Completion onCompletion) {
     const std::string title = localized(importdispatch::progressTitleKey(kind));
+    const std::shared_ptr<ProjectHolds::Hold> hold = writesIntoProject(kind) ? holdProjectOpen(editor.get()) : nullptr;
     if (progress || !viewController) {
         std::shared_ptr<Progress> used = progress ? progress : std::make_shared<Progress>();
         used->pushLocalRange(title, std::nullopt, {0.0f, 1.0f});
-        Report report = [used, onCompletion = std::move(onCompletion)](std::optional<ImportResult> result,
-                                                                      std::optional<Error> error) {
-            dispatch::Queue::main().async([used, onCompletion, result = std::move(result), error] {
+        Report report = [used, hold, onCompletion = std::move(onCompletion)](std::optional<ImportResult> result,
+                                                                            std::optional<Error> error) {
+            dispatch::Queue::main().async([used, hold, onCompletion, result = std::move(result), error] {
                 used->popLocalRange();
                 used->setValue(1.0f);
+                if (hold) hold->release();
                 if (onCompletion) onCompletion(error ? std::nullopt : result, error);
             });
         };
@@ -75,12 +86,13 @@ void runImporter(ImportKind kind, ImporterStart where, StartImporter start, cons
     auto own = std::make_shared<Progress>();
     const std::shared_ptr<ProgressViewController> screen =
         importdispatch::makeProgressScreen(title, own, importdispatch::offersCancel(kind));
-    Report report = [weakScreen = std::weak_ptr<ProgressViewController>(screen), own,
+    Report report = [weakScreen = std::weak_ptr<ProgressViewController>(screen), own, hold,
                      onCompletion = std::move(onCompletion)](std::optional<ImportResult> result,
                                                              std::optional<Error> error) {
-        dispatch::Queue::main().async([weakScreen, own, onCompletion, result = std::move(result), error] {
-            auto finish = [own, onCompletion, result, error] {
+        dispatch::Queue::main().async([weakScreen, own, hold, onCompletion, result = std::move(result), error] {
+            auto finish = [own, hold, onCompletion, result, error] {
                 own->setValue(1.0f);
+                if (hold) hold->release();
                 if (onCompletion) onCompletion(error ? std::nullopt : result, error);
             };
             if (const auto s = weakScreen.lock()) s->dismiss(true, std::move(finish));
@@ -298,21 +310,21 @@ void Import::importFile(const std::filesystem::path& url, const std::shared_ptr<
         }
         case ImportKind::project:
             return runImporter(kind, ImporterStart::directly, projectImporter(url, engine, editor, options), progress,
-                               viewController, std::move(onCompletion));
+                               viewController, editor, std::move(onCompletion));
         case ImportKind::image:
             // Its first step goes to the export queue by itself.
             return runImporter(kind, ImporterStart::directly,
                                imageImporter(std::move(source.bytes), url.stem().string(), editor,
                                              options.addToCurrentClip, options),
-                               progress, viewController, std::move(onCompletion));
+                               progress, viewController, editor, std::move(onCompletion));
         case ImportKind::svg:
             return runImporter(kind, ImporterStart::mainTask, svgImporter(url, editor), progress, viewController,
-                               std::move(onCompletion));
+                               editor, std::move(onCompletion));
         case ImportKind::gif:
             return runImporter(kind, ImporterStart::directly,
                                gifImporter(std::move(source.bytes), url.stem().string(), editor,
                                            options.addToCurrentClip, options),
-                               progress, viewController, std::move(onCompletion));
+                               progress, viewController, editor, std::move(onCompletion));
         case ImportKind::audio:
         case ImportKind::audioFromVideo:
         case ImportKind::video: {
@@ -324,25 +336,25 @@ void Import::importFile(const std::filesystem::path& url, const std::shared_ptr<
             if (job.error) return failAtOnce(progress, onCompletion, *job.error);
             return runImporter(kind, ImporterStart::mainTask,
                                mediaImporter(std::move(job), editor, options.addToCurrentClip, options), progress,
-                               viewController, std::move(onCompletion));
+                               viewController, editor, std::move(onCompletion));
         }
         case ImportKind::psd:
             return runImporter(kind, ImporterStart::directly, psdImporter(std::move(source.bytes), url.stem().string(),
                                                                           engine, editor),
-                               progress, viewController, std::move(onCompletion));
+                               progress, viewController, editor, std::move(onCompletion));
         case ImportKind::brush:
         case ImportKind::brushCollection:
             return runImporter(kind, ImporterStart::exportQueue,
                                [url, engine](std::shared_ptr<Progress> used, Report report) {
                                    Import::importBrushPackage(url, engine, used, std::move(report));
                                },
-                               progress, viewController, std::move(onCompletion));
+                               progress, viewController, editor, std::move(onCompletion));
         case ImportKind::abrBrushPack:
             return runImporter(kind, ImporterStart::exportQueue,
                                [url, engine](std::shared_ptr<Progress> used, Report report) {
                                    Import::importABRFile(url, engine, used, std::move(report));
                                },
-                               progress, viewController, std::move(onCompletion));
+                               progress, viewController, editor, std::move(onCompletion));
         case ImportKind::brushTexture: {
             auto bytes = std::make_shared<std::vector<std::byte>>(std::move(source.bytes));
             return runImporter(kind, ImporterStart::exportQueue,
@@ -351,7 +363,7 @@ void Import::importFile(const std::filesystem::path& url, const std::shared_ptr<
                                    Import::runBrushTextureImport(std::move(*bytes), name, engine, used, options,
                                                                  std::move(report));
                                },
-                               progress, viewController, std::move(onCompletion));
+                               progress, viewController, editor, std::move(onCompletion));
         }
     }
 }

@@ -333,8 +333,25 @@ void AnimationEditorViewController::goToProjects() {
 
 void AnimationEditorViewController::finishClosing() {
     // The refresh ends more than once; a leave that stopped to ask is no longer under way.
-    if (mClosed || !mClosing) return;
+    if (mClosed || !mClosing || mLeaveWaits) return;
+    // Work that ends inside the project (an import into it, an export's run) ends first; the
+    // leave goes on inside the release of the last of it, so that what the work tells next goes
+    // over the start screen rather than with this screen.
+    if (mEditContext && mEditContext->holds->isHeld()) {
+        mLeaveWaits = true;
+        mEditContext->holds->whenReleased([weak = std::weak_ptr<AnimationEditorViewController>(self())] {
+            const auto screen = weak.lock();
+            if (!screen) return;
+            screen->mLeaveWaits = false;
+            screen->mRedrawPictureOnLeave = true;
+            screen->finishClosing();
+        });
+        return;
+    }
     mClosed = true;
+    // What covers the editor goes first, as it would with the screen: an export screen lets
+    // saving on again.
+    dismissCoveringScreens();
     if (mHistory) mHistory->reset();
     if (mEditContext) mEditContext->currentEditor.reset();
     if (mEditor) {
@@ -351,6 +368,11 @@ void AnimationEditorViewController::finishClosing() {
             askBeforeLeavingUnsaved(saved.error());
             return;
         }
+        // The picture was drawn before the work waited for changed the project.
+        if (saved && std::exchange(mRedrawPictureOnLeave, false) && mEngine->thumbnailManager())
+            if (const std::optional<AnimationClipHandle> thumbClip = mProject->getThumbClip())
+                (void)drawClipThumbnailAfterSave(*mEngine->thumbnailManager(),
+                                                 ClipThumbnail::handle(thumbClip->id, mProject->id()));
         disposeEditor();
     }
     if (mEditContext) (void)stashClipboard(*mProject, mEditContext->clipboard, *mEngine);

@@ -3,8 +3,9 @@
 // edit context and the stack of entered clips, the breadcrumbs of that stack, the autosave and
 // the animation editor of the clip shown, made anew for every clip entered. Made by the start
 // screen, which opens the project first and presents this screen over itself; goToProjects()
-// refreshes the project's thumbnail, then saves, disposes and asks the delegate to dismiss the
-// screen, once. A save that fails is told: an alert with the reason and Export as a way out when
+// refreshes the project's thumbnail, waits for the work that holds the project open (an import
+// into it, an export's run), then saves, disposes and asks the delegate to dismiss the screen,
+// once. A save that fails is told: an alert with the reason and Export as a way out when
 // the project stops being saved, the banner at each later failure, and leaving asks first. Its
 // roles are parts it owns: the history's client, the breadcrumbs of the edit stack, the services
 // to the project manager, the library's client and the project's actions with the screens they
@@ -88,10 +89,11 @@ public:
     [[nodiscard]] const std::shared_ptr<EditorScreenServices>& services() const { return mServices; }
     [[nodiscard]] std::shared_ptr<LibraryViewControllerDelegate> libraryClient() override { return mLibraryClient; }
 
-    // Refreshes the thumbnail of the project's thumbnail clip, then resets the history, saves,
-    // disposes the editor, stashes the clipboard, clears the project's caches and asks the
-    // delegate to dismiss the screen. Nothing without a thumbnail clip; a second call, or a
-    // later thumbnail update, does nothing.
+    // Refreshes the thumbnail of the project's thumbnail clip and waits until nothing holds the
+    // project open; then lets go of what covers the screen, resets the history, saves (the
+    // picture drawn again when the work waited for changed it), disposes the editor, stashes the
+    // clipboard, clears the project's caches and asks the delegate to dismiss the screen. Nothing
+    // without a thumbnail clip; a second call, or a later thumbnail update, does nothing.
     void goToProjects();
     [[nodiscard]] bool isClosing() const { return mClosing; }
     [[nodiscard]] bool isClosed() const { return mClosed; }
@@ -166,6 +168,10 @@ private:
     bool mSavingQuietly = false;
     // Leaving goes on although the project is not saved.
     bool mLeaveUnsaved = false;
+    // The leave waits for the work that holds the project open; once that ended, the project's
+    // picture is drawn again after the save.
+    bool mLeaveWaits = false;
+    bool mRedrawPictureOnLeave = false;
     std::unordered_set<GUID> mClipDamageReported;
     // The parts, made with the screen (the services once the view loads); let go first when the
     // screen goes, so that nothing reaches it through them while it is going.

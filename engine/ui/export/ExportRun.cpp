@@ -4,6 +4,7 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/ProjectHolds.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Logger.hpp"
@@ -20,6 +21,7 @@
 #include "platform/ui/window/AlertController.hpp"
 #include "platform/ui/window/DesktopNotification.hpp"
 #include "platform/ui/window/DocumentPicker.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <functional>
 #include <memory>
@@ -34,6 +36,15 @@ constexpr double SAVED_ALERT_SECONDS = 3;
 
 void removeExportsFolder() {
     if (FileIO::fileExists(exportsDirectory())) FileIO::printIfFailed(FileIO::deleteDirectory(exportsDirectory()));
+}
+
+// What the run's last words go over: its screen while that is up, else the top of the window the
+// run was in (the project was left once the run ended, the screen with it).
+std::shared_ptr<ui::ViewController> tellingPresenter(const std::weak_ptr<ExportViewController>& screen,
+                                                     const std::weak_ptr<ui::Window>& window) {
+    if (const auto s = screen.lock(); s && s->presentingViewController()) return s;
+    const auto w = window.lock();
+    return w ? ui::topViewController(*w) : nullptr;
 }
 
 // Awaits the exporter; the result reaches the screen only while it exists and its run is the
@@ -73,6 +84,9 @@ void ExportRun::start() {
     if (screen.updateTimer) screen.updateTimer->setEnabled(false);
     auto progress = std::make_shared<Progress>();
     mProgress = progress;
+    // The project stays open until the run has ended: a leave asked meanwhile waits for it.
+    mHold = holdProjectOpen(editor.get());
+    mWindow = screen.view()->window();
     const std::optional<GUID> tab = screen.tabbedViewController ? screen.tabbedViewController->selectedTabId() : std::nullopt;
     const bool stillImage = tab && *tab == ExportViewController::tabId(ExportTab::image);
     std::function<void()> onCancel;
@@ -167,10 +181,10 @@ void ExportRun::announceSaved(const std::vector<std::filesystem::path>& saved) {
     std::string where;
     for (const std::filesystem::path& file : saved) where += (where.empty() ? "" : "\n") + file.string();
     const std::weak_ptr<ExportViewController> weak = screenPointer();
-    ui::postDesktopNotification(localized("export.saved.title"), where, [weak, where](const Status& sent) {
+    ui::postDesktopNotification(localized("export.saved.title"), where, [weak, window = mWindow, where](const Status& sent) {
         if (sent.ok()) return;
-        if (const auto s = weak.lock())
-            (void)Alert::info(localized("export.saved.title"), where, SAVED_ALERT_SECONDS, s.get());
+        if (const auto over = tellingPresenter(weak, window))
+            (void)Alert::info(localized("export.saved.title"), where, SAVED_ALERT_SECONDS, over.get());
     });
 }
 
@@ -180,14 +194,22 @@ void ExportRun::finish(std::function<void()> then) {
             canvas->renderTimer()->setEnabled(true);
     mProgress.reset();
     removeExportsFolder();
+    // The project is let go before the run's last words: a leave that waited for the run goes on
+    // first, and they are told over what stays.
+    auto end = [weak = std::weak_ptr<ExportViewController>(screenPointer()), hold = std::move(mHold),
+                then = std::move(then)] {
+        const auto screen = weak.lock();  // kept through the leave and the last words
+        if (hold) hold->release();
+        if (then) then();
+    };
     const std::shared_ptr<ProgressViewController> progressScreen = mProgressScreen.lock();
     mProgressScreen.reset();
     // Still up, whatever it was presented over.
     if (progressScreen && progressScreen->presentingViewController()) {
-        progressScreen->dismiss(true, std::move(then));
+        progressScreen->dismiss(true, std::move(end));
         return;
     }
-    if (then) then();
+    end();
 }
 
 void ExportRun::showFailedAlert(const Error& error) {
@@ -198,7 +220,7 @@ void ExportRun::showFailedAlert(const Error& error) {
                                                     : "";
     auto alert = ui::AlertController::make(localized("alert.error.failed_export.title"), message, ui::AlertControllerStyle::alert);
     alert->addAction({localized("alert.ok"), ui::AlertActionStyle::cancel, {}});
-    Alert::presentOrNotify(alert, mScreen, true);
+    if (const auto over = tellingPresenter(screenPointer(), mWindow)) Alert::presentOrNotify(alert, *over, true);
 }
 
 }  // namespace pemlark

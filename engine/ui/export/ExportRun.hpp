@@ -1,7 +1,9 @@
 #pragma once
 // The export screen's run: the exporter of the selected tab awaited behind the progress screen;
 // its file offered through the share sheet until it is saved or discarded, its failure reported;
-// the export folder emptied at the end. Owned by its screen, which outlives it; main thread only.
+// the export folder emptied at the end. The project is held open while it runs. Owned by its
+// screen, which outlives it; main thread only.
+#include "engine/editor/ProjectHolds.hpp"
 #include "engine/io/export/Exporter.hpp"
 #include "engine/storage/ExportResult.hpp"
 
@@ -16,6 +18,7 @@ class ProgressViewController;
 
 namespace ui {
 class ViewController;
+class Window;
 }
 class EditorEngine;
 class ExportViewController;
@@ -44,7 +47,8 @@ public:
                           const std::shared_ptr<ui::ViewController>& presenter);
     void shareAgain(const std::filesystem::path& fileURL, const std::shared_ptr<ui::ViewController>& presenter);
     // Ends the run: the editor canvas renders again, the export folder is deleted with every file
-    // in it, and the progress screen goes; then the continuation runs.
+    // in it, and the progress screen goes; then the run lets the project go (a leave that waited
+    // for it goes on) and the continuation runs.
     void finish(std::function<void()> then);
     // Where the completed share saved the file: a desktop notification, or an alert that closes
     // itself where the desktop has no notifications.
@@ -52,7 +56,8 @@ public:
     // What the last completed share saved.
     [[nodiscard]] const std::vector<std::filesystem::path>& saved() const { return mSaved; }
     // Nothing for a cancelled export; otherwise the failed-export alert, which names a layer limit
-    // and says the writer's reason for a movie it could not write.
+    // and says the writer's reason for a movie it could not write. It and the saved notice go over
+    // the screen, or over what its window shows once the project was left.
     void showFailedAlert(const Error& error);
 
 private:
@@ -63,6 +68,9 @@ private:
     // The progress screen the run presented, dismissed when the run finishes.
     std::weak_ptr<ProgressViewController> mProgressScreen;
     std::vector<std::filesystem::path> mSaved;
+    // Held from the start of a run to its end; the window the run started in.
+    std::shared_ptr<ProjectHolds::Hold> mHold;
+    std::weak_ptr<ui::Window> mWindow;
 };
 
 }  // namespace pemlark
