@@ -15,6 +15,7 @@
 #include "engine/ui/library/LibraryImport.hpp"
 #include "engine/ui/library/LibraryViewController.hpp"
 #include "platform/ui/window/DocumentPicker.hpp"
+#include "tests/testkit/MediaFixtures.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -209,17 +210,9 @@ TEST_F(AppPresentationRaceTest, TheNoteOfALibraryImportStaysWhenTheLibraryCloses
     settle();
     const auto library = std::dynamic_pointer_cast<LibraryViewController>(editor->presentedViewController());
     ASSERT_TRUE(library && library->view()->window());
-    // A 16-bit mono sound at 8 kHz whose header declares 2 seconds and which holds 1.
-    const auto le = [](uint32_t v, int n) {
-        std::string out;
-        for (int i = 0; i < n; ++i) out += char((v >> (8 * i)) & 0xff);
-        return out;
-    };
-    std::string wave = "RIFF" + le(36 + 32000, 4) + "WAVE" + "fmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) +
-                       le(16000, 4) + le(2, 2) + le(16, 2) + "data" + le(32000, 4);
-    for (uint32_t i = 0; i < 16000; i += 2) wave += le((i / 2) % 16 < 8 ? 8000 : uint32_t(-8000) & 0xffff, 2);
+    // A sound whose header declares 2 seconds while it holds 1.
     const std::filesystem::path cut = test::engineTestRoot() / "Cut.wav";
-    std::ofstream(cut, std::ios::binary) << wave;
+    testmedia::writeCutOffWave(cut);
 
     Alert::alertsEnabled = true;
     ui::DocumentPickerViewController picker(LibraryImport::acceptedTypeIdentifiers(LibraryMode::clip), true);

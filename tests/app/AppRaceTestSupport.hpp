@@ -66,15 +66,6 @@ protected:
         }
         return archive;
     }
-    // Closes the app as a quit would, and drops its engine.
-    void quit() {
-        scene->disconnect();
-        scene.reset();
-        sceneDelegate.reset();
-        window.reset();
-        testkit::drainAll();
-        app->engine.reset();
-    }
     void handOff(const std::filesystem::path& file) { sceneDelegate->sceneOpenURLContexts(*scene, {{file}}); }
     // Steps the clock a frame at a time until done holds.
     bool stepUntil(const std::function<bool()>& done) {

@@ -95,15 +95,6 @@ protected:
         EXPECT_LT(after, before) << "the delete removed a layer";
         return {editor.project()->id(), after};
     }
-    // Closes the app as a quit would, and drops its engine.
-    void quit() {
-        scene->disconnect();
-        scene.reset();
-        sceneDelegate.reset();
-        window.reset();
-        testkit::drainAll();
-        app->engine.reset();
-    }
 };
 
 TEST_F(AppSceneTest, TheWindowShowsTheStartScreenListingTheLibraryAndCannotShrinkBelowItsMinimum) {

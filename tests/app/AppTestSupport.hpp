@@ -119,6 +119,15 @@ protected:
         scene->connect(options);
         settle();
     }
+    // Closes the app as a quit would, and drops its engine.
+    void quit() {
+        scene->disconnect();
+        scene.reset();
+        sceneDelegate.reset();
+        window.reset();
+        testkit::drainAll();
+        app->engine.reset();
+    }
     // Runs the main queue and the window's animations to their ends.
     void settle(double seconds = 2) {
         for (int i = 0; i < 20; ++i) {

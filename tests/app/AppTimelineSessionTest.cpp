@@ -9,6 +9,7 @@
 #include "engine/storage/ProjectPaths.hpp"
 #include "engine/storage/ProjectSaves.hpp"
 #include "platform/foundation/UserDirectories.hpp"
+#include "tests/testkit/MediaFixtures.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 
 #include <sys/stat.h>
@@ -401,19 +402,6 @@ void writeSequencePicture(const std::filesystem::path& file, uint8_t red) {
     writeOneColourPicture(file, 16, 12, {red, 255, 255, 255});
 }
 
-// A 16-bit mono WAVE file at 8 kHz whose header declares two seconds while it holds one.
-std::string cutOffWave() {
-    const auto le = [](uint32_t v, int n) {
-        std::string out;
-        for (int i = 0; i < n; ++i) out += char((v >> (8 * i)) & 0xff);
-        return out;
-    };
-    std::string wave = "RIFF" + le(36 + 32000, 4) + "WAVE" + "fmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) +
-                       le(16000, 4) + le(2, 2) + le(16, 2) + "data" + le(32000, 4);
-    for (int i = 0; i < 8000; ++i) wave += le(uint32_t(int16_t(i % 16 < 8 ? 8000 : -8000)) & 0xffff, 2);
-    return wave;
-}
-
 // What the imports of a new user say, in one window: an image sequence picked in the chooser (a
 // stand-in zenity on PATH answers with two pictures) comes in as a layer named for what it is;
 // recording on a machine without a sound input says there is no microphone; an Ogg sound handed
@@ -443,7 +431,7 @@ TEST_F(AppProcessOnDisplay, TheTimelinesImportsAndFilesHandedOverSayWhatCameIn) 
     const std::filesystem::path ogg = files.path() / "tone.ogg", wave = files.path() / "cut.wav";
     // An Ogg page is known by its capture pattern.
     std::ofstream(ogg, std::ios::binary) << "OggS" << std::string(24, '\0') << "\x01vorbis" << std::string(40, '\0');
-    std::ofstream(wave, std::ios::binary) << cutOffWave();
+    testmedia::writeCutOffWave(wave);
     // A GIF of three frames without its trailer, and an SVG drawing cut inside its third shape.
     const std::filesystem::path gif = files.path() / "cut.gif", svg = files.path() / "cut.svg";
     ASSERT_EQ(test::runShell("convert -delay 10 -size 40x30 xc:'#e04030' xc:'#30a0e0' xc:'#40c060' " +

@@ -306,6 +306,18 @@ TemporaryFolder::~TemporaryFolder() {
     if (!mPath.empty()) std::filesystem::remove_all(mPath, error);
 }
 
+void writeCutOffWave(const std::filesystem::path& path) {
+    const auto le = [](uint32_t v, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += char((v >> (8 * i)) & 0xff);
+        return out;
+    };
+    std::string wave = "RIFF" + le(36 + 32000, 4) + "WAVE" + "fmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) +
+                       le(16000, 4) + le(2, 2) + le(16, 2) + "data" + le(32000, 4);
+    for (int i = 0; i < 8000; ++i) wave += le(uint32_t(int16_t(i % 16 < 8 ? 8000 : -8000)) & 0xffff, 2);
+    std::ofstream(path, std::ios::binary) << wave;
+}
+
 void writeWavClaiming(const std::filesystem::path& path, uint32_t rate, uint16_t channels, uint32_t dataBytes,
                       bool extensible) {
     const uint32_t formatBytes = extensible ? 40 : 16;

@@ -35,6 +35,9 @@ Status writeAudio(const std::filesystem::path& path, const AudioSpec& spec);
 // format). Writes the header whatever the numbers say.
 void writeWavClaiming(const std::filesystem::path& path, uint32_t rate, uint16_t channels, uint32_t dataBytes = 24,
                       bool extensible = false);
+// A 16-bit mono WAVE file at 8 kHz whose header declares two seconds while it holds one second of
+// a square wave: a file cut off in the middle.
+void writeCutOffWave(const std::filesystem::path& path);
 // The same as a 16-bit AIFF file (its rate an 80-bit extended number): 54 + dataBytes bytes.
 void writeAiffClaiming(const std::filesystem::path& path, uint32_t rate, uint16_t channels, uint32_t dataBytes);
 
