@@ -104,11 +104,7 @@ bool drawClipThumbnailAfterSave(ThumbnailManager& manager, const ClipThumbnailHa
     // draws it where its stored picture is older than its file.
     std::shared_ptr<AnimationClip> clip = engine->animationClips()->getIfLoaded(AnimationClipHandle{key.clipId});
     if (!clip) return false;
-    const std::shared_ptr<Project> project = engine->projectManager()->library().projects.update(
-        [&](const ProjectLibrary::ProjectsCollection& c) -> std::shared_ptr<Project> {
-            const auto it = c.projectsById.find(key.projectId);
-            return it == c.projectsById.end() ? nullptr : it->second;
-        });
+    const std::shared_ptr<Project> project = engine->projectManager()->library().getProject(key.projectId);
     if (!project) return false;
     const Date reference = clip->lastModifiedDate();
     ResourceManager& resources = *engine->resourceManager();

@@ -76,11 +76,7 @@ dispatch::MainTask refreshClip(std::shared_ptr<ThumbnailManager> self, ClipThumb
     ThumbnailManager& m = *self;
     auto& clips = m.clipThumbnails;
     const std::shared_ptr<ThumbnailEngine>& e = refresh->engine;
-    const std::shared_ptr<Project> project = e->projectManager()->library().projects.update(
-        [&](const ProjectLibrary::ProjectsCollection& c) -> std::shared_ptr<Project> {
-            const auto it = c.projectsById.find(key.projectId);
-            return it == c.projectsById.end() ? nullptr : it->second;
-        });
+    const std::shared_ptr<Project> project = e->projectManager()->library().getProject(key.projectId);
     if (!project) co_return;
     const std::shared_ptr<ResourceManager>& resources = refresh->resources;
     const Date reference = ThumbnailManager::clipReferenceDate(*e->animationClips(), key.clipId, key.projectId);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -151,6 +152,16 @@ const std::filesystem::path& ProcessTemporaryFolder::ofProcess() {
         return nullptr;
     }();
     return folder ? folder->path() : unusable();
+}
+
+Result<std::filesystem::path> ProcessTemporaryFolder::newFolderOfProcess(std::string_view area,
+                                                                         std::string_view prefix) {
+    const std::filesystem::path within = ofProcess() / area;
+    if (const Status made = fs::makeFolders(within); !made) return made.error();
+    std::string pattern = (within / (std::string(prefix) + "XXXXXX")).string();
+    if (!::mkdtemp(pattern.data()))
+        return Error::io("Cannot make a folder in " + within.string() + ": " + std::strerror(errno));
+    return std::filesystem::path(pattern);
 }
 
 }  // namespace pemlark

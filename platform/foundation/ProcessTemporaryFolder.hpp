@@ -41,6 +41,10 @@ public:
     // have ended (and the parents of their own) are removed; removed as the process exits. Every
     // temporary file of the program lies below it. A path that does not exist when it cannot be made.
     [[nodiscard]] static const std::filesystem::path& ofProcess();
+    // A new folder "<prefix>XXXXXX" (mode 0700) in the folder area of ofProcess(), made with it:
+    // a place of one job's files that no other job meets. The error names the folder and the
+    // system's reason.
+    [[nodiscard]] static Result<std::filesystem::path> newFolderOfProcess(std::string_view area, std::string_view prefix);
 
     // Removes the folder and what it holds, in the process that made it; lets go of the lock.
     ~ProcessTemporaryFolder();

@@ -83,6 +83,14 @@ struct Error {
         error.userMessage = std::move(userMessage);
         return error;
     }
+    // The same failure under another code and log message, as a wrapper tells it: the user's
+    // sentence and title, and the library's code and statement, kept.
+    [[nodiscard]] Error reworded(ErrorCode newCode, std::string newMessage) const {
+        Error error(newCode, std::move(newMessage), libraryCode, statement);
+        error.userMessage = userMessage;
+        error.userTitle = userTitle;
+        return error;
+    }
 };
 
 template <class T>

@@ -170,7 +170,9 @@ std::map<std::string, std::filesystem::path> runTheProgram(const std::filesystem
     std::string output;
     const int status =
         test::runDisabledTestAlone("ProcessTemporaryFolder.DISABLED_ARunOfTheProgram", tmp, "FOLDERS_RUN_CHILD=" + mode, output);
-    if (mode == "ends") EXPECT_EQ(status, 0) << output;
+    if (mode == "ends") {
+        EXPECT_EQ(status, 0) << output;
+    }
     std::map<std::string, std::filesystem::path> said = test::saidPaths(output);
     EXPECT_EQ(said.size(), 2u) << output;
     return said;
@@ -193,7 +195,9 @@ TEST(ProcessTemporaryFolder, ARunLeavesNothingBehindInTheSharedParentOrInAParent
         if (refused) tmp.write(sharedName, "squatted");
         const auto leftAlone = [&] {
             EXPECT_EQ(namesIn(tmp.path()), std::vector<std::string>{sharedName});
-            if (!refused) EXPECT_TRUE(std::filesystem::is_empty(tmp.path() / sharedName));
+            if (!refused) {
+                EXPECT_TRUE(std::filesystem::is_empty(tmp.path() / sharedName));
+            }
         };
         for (const std::string mode : {"ends", "killed", "ends"}) {
             SCOPED_TRACE(mode);

@@ -35,10 +35,7 @@ Error packageError(const std::filesystem::path& url, const Error& error) {
         case ErrorCode::cancelled: code = error.code; break;
         default: break;
     }
-    Error imported(code, "the brush package " + url.string() + " was not imported: " + error.message);
-    imported.userMessage = error.userMessage;
-    imported.userTitle = error.userTitle;
-    return imported;
+    return error.reworded(code, "the brush package " + url.string() + " was not imported: " + error.message);
 }
 
 }  // namespace

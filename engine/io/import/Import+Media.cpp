@@ -66,11 +66,7 @@ void removeQuietly(const std::filesystem::path& path) {
 // A conversion's failure under the import's codes: a sound past the program's limits stays one,
 // told to the user; anything else is a sound not converted.
 Error notConverted(const std::string& what, const Error& cause) {
-    if (cause.code == ErrorCode::pastLimit) {
-        Error refused = cause;
-        refused.message = what + cause.message;
-        return refused;
-    }
+    if (cause.code == ErrorCode::pastLimit) return cause.reworded(ErrorCode::pastLimit, what + cause.message);
     return Error(ErrorCode::unsupportedFileType, what + cause.message);
 }
 

@@ -369,10 +369,7 @@ void AnimationEditorViewController::finishClosing() {
             return;
         }
         // The picture was drawn before the work waited for changed the project.
-        if (saved && std::exchange(mRedrawPictureOnLeave, false) && mEngine->thumbnailManager())
-            if (const std::optional<AnimationClipHandle> thumbClip = mProject->getThumbClip())
-                (void)drawClipThumbnailAfterSave(*mEngine->thumbnailManager(),
-                                                 ClipThumbnail::handle(thumbClip->id, mProject->id()));
+        if (saved && std::exchange(mRedrawPictureOnLeave, false)) drawPictureAfterSave();
         disposeEditor();
     }
     if (mEditContext) (void)stashClipboard(*mProject, mEditContext->clipboard, *mEngine);
@@ -442,10 +439,14 @@ Status AnimationEditorViewController::saveBeforeLeaving() {
     mSavingQuietly = true;
     Status saved = mEditor->trySave();
     mSavingQuietly = false;
-    if (saved && mProject && mEngine && mEngine->thumbnailManager())
-        if (const std::optional<AnimationClipHandle> thumbClip = mProject->getThumbClip())
-            (void)drawClipThumbnailAfterSave(*mEngine->thumbnailManager(), ClipThumbnail::handle(thumbClip->id, mProject->id()));
+    if (saved) drawPictureAfterSave();
     return saved;
+}
+
+void AnimationEditorViewController::drawPictureAfterSave() {
+    if (!mProject || !mEngine || !mEngine->thumbnailManager()) return;
+    if (const std::optional<AnimationClipHandle> thumbClip = mProject->getThumbClip())
+        (void)drawClipThumbnailAfterSave(*mEngine->thumbnailManager(), ClipThumbnail::handle(thumbClip->id, mProject->id()));
 }
 
 std::vector<ui::KeyCommand> AnimationEditorViewController::keyCommands() {

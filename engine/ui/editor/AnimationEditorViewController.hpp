@@ -142,6 +142,9 @@ private:
     [[nodiscard]] ui::ViewController& alertPresenter();
     // Lets go of what this screen and its children present, at once.
     void dismissCoveringScreens();
+    // After a save that succeeded: the project's picture drawn at once where the one in memory is
+    // older than the clip it shows.
+    void drawPictureAfterSave();
     void disposeEditor();
     // Once the screen is in its window: what the reads of the project and of the open clip found
     // damaged, in one alert, each told once.

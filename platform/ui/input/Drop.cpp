@@ -8,9 +8,6 @@
 #include "platform/ui/window/Window.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 
 namespace pemlark::ui {
@@ -33,14 +30,7 @@ bool conformsToAny(const std::vector<std::string>& registered, std::string_view 
 
 // A new folder for one item's text in the process's own temporary folder, which goes with the
 // process however it ends.
-Result<std::filesystem::path> makeTextFolder() {
-    const std::filesystem::path drops = ProcessTemporaryFolder::ofProcess() / "Drops";
-    if (const Status made = fs::makeFolders(drops); !made) return made.error();
-    std::string pattern = (drops / "text-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        return Error::io("Cannot make a folder for the dropped text in " + drops.string() + ": " + std::strerror(errno));
-    return std::filesystem::path(pattern);
-}
+Result<std::filesystem::path> makeTextFolder() { return ProcessTemporaryFolder::newFolderOfProcess("Drops", "text-"); }
 
 }  // namespace
 

@@ -8,9 +8,7 @@
 #include "platform/ui/window/FileChooser.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include <string_view>
 #include <unistd.h>
 
 namespace pemlark::ui {
@@ -53,15 +51,12 @@ std::optional<std::filesystem::path> exportStartFolder(const std::vector<std::fi
     return userHomeDirectory();
 }
 
+// The inbox of the copies in the process's temporary folder, and how its picks' folders begin.
+constexpr std::string_view INBOX = "Inbox";
+constexpr std::string_view PICK_PREFIX = "pick-";
+
 // The folder of the copies of one pick, in the inbox.
-Result<std::filesystem::path> makePickFolder() {
-    const std::filesystem::path inbox = pickedCopiesFolder();
-    if (const Status made = fs::makeFolders(inbox); !made) return made.error();
-    std::string pattern = (inbox / "pick-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        return Error::io("Cannot make a folder for the opened files in " + inbox.string() + ": " + std::strerror(errno));
-    return std::filesystem::path(pattern);
-}
+Result<std::filesystem::path> makePickFolder() { return ProcessTemporaryFolder::newFolderOfProcess(INBOX, PICK_PREFIX); }
 
 void showFailure(const std::shared_ptr<ViewController>& over, const std::string& message) {
     if (!over) return;
@@ -72,13 +67,13 @@ void showFailure(const std::shared_ptr<ViewController>& over, const std::string&
 
 }  // namespace
 
-std::filesystem::path pickedCopiesFolder() { return ProcessTemporaryFolder::ofProcess() / "Inbox"; }
+std::filesystem::path pickedCopiesFolder() { return ProcessTemporaryFolder::ofProcess() / INBOX; }
 
 void removePickedCopies(const std::vector<std::filesystem::path>& files) {
     const std::filesystem::path inbox = pickedCopiesFolder();
     for (const std::filesystem::path& file : files) {
         const std::filesystem::path pick = file.parent_path();
-        if (pick.parent_path() != inbox || !pick.filename().string().starts_with("pick-")) continue;
+        if (pick.parent_path() != inbox || !pick.filename().string().starts_with(PICK_PREFIX)) continue;
         (void)fs::removeItem(file);
         // The pick's folder once its last copy has gone.
         (void)::rmdir(pick.c_str());
