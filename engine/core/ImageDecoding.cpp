@@ -1,7 +1,9 @@
 #include "engine/core/ImageDecoding.hpp"
 
 #include "engine/foundation/GeometryHelpers.hpp"
+#include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
+#include "engine/foundation/QuantityText.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/image/Image.hpp"
 
@@ -41,6 +43,13 @@ graphics::AffineTransform scaled(const graphics::AffineTransform& t, double x, d
 }
 
 }  // namespace
+
+Error picturePastLimits(const std::string& what, const Error& refusal) {
+    return Error::pastLimit(what + refusal.message,
+                            formatted(formatted(localized("alert.error.failed_import.picture_past_limits"),
+                                                countText(image::MAX_SIDE)),
+                                      countText(image::MAX_PIXEL_COUNT / 1'000'000)));
+}
 
 Int2 decodedTargetSize(Float2 uprightSize, const BGRADecodeSizes& sizes) {
     const Float2 limit = sizes.maxSize ? Float2(float(sizes.maxSize->x), float(sizes.maxSize->y))

@@ -1,16 +1,19 @@
 #pragma once
 // Pictures turned into new CPU buffers of upright 8-bit BGRA pixels (premultiplied, sRGB) at a
 // size chosen by the caller's rules: the one image fitting of the import, the paste of images
-// and the texture loader. Pure computation on one picture; any thread.
+// and the texture loader; and what those tell of a picture refused for its size. Pure
+// computation on one picture; any thread.
 #include "engine/foundation/BGRAPixel.hpp"
 #include "engine/foundation/Int2.hpp"
 #include "engine/foundation/Simd.hpp"
 #include "engine/foundation/PixelPointer.hpp"
+#include "platform/foundation/Result.hpp"
 #include "platform/graphics/Geometry.hpp"
 
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace pemlark {
 
@@ -29,6 +32,11 @@ struct BGRADecodeSizes {
 };
 
 inline constexpr int32_t DEFAULT_DECODE_MAX_SIDE = 4096;
+
+// A picture decoder's refusal of a size past its limits (pastLimit) as the user is told it: the
+// refusal's message after what failed, and the sentence naming the limits (the import's and the
+// paste's alike).
+[[nodiscard]] Error picturePastLimits(const std::string& what, const Error& refusal);
 
 // The target size for a picture of that upright size: the fit box (rounded, halves away from
 // zero), else the exact size, else the picture's own size truncated when within maxSize, else

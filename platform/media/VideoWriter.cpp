@@ -45,6 +45,9 @@ using FifoPtr = std::unique_ptr<AVAudioFifo, FreeFifo>;
 
 namespace {
 
+// The chroma QP offset asked of libx264 for 4:4:4 pictures (it adds 6 of its own there).
+constexpr int X264_CHROMA_OFFSET_444 = -6;
+
 const char* encoderName(VideoEncoder encoder) {
     switch (encoder) {
     case VideoEncoder::h264: return "libx264";
@@ -114,6 +117,11 @@ Result<CodecPtr> openVideoEncoder(const VideoWriterSettings& s, bool globalHeade
     if (globalHeader) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (s.encoder == VideoEncoder::h264 && s.constantRateFactor)
         (void)av_opt_set_int(context->priv_data, "crf", std::clamp<int32_t>(*s.constantRateFactor, 0, 51), 0);
+    // libx264 raises the chroma quantiser by 6 in 4:4:4 (twice the step: about 5 dB coarser colour
+    // planes than 4:2:0 at the same rate factor); -6 takes that back, so every chroma is coded at
+    // the quantiser a 4:2:0 movie's is.
+    if (s.encoder == VideoEncoder::h264 && context->pix_fmt == AV_PIX_FMT_YUV444P)
+        (void)av_opt_set_int(context->priv_data, "chromaoffset", X264_CHROMA_OFFSET_444, 0);
     // libx264's AVX-512 macroblock-tree pass works on eight macroblocks at a time and runs past the
     // end of a row that is not a multiple of eight, adding in costs it never wrote (whatever the
     // heap held): the same frames then code to other bits as the process's other threads use the

@@ -42,7 +42,7 @@ struct VideoWriterSettings {
     int32_t audioChannels = 2;
     // H.264 only: libx264's constant rate factor (0 to 51, lower is better); none: its default.
     std::optional<int32_t> constantRateFactor;
-    // H.264 only: the colour planes' resolution.
+    // H.264 only: the colour planes' resolution. Each is quantised as finely as 4:2:0's.
     VideoChroma chroma = VideoChroma::yuv420;
     // H.264 only: pictures with a side that the chroma cannot halve (an odd width, or an odd height
     // in 4:2:0) are written in 4:4:4 rather than refused.

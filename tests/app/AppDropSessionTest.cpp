@@ -1,5 +1,6 @@
 // Files dragged into the flickmoth executable from another program's window (real XDND): onto
-// the start screen and onto the editor's canvas.
+// the start screen and onto the editor's canvas; and pictures another program put on the
+// clipboard (xclip), pasted into the editor.
 #include "engine/storage/ProjectPaths.hpp"
 #include "tests/app/AppSessionSupport.hpp"
 #include "tests/testkit/NodeScript.hpp"
@@ -244,6 +245,66 @@ TEST_F(CanvasDrop, AGroupedLayeredDocumentKeepsItsGroups) {
         }
     EXPECT_EQ(groups["Figure"], (std::vector<std::string>{"Body", "Head"}));
     EXPECT_EQ(groups["Frame"], (std::vector<std::string>{"Border"}));
+}
+
+// A picture another program put on the clipboard whose header claims 60,000 x 60,000 pixels:
+// Ctrl+V in the editor says why it is refused, adds no layer and keeps the brush; a small picture
+// put there next is pasted as a layer of its own, with the transform tool.
+TEST_F(AppProcessOnDisplay, APictureOnTheClipboardPastThePictureLimitsIsRefusedWithAWordOnCtrlV) {
+    if (test::runShell("command -v xclip") != 0) PEMLARK_MISSING() << "no xclip (scripts/install-deps)";
+    engine.reset();
+    const std::filesystem::path outside = test::engineTestRoot() / "outside";
+    std::filesystem::create_directories(outside);
+    const auto write = [&](const std::string& name, const std::vector<std::byte>& bytes) {
+        const std::filesystem::path file = outside / name;
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return file;
+    };
+    const std::filesystem::path huge = write("huge.png", test::pngClaiming(60'000, 60'000));
+    const std::filesystem::path small = write("small.png", test::solidPNG(40, 30, {230, 60, 20, 255}));
+    // xclip owns the clipboard with the file, serving it, until another owner comes.
+    const auto copy = [&](const std::filesystem::path& file) {
+        return test::runShell("DISPLAY=" + display.name() + " xclip -selection clipboard -i -target image/png " +
+                              test::shellQuoted(file.string()) + " > /dev/null 2>&1") == 0;
+    };
+
+    const auto app = launchInto(ProjectPaths::demoProjectId);
+    ASSERT_TRUE(app);
+    // A stroke selects its layer; the layers panel lists the drawing's layers.
+    const auto toolbar = session.waitForView("editor/rightToolbar");
+    ASSERT_TRUE(toolbar);
+    ASSERT_TRUE(session.drag({420, 250}, {520, 280}));
+    ASSERT_TRUE(session.waitForView("editor/delete")) << "the stroke's layer is selected";
+    ASSERT_TRUE(session.clickView("editor/layers"));
+    ASSERT_TRUE(session.waitForFrame("editor.layersPanel", [&](const auto& f) { return f[0] + f[2] <= (*toolbar)[0]; }));
+    const auto list = session.waitForView("editor.layers");
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitForRowInside(session, *list));
+    ASSERT_TRUE(session.waitForSettledMap());
+    const size_t rows = layerRowsShown(session);
+
+    ASSERT_TRUE(copy(huge));
+    ASSERT_TRUE(session.pressKeys("ctrl+v"));
+    ASSERT_TRUE(session.waitForView("ui/alert/card")) << "the refusal is told";
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("editor-paste-1-past-the-limits");
+    EXPECT_EQ(layerRowsShown(session), rows) << "no layer";
+    ASSERT_TRUE(session.clickView("ui/alert/button/0"));
+    ASSERT_TRUE(session.waitForViewToGo("ui/alert/card"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    EXPECT_TRUE(session.views().contains("brush.size")) << "the brush's controls stay";
+    EXPECT_FALSE(session.views().contains("tools.transform.snapping")) << "no transform tool";
+
+    ASSERT_TRUE(copy(small));
+    ASSERT_TRUE(session.pressKeys("ctrl+v"));
+    EXPECT_TRUE(session.waitUntil([&] { return layerRowsShown(session) == rows + 1; })) << "the small picture's layer";
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("editor-paste-2-pasted");
+    EXPECT_TRUE(session.views().contains("tools.transform.snapping")) << "the transform tool on the pasted layer";
+    ASSERT_TRUE(session.quitByKeys());
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
+    EXPECT_NE(app->standardError().find("The paste failed: PNG: an image of 60000 x 60000 pixels"), std::string::npos)
+        << app->standardError();
 }
 
 }  // namespace

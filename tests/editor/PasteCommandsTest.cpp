@@ -1,10 +1,14 @@
 // The paste commands on a real project: content layers into a drawing, pasteboard images as pixel
-// layers in 8-bit and 16-bit projects, drawings onto frame-by-frame layers and whole animation
-// layers onto the timeline; each one undo step whose undo and redo restore the stored clip.
+// layers in 8-bit and 16-bit projects (and refused with a word when none gives a layer, another
+// program's PNG past the picture limits or damaged among them), drawings onto frame-by-frame
+// layers and whole animation layers onto the timeline; each one undo step whose undo and redo
+// restore the stored clip.
 #include "tests/editor/DrawingCommandsTestSupport.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
 #include "engine/core/Preferences.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/foundation/QuantityText.hpp"
 #include "engine/editor/AnimationEditorLifecycle.hpp"
 #include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/editor/commands/Copy.hpp"
@@ -17,13 +21,23 @@
 #include "platform/gpu/PixelConversion.hpp"
 #include "platform/gpu/Texture.hpp"
 #include "platform/ui/input/Pasteboard.hpp"
+#include "platform/ui/window/AlertController.hpp"
+#include "tests/testkit/ImageTestFiles.hpp"
+#include "tests/testkit/Prerequisite.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/ui/VirtualDisplay.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace pemlark {
@@ -46,6 +60,13 @@ protected:
 
     std::string prefix;
     int rows = 0;
+    // The title and message of each alert shown while alerts are off.
+    std::vector<std::pair<std::string, std::string>> alerts;
+    NotificationManager::Remover watchAlerts = Alert::notifications().on<std::shared_ptr<ui::AlertController>>(
+        std::string(Alert::ALERTS_DISABLED_NOTIFICATION), [this](const std::shared_ptr<ui::AlertController>& alert) {
+            alerts.emplace_back(alert->title().value_or(""), alert->message().value_or(""));
+        });
+    ~PasteCommandsTest() override { watchAlerts(); }
 
     [[nodiscard]] Clipboard& clipboard() const { return screen->editContext->clipboard; }
     void undo() { pemlark::undo(ed()); }
@@ -394,13 +415,93 @@ TEST_F(PasteCommandsTest, PasteboardImagesBecomeCentredPixelLayersInThePixelForm
     }
 }
 
-TEST_F(PasteCommandsTest, UndecodableImagesAreSkipped) {
+// Images without pixels are left out; when none is left the paste is refused with a word and
+// changes nothing, the tool included.
+TEST_F(PasteCommandsTest, UndecodableImagesAreSkippedAndAPasteOfNoneElseIsRefused) {
     vector("A");
+    chooseTool(ToolType::brush, id("A"));
     image::Image broken{5, 5, image::PixelOrder::bgra, image::Orientation::up, std::vector<std::byte>(7)};
     image::Image empty{0, 3, image::PixelOrder::bgra, image::Orientation::up, {}};
     ui::Pasteboard::general().setImages({broken, empty});
+    const size_t count = steps();
     pasteContentLayers(editor());
     EXPECT_EQ(drawing->layers.size(), 1u);
+    EXPECT_EQ(steps(), count);
+    EXPECT_EQ(ed().selectedTool(), ToolType::brush);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].first, localized("alert.error.pasted_picture.title"));
+    EXPECT_EQ(alerts[0].second, localized("alert.error.pasted_picture.unreadable"));
+
+    image::Image small{2, 2, image::PixelOrder::bgra, image::Orientation::up, std::vector<std::byte>(16, std::byte{200})};
+    ui::Pasteboard::general().setImages({broken, small});
+    pasteContentLayers(editor());
+    EXPECT_EQ(drawing->layers.size(), 2u) << "the picture with pixels is pasted";
+    EXPECT_EQ(ed().selectedTool(), ToolType::transform);
+    EXPECT_EQ(alerts.size(), 1u) << "without a word";
+}
+
+// Another program's PNG on the desktop's clipboard (xclip under a virtual X server): a picture
+// past the picture limits, by its header's claim or by its real pixels, is refused with the
+// import's sentence, one that does not decode with a sentence of its own; either way nothing
+// changes, the tool included. A small one is pasted.
+TEST_F(PasteCommandsTest, AnotherProgramsPictureThatGivesNoLayerIsRefusedWithItsReason) {
+    ui::test::VirtualDisplay display;
+    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb is needed (scripts/install-deps)";
+    if (test::runShell("command -v xclip") != 0) PEMLARK_MISSING() << "no xclip (scripts/install-deps)";
+    ASSERT_TRUE(ui::Pasteboard::connectToDesktop(display.name()).ok());
+    struct Disconnect {
+        ~Disconnect() { ui::Pasteboard::disconnectFromDesktop(); }
+    } disconnect;
+    testing::TempDirectory dir;
+
+    const std::string pastLimits = formatted(
+        formatted(localized("alert.error.failed_import.picture_past_limits"), countText(65'535)), countText(268));
+    const std::vector<std::byte> whole = test::solidPNG(6, 4, {10, 200, 30, 255});
+    struct Case {
+        const char* label;
+        std::vector<std::byte> png;
+        std::optional<std::string> refusal;  // none: pasted
+    };
+    const Case cases[] = {
+        {"a header claiming 60,000 x 60,000", test::pngClaiming(60'000, 60'000), pastLimits},
+        {"20,000 x 20,000 real pixels", test::blackOneBitPNG(20'000, 20'000), pastLimits},
+        {"cut off after its header", std::vector<std::byte>(whole.begin(), whole.begin() + 40),
+         localized("alert.error.pasted_picture.unreadable")},
+        {"6 x 4 pixels", whole, std::nullopt},
+    };
+    vector("A");
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        chooseTool(ToolType::brush, id("A"));
+        const std::filesystem::path file = dir.path() / ("picture" + std::to_string(++n) + ".png");
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(c.png.data()), std::streamsize(c.png.size()));
+        const int64_t changes = ui::Pasteboard::general().changeCount();
+        ASSERT_EQ(test::runShell("DISPLAY=" + display.name() + " xclip -selection clipboard -i -target image/png " +
+                                 test::shellQuoted(file.string()) + " > /dev/null 2>&1"),
+                  0);
+        // The owner change comes on the clipboard's thread: a guard of seconds, never a measure.
+        for (int i = 0; i < 2000 && ui::Pasteboard::general().changeCount() == changes; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(ui::Pasteboard::general().hasImages());
+        ASSERT_TRUE(canPasteContentLayers(editor()));
+
+        const size_t layers = drawing->layers.size(), count = steps(), shown = alerts.size();
+        pasteContentLayers(editor());
+        if (c.refusal) {
+            EXPECT_EQ(drawing->layers.size(), layers) << "no layer";
+            EXPECT_EQ(steps(), count) << "no step";
+            EXPECT_EQ(ed().selectedTool(), ToolType::brush) << "the tool stays";
+            ASSERT_EQ(alerts.size(), shown + 1);
+            EXPECT_EQ(alerts.back().first, localized("alert.error.pasted_picture.title"));
+            EXPECT_EQ(alerts.back().second, *c.refusal);
+        } else {
+            EXPECT_EQ(drawing->layers.size(), layers + 1);
+            EXPECT_EQ(steps(), count + 1);
+            EXPECT_EQ(ed().selectedTool(), ToolType::transform);
+            EXPECT_EQ(alerts.size(), shown);
+        }
+    }
 }
 
 // --- Drawings ---------------------------------------------------------------------------------

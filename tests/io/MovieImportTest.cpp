@@ -1,7 +1,7 @@
 // Movies made by ffmpeg and libavcodec imported through the entry point: stored in the project's
 // "Videos/" as QuickTime movies that ffprobe reads (H.264, or ProRes 4444 for a movie with alpha)
-// whose pictures stay close to ffmpeg's own decode of the source, colour edges and chroma included;
-// a cancel in the middle of the export leaves no movie there and no clip in the project.
+// whose pictures stay close to ffmpeg's own decode of the source, colour edges and chroma included,
+// and whose colour planes are coded as finely in 4:4:4 and 4:2:2 as in 4:2:0; a cancel in the middle of the export leaves no movie there and no clip in the project.
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/import/Import.hpp"
 #include "engine/model/project/ProjectResources.hpp"
@@ -18,9 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -81,6 +84,25 @@ protected:
         const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         const auto* p = reinterpret_cast<const std::byte*>(bytes.data());
         return {p, p + bytes.size()};
+    }
+    // The PSNR of the movie's Y', Cb and Cr planes against the reference's of the same chroma
+    // over every frame, as ffmpeg's psnr filter gives it; none when it does not run.
+    std::optional<std::array<double, 3>> planePsnr(const std::filesystem::path& file, const std::filesystem::path& reference) {
+        std::string report;
+        if (test::runShell("ffmpeg -hide_banner -nostats -i " + test::shellQuoted(file.string()) + " -i " +
+                               test::shellQuoted(reference.string()) + " -lavfi psnr -f null - 2>&1",
+                           &report) != 0)
+            return std::nullopt;
+        const size_t line = report.find("PSNR y:");
+        if (line == std::string::npos) return std::nullopt;
+        std::array<double, 3> out{};
+        const char* keys[] = {"y:", "u:", "v:"};
+        for (size_t i = 0; i < 3; ++i) {
+            const size_t at = report.find(keys[i], line);
+            if (at == std::string::npos) return std::nullopt;
+            out[i] = std::strtod(report.c_str() + at + 2, nullptr);
+        }
+        return out;
     }
     [[nodiscard]] size_t storedMovies() const {
         const std::filesystem::path folder = ProjectPaths::projectFolderPath(project->id()) / "Videos";
@@ -187,6 +209,49 @@ TEST_F(MovieImport, StoredPicturesFollowFfmpegsDecodeOfTheSource) {
                       c.psnr)
                 << "picture " << at / frameBytes;
     }
+}
+
+// The moving shapes of ffmpeg's second test picture under colour noise, coded losslessly in each
+// chroma (BT.709, limited range: the import codes their planes as decoded) and imported at one
+// rate factor: the copy of the 4:4:4 movie keeps its colour planes about as finely as the 4:2:0
+// copy keeps its own, by ffmpeg's PSNR of each colour plane against the source's, and in the
+// chroma of its source.
+TEST_F(MovieImport, EveryChromaKeepsItsColourPlanesAsFinelyAs420) {
+    if (!ffmpegPresent()) PEMLARK_MISSING() << "no ffmpeg";
+    struct Case {
+        const char* label;
+        const char* pixelFormat;
+    };
+    const Case cases[] = {{"4:2:0", "yuv420p"}, {"4:2:2", "yuv422p"}, {"4:4:4", "yuv444p"}};
+    std::map<std::string, double> coarsest;  // the lower of the two colour planes' PSNR, by case
+    std::string figures;                      // every plane's PSNR and the copy's size, for a failure
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::filesystem::path source =
+            movie(std::string(c.pixelFormat) + ".mov",
+                  "-f lavfi -i testsrc2=size=320x180:rate=10,noise=c1s=12:c2s=12:allf=t -frames:v 10 -pix_fmt " +
+                      std::string(c.pixelFormat) +
+                      " -colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv"
+                      " -c:v libx264 -preset ultrafast -qp 0");
+        const std::filesystem::path copy = importedMovie(source);
+        ASSERT_FALSE(copy.empty());
+        std::string report;
+        ASSERT_EQ(test::runShell("ffprobe -v error -select_streams v:0 -show_entries stream=pix_fmt -of default=nw=1 " +
+                                     test::shellQuoted(copy.string()),
+                                 &report),
+                  0);
+        EXPECT_EQ(report, "pix_fmt=" + std::string(c.pixelFormat) + "\n") << "the copy keeps the chroma";
+        const std::optional<std::array<double, 3>> planes = planePsnr(copy, source);
+        ASSERT_TRUE(planes);
+        figures += std::string(c.label) + ": Y' " + std::to_string((*planes)[0]) + " dB, Cb " +
+                   std::to_string((*planes)[1]) + " dB, Cr " + std::to_string((*planes)[2]) + " dB, " +
+                   std::to_string(std::filesystem::file_size(copy)) + " bytes\n";
+        coarsest[c.label] = std::min((*planes)[1], (*planes)[2]);
+    }
+    // At one quantiser a chroma of more samples loses a little more here (0.7 dB in 4:4:4, 1 dB in
+    // 4:2:2); colour planes quantised six steps coarser (twice the step) lose 5 dB more.
+    EXPECT_GE(coarsest["4:4:4"], coarsest["4:2:0"] - 1.0) << figures;
+    EXPECT_GE(coarsest["4:2:2"], coarsest["4:2:0"] - 1.5) << figures;
 }
 
 TEST_F(MovieImport, ACancelDuringTheExportLeavesNoMovie) {

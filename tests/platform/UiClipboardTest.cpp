@@ -4,6 +4,7 @@
 #include "platform/image/Image.hpp"
 #include "platform/ui/input/DesktopClipboard.hpp"
 #include "platform/ui/input/Pasteboard.hpp"
+#include "tests/testkit/ImageTestFiles.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
@@ -110,16 +111,39 @@ TEST_F(UiClipboard, AnotherProgramsCopyIsReadAndCountedAsAChange) {
     ASSERT_TRUE(changedSince(count));
     EXPECT_TRUE(p.hasImages());
     const auto images = p.images();
-    ASSERT_EQ(images.size(), 1u);
-    EXPECT_EQ(images.front().width, 700);
+    ASSERT_TRUE(images.ok()) << images.error().message;
+    ASSERT_EQ(images->size(), 1u);
+    EXPECT_EQ(images->front().width, 700);
 
-    // A damaged PNG is no image.
-    const auto bad = dir.path() / "bad.png";
-    std::ofstream(bad, std::ios::binary).write(reinterpret_cast<const char*>(encoded->data()), 200);
-    count = p.changeCount();
-    ASSERT_EQ(xclipCopy("-target image/png " + pemlark::test::shellQuoted(bad.string())), 0);
-    ASSERT_TRUE(changedSince(count));
-    EXPECT_TRUE(p.images().empty());
+    // A damaged PNG, and one whose header claims more pixels than the decoder takes, are the
+    // decoder's errors, not an empty pasteboard; text alone holds no image.
+    struct Case {
+        const char* label;
+        std::vector<std::byte> png;
+        std::optional<ErrorCode> code;  // none: no image, no error
+    };
+    const Case cases[] = {
+        {"cut off", std::vector<std::byte>(encoded->begin(), encoded->begin() + 200), ErrorCode::invalid},
+        {"claiming 60,000 x 60,000", pemlark::test::pngClaiming(60'000, 60'000), ErrorCode::pastLimit},
+        {"text", {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto file = dir.path() / "other.png";
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(c.png.data()), std::streamsize(c.png.size()));
+        if (!c.code) std::ofstream(file) << "only text";
+        count = p.changeCount();
+        ASSERT_EQ(xclipCopy((c.code ? "-target image/png " : "") + pemlark::test::shellQuoted(file.string())), 0);
+        ASSERT_TRUE(changedSince(count));
+        const auto read = p.images();
+        if (c.code) {
+            ASSERT_FALSE(read.ok());
+            EXPECT_EQ(read.error().code, *c.code) << read.error().message;
+        } else {
+            ASSERT_TRUE(read.ok()) << read.error().message;
+            EXPECT_TRUE(read->empty());
+        }
+    }
 }
 
 TEST_F(UiClipboard, DataPastTheLimitIsRefusedWholeOrInIncrements) {

@@ -167,6 +167,36 @@ std::vector<std::byte> pngClaiming(uint32_t width, uint32_t height) {
     return file;
 }
 
+namespace {
+
+void appendPngBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<std::byte>*>(png_get_io_ptr(png));
+    const auto* bytes = reinterpret_cast<const std::byte*>(data);
+    out->insert(out->end(), bytes, bytes + length);
+}
+
+}  // namespace
+
+std::vector<std::byte> blackOneBitPNG(uint32_t width, uint32_t height) {
+    std::vector<std::byte> out;
+    const std::vector<png_byte> row((width + 7) / 8, 0);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) throw std::runtime_error("blackOneBitPNG: libpng cannot start");
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw std::runtime_error("blackOneBitPNG: libpng failed");
+    }
+    png_set_write_fn(png, &out, appendPngBytes, nullptr);
+    png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (uint32_t y = 0; y < height; ++y) png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
 std::vector<std::byte> jpegClaiming(uint16_t width, uint16_t height, size_t fileSize) {
     std::vector<std::byte> file = encodeJPEG(8, 8, std::vector<uint8_t>(8 * 8 * 3, 128), std::nullopt, true);
     // The baseline frame header: FF C0, length (2), precision (1), height (2), width (2).

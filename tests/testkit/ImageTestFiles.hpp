@@ -28,6 +28,9 @@ std::vector<std::byte> encodeJPEG(int width, int height, const std::vector<uint8
 // one pixel with a correct header checksum, and an 8 × 8 grey JPEG padded with a comment
 // segment to fileSize bytes (at least its own size).
 std::vector<std::byte> pngClaiming(uint32_t width, uint32_t height);
+// A whole PNG of width × height black pixels of one bit each, written row by row (nothing of the
+// size of its pixels is held): 20,000 × 20,000 is a file of about 50 KB.
+std::vector<std::byte> blackOneBitPNG(uint32_t width, uint32_t height);
 std::vector<std::byte> jpegClaiming(uint16_t width, uint16_t height, size_t fileSize);
 
 // A GIF89a of `frames` one-pixel images at spots drawn from a fixed seed on a side × side

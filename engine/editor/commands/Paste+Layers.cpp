@@ -24,7 +24,9 @@
 #include "engine/editor/toolhost/EditArrayAction.hpp"
 #include "engine/editor/toolhost/EditorEditPermissions.hpp"
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
+#include "engine/foundation/Localization.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
 #include "engine/media/AudioClip.hpp"
@@ -40,10 +42,13 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/project/ProjectResources.hpp"
+#include "engine/toolkit/alerts/Alert.hpp"
 #include "platform/foundation/Fatal.hpp"
+#include "platform/foundation/Log.hpp"
 #include "platform/gpu/Texture.hpp"
 #include "platform/image/Image.hpp"
 #include "platform/ui/input/Pasteboard.hpp"
+#include "platform/ui/window/AlertController.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -73,6 +78,27 @@ std::optional<image::Image> pastedImagePixels(const image::Image& source, Resolu
     pixels.pixels.assign(bytes, bytes + decoded->byteCount());
     decoded->deallocate();
     return pixels;
+}
+
+// The pixels of the images' layers, in order, leaving out those that hold none.
+std::vector<image::Image> pastedPictures(const std::vector<image::Image>& images, Resolution canvas) {
+    std::vector<image::Image> out;
+    for (const image::Image& source : images)
+        if (std::optional<image::Image> pixels = pastedImagePixels(source, canvas)) out.push_back(std::move(*pixels));
+    return out;
+}
+
+// The alert of a paste whose pictures give no layer: a picture past the decoder's limits says
+// them as its import would; anything else says that the picture cannot be read.
+void refusePastedPictures(AnimationEditor& editor, const Error& refusal) {
+    logWrite(LogHandle::defaultLog(), LogType::error, "The paste failed: " + refusal.message);
+    const std::string message = refusal.code == ErrorCode::pastLimit
+                                    ? picturePastLimits("the clipboard's picture does not decode: ", refusal).userMessage
+                                    : localized("alert.error.pasted_picture.unreadable");
+    const auto alert = ui::AlertController::make(localized("alert.error.pasted_picture.title"), message,
+                                                 ui::AlertControllerStyle::alert);
+    alert->addAction({localized("alert.ok"), ui::AlertActionStyle::default_, {}});
+    if (const auto view = editor.editor()->viewController()) Alert::presentOrNotify(alert, *view, true);
 }
 
 }  // namespace
@@ -126,9 +152,9 @@ bool canInsertContentLayers(const AnimationEditor& editor) {
 
 namespace {
 
-// The clipboard's content layers, then the images as centred pixel layers, into the selected
-// drawing as one undo step of the name.
-void insertContentLayers(AnimationEditor& editor, const Clipboard& clipboard, const std::vector<image::Image>& images,
+// The clipboard's content layers, then the pictures (pastedPictures) as centred pixel layers, into
+// the selected drawing as one undo step of the name.
+void insertContentLayers(AnimationEditor& editor, const Clipboard& clipboard, const std::vector<image::Image>& pictures,
                          std::string_view editName) {
     const auto history = editor.history();
     if (!history) return;
@@ -206,13 +232,12 @@ void insertContentLayers(AnimationEditor& editor, const Clipboard& clipboard, co
     }
     for (const DuplicationResult& result : applied) wrapOversizedPixelLayersInSymbols(editor, result.layers);
 
-    if (!images.empty()) {
+    if (!pictures.empty()) {
         const Resolution canvas = editor.project()->resolution();
         const auto resources = editor.projectResources();
         ResourceManager& manager = *editor.engine()->resourceManager();
-        for (const image::Image& source : images) {
-            const std::optional<image::Image> pixels = pastedImagePixels(source, canvas);
-            if (!pixels || !resources) continue;
+        for (const image::Image& picture : pictures) {
+            if (!resources) continue;
             std::optional<GUID> made;
             AddLayerAction add;
             add.layerType = LayerType::pixel;
@@ -225,11 +250,11 @@ void insertContentLayers(AnimationEditor& editor, const Clipboard& clipboard, co
             const auto layer = made ? layerAs<PixelLayer>(clip.layers[*made]) : nullptr;
             if (!layer) continue;
             layer->didModifySurface(Date::now(), &clip);
-            const Int2 size{pixels->width, pixels->height};
+            const Int2 size{picture.width, picture.height};
             const std::shared_ptr<Texture> texture =
                 getAndCaptureTexture(manager, TextureDescriptor::create(size, editor.project()->pixelFormat()));
             // Texels of the texture's own format: a 16-bit project takes converted pixels.
-            Texture::write(imagePixelsInTextureFormat(*pixels, texture->mtlTexture()->pixelFormat()), *texture,
+            Texture::write(imagePixelsInTextureFormat(picture, texture->mtlTexture()->pixelFormat()), *texture,
                            std::nullopt, 0);
             texture->setReleasePolicy(ResourceReleasePolicy::cache);
             const IntRect area{(canvas.width - size.x) / 2, (canvas.height - size.y) / 2, size.x, size.y};
@@ -259,14 +284,23 @@ void pasteContentLayers(AnimationEditor& editor) {
     // The clipboard may change under a paste (the pasteboard watch); this paste reads its value.
     const Clipboard clipboard = context->clipboard;
     const ui::Pasteboard& pasteboard = ui::Pasteboard::general();
-    std::vector<image::Image> images;
-    if (!clipboard.copiedContentLayers && pasteboard.hasImages()) images = pasteboard.images();
-    insertContentLayers(editor, clipboard, images, "action.paste_layer");
+    std::vector<image::Image> pictures;
+    if (!clipboard.copiedContentLayers && pasteboard.hasImages()) {
+        const Result<std::vector<image::Image>> images = pasteboard.images();
+        // Gone since it was asked (another program's copy): nothing to paste.
+        if (images && images->empty()) return;
+        if (images) pictures = pastedPictures(*images, editor.project()->resolution());
+        // Pictures that give no layer are refused before anything changes, the tool included.
+        if (pictures.empty())
+            return refusePastedPictures(editor, images ? Error::invalid("the clipboard's pictures hold no pixels")
+                                                       : images.error());
+    }
+    insertContentLayers(editor, clipboard, pictures, "action.paste_layer");
 }
 
 bool insertImages(AnimationEditor& editor, const std::vector<image::Image>& images) {
     if (images.empty() || !editor.history() || !canInsertContentLayers(editor)) return false;
-    insertContentLayers(editor, Clipboard{}, images, "action.import");
+    insertContentLayers(editor, Clipboard{}, pastedPictures(images, editor.project()->resolution()), "action.import");
     return true;
 }
 

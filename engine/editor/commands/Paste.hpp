@@ -47,6 +47,9 @@ void pasteDrawings(AnimationEditor& editor);
 // of the selected drawing; pasteboard images become centred pixel layers in the project's
 // pixel format, scaled down to fit the canvas. The last pasted layer is selected with the
 // transform tool. Pasted layers are no fill references. One undo step "action.paste_layer".
+// Pasteboard images of which none gives a layer (another program's PNG past the picture limits,
+// or one that does not decode) are refused with an alert that says why (the limits as the import
+// words them), and nothing changes, the tool included.
 void pasteContentLayers(AnimationEditor& editor);
 // A selected frame-by-frame layer that is not an audio layer and not locked.
 [[nodiscard]] bool canInsertContentLayers(const AnimationEditor& editor);

@@ -179,7 +179,7 @@ void GifImporter::load(std::optional<std::string> name, std::span<const std::byt
         if (onCompletion)
             onCompletion(std::nullopt,
                          source.error().code == ErrorCode::pastLimit
-                             ? importimage::picturePastLimits("the GIF does not open: ", source.error())
+                             ? picturePastLimits("the GIF does not open: ", source.error())
                              : Error(ErrorCode::unsupportedFileType, "the GIF does not open: " + source.error().message),
                          {});
         return;

@@ -4,6 +4,7 @@
 
 #include "engine/brush/BrushManager.hpp"
 #include "engine/brush/BrushPackage.hpp"
+#include "engine/core/ImageDecoding.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/import/ABRImport.hpp"
@@ -94,7 +95,7 @@ void Import::runBrushTextureImport(std::vector<std::byte> data, std::optional<st
         if (!*decoded)
             return finish(std::nullopt,
                           decoded->error().code == ErrorCode::pastLimit
-                              ? importimage::picturePastLimits("the brush texture's bytes hold no picture: ", decoded->error())
+                              ? picturePastLimits("the brush texture's bytes hold no picture: ", decoded->error())
                               : Error(ErrorCode::unsupportedFileType,
                                       "the brush texture's bytes hold no picture: " + decoded->error().message));
         const std::optional<image::GreyImage> picture = makeBrushTextureImage(**decoded);

@@ -12,7 +12,6 @@
 #include "engine/editor/commands/Resources.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
-#include "engine/foundation/QuantityText.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureDescriptor.hpp"
 #include "engine/gpu/TextureLoader.hpp"
@@ -37,13 +36,6 @@
 
 namespace pemlark {
 namespace importimage {
-
-Error picturePastLimits(const std::string& what, const Error& refusal) {
-    return Error::pastLimit(what + refusal.message,
-                            formatted(formatted(localized("alert.error.failed_import.picture_past_limits"),
-                                                countText(image::MAX_SIDE)),
-                                      countText(image::MAX_PIXEL_COUNT / 1'000'000)));
-}
 
 void storePixelsForLayer(PixelPointer<BGRAPixel>& pixels, ResourceManager& manager, ProjectResources& resources,
                          TexturePixelFormat format, const PixelLayer& layer, Int2 origin,
@@ -128,7 +120,7 @@ void Import::runImageImport(std::vector<std::byte> data, std::optional<std::stri
             if (picture)
                 *decoded = decodeBGRAPixelsFromImage(*picture, {.maxSize = maxSize}, progress.get());
             else if (picture.error().code == ErrorCode::pastLimit)
-                refused = importimage::picturePastLimits("the picture does not decode: ", picture.error());
+                refused = picturePastLimits("the picture does not decode: ", picture.error());
         }
         dispatch::Queue::main().async([decoded, refused, name, addToClip, weakEditor, progress, options, asSymbol,
                                        onCompletion] {

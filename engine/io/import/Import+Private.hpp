@@ -92,10 +92,6 @@ inline constexpr uint64_t WHOLE_FILE_BYTE_LIMIT = uint64_t(1) << 30;
 
 namespace importimage {
 
-// A picture decoder's refusal of a size past its limits (pastLimit), under what the import
-// failed at, told to the user.
-[[nodiscard]] Error picturePastLimits(const std::string& what, const Error& refusal);
-
 // A texture of the pixels' size in the project's pixel format holding them (converted from BGRA),
 // released with the policy, shared by the layer with its content area at origin; the pixels are
 // freed. Main thread.

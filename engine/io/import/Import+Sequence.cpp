@@ -88,8 +88,7 @@ Import::FramePixels Import::loadSequenceFramePixels(const std::filesystem::path&
     // A picture past the decoder's limits is told as such, as a single picture's import tells it.
     Result<image::Image> picture = image::decode(**read);
     if (!picture && picture.error().code == ErrorCode::pastLimit)
-        return {std::nullopt, importimage::picturePastLimits("the picture " + url.string() + " does not decode: ",
-                                                             picture.error())};
+        return {std::nullopt, picturePastLimits("the picture " + url.string() + " does not decode: ", picture.error())};
     std::optional<PixelPointer<BGRAPixel>> pixels;
     if (picture) pixels = decodeBGRAPixelsFromImage(*picture, {.scaleToFitSize = fitBox}, progress);
     if (!pixels) return {std::nullopt, Error(ErrorCode::imageFailed, "the file " + url.string() + " holds no picture")};

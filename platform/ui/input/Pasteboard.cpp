@@ -113,13 +113,17 @@ bool Pasteboard::hasImages() const {
     return !c.images.empty();
 }
 
-std::vector<image::Image> Pasteboard::images() const {
+Result<std::vector<image::Image>> Pasteboard::images() const {
     if (const auto desktop = otherOwner()) {
+        // Only an owner that offers a PNG holds one (some answer every target with their text).
         // Outside data: the PNG decoder checks it.
+        const auto targets = desktop->targets();
+        if (!targets.ok()) return targets.error();
+        if (std::find(targets->begin(), targets->end(), "image/png") == targets->end()) return std::vector<image::Image>{};
         const auto data = desktop->read("image/png");
-        if (!data.ok()) return {};
+        if (!data.ok()) return data.error();
         auto decoded = image::decodePNG(*data);
-        if (!decoded.ok()) return {};
+        if (!decoded.ok()) return decoded.error();
         std::vector<image::Image> out;
         out.push_back(std::move(*decoded));
         return out;

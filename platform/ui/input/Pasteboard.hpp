@@ -34,7 +34,10 @@ public:
     void setString(std::optional<std::string> text);
     // Whether the pasteboard holds at least one image.
     [[nodiscard]] bool hasImages() const;
-    [[nodiscard]] std::vector<image::Image> images() const;
+    // The images on the pasteboard (none when it holds none). Another program's PNG that cannot be
+    // read is an error, as is one that does not decode: the decoder's, pastLimit for a picture
+    // past its limits.
+    [[nodiscard]] Result<std::vector<image::Image>> images() const;
     // Replaces the pasteboard's contents by the images (none empties it).
     void setImages(std::vector<image::Image> images);
     [[nodiscard]] int64_t changeCount() const;
