@@ -148,13 +148,15 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // This run's own temporary folder, made now that it is the library's one instance; the folders
-    // of runs that have ended go first, and what earlier versions left in the shared folder once
-    // none of them runs. Without a folder for the socket the program runs alone and says so.
-    (void)FileIO::tempDir();
+    // This run's temporary folders, made now that it is the library's one instance, and its socket
+    // in them, which a later launch may be looking for already; then the folders of runs that have
+    // ended go, and what earlier versions left in the shared folder once none of them runs.
+    // Without a folder for the socket the program runs alone and says so.
     const Result<std::filesystem::path> socket = handOverSocket(documents);
     std::optional<HandOverOff> handOverOff;
-    if (const Status listening = socket ? (*instance)->openHandOver(*socket) : Status(socket.error()); !listening) {
+    const Status listening = socket ? (*instance)->openHandOver(*socket) : Status(socket.error());
+    (void)FileIO::tempDir();
+    if (!listening) {
         std::fprintf(stderr, "flickmoth: files opened by later launches cannot reach this one: %s\n",
                      listening.error().message.c_str());
         handOverOff = handOverOffFor(socket ? std::optional(*socket) : std::nullopt);

@@ -77,40 +77,24 @@ struct ProgramFolders {
     Status made;
 };
 
-// The run's folder in parent, once the folders of the runs that ended there have gone.
-Result<std::unique_ptr<ProcessTemporaryFolder>> runFolderIn(const std::filesystem::path& parent) {
-    (void)ProcessTemporaryFolder::removeAbandoned(parent);
-    return ProcessTemporaryFolder::make(parent);
-}
-
 ProgramFolders makeProgramFolders() {
     ProgramFolders folders;
     std::string refused;
     const auto refuse = [&refused](const Error& error) { refused += (refused.empty() ? "" : "; ") + error.message; };
-    // The parents of runs that had to make their own, when theirs is gone (this run has none yet).
-    (void)ProcessTemporaryFolder::removeAbandoned(systemTemporaryDirectory(), privateParentPrefix());
     for (const UserTemporaryPlace& place : userTemporaryPlaces(ProcessTemporaryFolder::PROGRAM_NAME)) {
-        if (folders.run) {
-            // A later place holds what runs left there while the earlier ones could not be used.
-            if (const Result<std::filesystem::path> found = userTemporaryDirectory(place, false))
-                (void)ProcessTemporaryFolder::removeAbandoned(*found);
-            continue;
-        }
         const Result<std::filesystem::path> shared = userTemporaryDirectory(place, true);
         if (!shared) {
             refuse(shared.error());
             continue;
         }
-        Result<std::unique_ptr<ProcessTemporaryFolder>> run = runFolderIn(*shared);
+        Result<std::unique_ptr<ProcessTemporaryFolder>> run = ProcessTemporaryFolder::make(*shared);
         if (!run) {
             refuse(run.error());
             continue;
         }
+        if (!refused.empty()) logProblem(refused + "; using " + shared->string());
         folders.parent = *shared;
         folders.run = std::move(*run);
-    }
-    if (folders.run) {
-        if (!refused.empty()) logProblem(refused + "; using " + folders.parent.string());
         return folders;
     }
     // Every shared one refused: a parent of this run alone in the system's temporary folder.
@@ -135,6 +119,16 @@ ProgramFolders makeProgramFolders() {
 const ProgramFolders& programFolders() {
     static const ProgramFolders folders = makeProgramFolders();
     return folders;
+}
+
+// The folders of the runs that ended, in every place of the program's that is taken (a run that
+// had to take a later place leaves its folder there), and the parents of their own. This run's
+// are locked, so they stay.
+void removeEndedRuns() {
+    for (const UserTemporaryPlace& place : userTemporaryPlaces(ProcessTemporaryFolder::PROGRAM_NAME))
+        if (const Result<std::filesystem::path> found = userTemporaryDirectory(place, false))
+            (void)ProcessTemporaryFolder::removeAbandoned(*found);
+    (void)ProcessTemporaryFolder::removeAbandoned(systemTemporaryDirectory(), privateParentPrefix());
 }
 
 }  // namespace
@@ -191,6 +185,9 @@ const std::filesystem::path& ProcessTemporaryFolder::sharedParent() { return pro
 
 const std::filesystem::path& ProcessTemporaryFolder::ofProcess() {
     const ProgramFolders& folders = programFolders();
+    // Once, after the folders are made: what needs only the parent (the socket) need not wait.
+    static const bool swept = (removeEndedRuns(), true);
+    (void)swept;
     return folders.run ? folders.run->path() : unusable();
 }
 

@@ -39,10 +39,10 @@ public:
     // temporary folder, removed as the process exits and swept once its owner is gone. A path below
     // which nothing can be made when neither can be (status says why).
     [[nodiscard]] static const std::filesystem::path& sharedParent();
-    // This process's own folder in sharedParent, made on first use after the folders of runs that
-    // have ended (in every place that is taken, and the parents of their own) are removed; removed as
-    // the process exits. Every temporary file of the program lies below it. A path below which
-    // nothing can be made when it cannot be made.
+    // This process's own folder in sharedParent, made with it; on first use here the folders of
+    // runs that have ended (in every place that is taken, and the parents of their own) are
+    // removed. Removed as the process exits. Every temporary file of the program lies below it. A
+    // path below which nothing can be made when it cannot be made.
     [[nodiscard]] static const std::filesystem::path& ofProcess();
     // Whether the two were made; the error names every folder tried and why it was not taken.
     [[nodiscard]] static const Status& status();
