@@ -47,8 +47,9 @@ namespace pemlark::FileIO {
 // use: it holds each program's own folder and the hand-over sockets. When every one is refused
 // (another user's, a link, open to others, unusable), a new private one for the run.
 [[nodiscard]] const std::filesystem::path& temporaryRootDir();
-// This process's own temporary folder (a ProcessTemporaryFolder in temporaryRootDir), made on first
-// use after the folders of programs that have ended are removed; removed when the process exits.
+// This process's own temporary folder (a ProcessTemporaryFolder in temporaryRootDir), made with it;
+// on first use here the folders of programs that have ended are removed. Removed when the process
+// exits.
 // Every temporary file of the program lies below it, so programs on other libraries never meet.
 [[nodiscard]] const std::filesystem::path& tempDir();
 // documentsDir with the relative path appended, ending with a separator when isDirectory.
