@@ -61,6 +61,12 @@ private:
 
 }  // namespace
 
+std::shared_ptr<ui::AlertController> tellHandOverOff(const HandOverOff& off, ui::ViewController& from) {
+    const std::string why = formatted(
+        localized(off.noFolder ? "alert.hand_over_off.no_folder" : "alert.hand_over_off.no_socket"), off.where);
+    return Alert::info(localized("alert.hand_over_off.title"), why, std::nullopt, &from);
+}
+
 void SceneDelegate::sceneWillConnect(ui::WindowScene& scene, const ui::SceneConnectionOptions& options) {
     setUpWindow(scene, options);
 }
@@ -141,6 +147,7 @@ void SceneDelegate::setUpWindow(ui::WindowScene& scene, const ui::SceneConnectio
             screen->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
             projects->present(screen, false);
         }
+    if (handOverOff) (void)tellHandOverOff(*handOverOff, *projects);
     if (!options.urlContexts.empty()) open(options.urlContexts);
 }
 

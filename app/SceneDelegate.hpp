@@ -3,12 +3,14 @@
 // opens with the app one after another, saves everything when the scene leaves the foreground or
 // disconnects (the open project first, whatever covers its editor), asks before a close the user
 // asked for ends a project whose save fails, resumes the open editor when it becomes active again,
-// answers memory warnings and records when the window changed size. Main thread only.
+// answers memory warnings and records when the window changed size; says so as the window opens
+// when the files of later launches cannot reach it. Main thread only.
 #include "platform/ui/window/Scene.hpp"
 
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace pemlark {
@@ -18,9 +20,21 @@ class Engine;
 struct Error;
 
 namespace ui {
+class AlertController;
 class ViewController;
 class Window;
 }
+
+// Why the files later launches hand over cannot reach this run.
+struct HandOverOff {
+    // No temporary folder could be made in any of the places (where lists them), else the socket
+    // could not be made (where names it).
+    bool noFolder = false;
+    std::string where;
+};
+
+// Says over the screen that files opened by later launches cannot reach this window, and why.
+std::shared_ptr<ui::AlertController> tellHandOverOff(const HandOverOff& off, ui::ViewController& from);
 
 class SceneDelegate final : public ui::SceneDelegate, public std::enable_shared_from_this<SceneDelegate> {
 public:
@@ -28,6 +42,8 @@ public:
     std::shared_ptr<Engine> engine;
     // A developer playground presented over the start screen (flickmoth --playground NAME).
     std::string playground;
+    // Told over the start screen as the window opens.
+    std::optional<HandOverOff> handOverOff;
 
     void sceneWillConnect(ui::WindowScene& scene, const ui::SceneConnectionOptions& options) override;
     void sceneDidDisconnect(ui::WindowScene& scene) override;

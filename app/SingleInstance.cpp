@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -34,8 +35,8 @@ int hexValue(char c) {
 
 }  // namespace
 
-SingleInstance::SingleInstance(int lockFd, int socketFd, std::filesystem::path socketPath)
-    : mLockFd(lockFd), mSocketFd(socketFd), mSocketPath(std::move(socketPath)) {}
+SingleInstance::SingleInstance(int lockFd, std::filesystem::path lockFile)
+    : mLockFd(lockFd), mLockFile(std::move(lockFile)) {}
 
 SingleInstance::~SingleInstance() {
     mStopping = true;
@@ -48,8 +49,7 @@ SingleInstance::~SingleInstance() {
     if (mLockFd >= 0) ::close(mLockFd);
 }
 
-Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(const std::filesystem::path& lockFile,
-                                                              const std::filesystem::path& socketPath) {
+Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(const std::filesystem::path& lockFile) {
     const int lockFd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lockFd < 0) return systemError("Could not open the lock file " + lockFile.string());
     if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
@@ -59,11 +59,16 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(const std::filesys
         errno = error;
         return systemError("Could not lock " + lockFile.string());
     }
+    // A later launch that finds a dead process's socket recorded fails to reach it and looks where
+    // it would listen itself, so a record that cannot go does no harm.
+    (void)::ftruncate(lockFd, 0);
+    return std::unique_ptr<SingleInstance>(new SingleInstance(lockFd, lockFile));
+}
+
+Status SingleInstance::openHandOver(const std::filesystem::path& socketPath) {
+    if (mSocketFd >= 0) return Error(ErrorCode::invalid, "The hand-over socket is open already");
     const Result<sockaddr_un> address = socketAddress(socketPath);
-    if (!address) {
-        ::close(lockFd);
-        return address.error();
-    }
+    if (!address) return address.error();
     // The lock is ours: a socket file left there is a dead process's.
     ::unlink(socketPath.c_str());
     const int socketFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -71,14 +76,37 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(const std::filesys
         ::listen(socketFd, 8) != 0) {
         Error error = systemError("Could not listen on " + socketPath.string());
         if (socketFd >= 0) ::close(socketFd);
-        ::close(lockFd);
         return error;
     }
-    return std::unique_ptr<SingleInstance>(new SingleInstance(lockFd, socketFd, socketPath));
+    // The path with its terminator: a record cut short is no record.
+    const std::string record = socketPath.string() + '\0';
+    if (::pwrite(mLockFd, record.data(), record.size(), 0) != ssize_t(record.size())) {
+        Error error = systemError("Could not record the hand-over socket in " + mLockFile.string());
+        ::close(socketFd);
+        ::unlink(socketPath.c_str());
+        (void)::ftruncate(mLockFd, 0);
+        return error;
+    }
+    mSocketFd = socketFd;
+    mSocketPath = socketPath;
+    return {};
+}
+
+std::optional<std::filesystem::path> SingleInstance::recordedSocket(const std::filesystem::path& lockFile) {
+    const int fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return std::nullopt;
+    char buffer[sizeof(sockaddr_un::sun_path) + 1];
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
+    ::close(fd);
+    if (n <= 0) return std::nullopt;
+    const std::string_view read(buffer, size_t(n));
+    const size_t end = read.find('\0');
+    if (end == std::string_view::npos || end == 0 || read.front() != '/') return std::nullopt;
+    return std::filesystem::path(std::string(read.substr(0, end)));
 }
 
 void SingleInstance::listen(std::function<void(std::vector<std::filesystem::path>)> onFiles) {
-    if (mThread.joinable()) return;
+    if (mSocketFd < 0 || mThread.joinable()) return;
     mOnFiles = std::move(onFiles);
     mThread = std::thread([this] { run(); });
 }
@@ -124,6 +152,13 @@ Status SingleInstance::handOver(const std::filesystem::path& socketPath,
         Error error = systemError("Could not reach the running Flickmoth at " + socketPath.string());
         ::close(fd);
         return error;
+    }
+    // The path may come from the lock file: the files' names go only to a program of this user.
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::geteuid()) {
+        ::close(fd);
+        return Error(ErrorCode::io, "The program listening at " + socketPath.string() + " is another user's");
     }
     std::string message;
     for (const std::filesystem::path& file : files) {

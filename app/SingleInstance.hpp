@@ -1,14 +1,17 @@
 #pragma once
-// One process per library: the first launch holds a lock on a file in the documents folder and
-// listens on a UNIX socket in the user's private temporary folder; a later launch finds the lock
-// taken and hands its files over that socket instead of starting. Connections from another user
-// are refused (the peer's credentials are checked). The listening thread sleeps in accept().
+// One process per library: the first launch holds a lock on a file in the documents folder,
+// listens on a UNIX socket in the user's private temporary folder and records the socket's path in
+// the lock file; a later launch finds the lock taken and hands its files over that socket instead
+// of starting, whatever temporary folder it would take itself. Connections from another user are
+// refused (the peer's credentials are checked on both ends). The listening thread sleeps in
+// accept().
 #include "platform/foundation/Result.hpp"
 
 #include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -19,24 +22,33 @@ public:
     // The most a hand-over may carry; the rest of a longer one is dropped.
     static constexpr size_t MAX_HANDOVER_BYTES = 1 << 20;
 
-    // The lock and the socket; none (and no error) when another process holds the lock.
-    static Result<std::unique_ptr<SingleInstance>> claim(const std::filesystem::path& lockFile,
-                                                         const std::filesystem::path& socketPath);
-    // Sends the files (absolute paths) to the process that holds the lock.
+    // The library's lock; none (and no error) when another process holds it. A socket recorded
+    // there is a dead process's, and the record goes.
+    static Result<std::unique_ptr<SingleInstance>> claim(const std::filesystem::path& lockFile);
+    // The socket the holder of the lock recorded in it; none when it recorded none (it listens on
+    // none, it has not yet, or an earlier version holds it).
+    [[nodiscard]] static std::optional<std::filesystem::path> recordedSocket(const std::filesystem::path& lockFile);
+    // Sends the files (absolute paths) to the process that listens on the socket: refused when
+    // that process is another user's.
     static Status handOver(const std::filesystem::path& socketPath, const std::vector<std::filesystem::path>& files);
 
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // Starts the listening thread; each hand-over's files reach onFiles on that thread.
+    // Listens on a socket at socketPath for the files of later launches and records its path in
+    // the lock file; once. The error names the socket or the lock file and the system's reason.
+    Status openHandOver(const std::filesystem::path& socketPath);
+    // Starts the listening thread, once a socket is open; each hand-over's files reach onFiles on
+    // that thread.
     void listen(std::function<void(std::vector<std::filesystem::path>)> onFiles);
 
 private:
-    SingleInstance(int lockFd, int socketFd, std::filesystem::path socketPath);
+    SingleInstance(int lockFd, std::filesystem::path lockFile);
     void run();
 
     int mLockFd = -1;
+    std::filesystem::path mLockFile;
     int mSocketFd = -1;
     std::filesystem::path mSocketPath;
     std::function<void(std::vector<std::filesystem::path>)> mOnFiles;

@@ -9,6 +9,8 @@
 #include "engine/core/ExternalSettings.hpp"
 #include "engine/core/FileIO.hpp"
 #include "platform/dispatch/Dispatch.hpp"
+#include "platform/foundation/ProcessTemporaryFolder.hpp"
+#include "platform/foundation/UserDirectories.hpp"
 #include "platform/ui/window/Application.hpp"
 #include "platform/ui/window/InteractiveWindow.hpp"
 #include "platform/ui/window/Scene.hpp"
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -45,13 +48,40 @@ sigset_t quitSignals() {
 }
 
 // The instance's socket for this library: in the user's private temporary folder that every run
-// shares (a later launch finds it there), named by the documents folder, so that two libraries run
-// side by side.
-std::filesystem::path handOverSocket(const std::filesystem::path& documents) {
+// shares (a later launch on the same folders finds it there; one on others, by the lock file's
+// record), named by the documents folder, so that two libraries run side by side. The error when
+// no such folder could be made.
+Result<std::filesystem::path> handOverSocket(const std::filesystem::path& documents) {
+    if (const Status& made = ProcessTemporaryFolder::status(); !made) return made.error();
     const size_t hash = std::hash<std::string>{}(documents.lexically_normal().string());
     char name[40];
     std::snprintf(name, sizeof name, "instance-%016zx.sock", hash);
     return FileIO::temporaryRootDir() / name;
+}
+
+// Hands the files to the process that holds the library's lock: on the socket it recorded, else
+// (an earlier version, a record not yet written) on the one this launch would listen on.
+Status handOverToTheRunningOne(const std::filesystem::path& lockFile, const std::filesystem::path& documents,
+                               const std::vector<std::filesystem::path>& files) {
+    const std::optional<std::filesystem::path> recorded = SingleInstance::recordedSocket(lockFile);
+    Status sent = recorded ? SingleInstance::handOver(*recorded, files)
+                           : Status(Error(ErrorCode::notFound, "No socket is recorded in " + lockFile.string()));
+    if (sent) return sent;
+    const Result<std::filesystem::path> own = handOverSocket(documents);
+    if (!own) return Error(ErrorCode::io, sent.error().message + "; " + own.error().message);
+    if (recorded && *own == *recorded) return sent;
+    if (const Status ownSent = SingleInstance::handOver(*own, files); !ownSent)
+        return Error(ErrorCode::io, sent.error().message + "; " + ownSent.error().message);
+    return {};
+}
+
+// What the window says when the files of later launches cannot reach this run.
+HandOverOff handOverOffFor(const std::optional<std::filesystem::path>& socket) {
+    if (socket) return {false, socket->string()};
+    std::string places;
+    for (const UserTemporaryPlace& place : userTemporaryPlaces(ProcessTemporaryFolder::PROGRAM_NAME))
+        places += (places.empty() ? "" : ", ") + place.folder.string();
+    return {true, places};
 }
 
 }  // namespace
@@ -103,26 +133,36 @@ int main(int argc, char** argv) {
     const std::filesystem::path& documents = FileIO::documentsDir();
     std::error_code ec;
     std::filesystem::create_directories(documents, ec);
-    const std::filesystem::path socket = handOverSocket(documents);
-    Result<std::unique_ptr<SingleInstance>> instance = SingleInstance::claim(documents / ".flickmoth.lock", socket);
+    const std::filesystem::path lockFile = documents / ".flickmoth.lock";
+    Result<std::unique_ptr<SingleInstance>> instance = SingleInstance::claim(lockFile);
     if (!instance) {
         std::fprintf(stderr, "flickmoth: %s\n", instance.error().message.c_str());
         return 1;
     }
     if (!*instance) {
         // Another Flickmoth runs on this library: it opens the files.
-        if (const Status sent = SingleInstance::handOver(socket, files); !sent) {
+        if (const Status sent = handOverToTheRunningOne(lockFile, documents, files); !sent) {
             std::fprintf(stderr, "flickmoth: %s\n", sent.error().message.c_str());
             return 1;
         }
         return 0;
     }
 
-    // This run's own temporary folder, made now that it is the library's one instance; the folders
-    // of runs that have ended go first, and what earlier versions left in the shared folder once
-    // none of them runs.
+    // This run's temporary folders, made now that it is the library's one instance, and its socket
+    // in them, which a later launch may be looking for already; then the folders of runs that have
+    // ended go, and what earlier versions left in the shared folder once none of them runs.
+    // Without a folder for the socket the program runs alone and says so.
+    const Result<std::filesystem::path> socket = handOverSocket(documents);
+    std::optional<HandOverOff> handOverOff;
+    const Status listening = socket ? (*instance)->openHandOver(*socket) : Status(socket.error());
     (void)FileIO::tempDir();
-    (void)removeEarlierSharedTemporaryFiles(FileIO::temporaryRootDir(), socket);
+    if (!listening) {
+        std::fprintf(stderr, "flickmoth: files opened by later launches cannot reach this one: %s\n",
+                     listening.error().message.c_str());
+        handOverOff = handOverOffFor(socket ? std::optional(*socket) : std::nullopt);
+    } else {
+        (void)removeEarlierSharedTemporaryFiles(FileIO::temporaryRootDir(), *socket);
+    }
     if (resetCache) ExternalSettings::Recovery::setResetCache(true);
     const auto app = std::make_shared<AppDelegate>();
     ui::Application::setDelegate(app);
@@ -131,6 +171,7 @@ int main(int argc, char** argv) {
     ui::InteractiveWindow::Options options;
     auto sceneDelegate = std::make_shared<SceneDelegate>();
     sceneDelegate->playground = playground;
+    sceneDelegate->handOverOff = handOverOff;
     options.sceneDelegate = sceneDelegate;
     options.openFiles = files;
     options.placeOnDisplay = true;

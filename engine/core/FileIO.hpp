@@ -42,12 +42,14 @@ namespace pemlark::FileIO {
 // The bundle identifier when it is 1 to 255 of A-Z a-z 0-9 . _ - and neither "." nor holds "..",
 // else Logger::DEFAULT_SUBSYSTEM.
 [[nodiscard]] std::string appSupportFolderName(const std::optional<std::string>& bundleIdentifier);
-// The per-user temporary folder every running program shares (userTemporaryDirectory
-// "flickmoth"), made on first use: it holds each program's own folder and the hand-over sockets.
-// When that one is refused (another user's, a link, open to others), a new private one for the run.
+// The per-user temporary folder every running program shares (ProcessTemporaryFolder::sharedParent:
+// "flickmoth-<uid>" in $TMPDIR, else in $XDG_RUNTIME_DIR, else in the cache folder), made on first
+// use: it holds each program's own folder and the hand-over sockets. When every one is refused
+// (another user's, a link, open to others, unusable), a new private one for the run.
 [[nodiscard]] const std::filesystem::path& temporaryRootDir();
-// This process's own temporary folder (a ProcessTemporaryFolder in temporaryRootDir), made on first
-// use after the folders of programs that have ended are removed; removed when the process exits.
+// This process's own temporary folder (a ProcessTemporaryFolder in temporaryRootDir), made with it;
+// on first use here the folders of programs that have ended are removed. Removed when the process
+// exits.
 // Every temporary file of the program lies below it, so programs on other libraries never meet.
 [[nodiscard]] const std::filesystem::path& tempDir();
 // documentsDir with the relative path appended, ending with a separator when isDirectory.

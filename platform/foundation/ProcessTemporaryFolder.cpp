@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -50,13 +51,14 @@ int lockedFolder(const std::filesystem::path& path, const struct stat& seen) {
     return fd;
 }
 
-// Where no folder could be made: writes below it fail with their own errors.
+// Where no folder could be made: nothing can be made below a device, not even by root, so the
+// writes below it fail with their own errors.
 const std::filesystem::path& unusable() {
-    static const std::filesystem::path path("/nonexistent/flickmoth-tmp");
+    static const std::filesystem::path path("/dev/null/flickmoth-tmp");
     return path;
 }
 
-// The name a run's own parent starts with when the shared one is refused.
+// The name a run's own parent starts with when every shared one is refused.
 std::string privateParentPrefix() {
     return std::string(ProcessTemporaryFolder::PROGRAM_NAME) + "-" + std::to_string(::geteuid()) + "-" +
            std::string(ProcessTemporaryFolder::NAME_PREFIX);
@@ -64,27 +66,69 @@ std::string privateParentPrefix() {
 
 void logProblem(const std::string& message) { logWrite(LogHandle::defaultLog(), LogType::error, message); }
 
-struct SharedParent {
-    std::filesystem::path path;
-    // This run's own parent, when the shared one was refused.
-    std::unique_ptr<ProcessTemporaryFolder> own;
+// The program's folders of this run, made together so that the socket and the run's folder share
+// the parent: the parent and the run's folder in it, or why there are none.
+struct ProgramFolders {
+    std::filesystem::path parent;
+    // This run's own parent, when every shared one was refused.
+    std::unique_ptr<ProcessTemporaryFolder> ownParent;
+    // Declared after its parent, so removed before it as the process exits.
+    std::unique_ptr<ProcessTemporaryFolder> run;
+    Status made;
 };
 
-const SharedParent& sharedParentOfProgram() {
-    static const SharedParent parent = [] {
-        Result<std::filesystem::path> shared = userTemporaryDirectory(ProcessTemporaryFolder::PROGRAM_NAME);
-        if (shared) return SharedParent{*shared, nullptr};
-        logProblem(shared.error().message + "; using a folder of this run's own");
-        Result<std::unique_ptr<ProcessTemporaryFolder>> own =
-            ProcessTemporaryFolder::make(systemTemporaryDirectory(), privateParentPrefix());
-        if (own) {
-            std::filesystem::path path = (*own)->path();
-            return SharedParent{std::move(path), std::move(*own)};
+ProgramFolders makeProgramFolders() {
+    ProgramFolders folders;
+    std::string refused;
+    const auto refuse = [&refused](const Error& error) { refused += (refused.empty() ? "" : "; ") + error.message; };
+    for (const UserTemporaryPlace& place : userTemporaryPlaces(ProcessTemporaryFolder::PROGRAM_NAME)) {
+        const Result<std::filesystem::path> shared = userTemporaryDirectory(place, true);
+        if (!shared) {
+            refuse(shared.error());
+            continue;
         }
-        logProblem(own.error().message);
-        return SharedParent{unusable(), nullptr};
-    }();
-    return parent;
+        Result<std::unique_ptr<ProcessTemporaryFolder>> run = ProcessTemporaryFolder::make(*shared);
+        if (!run) {
+            refuse(run.error());
+            continue;
+        }
+        if (!refused.empty()) logProblem(refused + "; using " + shared->string());
+        folders.parent = *shared;
+        folders.run = std::move(*run);
+        return folders;
+    }
+    // Every shared one refused: a parent of this run alone in the system's temporary folder.
+    Result<std::unique_ptr<ProcessTemporaryFolder>> own =
+        ProcessTemporaryFolder::make(systemTemporaryDirectory(), privateParentPrefix());
+    Result<std::unique_ptr<ProcessTemporaryFolder>> run =
+        own ? ProcessTemporaryFolder::make((*own)->path()) : Result<std::unique_ptr<ProcessTemporaryFolder>>(own.error());
+    if (run) {
+        logProblem(refused + "; using a folder of this run's own");
+        folders.parent = (*own)->path();
+        folders.ownParent = std::move(*own);
+        folders.run = std::move(*run);
+        return folders;
+    }
+    refuse(run.error());
+    logProblem(refused);
+    folders.parent = unusable();
+    folders.made = Error::io(refused);
+    return folders;
+}
+
+const ProgramFolders& programFolders() {
+    static const ProgramFolders folders = makeProgramFolders();
+    return folders;
+}
+
+// The folders of the runs that ended, in every place of the program's that is taken (a run that
+// had to take a later place leaves its folder there), and the parents of their own. This run's
+// are locked, so they stay.
+void removeEndedRuns() {
+    for (const UserTemporaryPlace& place : userTemporaryPlaces(ProcessTemporaryFolder::PROGRAM_NAME))
+        if (const Result<std::filesystem::path> found = userTemporaryDirectory(place, false))
+            (void)ProcessTemporaryFolder::removeAbandoned(*found);
+    (void)ProcessTemporaryFolder::removeAbandoned(systemTemporaryDirectory(), privateParentPrefix());
 }
 
 }  // namespace
@@ -137,25 +181,21 @@ size_t ProcessTemporaryFolder::removeAbandoned(const std::filesystem::path& pare
     return removed;
 }
 
-const std::filesystem::path& ProcessTemporaryFolder::sharedParent() { return sharedParentOfProgram().path; }
+const std::filesystem::path& ProcessTemporaryFolder::sharedParent() { return programFolders().parent; }
 
 const std::filesystem::path& ProcessTemporaryFolder::ofProcess() {
-    // Made after the shared parent, so removed before it as the process exits.
-    static const std::unique_ptr<ProcessTemporaryFolder> folder = []() -> std::unique_ptr<ProcessTemporaryFolder> {
-        const std::filesystem::path& parent = sharedParent();
-        (void)removeAbandoned(parent);
-        // The parents of runs that had to make their own, when theirs is gone (this run's is held).
-        (void)removeAbandoned(systemTemporaryDirectory(), privateParentPrefix());
-        Result<std::unique_ptr<ProcessTemporaryFolder>> made = make(parent);
-        if (made) return std::move(*made);
-        logProblem(made.error().message);
-        return nullptr;
-    }();
-    return folder ? folder->path() : unusable();
+    const ProgramFolders& folders = programFolders();
+    // Once, after the folders are made: what needs only the parent (the socket) need not wait.
+    static const bool swept = (removeEndedRuns(), true);
+    (void)swept;
+    return folders.run ? folders.run->path() : unusable();
 }
+
+const Status& ProcessTemporaryFolder::status() { return programFolders().made; }
 
 Result<std::filesystem::path> ProcessTemporaryFolder::newFolderOfProcess(std::string_view area,
                                                                          std::string_view prefix) {
+    if (const Status& made = status(); !made) return made.error();
     const std::filesystem::path within = ofProcess() / area;
     if (const Status made = fs::makeFolders(within); !made) return made.error();
     std::string pattern = (within / (std::string(prefix) + "XXXXXX")).string();

@@ -30,20 +30,25 @@ public:
     // folders, other names and live owners' folders stay. Gives how many went.
     static size_t removeAbandoned(const std::filesystem::path& parent, std::string_view prefix = NAME_PREFIX);
 
-    // The folder every run of the program shares, userTemporaryDirectory(PROGRAM_NAME), made on
-    // first use: it holds each run's own folder and the hand-over sockets. When that one is refused
-    // (another user's, a link, open to others), a parent of this run alone, made and locked as a
-    // run's folder is: "<PROGRAM_NAME>-<uid>-run-<pid>-<random>" in the system's temporary folder,
-    // removed as the process exits and swept once its owner is gone. A path that does not exist when
-    // neither can be made (the writes below it report their own errors).
+    // The folder every run of the program shares, made on first use with the run's own folder in
+    // it: it holds each run's folder and the hand-over sockets. The first of userTemporaryPlaces
+    // (PROGRAM_NAME) that is taken and where the run's folder can be made: the system's temporary
+    // folder, then $XDG_RUNTIME_DIR, then the user's cache folder. When every one is refused (another
+    // user's, a link, open to others, not there, read-only), a parent of this run alone, made and
+    // locked as a run's folder is: "<PROGRAM_NAME>-<uid>-run-<pid>-<random>" in the system's
+    // temporary folder, removed as the process exits and swept once its owner is gone. A path below
+    // which nothing can be made when neither can be (status says why).
     [[nodiscard]] static const std::filesystem::path& sharedParent();
-    // This process's own folder in sharedParent, made on first use after the folders of runs that
-    // have ended (and the parents of their own) are removed; removed as the process exits. Every
-    // temporary file of the program lies below it. A path that does not exist when it cannot be made.
+    // This process's own folder in sharedParent, made with it; on first use here the folders of
+    // runs that have ended (in every place that is taken, and the parents of their own) are
+    // removed. Removed as the process exits. Every temporary file of the program lies below it. A
+    // path below which nothing can be made when it cannot be made.
     [[nodiscard]] static const std::filesystem::path& ofProcess();
+    // Whether the two were made; the error names every folder tried and why it was not taken.
+    [[nodiscard]] static const Status& status();
     // A new folder "<prefix>XXXXXX" (mode 0700) in the folder area of ofProcess(), made with it:
     // a place of one job's files that no other job meets. The error names the folder and the
-    // system's reason.
+    // system's reason, or says why the process has no folder.
     [[nodiscard]] static Result<std::filesystem::path> newFolderOfProcess(std::string_view area, std::string_view prefix);
 
     // Removes the folder and what it holds, in the process that made it; lets go of the lock.

@@ -82,16 +82,30 @@ std::optional<std::filesystem::path> userMediaDirectory(UserMediaDirectory kind)
     return folder;
 }
 
-Result<std::filesystem::path> userTemporaryDirectory(std::string_view name) {
-    std::filesystem::path dir;
-    if (std::filesystem::path root = absoluteVariable("PEMLARK_HOME"); !root.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(root, ec);
-        dir = root / "tmp";
-    } else {
-        dir = systemTemporaryDirectory() / (std::string(name) + "-" + std::to_string(::geteuid()));
+std::vector<UserTemporaryPlace> userTemporaryPlaces(std::string_view name) {
+    const std::string own = std::string(name) + "-" + std::to_string(::geteuid());
+    if (std::filesystem::path root = absoluteVariable("PEMLARK_HOME"); !root.empty())
+        return {{root / "tmp", true}, {userCacheDirectory() / own, true}};
+    std::vector<UserTemporaryPlace> places{{systemTemporaryDirectory() / own, false}};
+    if (std::filesystem::path runtime = absoluteVariable("XDG_RUNTIME_DIR"); !runtime.empty())
+        places.push_back({runtime / own, false});
+    places.push_back({userCacheDirectory() / own, true});
+    return places;
+}
+
+Result<std::filesystem::path> userTemporaryDirectory(const UserTemporaryPlace& place, bool make) {
+    const std::filesystem::path& dir = place.folder;
+    if (make && place.makesParent) {
+        // Each missing folder on the way, private as the base-directory rules make them.
+        std::filesystem::path made;
+        for (const std::filesystem::path& part : dir.parent_path()) {
+            made /= part;
+            if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST)
+                return Error(ErrorCode::io,
+                             "Could not make the temporary folder " + dir.string() + ": " + std::strerror(errno));
+        }
     }
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+    if (make && ::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
         return Error(ErrorCode::io, "Could not make the temporary folder " + dir.string() + ": " + std::strerror(errno));
     struct stat info {};
     if (::lstat(dir.c_str(), &info) != 0)

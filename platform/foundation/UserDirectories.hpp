@@ -1,6 +1,7 @@
 #pragma once
 // The user's base folders of the desktop's base-directory rules. Read from the environment on
-// every call (nothing is cached, so tests may change it); nothing is created. Any thread.
+// every call (nothing is cached, so tests may change it); nothing is created but the program's
+// temporary folder. Any thread.
 //
 // When PEMLARK_HOME is set to an absolute path it stands for the home folder and the XDG_*
 // variables are ignored, so that one variable roots every folder (tests use it).
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace pemlark {
 
@@ -30,12 +32,24 @@ namespace pemlark {
 enum class UserMediaDirectory : uint8_t { pictures, videos };
 [[nodiscard]] std::optional<std::filesystem::path> userMediaDirectory(UserMediaDirectory kind);
 
-// The program's temporary folder for this user: $PEMLARK_HOME/tmp, else "<name>-<uid>" in $TMPDIR
-// (when absolute) or /tmp. Made with mode 0700 when missing. The system's temporary folder is
-// shared, so a folder found there is taken only when it is a real folder (no link) owned by this
-// user that nobody else may enter; anything else is refused with an error naming it (emptying a
-// stranger's folder would delete another user's files).
-[[nodiscard]] Result<std::filesystem::path> userTemporaryDirectory(std::string_view name);
+// A place of the program's temporary folder for this user.
+struct UserTemporaryPlace {
+    std::filesystem::path folder;
+    // Whether the folder above it is made when missing (the user's cache folder, PEMLARK_HOME);
+    // the system's temporary folder and the runtime folder are the system's to make.
+    bool makesParent = false;
+};
+// The places of the program's temporary folder for this user, in the order they are tried:
+// "<name>-<uid>" in the system's temporary folder, in $XDG_RUNTIME_DIR (when absolute) and in the
+// user's cache folder. Under PEMLARK_HOME: $PEMLARK_HOME/tmp, then "<name>-<uid>" in its cache
+// folder.
+[[nodiscard]] std::vector<UserTemporaryPlace> userTemporaryPlaces(std::string_view name);
+// The program's temporary folder at the place: made with mode 0700 when missing and make is set.
+// The places are shared (the system's temporary folder), so a folder found there is taken only
+// when it is a real folder (no link) owned by this user that nobody else may enter; anything else
+// is refused with an error naming it (emptying a stranger's folder would delete another user's
+// files).
+[[nodiscard]] Result<std::filesystem::path> userTemporaryDirectory(const UserTemporaryPlace& place, bool make);
 // The system's temporary folder: $TMPDIR when it is an absolute path, else /tmp.
 [[nodiscard]] std::filesystem::path systemTemporaryDirectory();
 

@@ -2,7 +2,7 @@
 // unknown options, handing a later launch's file over (also to a program idle on its start
 // screen; the first removes what an earlier version left in the shared temporary folder),
 // quitting by SIGTERM after an edit made through the window's menu with xdotool; the single
-// instance's claim and its arguments.
+// instance's claim, the socket it records in the lock file, and its arguments.
 #include "tests/app/AppSessionSupport.hpp"
 
 #include "engine/brush/BrushCollection.hpp"
@@ -184,15 +184,20 @@ TEST_F(AppProcessOnDisplay, SigtermAfterAnEditFromTheMenuSavesItAndExitsZero) {
     EXPECT_EQ(stored->layers.count(), before - 1);
 }
 
-TEST(SingleInstance, TheSecondClaimFindsTheFirstAndHandsItsFilesOver) {
+TEST(SingleInstance, TheSecondClaimFindsTheFirstsSocketInTheLockFileAndHandsItsFilesOver) {
     test::TempDir dir;
     const auto lock = dir / "lock";
     const auto socket = dir / "s.sock";
-    Result<std::unique_ptr<SingleInstance>> first = SingleInstance::claim(lock, socket);
+    Result<std::unique_ptr<SingleInstance>> first = SingleInstance::claim(lock);
     ASSERT_TRUE(first && *first);
-    Result<std::unique_ptr<SingleInstance>> second = SingleInstance::claim(lock, socket);
+    EXPECT_EQ(SingleInstance::recordedSocket(lock), std::nullopt) << "no socket yet";
+    ASSERT_TRUE((*first)->openHandOver(socket));
+    EXPECT_FALSE((*first)->openHandOver(dir / "another.sock")) << "once";
+    Result<std::unique_ptr<SingleInstance>> second = SingleInstance::claim(lock);
     ASSERT_TRUE(second);
     EXPECT_FALSE(*second) << "the lock is taken";
+    const std::optional<std::filesystem::path> found = SingleInstance::recordedSocket(lock);
+    ASSERT_EQ(found, socket);
 
     std::mutex mutex;
     std::condition_variable arrived;
@@ -202,8 +207,8 @@ TEST(SingleInstance, TheSecondClaimFindsTheFirstAndHandsItsFilesOver) {
         received.push_back(std::move(files));
         arrived.notify_all();
     });
-    ASSERT_TRUE(SingleInstance::handOver(socket, {"/a b/ü.fmproj", "/c"}));
-    ASSERT_TRUE(SingleInstance::handOver(socket, {}));
+    ASSERT_TRUE(SingleInstance::handOver(*found, {"/a b/ü.fmproj", "/c"}));
+    ASSERT_TRUE(SingleInstance::handOver(*found, {}));
     {
         std::unique_lock guard(mutex);
         ASSERT_TRUE(arrived.wait_for(guard, PROCESS_LIMIT, [&] { return received.size() == 2; }));
@@ -214,8 +219,30 @@ TEST(SingleInstance, TheSecondClaimFindsTheFirstAndHandsItsFilesOver) {
     first->reset();
     EXPECT_FALSE(std::filesystem::exists(socket));
     EXPECT_FALSE(SingleInstance::handOver(socket, {"/x"})) << "nobody listens";
-    Result<std::unique_ptr<SingleInstance>> again = SingleInstance::claim(lock, socket);
+    Result<std::unique_ptr<SingleInstance>> again = SingleInstance::claim(lock);
     ASSERT_TRUE(again && *again) << "the lock went with the first";
+    EXPECT_EQ(SingleInstance::recordedSocket(lock), std::nullopt) << "the dead one's record went";
+}
+
+// What a lock file's record gives: only a whole absolute path.
+TEST(SingleInstance, ARecordIsAWholeAbsolutePath) {
+    test::TempDir dir;
+    const auto lock = dir / "lock";
+    using namespace std::string_literals;
+    const std::pair<std::string, std::optional<std::filesystem::path>> cases[] = {
+        {"", std::nullopt},
+        {"/run/user/7/flickmoth-7/instance-1.sock\0"s, "/run/user/7/flickmoth-7/instance-1.sock"},
+        {"/run/user/7/flickmoth-7/instance-1.so", std::nullopt},  // cut short
+        {"relative.sock\0"s, std::nullopt},
+        {"\0"s, std::nullopt},
+        {"/" + std::string(200, 'a') + '\0', std::nullopt},  // longer than a socket's path
+    };
+    for (const auto& [record, path] : cases) {
+        SCOPED_TRACE(record);
+        std::ofstream(lock, std::ios::binary | std::ios::trunc) << record;
+        EXPECT_EQ(SingleInstance::recordedSocket(lock), path);
+    }
+    EXPECT_EQ(SingleInstance::recordedSocket(dir / "missing"), std::nullopt);
 }
 
 TEST(SingleInstance, ArgumentsBecomeFilesAndOtherUrisAreRefused) {

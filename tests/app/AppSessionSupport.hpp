@@ -145,11 +145,12 @@ public:
     }
     void signal(int number) const { ::kill(mPid, number); }
     // The program's own temporary folder (its FileIO::tempDir, beside this process's in the folder
-    // they share), found by its process id; none while it has made none.
-    [[nodiscard]] std::optional<std::filesystem::path> temporaryFolder() const {
+    // they share, unless it was given another), found by its process id; none while it has made none.
+    [[nodiscard]] std::optional<std::filesystem::path> temporaryFolder(
+        const std::filesystem::path& shared = FileIO::temporaryRootDir()) const {
         const std::string prefix = "run-" + std::to_string(mPid) + "-";
         std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(FileIO::temporaryRootDir(), error))
+        for (const auto& entry : std::filesystem::directory_iterator(shared, error))
             if (entry.path().filename().string().starts_with(prefix)) return entry.path();
         return std::nullopt;
     }

@@ -1,5 +1,6 @@
-// The hand-over socket's guards: a connection from another user is refused unread, and a
-// hand-over longer than the cap keeps only the whole paths within it. What earlier versions left in
+// The hand-over socket's guards: a connection from another user is refused unread, no files are
+// handed to another user's program, and a hand-over longer than the cap keeps only the whole paths
+// within it. What earlier versions left in
 // the shared temporary folder goes only while no other program listens on a socket there.
 #include "app/EarlierTemporaryFiles.hpp"
 #include "app/SingleInstance.hpp"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 
 #include <chrono>
@@ -87,8 +89,9 @@ TEST(SingleInstanceGuards, AnotherUsersHandOverIsRefusedAndOursStillArrives) {
     // Open to the other user, so that only the peer check stands in its way.
     std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
     const auto socket = dir.path() / "s.sock";
-    Result<std::unique_ptr<SingleInstance>> instance = SingleInstance::claim(dir.path() / "lock", socket);
+    Result<std::unique_ptr<SingleInstance>> instance = SingleInstance::claim(dir.path() / "lock");
     ASSERT_TRUE(instance && *instance);
+    ASSERT_TRUE((*instance)->openHandOver(socket));
     ASSERT_EQ(::chmod(socket.c_str(), 0777), 0);
     HeardHandOvers heard;
     heard.listen(**instance);
@@ -103,11 +106,51 @@ TEST(SingleInstanceGuards, AnotherUsersHandOverIsRefusedAndOursStillArrives) {
     EXPECT_EQ(heard.received[0], (std::vector<std::filesystem::path>{"/mine.fmproj"}));
 }
 
+// A socket recorded in the lock file on which another user's program listens (a lock file of a
+// shared folder, replaced): the files' names are not sent there.
+TEST(SingleInstanceGuards, AHandOverToAnotherUsersProgramIsRefused) {
+    if (::geteuid() != 0) {
+        std::printf("skipped: needs root\n");
+        return;
+    }
+    pemlark::testing::TempDirectory dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    const auto socket = dir.path() / "s.sock";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The other user listens, says so, and waits to be killed; it accepts nothing.
+        ::close(ready[0]);
+        if (::setgid(OTHER_GROUP) != 0 || ::setuid(OTHER_USER) != 0) ::_exit(1);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socket.c_str(), sizeof(address.sun_path) - 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd, 1) != 0 || ::chmod(socket.c_str(), 0777) != 0)
+            ::_exit(2);
+        (void)!::write(ready[1], "r", 1);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char said = 0;
+    const bool listening = ::read(ready[0], &said, 1) == 1;
+    ::close(ready[0]);
+    const Status sent = listening ? SingleInstance::handOver(socket, {"/mine.fmproj"}) : Status();
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_TRUE(listening) << "the other user listens";
+    ASSERT_FALSE(sent);
+    EXPECT_NE(sent.error().message.find("another user's"), std::string::npos) << sent.error().message;
+}
+
 TEST(SingleInstanceGuards, AHandOverPastTheCapKeepsTheWholePathsWithinIt) {
     pemlark::testing::TempDirectory dir;
     const auto socket = dir.path() / "s.sock";
-    Result<std::unique_ptr<SingleInstance>> instance = SingleInstance::claim(dir.path() / "lock", socket);
+    Result<std::unique_ptr<SingleInstance>> instance = SingleInstance::claim(dir.path() / "lock");
     ASSERT_TRUE(instance && *instance);
+    ASSERT_TRUE((*instance)->openHandOver(socket));
     HeardHandOvers heard;
     heard.listen(**instance);
 
@@ -144,8 +187,8 @@ TEST(EarlierTemporaryFiles, GoOnlyWhileNoOtherProgramListensInTheSharedFolder) {
     dir.write("flickmoth-shared/run-1-abcd/HistoryData/texture", "a run's own");
     dir.write("flickmoth-shared/notes", "another name");
     const auto claim = [&](const std::string& name, const std::filesystem::path& socket) {
-        Result<std::unique_ptr<SingleInstance>> claimed = SingleInstance::claim(dir.path() / (name + ".lock"), socket);
-        EXPECT_TRUE(claimed && *claimed) << name;
+        Result<std::unique_ptr<SingleInstance>> claimed = SingleInstance::claim(dir.path() / (name + ".lock"));
+        EXPECT_TRUE(claimed && *claimed && (*claimed)->openHandOver(socket)) << name;
         return claimed ? std::move(*claimed) : nullptr;
     };
     const std::filesystem::path ownSocket = shared / "instance-own.sock";

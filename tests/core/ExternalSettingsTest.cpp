@@ -11,7 +11,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -108,53 +111,95 @@ TEST(UserDirectories, OneVariableRootsEveryBaseFolder) {
     EXPECT_EQ(userDataDirectory(), "/srv/data");
 }
 
+TEST(UserDirectories, TheTemporaryFolderIsTriedInTheSystemsTheRuntimeAndTheCacheFolder) {
+    ScopedEnv home("PEMLARK_HOME", nullptr);
+    ScopedEnv tmp("TMPDIR", "/srv/tmp");
+    ScopedEnv runtime("XDG_RUNTIME_DIR", "/run/user/7");
+    ScopedEnv cache("XDG_CACHE_HOME", "/srv/cache");
+    const std::string own = "flickmoth-" + std::to_string(::geteuid());
+    const auto folders = [] {
+        std::vector<std::pair<std::filesystem::path, bool>> listed;
+        for (const UserTemporaryPlace& place : userTemporaryPlaces("flickmoth")) listed.emplace_back(place.folder, place.makesParent);
+        return listed;
+    };
+    using Listed = std::vector<std::pair<std::filesystem::path, bool>>;
+    EXPECT_EQ(folders(), (Listed{{"/srv/tmp/" + own, false}, {"/run/user/7/" + own, false}, {"/srv/cache/" + own, true}}))
+        << "only the cache folder is ours to make";
+    {
+        ScopedEnv relative("XDG_RUNTIME_DIR", "run/user/7");  // ignored: not absolute
+        EXPECT_EQ(folders(), (Listed{{"/srv/tmp/" + own, false}, {"/srv/cache/" + own, true}}));
+    }
+    {
+        ScopedEnv unset("TMPDIR", nullptr);
+        EXPECT_EQ(folders().front().first, "/tmp/" + own);
+    }
+    ScopedEnv root("PEMLARK_HOME", "/srv/home");
+    EXPECT_EQ(folders(), (Listed{{"/srv/home/tmp", true}, {"/srv/home/.cache/" + own, true}}))
+        << "one variable roots them all";
+}
+
 TEST(UserDirectories, TheTemporaryFolderIsTheUsersOwnOrRefused) {
     TempDir dir;
-    ScopedEnv home("PEMLARK_HOME", nullptr);
-    ScopedEnv tmp("TMPDIR", dir.path().c_str());
-    const std::filesystem::path own = dir / ("flickmoth-" + std::to_string(::geteuid()));
+    const UserTemporaryPlace place{dir / "flickmoth-own", false};
+    const std::filesystem::path& own = place.folder;
+    EXPECT_FALSE(userTemporaryDirectory(place, false)) << "missing and not to be made";
+    EXPECT_FALSE(std::filesystem::exists(own));
     // Missing: made, open to nobody else.
-    Result<std::filesystem::path> made = userTemporaryDirectory("flickmoth");
+    Result<std::filesystem::path> made = userTemporaryDirectory(place, true);
     ASSERT_TRUE(made) << made.error().message;
     EXPECT_EQ(*made, own);
     struct stat info {};
     ASSERT_EQ(::lstat(own.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
-    EXPECT_TRUE(userTemporaryDirectory("flickmoth")) << "found again";
+    EXPECT_TRUE(userTemporaryDirectory(place, true)) << "found again";
+    EXPECT_TRUE(userTemporaryDirectory(place, false)) << "found without making";
 
     // Open to others, a link, a file: refused, and nothing inside is touched.
+    std::ofstream(own / "kept") << "inside";
     ::chmod(own.c_str(), 0755);
-    EXPECT_FALSE(userTemporaryDirectory("flickmoth"));
-    std::filesystem::remove(own);
+    EXPECT_FALSE(userTemporaryDirectory(place, true));
+    EXPECT_TRUE(std::filesystem::exists(own / "kept"));
+    std::filesystem::remove_all(own);
     std::filesystem::create_directory(dir / "elsewhere");
     ::chmod((dir / "elsewhere").c_str(), 0700);
     std::filesystem::create_directory_symlink(dir / "elsewhere", own);
-    EXPECT_FALSE(userTemporaryDirectory("flickmoth"));
+    EXPECT_FALSE(userTemporaryDirectory(place, true));
     std::filesystem::remove(own);
     std::ofstream(own) << "squatted";
-    EXPECT_FALSE(userTemporaryDirectory("flickmoth"));
+    EXPECT_FALSE(userTemporaryDirectory(place, true));
     std::filesystem::remove(own);
     if (::geteuid() == 0) {
         // Another user's folder (root can make one).
         std::filesystem::create_directory(own);
         ::chmod(own.c_str(), 0700);
         ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
-        const Result<std::filesystem::path> foreign = userTemporaryDirectory("flickmoth");
+        const Result<std::filesystem::path> foreign = userTemporaryDirectory(place, true);
         ASSERT_FALSE(foreign);
         EXPECT_NE(foreign.error().message.find("another user"), std::string::npos);
+        std::filesystem::remove(own);
     }
 
+    // A place in a folder that is missing: the system's is not made, the cache folder is (private).
+    const UserTemporaryPlace system{dir / "no-tmp" / "flickmoth-own", false};
+    const Result<std::filesystem::path> notThere = userTemporaryDirectory(system, true);
+    ASSERT_FALSE(notThere);
+    EXPECT_NE(notThere.error().message.find(system.folder.string()), std::string::npos) << notThere.error().message;
+    EXPECT_FALSE(std::filesystem::exists(dir / "no-tmp"));
+    const UserTemporaryPlace cache{dir / "home" / ".cache" / "flickmoth-own", true};
+    ASSERT_TRUE(userTemporaryDirectory(cache, true));
+    ASSERT_EQ(::lstat((dir / "home" / ".cache").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    // Below a plain file nothing is made, even by root.
+    std::ofstream(dir / "file") << "a file";
+    EXPECT_FALSE(userTemporaryDirectory({dir / "file" / "cache" / "flickmoth-own", true}, true));
+
     // Where a run whose folder was refused makes one of its own (ProcessTemporaryFolder).
+    ScopedEnv tmp("TMPDIR", dir.path().c_str());
     EXPECT_EQ(systemTemporaryDirectory(), dir.path());
     {
         ScopedEnv relative("TMPDIR", "relative");
         EXPECT_EQ(systemTemporaryDirectory(), "/tmp") << "a relative TMPDIR is ignored";
     }
-
-    ScopedEnv root("PEMLARK_HOME", (dir / "home").c_str());
-    const Result<std::filesystem::path> rooted = userTemporaryDirectory("flickmoth");
-    ASSERT_TRUE(rooted);
-    EXPECT_EQ(*rooted, dir / "home" / "tmp");
 }
 
 TEST(SettingsAppStore, MissingFileReadsAsUnsetAndWritesKeepOtherKeys) {

@@ -3,10 +3,12 @@
 // ran at the end) while it leaves live owners' folders, links, other users' folders and other names.
 // The program's own folders, in runs of this program as child processes: a run that ends leaves
 // nothing, a killed one's folder goes at the next run, and so does the parent of its own a run
-// makes where the shared one is refused.
+// makes where the shared ones are refused; where the system's temporary folder cannot be used a run
+// takes the runtime folder, then the cache folder.
 #include "platform/foundation/ProcessTemporaryFolder.hpp"
 
 #include "tests/platform/ChildRunTestSupport.hpp"
+#include "tests/testkit/PrivateMounts.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
 
@@ -154,10 +156,16 @@ TEST(ProcessTemporaryFolder, AParentThatCannotTakeAFolderGivesTheReason) {
 }
 
 // A run of this program in a child process, in the temporary folder it is given: it makes its
-// folders, leaves a file in its own, says where they are, and ends or is killed.
+// folders, leaves a file in its own, says where they are (or why it has none), and ends or is
+// killed.
 TEST(ProcessTemporaryFolder, DISABLED_ARunOfTheProgram) {
     const char* mode = std::getenv("FOLDERS_RUN_CHILD");
     if (!mode) GTEST_SKIP() << "run by ARunLeavesNothingBehind";
+    if (const Status& made = ProcessTemporaryFolder::status(); !made) {
+        std::printf("\n@problem %s\n", made.error().message.c_str());
+        EXPECT_FALSE(ProcessTemporaryFolder::newFolderOfProcess("Drops", "text-")) << "no folder below none";
+        return;
+    }
     const std::filesystem::path& own = ProcessTemporaryFolder::ofProcess();
     std::ofstream(own / "texture") << "kept while the run lives";
     std::printf("\n@shared %s\n@own %s\n", ProcessTemporaryFolder::sharedParent().c_str(), own.c_str());
@@ -165,17 +173,24 @@ TEST(ProcessTemporaryFolder, DISABLED_ARunOfTheProgram) {
     if (std::string_view(mode) == "killed") ::kill(::getpid(), SIGKILL);
 }
 
-// What a run said of its folders ("shared", "own"), run with TMPDIR set to tmp.
-std::map<std::string, std::filesystem::path> runTheProgram(const std::filesystem::path& tmp, const std::string& mode) {
+// What a run said of its folders ("shared", "own"; "problem" when it has none), run with TMPDIR
+// set to tmp and the assignments (its runtime and cache folders) in its environment.
+std::map<std::string, std::filesystem::path> runTheProgram(const std::filesystem::path& tmp, const std::string& mode,
+                                                           const std::string& places) {
     std::string output;
-    const int status =
-        test::runDisabledTestAlone("ProcessTemporaryFolder.DISABLED_ARunOfTheProgram", tmp, "FOLDERS_RUN_CHILD=" + mode, output);
+    const int status = test::runDisabledTestAlone("ProcessTemporaryFolder.DISABLED_ARunOfTheProgram", tmp,
+                                                  "FOLDERS_RUN_CHILD=" + mode + " " + places, output);
     if (mode == "ends") {
         EXPECT_EQ(status, 0) << output;
     }
     std::map<std::string, std::filesystem::path> said = test::saidPaths(output);
-    EXPECT_EQ(said.size(), 2u) << output;
+    EXPECT_EQ(said.size(), said.contains("problem") ? 1u : 2u) << output;
     return said;
+}
+
+// The runtime and cache folders of a run, by assignment; an empty runtime is none.
+std::string placesOf(const std::filesystem::path& runtime, const std::filesystem::path& cache) {
+    return "XDG_RUNTIME_DIR=" + test::shellQuoted(runtime.string()) + " XDG_CACHE_HOME=" + test::shellQuoted(cache.string());
 }
 
 std::vector<std::string> namesIn(const std::filesystem::path& folder) {
@@ -189,10 +204,14 @@ std::vector<std::string> namesIn(const std::filesystem::path& folder) {
 TEST(ProcessTemporaryFolder, ARunLeavesNothingBehindInTheSharedParentOrInAParentOfItsOwn) {
     const std::string sharedName = "flickmoth-" + std::to_string(::geteuid());
     for (const bool refused : {false, true}) {
-        SCOPED_TRACE(refused ? "the shared parent refused" : "the shared parent");
-        testing::TempDirectory tmp;
-        // A file where the shared parent belongs: refused, and every run makes a parent of its own.
-        if (refused) tmp.write(sharedName, "squatted");
+        SCOPED_TRACE(refused ? "the shared parents refused" : "the shared parent");
+        testing::TempDirectory tmp, elsewhere;
+        // A file where each shared parent belongs: refused, and every run makes a parent of its own.
+        if (refused) {
+            tmp.write(sharedName, "squatted");
+            elsewhere.write("cache/" + sharedName, "squatted");
+        }
+        const std::string places = placesOf("", elsewhere.path() / "cache");
         const auto leftAlone = [&] {
             EXPECT_EQ(namesIn(tmp.path()), std::vector<std::string>{sharedName});
             if (!refused) {
@@ -201,7 +220,7 @@ TEST(ProcessTemporaryFolder, ARunLeavesNothingBehindInTheSharedParentOrInAParent
         };
         for (const std::string mode : {"ends", "killed", "ends"}) {
             SCOPED_TRACE(mode);
-            std::map<std::string, std::filesystem::path> said = runTheProgram(tmp.path(), mode);
+            std::map<std::string, std::filesystem::path> said = runTheProgram(tmp.path(), mode, places);
             const std::filesystem::path shared = said["shared"], own = said["own"];
             EXPECT_EQ(own.parent_path(), shared);
             if (refused) {
@@ -216,6 +235,104 @@ TEST(ProcessTemporaryFolder, ARunLeavesNothingBehindInTheSharedParentOrInAParent
             }
             // The one that ends after a killed one has swept what that left.
             leftAlone();
+        }
+    }
+}
+
+// Where the system's temporary folder cannot be used, a run takes the runtime folder, else the
+// cache folder (made when missing); where none can be used it has no folder and says why. A
+// refused folder keeps what it holds, and an ended run's folder in a later place goes.
+TEST(ProcessTemporaryFolder, ARunFallsBackToTheRuntimeFolderThenTheCacheFolder) {
+    const std::string own = "flickmoth-" + std::to_string(::geteuid());
+    enum class Taken { runtime, cache, tmp, none };
+    struct Case {
+        const char* name;
+        const char* tmp;
+        const char* runtime;  // empty: unset
+        const char* cache;
+        Taken taken;
+    };
+    const Case cases[] = {
+        {"TMPDIR missing", "missing", "runtime", "cache", Taken::runtime},
+        {"TMPDIR a plain file", "file", "runtime", "cache", Taken::runtime},
+        {"TMPDIR's folder open to others", "open", "runtime", "cache", Taken::runtime},
+        {"no runtime folder", "missing", "", "new/cache", Taken::cache},
+        {"the runtime folder a plain file", "file", "file", "cache", Taken::cache},
+        {"an ended run's folder in the cache folder", "tmp", "runtime", "cache", Taken::tmp},
+        {"every place unusable", "missing", "file", "file/cache", Taken::none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDirectory root;
+        const std::filesystem::path tmp = root.path() / c.tmp, cache = root.path() / c.cache;
+        const std::filesystem::path runtime = *c.runtime ? root.path() / c.runtime : std::filesystem::path();
+        root.write("file", "a plain file");
+        std::filesystem::create_directories(root.path() / "tmp");
+        std::filesystem::create_directory(root.path() / "runtime");
+        ::chmod((root.path() / "runtime").c_str(), 0700);
+        // What earlier runs left: a folder open to others in the system's folder, an ended run's
+        // folder in the cache's.
+        const std::filesystem::path refused = root.write("open/" + own + "/run-1-dead/texture", "kept").parent_path();
+        ::chmod((root.path() / "open" / own).c_str(), 0755);
+        const std::filesystem::path ended = root.write("cache/" + own + "/run-2-dead/texture", "left").parent_path();
+        ::chmod((root.path() / "cache" / own).c_str(), 0700);
+
+        std::map<std::string, std::filesystem::path> said = runTheProgram(tmp, "ends", placesOf(runtime, cache));
+        EXPECT_TRUE(std::filesystem::exists(refused / "texture")) << "a refused folder is never emptied";
+        if (c.taken == Taken::none) {
+            const std::string problem = said["problem"].string();
+            for (const std::filesystem::path& place : {tmp, runtime, cache})
+                EXPECT_NE(problem.find((place / own).string()), std::string::npos) << "names " << place << ": " << problem;
+            EXPECT_FALSE(std::filesystem::exists(root.path() / "missing")) << "the system's folder is not made";
+            continue;
+        }
+        const std::filesystem::path expected =
+            c.taken == Taken::runtime ? runtime / own : c.taken == Taken::cache ? cache / own : tmp / own;
+        EXPECT_EQ(said["shared"], expected);
+        EXPECT_EQ(said["own"].parent_path(), expected);
+        EXPECT_EQ(modeOf(expected), unsigned(S_IFDIR | 0700)) << "a real folder nobody else may enter";
+        EXPECT_TRUE(std::filesystem::is_empty(expected)) << "the run's folder went as it ended";
+        if (cache == root.path() / "cache") {
+            EXPECT_FALSE(std::filesystem::exists(ended)) << "an ended run's folder went, in the place taken or a later one";
+        }
+    }
+}
+
+// A read-only system folder, empty or holding the program's folder from an earlier run: the run
+// takes the runtime folder. As root, whom mode bits do not stop, the folder is bound read-only in
+// a mount namespace of the test's own; otherwise its mode forbids writes.
+TEST(ProcessTemporaryFolder, AReadOnlySystemFolderFallsBackToTheRuntimeFolder) {
+    if (testkit::runsAsRoot() && !testkit::runsHereInPrivateMounts()) return;
+    const std::string own = "flickmoth-" + std::to_string(::geteuid());
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "holding the program's folder" : "empty");
+        testing::TempDirectory root;
+        const std::filesystem::path tmp = root.path() / "tmp", runtime = root.path() / "runtime";
+        std::filesystem::create_directories(tmp);
+        std::filesystem::create_directory(runtime);
+        ::chmod(runtime.c_str(), 0700);
+        if (earlier) {
+            std::filesystem::create_directory(tmp / own);
+            ::chmod((tmp / own).c_str(), 0700);
+        }
+        if (testkit::runsAsRoot()) {
+            testkit::bindReadOnly(tmp);
+        } else {
+            if (earlier) {
+                ::chmod((tmp / own).c_str(), 0500);
+            }
+            ::chmod(tmp.c_str(), 0555);
+        }
+        std::map<std::string, std::filesystem::path> said = runTheProgram(tmp, "ends", placesOf(runtime, root.path() / "cache"));
+        EXPECT_EQ(said["shared"], runtime / own);
+        EXPECT_EQ(said["own"].parent_path(), runtime / own);
+        if (testkit::runsAsRoot()) {
+            testkit::unmount(tmp);
+        } else {
+            ::chmod(tmp.c_str(), 0700);
+            if (earlier) {
+                ::chmod((tmp / own).c_str(), 0700);
+            }
         }
     }
 }

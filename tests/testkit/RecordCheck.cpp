@@ -26,8 +26,9 @@ size_t gCount = 0;
 class RecordCheckEnvironment : public ::testing::Environment {
 public:
     void TearDown() override {
-        const std::filesystem::path path = recordFile();
+        // Before the path: a run given an unusable TMPDIR checks no records.
         if (gCount == 0) return;
+        const std::filesystem::path path = recordFile();
         const std::string command = "python3 '" PEMLARK_TESTKIT_DIR "/check_records.py' '" + path.string() + "'";
         const int status = std::system(command.c_str());
         EXPECT_EQ(status, 0) << "python3 rejected records in " << path;

@@ -1,6 +1,6 @@
 #pragma once
-// The user's folders of a test process (documents, data with the preferences file, cache, config
-// and temporary files) pointed into one folder, before any engine is made.
+// The user's folders of a test process (documents, data with the preferences file, cache, config,
+// temporary and runtime files) pointed into one folder, before any engine is made.
 #include <cstdlib>
 #include <filesystem>
 
@@ -13,6 +13,10 @@ inline void pointUserFoldersInto(const std::filesystem::path& root) {
     ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     std::filesystem::create_directories(root / "tmp");
     ::setenv("TMPDIR", (root / "tmp").c_str(), 1);
+    // Private, as the system makes it for a session.
+    std::filesystem::create_directories(root / "runtime");
+    std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
 }
 
 }  // namespace pemlark::test
