@@ -108,7 +108,7 @@ public:
 
     // What a project database of a later version tells without the project being read: the
     // version its "v" row says, the latest this program reads, and the project's name where its
-    // metadata still keeps one where this version does ("na").
+    // metadata still keeps one under the key this version uses ("na").
     struct LaterVersion {
         int64_t version = 0;
         int64_t readsUpTo = 0;
