@@ -94,7 +94,8 @@ void ProjectLibrary::loadProjects() {
         Project::NotLoaded notLoaded;
         std::shared_ptr<Project> project = Project::load(data, nullptr, registries, &notLoaded);
         if (!project) {
-            unreadable(folderId, {std::move(notLoaded.why), notLoaded.ofALaterVersion});
+            std::optional<std::string> name = notLoaded.laterVersion ? notLoaded.laterVersion->name : std::nullopt;
+            unreadable(folderId, {std::move(notLoaded.why), notLoaded.ofALaterVersion, std::move(name)});
             continue;
         }
         if (!FileIO::fileNameForId(project->id().text())) {

@@ -51,6 +51,13 @@ bool ProjectLibrary::isCorruptedProject(const GUID& id) const {
     return corruptedProjects.read([&](const std::unordered_set<GUID>& ids) { return ids.contains(id); });
 }
 
+std::optional<ProjectLibrary::UnreadablePackage> ProjectLibrary::whyUnreadable(const GUID& id) const {
+    return whyCorrupted.read([&](const std::unordered_map<GUID, UnreadablePackage>& reasons) {
+        const auto found = reasons.find(id);
+        return found == reasons.end() ? std::nullopt : std::optional(found->second);
+    });
+}
+
 void ProjectLibrary::add(const TextureHandle& historyTexture) {
     historyTextures.update([&](std::unordered_set<GUID>& ids) { ids.insert(historyTexture.id()); });
 }

@@ -79,11 +79,13 @@ public:
     Atomic<ProjectsCollection> projects;
     // The folder names of packages whose project cannot be read.
     Atomic<std::unordered_set<GUID>> corruptedProjects;
-    // Why a package of corruptedProjects does not open, as its listing found: a sentence, and
-    // whether its project file says it is of a later version.
+    // Why a package of corruptedProjects does not open, as its listing found: a sentence, whether
+    // its project file says it is of a later version, and the project's name where a database of
+    // a later version still tells it.
     struct UnreadablePackage {
         std::string why;
         bool ofALaterVersion = false;
+        std::optional<std::string> name;
     };
     Atomic<std::unordered_map<GUID, UnreadablePackage>> whyCorrupted;
     // Textures only the undo history still holds: they resolve into the history folder.
@@ -97,6 +99,8 @@ public:
     [[nodiscard]] std::shared_ptr<Project> getProject(const GUID& id) const;
     [[nodiscard]] static uint64_t getSizeOfProjectFolder(const GUID& id);
     [[nodiscard]] bool isCorruptedProject(const GUID& id) const;
+    // Why the package of id does not open, as its listing found; none for a package that opens.
+    [[nodiscard]] std::optional<UnreadablePackage> whyUnreadable(const GUID& id) const;
     // Whether a listing has completed: before it, the list says nothing about the packages on disk.
     [[nodiscard]] bool hasListedProjects() const { return mHasListedProjects.load(std::memory_order_acquire); }
 

@@ -21,11 +21,16 @@
 #include "engine/storage/ProjectSaves.hpp"
 #include "engine/storage/Zip.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
+#include "engine/toolkit/extensions/Share.hpp"
 #include "engine/toolkit/inputs/TextInputs.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
+#include "engine/ui/library/LibraryCell.hpp"
+#include "engine/ui/library/LibraryViewController.hpp"
 #include "engine/ui/library/ScenesViewController.hpp"
 #include "engine/ui/projects/ProjectsViewController.hpp"
+#include "platform/ui/controls/Label.hpp"
 #include "platform/ui/controls/PushButton.hpp"
+#include "platform/ui/window/FileChooser.hpp"
 #include "tests/testkit/Files.hpp"
 #include "tests/testkit/LibraryScreensTestSupport.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
@@ -33,6 +38,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <unordered_set>
@@ -666,6 +672,111 @@ TEST_F(AppSceneTest, AProjectOfALaterVersionIsNeverOpenedAndItsMenuSaysWhy) {
     quit();
     EXPECT_EQ(testkit::fileBytes(data), later);
     EXPECT_FALSE(std::filesystem::exists(SQLiteUtils::recoveryCopyPath(data)));
+}
+
+// Projects of a later version, as a later program leaves them: each is listed by the name its
+// database tells (else its id), marked as of a later version; its export says it goes out as it is
+// on disk, to be opened by the version that made it, and the copy saved holds its database byte
+// for byte; handed back (to the running program, or given at launch) it is refused with an alert
+// naming its version and the version this one reads, and the library and the packages stay as they
+// were.
+TEST_F(AppSceneTest, AProjectOfALaterVersionIsListedByNameExportedAsItIsAndRefusedNamingItsVersion) {
+    struct Case {
+        const char* label;
+        const char* sql;
+        const char* version;
+        bool named;     // its metadata still names it
+        bool atLaunch;  // handed back at launch, else to the running program
+    };
+    const Case cases[] = {
+        {"version 2, handed to the running program", "UPDATE meta_i SET value = 2 WHERE key = 'v';", "2", true, false},
+        {"version 10^18 naming no project, given at launch",
+         "UPDATE meta_i SET value = 1000000000000000000 WHERE key = 'v'; DELETE FROM meta_d WHERE key = 'me';",
+         "1000000000000000000", false, true},
+    };
+    const std::shared_ptr<Project> demo = installedDemo();
+    ASSERT_TRUE(demo) << "the library holds the demo, with its scenes";
+    const std::shared_ptr<Project> second = library().createProject(
+        ProjectConfig{"Second", {64, 48}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8}, std::nullopt,
+        true, app->engine->projectLibraryServices());
+    ASSERT_TRUE(second);
+    const GUID ids[] = {demo->id(), second->id()};
+    const std::string names[] = {demo->name(), second->name()};
+    app->engine.reset();
+    std::vector<std::string> written;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::filesystem::path data = ProjectPaths::projectFolderPath(ids[i]) / "data";
+        (void)librarytest::sqlite(data, cases[i].sql);
+        written.push_back(testkit::fileBytes(data));
+    }
+    const auto chooser = std::make_shared<ui::ScriptedFileChooser>();
+    ui::FileChooser::setCurrent(chooser);
+    struct ChooserReset {
+        ~ChooserReset() { ui::FileChooser::setCurrent(nullptr); }
+    } chooserReset;
+
+    launch();
+    connect();
+    std::vector<std::filesystem::path> saved;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(library().isCorruptedProject(ids[i]));
+        const auto cell = std::dynamic_pointer_cast<LibraryCell>(startLibrary()->collectionView()->cell(ids[i]));
+        ASSERT_TRUE(cell && cell->infoLabel());
+        EXPECT_EQ(cell->nameInput()->text(), c.named ? names[i] : ids[i].text());
+        EXPECT_EQ(cell->infoLabel()->text(), localized("library.cell.later_version_project_info"));
+
+        // Its menu's export says what it is for, then saves the package where the user says.
+        alerts.clear();
+        startScreen()->didSelect(ids[i]);
+        settle();
+        ASSERT_EQ(alerts.size(), 1u);
+        ASSERT_EQ(alerts[0]->actions()[1].title, localized("export"));
+        alerts[0]->actions()[1].handler(alerts[0]->actions()[1]);
+        settle();
+        ASSERT_EQ(alerts.size(), 2u);
+        EXPECT_EQ(alerts[1]->message(), localized("alert.backup.submit_later_version_project.description"));
+        saved.push_back(test::engineTestRoot() / ("Later " + std::to_string(i) + ".fmproj"));
+        chooser->answers.emplace_back(std::vector<std::filesystem::path>{saved.back()});
+        alerts[1]->actions()[0].handler(alerts[1]->actions()[0]);
+        ASSERT_TRUE(testkit::drainUntil([&] {
+            testkit::advanceAndDrainSeconds(clock, 0.05);
+            window->update();
+            return std::filesystem::exists(saved.back()) && !Share::currentController();
+        })) << "the copy is saved";
+        settle();
+        const std::filesystem::path unpacked = test::engineTestRoot() / ("unpacked " + std::to_string(i));
+        ASSERT_TRUE(Zip::unzip(saved.back(), unpacked, nullptr).ok());
+        EXPECT_EQ(testkit::fileBytes(unpacked / ids[i].text() / "data"), written[i]) << "as it is on disk";
+    }
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.label);
+        alerts.clear();
+        if (c.atLaunch) {
+            quit();
+            launch();
+            connect({saved[i]});
+        } else {
+            sceneDelegate->sceneOpenURLContexts(*scene, {ui::OpenURLContext{saved[i]}});
+        }
+        ASSERT_TRUE(testkit::drainUntil([&] {
+            testkit::advanceAndDrainSeconds(clock, 0.05);
+            return sceneDelegate->pendingImports() == 0;
+        }));
+        settle();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0]->title(), localized("alert.error.failed_import.title"));
+        EXPECT_EQ(alerts[0]->message(),
+                  formatted(formatted(localized("alert.error.failed_import.project_later_version"), c.version), "1"));
+        EXPECT_TRUE(library().projects.value().sortedProjects.empty()) << "nothing came in";
+        EXPECT_EQ(library().corruptedProjects.value(), (std::unordered_set<GUID>{ids[0], ids[1]}));
+    }
+    quit();
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(testkit::fileBytes(ProjectPaths::projectFolderPath(ids[i]) / "data"), written[i]);
 }
 
 }  // namespace pemlark::apptest

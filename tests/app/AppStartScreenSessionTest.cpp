@@ -1,11 +1,12 @@
 // Sessions on the start screen of the flickmoth executable: the demo opened and closed, backed
 // up, its database truncated after a quit, restored from the backup at the next launch and
 // opened; the demo with a scene of a later version opened on its placeholder and the damage
-// alert; a project created, opened, left, duplicated, renamed and its copy deleted; a project
-// dragged into a folder and out; a picture opened with no project open. Screenshots go to
-// $PEMLARK_APP_SCREEN_DIR when set.
+// alert; a project file of a later version refused at launch; a project created, opened, left,
+// duplicated, renamed and its copy deleted; a project dragged into a folder and out; a picture
+// opened with no project open. Screenshots go to $PEMLARK_APP_SCREEN_DIR when set.
 #include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/Zip.hpp"
 #include "tests/app/AppSessionSupport.hpp"
 #include "tests/testkit/Files.hpp"
 
@@ -146,6 +147,36 @@ TEST_F(AppProcessOnDisplay, ADemoWhoseSceneIsOfALaterVersionOpensOnItsPlaceholde
     ASSERT_TRUE(session.quitByKeys());
     EXPECT_EQ(app.wait(), 0) << app.standardError();
     EXPECT_EQ(testkit::fileBytes(clipFile), later) << "the scene's file as the later program wrote it";
+}
+
+// `flickmoth Later.fmproj`, the package of a project the library holds of a later version: the
+// real window says on the start screen, which lists that project, that it is not imported; after
+// OK nothing has changed, the database as the later program wrote it.
+TEST_F(AppProcessOnDisplay, AProjectFileOfALaterVersionOpenedAtLaunchIsRefusedOverTheStartScreen) {
+    const GUID demo = ProjectPaths::demoProjectId;
+    ProjectLibrary::copyDefaultProjectsToDisk();  // as the program's launch installs it
+    engine.reset();
+    const std::filesystem::path package = ProjectPaths::projectFolderPath(demo);
+    (void)librarytest::sqlite(package / "data", "UPDATE meta_i SET value = 2 WHERE key = 'v';");
+    const std::string later = testkit::fileBytes(package / "data");
+    const std::filesystem::path archive = test::engineTestRoot() / "Later.fmproj";
+    ASSERT_TRUE(Zip::zip(package, archive, false, nullptr).ok());
+
+    std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
+    AppProcess app({archive.string()}, environment());
+    ASSERT_TRUE(app.waitForOutput("Not imported " + archive.string())) << app.standardOutput();
+    ASSERT_TRUE(session.waitForView("ui/alert/card")) << "the start screen says why";
+    EXPECT_TRUE(session.views().contains("library/item/" + demo.text())) << "over the start screen, listing the project";
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("start-screen-later-version-refused");
+    ASSERT_TRUE(session.clickView("ui/alert/button/0"));
+    ASSERT_TRUE(session.waitForViewToGo("ui/alert/card"));
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+    EXPECT_NE(app.standardError().find("Unsupported version: 2 > 1"), std::string::npos) << "the log keeps the reason";
+    EXPECT_EQ(testkit::fileBytes(package / "data"), later);
+    readLibraryAgain();
+    EXPECT_TRUE(library().projects.value().sortedProjects.empty()) << "nothing came in";
 }
 
 // The library's actions by mouse and keyboard on the real window: a project created through the

@@ -388,8 +388,8 @@ TEST_F(ImportDispatch, AnImporterReportsThroughTheMainQueueWithItsRangePopped) {
     EXPECT_FLOAT_EQ(progress->globalValue(), 1.0f);
 }
 
-// A project file whose database is refused (here: of a newer version) is reported as a file of
-// no supported type, in the editor and in the library, and its refusal is logged once with the
+// A project file whose database is refused as of a newer version is reported so, with the
+// versions for the user, in the editor and in the library, and its refusal is logged once with the
 // file's name and the reason.
 TEST_F(ImportDispatch, ARefusedProjectFileIsLoggedOnceWithItsReason) {
     open();
@@ -410,15 +410,17 @@ TEST_F(ImportDispatch, ARefusedProjectFileIsLoggedOnceWithItsReason) {
         ASSERT_TRUE(testkit::drainUntil([&] { return seen.calls > 0; }));
         testkit::drainAll();
         ASSERT_TRUE(seen.error);
-        EXPECT_EQ(seen.error->code, ErrorCode::unsupportedFileType);
+        EXPECT_EQ(seen.error->code, ErrorCode::unsupportedVersion);
+        EXPECT_EQ(seen.error->userMessage,
+                  formatted(formatted(localized("alert.error.failed_import.project_later_version"), "99"), "1"));
         EXPECT_EQ(log.count(archive.string()), 0) << "the import itself logs nothing: " << log.text();
         Import::handleImportError(*seen.error, nullptr);
         std::vector<std::string> logged;
         for (const std::string& message : log.messages("ERROR"))
             if (message.find(archive.string()) != std::string::npos) logged.push_back(message);
         ASSERT_EQ(logged.size(), 1u) << log.text();
-        EXPECT_NE(logged[0].find("holds no readable project"), std::string::npos) << logged[0];
-        EXPECT_NE(logged[0].find("version"), std::string::npos) << logged[0];
+        EXPECT_NE(logged[0].find("is of a later version"), std::string::npos) << logged[0];
+        EXPECT_NE(logged[0].find("Unsupported version: 99 > 1"), std::string::npos) << logged[0];
     }
     Alert::alertsEnabled = wasEnabled;
 }

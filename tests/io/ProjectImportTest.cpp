@@ -3,6 +3,7 @@
 // sqlite3's integrity check and a fresh read of the merged project.
 #include "engine/core/EngineTextureFile.hpp"
 #include "engine/core/FileIO.hpp"
+#include "engine/foundation/Localization.hpp"
 #include "engine/io/import/ProjectFileImport.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
@@ -389,6 +390,49 @@ TEST_F(ProjectImportTest, RefusedDatabasesGiveTheirCodeAndName) {
         }
         EXPECT_EQ(error.code, c.code) << error.message;
         EXPECT_NE(error.message.find(file.string()), std::string::npos) << error.message;
+    }
+}
+
+// A project file of a later version is no damage: its refusal keeps its code and tells the user
+// the version its database says beside the latest this program reads (only that a part is of a
+// later version, where the database itself is not); nothing comes into the library.
+TEST_F(ProjectImportTest, AProjectFileOfALaterVersionIsRefusedNamingTheVersion) {
+    makeProject();
+    ASSERT_TRUE(ProjectSaves::save(*project, services()));
+    const std::string top = project->id().text();
+    const std::filesystem::path work = test::engineTestRoot() / "later";
+    const auto versions = [](const std::string& version) {
+        return formatted(formatted(localized("alert.error.failed_import.project_later_version"), version), "1");
+    };
+    struct Case {
+        const char* label;
+        const char* sql;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"its database of version 2", "UPDATE meta_i SET value = 2 WHERE key = 'v';", versions("2")},
+        {"its database of version 10^18", "UPDATE meta_i SET value = 1000000000000000000 WHERE key = 'v';",
+         versions("1000000000000000000")},
+        {"its metadata of version 2", "UPDATE meta_d SET value = CAST('{\"v\":2}' AS BLOB) WHERE key = 'me';",
+         localized("alert.error.failed_import.project_part_of_later_version")},
+    };
+    const size_t listedBefore = library().projects.value().projectsById.size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove_all(work);
+        std::filesystem::create_directories(work / top);
+        std::filesystem::copy_file(folder() / "data", work / top / "data");
+        (void)sqlite(work / top / "data", c.sql);
+        const std::filesystem::path archive = work / "Later.fmproj";
+        ASSERT_TRUE(Zip::zip(work / top, archive, false, nullptr).ok());
+        const Result<GUID> imported = importProjectFile(manager(), archive, nullptr);
+        ASSERT_FALSE(imported);
+        EXPECT_EQ(imported.error().code, ErrorCode::unsupportedVersion) << imported.error().message;
+        EXPECT_EQ(imported.error().userMessage, c.told);
+        EXPECT_NE(imported.error().message.find(archive.string()), std::string::npos) << imported.error().message;
+        EXPECT_NE(imported.error().message.find("Unsupported version: "), std::string::npos) << imported.error().message;
+        EXPECT_TRUE(filesBelow(ProjectPaths::tempProjectImportDir()).empty());
+        EXPECT_EQ(library().projects.value().projectsById.size(), listedBefore);
     }
 }
 

@@ -19,6 +19,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -394,18 +395,27 @@ TEST_F(ProjectDatabaseTest, DamagedEditStateOpensWithTheDefault) {
 
 // A project file that does not read gives none and why; it stays as it was, kept aside for a
 // recovery unless it says it is of a later version (its database format, its metadata or its older
-// single document), which is left alone.
+// single document), which is left alone. A database of a later version tells its version and the
+// name its metadata keeps, where it keeps one as this version does.
 TEST_F(ProjectDatabaseTest, UnreadableDatabasesGiveNoneAndAreKeptForRecovery) {
+    using Later = Project::LaterVersion;
     struct Case {
         const char* label;
         const char* sql;  // run on a saved project
         const char* text;  // or the whole file
         const char* later = nullptr;  // what the reason says of a later version
+        std::optional<Later> database = std::nullopt;  // what a database of a later version tells
     };
     const Case cases[] = {
-        {"version 2", "UPDATE meta_i SET value = 2 WHERE key = 'v';", nullptr, "Unsupported version: 2 > 1"},
+        {"version 2", "UPDATE meta_i SET value = 2 WHERE key = 'v';", nullptr, "Unsupported version: 2 > 1",
+         Later{2, 1, "Walk cycle"}},
         {"version 10^18", "UPDATE meta_i SET value = 1000000000000000000 WHERE key = 'v';", nullptr,
-         "Unsupported version: 1000000000000000000 > 1"},
+         "Unsupported version: 1000000000000000000 > 1", Later{1000000000000000000, 1, "Walk cycle"}},
+        {"version 2 without a name", "UPDATE meta_i SET value = 2 WHERE key = 'v'; DELETE FROM meta_d WHERE key = 'me';",
+         nullptr, "Unsupported version: 2 > 1", Later{2, 1, std::nullopt}},
+        {"version 2 naming its project otherwise",
+         "UPDATE meta_i SET value = 2 WHERE key = 'v'; UPDATE meta_d SET value = CAST('{\"na\":7}' AS BLOB) WHERE key = 'me';",
+         nullptr, "Unsupported version: 2 > 1", Later{2, 1, std::nullopt}},
         {"no version", "DELETE FROM meta_i WHERE key = 'v';", nullptr},
         {"no metadata", "DELETE FROM meta_d WHERE key = 'me';", nullptr},
         {"no edit state", "DELETE FROM meta_d WHERE key = 'eS';", nullptr},
@@ -433,6 +443,7 @@ TEST_F(ProjectDatabaseTest, UnreadableDatabasesGiveNoneAndAreKeptForRecovery) {
         EXPECT_EQ(projectDbFileText(data), before) << "the file stays as it was";
         EXPECT_FALSE(why.why.empty());
         EXPECT_EQ(why.ofALaterVersion, c.later != nullptr) << why.why;
+        EXPECT_EQ(why.laterVersion, c.database);
         if (c.later) {
             EXPECT_NE(why.why.find(c.later), std::string::npos) << why.why;
             EXPECT_FALSE(std::filesystem::exists(SQLiteUtils::recoveryCopyPath(data))) << "left alone, with no copy";

@@ -1,7 +1,8 @@
 // The library screen in a headless window on a real engine: which toolbar items each mode and
 // size class shows (659 and 660 points wide), the sort menu, the grid's insets and metrics, taps
 // and selection mode, the cells' content and layout, and, seeded, that cells at random widths
-// fit their rows and never overlap.
+// fit their rows and never overlap; the pictures of the tabbed libraries and of an alert over the
+// start screen.
 #include "engine/storage/ProjectLibrary.hpp"
 #include "engine/ui/library/LibraryCell.hpp"
 #include "engine/ui/library/LibraryViewController.hpp"
@@ -11,8 +12,13 @@
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/io/import/Import.hpp"
+#include "engine/io/import/ProjectFileImport.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/values/FrameMarker.hpp"
+#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/Zip.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/SegmentedControl.hpp"
@@ -20,10 +26,12 @@
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "platform/dispatch/Clock.hpp"
+#include "platform/image/Image.hpp"
 #include "platform/ui/controls/ImageView.hpp"
 #include "platform/ui/controls/Label.hpp"
 #include "platform/ui/core/Compositor.hpp"
 #include "platform/ui/core/Layer.hpp"
+#include "platform/ui/window/AlertController.hpp"
 #include "platform/ui/window/Window.hpp"
 #include "tests/testkit/LibraryClient.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
@@ -33,6 +41,7 @@
 #include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -306,13 +315,30 @@ TEST_F(LibraryScreenTest, CellsShowTheirEntries) {
     EXPECT_EQ(cell->infoLabel()->text(), "500 x 500px 12.5fps");
     EXPECT_EQ(cell->nameInput()->frame().size.width, 300) << "the text keeps the cell's width";
 
+    // A package that does not open: a damaged one reads so over its id; one of a later version
+    // shows the name its database tells (else its id) over its mark. Neither name can be edited.
     const GUID broken;
-    cell->configureCorruptedProject(broken);
-    EXPECT_EQ(cell->nameInput()->text(), localized("library.cell.corrupted_project_title"));
-    EXPECT_EQ(cell->infoLabel()->text(), broken.text());
-    EXPECT_TRUE(cell->disableNameEditing);
-    cell->layoutCell();
-    EXPECT_FALSE(cell->nameInput()->isUserInteractionEnabled()) << "a damaged project's name cannot be edited";
+    struct Unopened {
+        const char* label;
+        UnopenedProjectEntry entry;
+        std::string name, info;
+    };
+    const Unopened unopened[] = {
+        {"damaged", {broken}, localized("library.cell.corrupted_project_title"), broken.text()},
+        {"of a later version", {broken, true, "Walk cycle"}, "Walk cycle", localized("library.cell.later_version_project_info")},
+        {"of a later version, unnamed", {broken, true, std::nullopt}, broken.text(),
+         localized("library.cell.later_version_project_info")},
+    };
+    for (const Unopened& u : unopened) {
+        SCOPED_TRACE(u.label);
+        cell->resetContent();
+        cell->configureCorruptedProject(u.entry);
+        EXPECT_EQ(cell->nameInput()->text(), u.name);
+        EXPECT_EQ(cell->infoLabel()->text(), u.info);
+        EXPECT_TRUE(cell->disableNameEditing);
+        cell->layoutCell();
+        EXPECT_FALSE(cell->nameInput()->isUserInteractionEnabled()) << "its name cannot be edited";
+    }
 
     // A marker takes the information line away for good: a reused cell shows none.
     cell->configure(FrameMarker{.startFrame = 12, .comment = "Jump"}, GUID(), GUID());
@@ -532,6 +558,84 @@ TEST_F(LibraryScreenTest, PicturesOfTheTabbedLibraries) {
                                          (theme == Theme::dark ? "dark-" : "light-") + std::to_string(int(width));
                 test::expectWindowGolden(*window, dir, "library", name);
             }
+    setCurrentTheme(Theme::dark);
+}
+
+// An alert over the start screen, light and dark: the one the start screen shows when a project
+// file of a later version is handed back, the library listing that package by the name its
+// database tells, marked so. The card stands out of the dimmed screen by its edge: on each side,
+// a channel of its two outermost pixels is at least ALERT_EDGE_CONTRAST away from the pixel just
+// outside (the dark card's grey is the dimmed dark screen's). Compared with the golden pictures in
+// tests/fixtures/golden/library (tolerance of the golden check: 0.5 % of the pixels may differ by
+// more than 24 of 255).
+TEST_F(LibraryScreenTest, PicturesOfAnAlertOverTheStartScreenListingAProjectOfALaterVersion) {
+    constexpr int ALERT_EDGE_CONTRAST = 16;
+    test::useProgramLook();
+    const std::filesystem::path dir = test::pictureFolder(test::engineTestRoot() / "shots");
+    const std::shared_ptr<Project> made = library().createProject(
+        ProjectConfig{"Gamma", {64, 48}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8}, std::nullopt,
+        true, services());
+    ASSERT_TRUE(made);
+    const GUID later = made->id();
+    const std::filesystem::path package = ProjectPaths::projectFolderPath(later);
+    library().projects.update([&](ProjectLibrary::ProjectsCollection& list) { list.remove(later); });
+    (void)librarytest::sqlite(package / "data", "UPDATE meta_i SET value = 2 WHERE key = 'v';");
+    library().loadProjects();
+    ASSERT_TRUE(library().isCorruptedProject(later));
+    listProject("Alpha");
+    listProject("Beta");
+    const std::filesystem::path archive = test::engineTestRoot() / "Gamma.fmproj";
+    ASSERT_TRUE(Zip::zip(package, archive, false, nullptr).ok());
+    const Result<GUID> refused = importProjectFile(manager(), archive, nullptr);
+    ASSERT_FALSE(refused);
+
+    for (const Theme theme : THEME_ALL_CASES) {
+        SCOPED_TRACE(theme == Theme::dark ? "dark" : "light");
+        setCurrentTheme(theme);
+        show(1000);
+        window->setOverrideUserInterfaceStyle(uiStyle(theme));
+        settle();
+        const auto cell = std::dynamic_pointer_cast<LibraryCell>(shown->collectionView()->cell(later));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->nameInput()->text(), "Gamma");
+        EXPECT_EQ(cell->infoLabel()->text(), localized("library.cell.later_version_project_info"));
+        ::testing::internal::CaptureStderr();  // the log's line of the refusal
+        Import::handleImportError(refused.error(), shown.get());
+        (void)::testing::internal::GetCapturedStderr();
+        settle();
+        const auto alert = std::dynamic_pointer_cast<ui::AlertController>(shown->presentedViewController());
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->message(),
+                  formatted(formatted(localized("alert.error.failed_import.project_later_version"), "2"), "1"));
+
+        window->update();
+        const image::Image shot = window->snapshot();
+        const auto channel = [&](int64_t x, int64_t y, size_t c) {
+            return std::to_integer<int>(shot.pixels[size_t((y * shot.width + x) * 4) + c]);
+        };
+        // The largest channel difference between a pixel just outside the card and the card's two
+        // outermost pixels inward from it.
+        const auto contrast = [&](int64_t x, int64_t y, int64_t dx, int64_t dy) {
+            int most = 0;
+            for (int64_t step = 1; step <= 2; ++step)
+                for (size_t c = 0; c < 3; ++c)
+                    most = std::max(most, std::abs(channel(x + step * dx, y + step * dy, c) - channel(x, y, c)));
+            return most;
+        };
+        const graphics::Rect card = alert->card()->convertToView(alert->card()->bounds(), nullptr);
+        const auto left = int64_t(std::floor(card.minX())) - 1, right = int64_t(std::ceil(card.maxX()));
+        const auto top = int64_t(std::floor(card.minY())) - 1, bottom = int64_t(std::ceil(card.maxY()));
+        const auto midX = int64_t(card.minX() + card.width() / 2), midY = int64_t(card.minY() + card.height() / 2);
+        ASSERT_TRUE(left >= 0 && top >= 0 && right < shot.width && bottom < shot.height);
+        EXPECT_GE(contrast(left, midY, 1, 0), ALERT_EDGE_CONTRAST) << "left";
+        EXPECT_GE(contrast(right, midY, -1, 0), ALERT_EDGE_CONTRAST) << "right";
+        EXPECT_GE(contrast(midX, top, 0, 1), ALERT_EDGE_CONTRAST) << "top";
+        EXPECT_GE(contrast(midX, bottom, 0, -1), ALERT_EDGE_CONTRAST) << "bottom";
+        test::expectWindowGolden(*window, dir, "library",
+                                 std::string("start-screen-alert-") + (theme == Theme::dark ? "dark" : "light"));
+        shown->dismiss(false);
+        settle();
+    }
     setCurrentTheme(Theme::dark);
 }
 

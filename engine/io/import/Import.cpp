@@ -113,8 +113,8 @@ StartImporter projectImporter(const std::filesystem::path& url, const std::share
     return [url, engine, editor, options](std::shared_ptr<Progress> progress, Report report) {
         const auto failed = [url, progress, report](const Error& error) {
             const std::string what = "the project file " + url.string();
-            if (error.code == ErrorCode::pastLimit)
-                return report(std::nullopt, error.reworded(ErrorCode::pastLimit, what + " is not taken: " + error.message));
+            if (error.code == ErrorCode::pastLimit || error.code == ErrorCode::unsupportedVersion)
+                return report(std::nullopt, error.reworded(error.code, what + " is not taken: " + error.message));
             if (error.code == ErrorCode::unsupported)
                 return report(std::nullopt,
                               Error(ErrorCode::unsupportedFileType, what + " is not taken: " + error.message));

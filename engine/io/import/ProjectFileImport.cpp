@@ -34,6 +34,18 @@ Error refusedPackage(const std::filesystem::path& url, const std::string& why) {
     return Error(ErrorCode::unsupported, "unsupportedFileType: the project file " + url.string() + " " + why);
 }
 
+// A package of a later version is no damage: the refusal keeps its code and tells the user the
+// versions, where the database says them.
+Error laterVersionPackage(const std::filesystem::path& url, const Error& refusal,
+                          const std::optional<Project::LaterVersion>& later) {
+    Error error(ErrorCode::unsupportedVersion, "the project file " + url.string() + " is of a later version: " + refusal.message);
+    error.userMessage = later ? formatted(formatted(localized("alert.error.failed_import.project_later_version"),
+                                                    std::to_string(later->version)),
+                                          std::to_string(later->readsUpTo))
+                              : localized("alert.error.failed_import.project_part_of_later_version");
+    return error;
+}
+
 bool isPlainId(const GUID& id) { return FileIO::fileNameForId(id.text()).ok(); }
 
 // A clip id may be made of components ("<video>/<uuid>"), each a plain name.
@@ -136,7 +148,10 @@ Result<std::unique_ptr<ProjectPackage>> ProjectPackage::unpack(const std::filesy
     if (!folder) return refusedPackage(url, "holds no project");
     if (holdsLink(package->mScratch)) return refusedPackage(url, "holds a link or a special file");
     package->mFolder = *folder;
-    auto project = Project::loadFromOutside(*folder / "data", ProjectResources::registryFactory());
+    std::optional<Project::LaterVersion> later;
+    auto project = Project::loadFromOutside(*folder / "data", ProjectResources::registryFactory(), &later);
+    if (!project && project.error().code == ErrorCode::unsupportedVersion)
+        return laterVersionPackage(url, project.error(), later);
     if (!project) return refusedPackage(url, "holds no readable project: " + project.error().message);
     package->mProject = std::move(*project);
     if (const auto bad = unplainResourceId(*package->mProject)) return refusedPackage(url, "names a " + *bad);

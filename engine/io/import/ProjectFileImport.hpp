@@ -23,7 +23,8 @@ class Progress;
 class ProjectPackage {
 public:
     // ErrorCode::unsupported for a file that is no project archive or fails a check above,
-    // pastLimit (told to the user) for an archive of more entries than a project has.
+    // pastLimit (told to the user) for an archive of more entries than a project has,
+    // unsupportedVersion (told to the user, with the versions) for a project of a later version.
     static Result<std::unique_ptr<ProjectPackage>> unpack(const std::filesystem::path& url, Progress* progress);
     ~ProjectPackage();  // removes the scratch folder
     ProjectPackage(const ProjectPackage&) = delete;
@@ -41,8 +42,8 @@ private:
 
 // The package as a new library project: it keeps its id when no project has it and the id names
 // a folder (moved into the library and listed), else it is added as a copy under fresh ids. The
-// id of the project added; ErrorCode::unsupported or pastLimit as unpack gives it, ErrorCode::io when the
-// package cannot be moved or copied into the library. Any thread.
+// id of the project added; ErrorCode::unsupported, pastLimit or unsupportedVersion as unpack
+// gives it, ErrorCode::io when the package cannot be moved or copied into the library. Any thread.
 [[nodiscard]] Result<GUID> importProjectFile(ProjectManager& manager, const std::filesystem::path& url,
                                              Progress* progress);
 

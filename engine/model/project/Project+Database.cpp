@@ -44,15 +44,33 @@ void progressPop(Progress* progress) {
     if (progress) progress->popLocalRange();
 }
 
+// The project's name in the metadata of a database of a later version, where it is kept as this
+// version keeps it: a text under "na" of a "me" document that parses. None otherwise.
+std::optional<std::string> nameInLaterMetadata(db::Database& database) {
+    auto row = fetchMetaBlob(database, "me");
+    if (!row || !*row) return std::nullopt;
+    auto value = Serialization::parseJson((*row)->value);
+    if (!value || !value->isObject()) return std::nullopt;
+    const json::Value* found = value->find("na");
+    if (!found) return std::nullopt;
+    Result<std::string> name = found->toString();
+    if (!name || name->empty()) return std::nullopt;
+    return std::move(*name);
+}
+
 // The read inside one read-only access: an error for what classifyReadError sorts, a decodeError
-// outcome for a missing "me" or "eS" row.
+// outcome for a missing "me" or "eS" row. A database of a later version fills later, when given.
 Result<ProjectReadResult> decodeProjectDatabase(db::Database& database, Progress* progress,
-                                                const ProjectRegistryFactory& registries) {
+                                                const ProjectRegistryFactory& registries,
+                                                std::optional<Project::LaterVersion>* later) {
     auto version = fetchMetaInt(database, "v");
     if (!version) return version.error();
     // No version record is damage; only one that reads can say a later program wrote the file.
     if (!*version) return Error::notFound("project database: there is no version record");
-    PEMLARK_TRY(Serialization::checkVersion((*version)->value, DATABASE_VERSION));
+    if (Status readable = Serialization::checkVersion((*version)->value, DATABASE_VERSION); !readable) {
+        if (later) *later = Project::LaterVersion{(*version)->value, DATABASE_VERSION, nameInLaterMetadata(database)};
+        return readable.error();
+    }
 
     auto subVersion = fetchMetaInt(database, "sv");
     if (!subVersion) return subVersion.error();
@@ -195,12 +213,12 @@ Result<Project::SaveCommit> Project::SaveCommit::fromJson(const json::Value& val
 ProjectReadResult Project::classifyReadError(const Error& error) { return ProjectReadResult::fromReadError(error); }
 
 ProjectReadResult Project::readDatabase(const std::filesystem::path& location, Progress* progress,
-                                        const ProjectRegistryFactory& registries) {
+                                        const ProjectRegistryFactory& registries, std::optional<LaterVersion>* later) {
     progressUntil(progress, 0.1f);
     auto queue = db::DatabaseQueue::open(location);
     if (!queue) return classifyReadError(queue.error());
     auto outcome = (*queue)->read(
-        [&](db::Database& database) { return decodeProjectDatabase(database, progress, registries); });
+        [&](db::Database& database) { return decodeProjectDatabase(database, progress, registries, later); });
     const Status whole = outcome && outcome->kind == ProjectReadResult::Kind::success
                              ? SQLiteUtils::checkOnOpen(**queue)
                              : Status();
@@ -228,9 +246,10 @@ std::shared_ptr<Project> Project::load(const std::filesystem::path& location, Pr
                                        const ProjectRegistryFactory& registries, NotLoaded* notLoaded) {
     // No project, why for the caller to tell: a file of a later version is left alone, with no
     // copy, any other kept aside as it is.
+    std::optional<LaterVersion> later;
     const auto none = [&](std::string why, bool ofALaterVersion) {
         if (!ofALaterVersion) SQLiteUtils::preserveDatabaseForRecovery(location);
-        if (notLoaded) *notLoaded = NotLoaded{std::move(why), ofALaterVersion};
+        if (notLoaded) *notLoaded = NotLoaded{std::move(why), ofALaterVersion, ofALaterVersion ? later : std::nullopt};
         progressPop(progress);
         return std::shared_ptr<Project>();
     };
@@ -241,7 +260,7 @@ std::shared_ptr<Project> Project::load(const std::filesystem::path& location, Pr
         return nullptr;
     }
     std::optional<ProjectReadResult> outcome = FileIO::coordinatedFileWriteAccess(
-        location, [&](const std::filesystem::path& url) { return readDatabase(url, progress, registries); });
+        location, [&](const std::filesystem::path& url) { return readDatabase(url, progress, registries, &later); });
 
     if (outcome && outcome->kind == ProjectReadResult::Kind::success) {
         progressPop(progress);
@@ -291,7 +310,8 @@ std::shared_ptr<Project> Project::load(const std::filesystem::path& location, Pr
 }
 
 Result<std::shared_ptr<Project>> Project::loadFromOutside(const std::filesystem::path& location,
-                                                         const ProjectRegistryFactory& registries) {
+                                                         const ProjectRegistryFactory& registries,
+                                                         std::optional<LaterVersion>* later) {
     const auto refused = [&](const Error& error, std::string_view why) {
         return Error(error.code, "Imported project database " + location.string() + " " + std::string(why) + ": " +
                                      error.message, error.libraryCode, error.statement);
@@ -319,7 +339,7 @@ Result<std::shared_ptr<Project>> Project::loadFromOutside(const std::filesystem:
         return std::move(*decoded);
     }
     auto outcome = (*queue)->read(
-        [&](db::Database& database) { return decodeProjectDatabase(database, nullptr, registries); });
+        [&](db::Database& database) { return decodeProjectDatabase(database, nullptr, registries, later); });
     closeDatabaseConnection(**queue);
     if (!outcome) return refused(outcome.error(), "does not read as a project");
     if (outcome->kind != ProjectReadResult::Kind::success)

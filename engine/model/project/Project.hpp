@@ -18,6 +18,7 @@
 #include "engine/model/values/AnimationClipHandle.hpp"
 #include "platform/foundation/Date.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -105,10 +106,21 @@ public:
     // thumbClip while it is still a scene, else the first scene, else none.
     [[nodiscard]] std::optional<AnimationClipHandle> getThumbClip() const;
 
-    // Why load gave no project, in a sentence, and whether the file says it is of a later version.
+    // What a project database of a later version tells without the project being read: the
+    // version its "v" row says, the latest this program reads, and the project's name where its
+    // metadata still keeps one under the key this version uses ("na").
+    struct LaterVersion {
+        int64_t version = 0;
+        int64_t readsUpTo = 0;
+        std::optional<std::string> name;
+        bool operator==(const LaterVersion&) const = default;
+    };
+    // Why load gave no project, in a sentence, and whether the file says it is of a later version;
+    // laterVersion for a database of a later version (none where only a part of it is).
     struct NotLoaded {
         std::string why;
         bool ofALaterVersion = false;
+        std::optional<LaterVersion> laterVersion;
     };
     // The project in the database at location (a package's "data" file), or none, why in
     // notLoaded: no file, or a file that cannot be read as a project (kept aside for recovery, the
@@ -119,9 +131,11 @@ public:
     // The project in a database handed in from outside (a package's "data" being imported): opened
     // read only under the untrusted guards (only the project's own tables, a step budget, a quick
     // check), never recovered or converted; the older single-document form is read as it is. A
-    // file that fails any of these gives the error that refused it (its code kept), naming the file.
+    // file that fails any of these gives the error that refused it (its code kept), naming the file;
+    // a database of a later version also fills later, when given.
     static Result<std::shared_ptr<Project>> loadFromOutside(const std::filesystem::path& location,
-                                                            const ProjectRegistryFactory& registries);
+                                                            const ProjectRegistryFactory& registries,
+                                                            std::optional<LaterVersion>* later = nullptr);
     // Writes the project in one transaction: all or nothing. A failure (a refused file access, a
     // database or encoding error) is returned and leaves the previous database as it was.
     Status save(const std::filesystem::path& location) const;
@@ -166,10 +180,12 @@ public:
     [[nodiscard]] const std::vector<std::string>& damageFoundOnLoad() const { return mDamageFoundOnLoad; }
     void noteDamageFoundOnLoad(std::string what) { mDamageFoundOnLoad.push_back(std::move(what)); }
 
-    // The steps of load and save, open for the tests of damaged files.
+    // The steps of load and save, open for the tests of damaged files. readDatabase fills later,
+    // when given, for a database of a later version.
     static DBDecodeResult<std::shared_ptr<Project>> readDatabase(const std::filesystem::path& location,
                                                                  Progress* progress,
-                                                                 const ProjectRegistryFactory& registries);
+                                                                 const ProjectRegistryFactory& registries,
+                                                                 std::optional<LaterVersion>* later = nullptr);
     static DBDecodeResult<std::shared_ptr<Project>> classifyReadError(const Error& error);
     static Status writeDatabase(const std::filesystem::path& location, bool dbAlreadyExists, const Project& project);
 

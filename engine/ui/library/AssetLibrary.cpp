@@ -158,11 +158,18 @@ std::string nameOf(const AssetEntry& entry, const AssetLibrary& library, const L
         return clip ? clip->name() : "";
     }
     switch (h.type) {
-    case LibraryItemType::project:
-        return in.engine->projectManager()->library().projects.read([&](const ProjectLibrary::ProjectsCollection& projects) {
-            const auto found = projects.projectsById.find(h.id);
-            return found != projects.projectsById.end() ? found->second->name() : std::string();
+    case LibraryItemType::project: {
+        const ProjectLibrary& projects = in.engine->projectManager()->library();
+        std::string name = projects.projects.read([&](const ProjectLibrary::ProjectsCollection& listed) {
+            const auto found = listed.projectsById.find(h.id);
+            return found != listed.projectsById.end() ? found->second->name() : std::string();
         });
+        // A package of a later version goes by the name its database tells, as its cell shows it.
+        if (name.empty())
+            if (const std::optional<ProjectLibrary::UnreadablePackage> why = projects.whyUnreadable(h.id); why && why->name)
+                name = *why->name;
+        return name;
+    }
     case LibraryItemType::brushTexture: {
         const std::optional<BrushTexture> texture =
             in.engine->brushManager() ? in.engine->brushManager()->getBrushTexture(h.id, std::nullopt) : std::nullopt;

@@ -267,11 +267,16 @@ void LibraryCell::configure(const Project& project) {
     layoutCell();
 }
 
-void LibraryCell::configureCorruptedProject(const GUID& id) {
+void LibraryCell::configureCorruptedProject(const UnopenedProjectEntry& entry) {
     imageState.dropThumbnails();
     folder.reset();
-    mNameInput->setText(localized("library.cell.corrupted_project_title"));
-    setInfo(id.text());
+    if (entry.ofALaterVersion) {
+        mNameInput->setText(entry.name.value_or(entry.id.text()));
+        setInfo(localized("library.cell.later_version_project_info"));
+    } else {
+        mNameInput->setText(localized("library.cell.corrupted_project_title"));
+        setInfo(entry.id.text());
+    }
     showIcon(Icon::general_corrupted.image(), theme::colors().background_4, ui::Color::white(1));
     disableNameEditing = true;
 }

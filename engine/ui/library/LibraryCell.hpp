@@ -57,6 +57,14 @@ struct LibraryCellImage {
     }
 };
 
+// A package the listing could not open, as its cell shows it: a damaged one, or one of a later
+// version with the project's name where its database still tells it.
+struct UnopenedProjectEntry {
+    GUID id;
+    bool ofALaterVersion = false;
+    std::optional<std::string> name;
+};
+
 class LibraryCell final : public CollectionViewProCell {
 public:
     enum class CellLayoutMode : uint8_t { grid, list };
@@ -86,7 +94,9 @@ public:
     [[nodiscard]] std::optional<CellLayoutMode> currentLayoutModeForConstraints() const { return mLayoutForConstraints; }
 
     void configure(const Project& project);
-    void configureCorruptedProject(const GUID& id);
+    // A damaged one reads "Damaged Project" over its id; one of a later version shows its name
+    // (else its id) over "Made by a later version".
+    void configureCorruptedProject(const UnopenedProjectEntry& entry);
     void configure(const AnimationClip& clip, const GUID& projectId);
     void configure(const VideoClip& videoClip);
     void configure(const AudioClip& audioClip);

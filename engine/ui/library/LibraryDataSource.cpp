@@ -73,11 +73,13 @@ std::shared_ptr<CollectionViewProCell> LibraryDataSource::collectionViewProCellF
                 cell->configure(*texture);
             break;
         case LibraryItemType::project: {
-            if (mScreen.engine()->projectManager()->library().corruptedProjects.value().contains(handle.id)) {
-                cell->configureCorruptedProject(handle.id);
+            const ProjectLibrary& library = mScreen.engine()->projectManager()->library();
+            if (library.isCorruptedProject(handle.id)) {
+                const std::optional<ProjectLibrary::UnreadablePackage> why = library.whyUnreadable(handle.id);
+                cell->configureCorruptedProject({handle.id, why && why->ofALaterVersion, why ? why->name : std::nullopt});
                 break;
             }
-            const ProjectLibrary::ProjectsCollection projects = mScreen.engine()->projectManager()->library().projects.value();
+            const ProjectLibrary::ProjectsCollection projects = library.projects.value();
             if (const auto found = projects.projectsById.find(handle.id); found != projects.projectsById.end())
                 cell->configure(*found->second);
             break;

@@ -198,11 +198,7 @@ void ProjectsViewController::showCorruptionMenu(const GUID& projectId) {
     // The package's id, and why its listing could not read it: a later version is named so.
     std::string title = localized("alert.backup.corruption_menu.title");
     std::string message = projectId.text();
-    const std::optional<ProjectLibrary::UnreadablePackage> why = mEngine->projectManager()->library().whyCorrupted.read(
-        [&](const std::unordered_map<GUID, ProjectLibrary::UnreadablePackage>& reasons) {
-            const auto found = reasons.find(projectId);
-            return found == reasons.end() ? std::nullopt : std::optional(found->second);
-        });
+    const std::optional<ProjectLibrary::UnreadablePackage> why = mEngine->projectManager()->library().whyUnreadable(projectId);
     if (why && why->ofALaterVersion) {
         title = localized("alert.backup.corruption_menu.later_version_title");
         message += "\n\n" + formatted(localized("alert.backup.corruption_menu.later_version"), why->why);
@@ -248,7 +244,12 @@ void ProjectsViewController::restoreFromBackup(const GUID& projectId) {
 }
 
 void ProjectsViewController::explainSubmission(const GUID& projectId) {
-    auto alert = ui::AlertController::make("", localized("alert.backup.submit_corrupted_project.description"),
+    // A package of a later version is no damage: it goes out to be opened where it was made.
+    const std::optional<ProjectLibrary::UnreadablePackage> why = mEngine->projectManager()->library().whyUnreadable(projectId);
+    auto alert = ui::AlertController::make("",
+                                           localized(why && why->ofALaterVersion
+                                                         ? "alert.backup.submit_later_version_project.description"
+                                                         : "alert.backup.submit_corrupted_project.description"),
                                            ui::AlertControllerStyle::alert);
     const std::weak_ptr<ProjectsViewController> weak =
         std::static_pointer_cast<ProjectsViewController>(shared_from_this());

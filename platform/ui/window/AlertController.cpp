@@ -19,6 +19,32 @@ constexpr double MESSAGE_FONT_SIZE = 13;
 constexpr double LABEL_GAP = 4;
 constexpr double SEPARATOR = 0.5;
 constexpr double DIMMING_ALPHA = 0.2;
+constexpr double CARD_EDGE = 1;
+constexpr double CARD_SHADOW_OPACITY = 0.2;
+constexpr double CARD_SHADOW_RADIUS = 8;
+constexpr graphics::Size CARD_SHADOW_OFFSET{0, 4};
+
+// The card is set off as the menus are, by a line of the separator colour and a shadow: its grey
+// may be the very grey of the dimmed screen under it (a dark screen). The line's colour is resolved
+// again when the appearance changes.
+class AlertCard final : public View {
+public:
+    AlertCard() {
+        layer().setBorderWidth(CARD_EDGE);
+        layer().setShadowOpacity(CARD_SHADOW_OPACITY);
+        layer().setShadowRadius(CARD_SHADOW_RADIUS);
+        layer().setShadowOffset(CARD_SHADOW_OFFSET);
+        resolveEdge();
+    }
+    void didMoveToWindow() override { resolveEdge(); }
+    void traitCollectionDidChange(const TraitCollection& previous) override {
+        View::traitCollectionDidChange(previous);
+        resolveEdge();
+    }
+
+private:
+    void resolveEdge() { layer().setBorderColor(resolvedColor(separatorColor())); }
+};
 
 }  // namespace
 
@@ -122,7 +148,7 @@ std::shared_ptr<View> AlertController::loadView() {
     auto root = std::make_shared<View>();
     root->setBackgroundColor(Color{0, 0, 0, DIMMING_ALPHA});
     root->setAccessibilityIdentifier("ui/alert");
-    mCard = std::make_shared<View>();
+    mCard = std::make_shared<AlertCard>();
     mCard->setBackgroundColor(secondarySystemBackgroundColor());
     mCard->layer().setCornerRadius(CARD_CORNER_RADIUS);
     mCard->setClipsToBounds(true);

@@ -1,10 +1,11 @@
 #pragma once
 // An alert or action sheet: a title, a message and buttons, each with a style and a handler.
-// Presented, it shows as a card centred over a dimmed window: two buttons side by side (the
-// cancel button left), more stacked (the cancel button last), a destructive button's title red.
-// Return chooses the preferred button (else the only default-style one), Escape the cancel
-// button. Choosing a button dismisses the alert and then runs that button's handler. Headless, a
-// test chooses a button with performAction. Main thread only.
+// Presented, it shows as a card centred over a dimmed window, edged by a line of the separator
+// colour and a shadow: two buttons side by side (the cancel button left), more stacked (the cancel
+// button last), a destructive button's title red. Return chooses the preferred button (else the
+// only default-style one), Escape the cancel button. Choosing a button dismisses the alert and then
+// runs that button's handler. Headless, a test chooses a button with performAction. Main thread
+// only.
 #include "platform/ui/window/ViewController.hpp"
 
 #include <cstddef>
