@@ -115,11 +115,14 @@ bool SceneDelegate::windowShouldClose(ui::WindowScene&) {
 void SceneDelegate::endStoppingWork(std::function<void()> close) {
     const std::shared_ptr<ProjectHolds> holds = heldProject();
     if (!holds) return close();
+    if (mEndWaitsOn.lock() != holds) {
+        mEndWaitsOn = holds;
+        printLine("Ending once the work under way in the project has stopped");
+        // What was edited is saved first: a kill may follow the signal before the work has stopped.
+        saveAll();
+        holds->whenReleased([close = std::move(close)] { dispatch::Queue::main().async(close); });
+    }
     holds->stopAll();
-    if (mEndWaitsOn.lock() == holds) return;
-    mEndWaitsOn = holds;
-    printLine("Ending once the work under way in the project has stopped");
-    holds->whenReleased([close = std::move(close)] { dispatch::Queue::main().async(close); });
 }
 
 std::shared_ptr<ProjectHolds> SceneDelegate::heldProject() const {

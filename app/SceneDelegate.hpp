@@ -40,8 +40,9 @@ public:
     // when the app ends; when its save fails, an alert asks (Export, Quit Anyway, Cancel) and the
     // window stays until Quit Anyway.
     bool windowShouldClose(ui::WindowScene& scene) override;
-    // An end nobody is asked about (a signal): the work that holds the open project is stopped,
-    // and close runs once it has let go (at once when nothing holds it), through the main queue.
+    // An end nobody is asked about (a signal): what was edited is saved, the work that holds the
+    // open project is stopped, and close runs once it has let go (at once when nothing holds it),
+    // through the main queue.
     void endStoppingWork(std::function<void()> close);
     void sceneDidBecomeActive(ui::WindowScene& scene) override;
     void sceneWillResignActive(ui::WindowScene& scene) override;

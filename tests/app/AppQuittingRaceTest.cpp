@@ -233,6 +233,9 @@ TEST_F(AppQuittingRaceTest, AnEndNobodyIsAskedAboutStopsTheWorkAndLeavesNothingO
                 ASSERT_TRUE(startAnExport(*editor));
             }
             sceneDelegate->endStoppingWork(close);
+            if (k.work == Work::movieHandOff) {
+                EXPECT_EQ(storedFirstSceneLayerCount(demo), edited) << "the edit is saved before the import stops";
+            }
             settle();
             if (k.work == Work::movieHandOff) {
                 EXPECT_FALSE(closed) << "the import ends first";
