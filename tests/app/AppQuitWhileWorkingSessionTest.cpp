@@ -84,7 +84,7 @@ protected:
     // Ends the program the row's way while its work runs; the console must say that it waits.
     void endWhileWorking(AppProcess& app, Way way) {
         switch (way) {
-        case Way::ctrlQ: EXPECT_TRUE(session.quitByKeys()); break;
+        case Way::ctrlQ:
         case Way::ctrlQTwice: EXPECT_TRUE(session.quitByKeys()); break;
         case Way::closeButton: EXPECT_TRUE(session.closeByButton()); break;
         case Way::sigterm: app.signal(SIGTERM); break;
@@ -173,7 +173,7 @@ TEST_F(AppQuitWhileWorkingSession, AQuitDuringAnExportWaitsForItsMovieToBeSavedA
         endWhileWorking(*app, row.way);
         ASSERT_TRUE(waitForSaveChooser(display.name())) << "the render ended and its movie is offered";
         screenshot(shots + "-2-offered");
-        // A name without spaces: zenity's name field takes a typed space as the end of the name.
+        // A name without a space: one typed with a space did not come whole into zenity's field.
         ASSERT_TRUE(typeIntoSaveChooser(display.name(), chosen));
         EXPECT_EQ(app->wait(), 0) << app->standardError();
         std::string probed;
