@@ -6,6 +6,8 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/AnimationEditorLifecycle.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/ProjectHolds.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Logger.hpp"
 #include "engine/foundation/PrintLine.hpp"
@@ -73,6 +75,9 @@ void SceneDelegate::sceneWillConnect(ui::WindowScene& scene, const ui::SceneConn
 
 void SceneDelegate::sceneDidDisconnect(ui::WindowScene&) {
     if (!engine) return;
+    // Work still under way (the window went with nobody waiting: destroyed by another client)
+    // stops, so that it ends at once and leaves nothing of its own in the project.
+    if (const std::shared_ptr<ProjectHolds> holds = heldProject()) holds->stopAll();
     if (const auto screen = presentedEditorScreen()) {
         // Nobody can be asked any more (a signal, Quit Anyway): the log says what is lost.
         if (const Status saved = screen->saveBeforeLeaving(); !saved && saved.error().code != ErrorCode::cancelled) {
@@ -92,10 +97,44 @@ bool SceneDelegate::windowShouldClose(ui::WindowScene&) {
     if (const auto prompt = mQuitPrompt.lock(); prompt && prompt->presentingViewController()) return false;
     const auto screen = presentedEditorScreen();
     if (!screen) return true;
+    if (const std::shared_ptr<ProjectHolds> holds = heldProject()) {
+        if (mCloseWaitsOn.lock() == holds) return false;
+        mCloseWaitsOn = holds;
+        printLine("Quitting once the work under way in the project has ended");
+        // Asked again through the main queue: the work's own end (its outcome told) goes first.
+        holds->whenReleased([weak = weak_from_this()] {
+            dispatch::Queue::main().async([weak] {
+                const auto self = weak.lock();
+                if (!self) return;
+                self->mCloseWaitsOn.reset();
+                if (self->window) self->window->requestClose();
+            });
+        });
+        return false;
+    }
     const Status saved = screen->saveBeforeLeaving();
     if (saved || saved.error().code == ErrorCode::cancelled) return true;
     askBeforeQuittingUnsaved(*screen, saved.error());
     return false;
+}
+
+void SceneDelegate::endStoppingWork(std::function<void()> close) {
+    const std::shared_ptr<ProjectHolds> holds = heldProject();
+    if (!holds) return close();
+    if (mEndWaitsOn.lock() != holds) {
+        mEndWaitsOn = holds;
+        printLine("Ending once the work under way in the project has stopped");
+        // What was edited is saved first: a kill may follow the signal before the work has stopped.
+        saveAll();
+        holds->whenReleased([close = std::move(close)] { dispatch::Queue::main().async(close); });
+    }
+    holds->stopAll();
+}
+
+std::shared_ptr<ProjectHolds> SceneDelegate::heldProject() const {
+    const auto screen = presentedEditorScreen();
+    const std::shared_ptr<ProjectEditContext> context = screen ? screen->editContext() : nullptr;
+    return context && context->holds->isHeld() ? context->holds : nullptr;
 }
 
 void SceneDelegate::askBeforeQuittingUnsaved(AnimationEditorViewController& screen, const Error& why) {

@@ -1,14 +1,17 @@
 #pragma once
 // The window scene's delegate: builds the window's start screen, imports the files the desktop
 // opens with the app one after another, saves everything when the scene leaves the foreground or
-// disconnects (the open project first, whatever covers its editor), asks before a close the user
-// asked for ends a project whose save fails, resumes the open editor when it becomes active again,
-// answers memory warnings and records when the window changed size; says so as the window opens
-// when the files of later launches cannot reach it. Main thread only.
+// disconnects (the open project first, whatever covers its editor), lets a close the user asked
+// for wait for the work that holds the open project (an import into it, an export's run) and asks
+// before it ends a project whose save fails, stops that work before an end nobody is asked about,
+// resumes the open editor when it becomes active again, answers memory warnings and records when
+// the window changed size; says so as the window opens when the files of later launches cannot
+// reach it. Main thread only.
 #include "platform/ui/window/Scene.hpp"
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +20,7 @@ namespace pemlark {
 
 class AnimationEditorViewController;
 class Engine;
+class ProjectHolds;
 struct Error;
 
 namespace ui {
@@ -47,9 +51,15 @@ public:
 
     void sceneWillConnect(ui::WindowScene& scene, const ui::SceneConnectionOptions& options) override;
     void sceneDidDisconnect(ui::WindowScene& scene) override;
-    // The open project saved first, as when the app ends; when its save fails, an alert asks
-    // (Export, Quit Anyway, Cancel) and the window stays until Quit Anyway.
+    // The work that holds the open project ends first, its screens on show (the window stays, and
+    // the close is asked again once the last hold lets go); then the open project is saved, as
+    // when the app ends; when its save fails, an alert asks (Export, Quit Anyway, Cancel) and the
+    // window stays until Quit Anyway.
     bool windowShouldClose(ui::WindowScene& scene) override;
+    // An end nobody is asked about (a signal): what was edited is saved, the work that holds the
+    // open project is stopped, and close runs once it has let go (at once when nothing holds it),
+    // through the main queue.
+    void endStoppingWork(std::function<void()> close);
     void sceneDidBecomeActive(ui::WindowScene& scene) override;
     void sceneWillResignActive(ui::WindowScene& scene) override;
     void sceneOpenURLContexts(ui::WindowScene& scene, const std::vector<ui::OpenURLContext>& contexts) override;
@@ -80,6 +90,8 @@ private:
     void importNext();
     void startImport();
     void askBeforeQuittingUnsaved(AnimationEditorViewController& screen, const Error& why);
+    // The holds on the open project while any is held; none otherwise.
+    [[nodiscard]] std::shared_ptr<ProjectHolds> heldProject() const;
 
     std::deque<std::filesystem::path> mPending;
     bool mImporting = false;
@@ -88,6 +100,9 @@ private:
     // The alert that asks before quitting while it is up; Quit Anyway was chosen.
     std::weak_ptr<ui::ViewController> mQuitPrompt;
     bool mQuitUnsaved = false;
+    // The holds a close the user asked for, and an end nobody is asked about, wait on: a second
+    // request meanwhile waits with the first.
+    std::weak_ptr<ProjectHolds> mCloseWaitsOn, mEndWaitsOn;
 };
 
 }  // namespace pemlark

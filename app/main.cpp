@@ -191,12 +191,17 @@ int main(int argc, char** argv) {
             if (!window->isClosed()) window->scene()->openURLContexts(contexts);
         });
     });
-    std::thread([signals, window] {
+    std::thread([signals, window, weakScene = std::weak_ptr<SceneDelegate>(sceneDelegate)] {
         for (;;) {
             int received = 0;
             if (sigwait(&signals, &received) != 0) continue;
-            // Closing saves everything and ends the run loop; a second signal meanwhile waits.
-            dispatch::Queue::main().async([window] { window->close(); });
+            // The work under way in the open project stops first; closing then saves everything
+            // and ends the run loop. A second signal meanwhile waits.
+            dispatch::Queue::main().async([window, weakScene] {
+                const auto scene = weakScene.lock();
+                if (!scene) return window->close();
+                scene->endStoppingWork([window] { window->close(); });
+            });
         }
     }).detach();
 

@@ -10,36 +10,46 @@ namespace pemlark {
 
 ProjectHolds::Hold::~Hold() {
     if (mReleased) return;
-    dispatch::Queue::main().async([holds = std::move(mHolds)] {
-        if (const auto h = holds.lock()) h->letGo();
+    dispatch::Queue::main().async([holds = std::move(mHolds), id = mId] {
+        if (const auto h = holds.lock()) h->letGo(id);
     });
 }
 
 void ProjectHolds::Hold::release() {
     if (std::exchange(mReleased, true)) return;
-    if (const auto h = mHolds.lock()) h->letGo();
+    if (const auto h = mHolds.lock()) h->letGo(mId);
 }
 
-std::shared_ptr<ProjectHolds::Hold> ProjectHolds::take() {
-    ++mCount;
-    return std::make_shared<Hold>(weak_from_this());
+std::shared_ptr<ProjectHolds::Hold> ProjectHolds::take(std::function<void()> stop) {
+    const uint64_t id = mNextId++;
+    mHeld.emplace(id, std::move(stop));
+    return std::make_shared<Hold>(weak_from_this(), id);
 }
 
 void ProjectHolds::whenReleased(std::function<void()> then) {
     if (!then) return;
-    if (mCount == 0) return then();
+    if (mHeld.empty()) return then();
     mWaiting.push_back(std::move(then));
 }
 
-void ProjectHolds::letGo() {
-    if (mCount == 0 || --mCount > 0) return;
+void ProjectHolds::stopAll() {
+    // Taken out first: a stop may let go of its hold, and what waited runs from inside it.
+    std::vector<std::function<void()>> stops;
+    for (auto& [id, stop] : mHeld)
+        if (stop) stops.push_back(std::exchange(stop, {}));
+    const std::shared_ptr<ProjectHolds> keep = shared_from_this();
+    for (const std::function<void()>& stop : stops) stop();
+}
+
+void ProjectHolds::letGo(uint64_t id) {
+    if (mHeld.erase(id) == 0 || !mHeld.empty()) return;
     const std::shared_ptr<ProjectHolds> keep = shared_from_this();
     for (std::function<void()>& then : std::exchange(mWaiting, {})) then();
 }
 
-std::shared_ptr<ProjectHolds::Hold> holdProjectOpen(const AnimationEditor* editor) {
+std::shared_ptr<ProjectHolds::Hold> holdProjectOpen(const AnimationEditor* editor, std::function<void()> stop) {
     const std::shared_ptr<ProjectEditContext> context = editor ? editor->editContext() : nullptr;
-    return context ? context->holds->take() : nullptr;
+    return context ? context->holds->take(std::move(stop)) : nullptr;
 }
 
 }  // namespace pemlark

@@ -1,10 +1,14 @@
 #pragma once
 // What keeps the open project from being left while work that ends inside it runs (an import
 // into it, an export's run): the work takes a hold and lets go at its end, and the leave waits
-// for the last hold. The edit context owns it; a hold keeps it weakly. Main thread only; a hold
-// that goes without being released lets go through the main queue, from any thread.
+// for the last hold. Work that can end early says how when it takes its hold, for an end of the
+// program that cannot wait (a signal). The edit context owns it; a hold keeps it weakly. Main
+// thread only; a hold that goes without being released lets go through the main queue, from any
+// thread.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -16,7 +20,7 @@ class ProjectHolds final : public std::enable_shared_from_this<ProjectHolds> {
 public:
     class Hold {
     public:
-        explicit Hold(std::weak_ptr<ProjectHolds> holds) : mHolds(std::move(holds)) {}
+        Hold(std::weak_ptr<ProjectHolds> holds, uint64_t id) : mHolds(std::move(holds)), mId(id) {}
         Hold(const Hold&) = delete;
         Hold& operator=(const Hold&) = delete;
         ~Hold();
@@ -25,6 +29,7 @@ public:
 
     private:
         std::weak_ptr<ProjectHolds> mHolds;
+        uint64_t mId;
         bool mReleased = false;
     };
 
@@ -32,20 +37,29 @@ public:
     ProjectHolds(const ProjectHolds&) = delete;
     ProjectHolds& operator=(const ProjectHolds&) = delete;
 
-    [[nodiscard]] std::shared_ptr<Hold> take();
-    [[nodiscard]] bool isHeld() const { return mCount > 0; }
+    // stop, when given, ends the work early (a cancel): the work still lets go of its hold
+    // itself, as it does at any end, and leaves nothing of its own in the project.
+    [[nodiscard]] std::shared_ptr<Hold> take(std::function<void()> stop = {});
+    [[nodiscard]] bool isHeld() const { return !mHeld.empty(); }
     // Runs then once no hold is left: at once when none is, else inside the last release, in the
     // order asked.
     void whenReleased(std::function<void()> then);
+    // Asks the work of every hold to stop, each once; work that took its hold without a way to
+    // stop runs on to its end.
+    void stopAll();
 
 private:
-    void letGo();
+    void letGo(uint64_t id);
 
-    size_t mCount = 0;
+    // The holds not let go, by id, each with its way to stop (emptied once asked).
+    std::map<uint64_t, std::function<void()>> mHeld;
+    uint64_t mNextId = 0;
     std::vector<std::function<void()>> mWaiting;
 };
 
-// A hold on the project the editor edits; none without an editor or its edit context.
-[[nodiscard]] std::shared_ptr<ProjectHolds::Hold> holdProjectOpen(const AnimationEditor* editor);
+// A hold on the project the editor edits, stopped by stop (see take); none without an editor or
+// its edit context.
+[[nodiscard]] std::shared_ptr<ProjectHolds::Hold> holdProjectOpen(const AnimationEditor* editor,
+                                                                  std::function<void()> stop = {});
 
 }  // namespace pemlark

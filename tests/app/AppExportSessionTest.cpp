@@ -9,9 +9,6 @@
 namespace pemlark::apptest {
 namespace {
 
-// No portal: the save chooser is zenity's.
-const std::map<std::string, const char*> NO_PORTAL = {{"DBUS_SESSION_BUS_ADDRESS", nullptr}};
-
 // A project chosen by Ctrl+click is exported through the desktop's save chooser (zenity's, typed
 // into by xdotool): the file lands where the user typed, and unzip and python3 read it whole; a
 // name or a folder typed over the preselected name lands where it was meant.

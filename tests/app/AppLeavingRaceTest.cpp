@@ -190,7 +190,7 @@ TEST_F(AppLeavingRaceTest, AHandOffThatMeetsALeaveEndsInsideTheProjectOrIsRefuse
         std::optional<StoredContent> atClose;
         bool otherOpenedEarly = false;
         {
-            ExportQueueGate gate;
+            QueueGate gate;
             switch (k.when) {
                 case When::whileImporting:
                     handOff(handed);
@@ -306,7 +306,7 @@ TEST_F(AppLeavingRaceTest, AnExportThatMeetsALeaveEndsWithItsFileSavedOrCancelle
         exporting->exportSettings.name = "Loop";
         exporting->exportSettings.setResolution({64, 48});
         {
-            ExportQueueGate gate;
+            QueueGate gate;
             if (k.run != Run::none) {
                 const auto visible = exporting->tabbedViewController->currentlyVisibleView();
                 ASSERT_TRUE(visible);

@@ -56,11 +56,11 @@ TEST_F(AppPresentationRaceTest, EveryScreenThatShouldStayIsOnScreenAndEveryCompl
         // Over the hand-off's screen once it is up.
         std::function<void(Run&)> over;
         // Ends the import (its gate released) and what the case put up, in the case's order.
-        std::function<void(Run&, ExportQueueGate&)> end;
+        std::function<void(Run&, QueueGate&)> end;
         // What stays over the editor at the end: the alert, the second progress screen.
         bool alertStays, secondStays;
     };
-    const auto importEnds = [this](Run&, ExportQueueGate& gate) {
+    const auto importEnds = [this](Run&, QueueGate& gate) {
         gate.release();
         ASSERT_TRUE(stepUntil([&] { return sceneDelegate->pendingImports() == 0; }));
     };
@@ -81,7 +81,7 @@ TEST_F(AppPresentationRaceTest, EveryScreenThatShouldStayIsOnScreenAndEveryCompl
     const Case cases[] = {
         {"a hand-off's progress screen while a project opens", true, false, {}, importEnds, false, false},
         {"a hand-off's refusal while a project opens: the editor after its answer", true, true, {},
-         [this](Run&, ExportQueueGate&) {
+         [this](Run&, QueueGate&) {
              const auto alert = std::dynamic_pointer_cast<ui::AlertController>(startScreen()->presentedViewController());
              ASSERT_TRUE(alert && alert->view()->window()) << "the refusal is on screen, not under the editor";
              EXPECT_EQ(alert->title(), localized("alert.error.failed_import.title"));
@@ -98,7 +98,7 @@ TEST_F(AppPresentationRaceTest, EveryScreenThatShouldStayIsOnScreenAndEveryCompl
          },
          importEnds, true, false},
         {"two progress screens, the hand-off's ending first", false, false, secondProgress,
-         [this, importEnds](Run& r, ExportQueueGate& gate) {
+         [this, importEnds](Run& r, QueueGate& gate) {
              importEnds(r, gate);
              settle();
              EXPECT_TRUE(std::dynamic_pointer_cast<ProgressViewController>(r.second)->view()->window())
@@ -106,7 +106,7 @@ TEST_F(AppPresentationRaceTest, EveryScreenThatShouldStayIsOnScreenAndEveryCompl
          },
          false, true},
         {"two progress screens, the other ending first", false, false, secondProgress,
-         [this, importEnds, secondEnds](Run& r, ExportQueueGate& gate) {
+         [this, importEnds, secondEnds](Run& r, QueueGate& gate) {
              secondEnds(r);
              EXPECT_TRUE(handOffScreen()) << "the hand-off's screen stays while the import runs";
              importEnds(r, gate);
@@ -128,7 +128,7 @@ TEST_F(AppPresentationRaceTest, EveryScreenThatShouldStayIsOnScreenAndEveryCompl
         std::ofstream(refused) << "not a project";
         Run run;
         {
-            std::optional<ExportQueueGate> loadGate, importGate;
+            std::optional<QueueGate> loadGate, importGate;
             if (k.whileOpening) {
                 // Large enough for its load to run behind the start screen's own progress screen.
                 const auto project = library().getProject(*demo);

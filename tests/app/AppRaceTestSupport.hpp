@@ -1,8 +1,8 @@
 #pragma once
 // What the races of screens and work on the app's real start screen and editor share: a gate that
-// holds the export queue (the clip loads', the imports' and the exports' serial queue) so that
-// each race runs the same way every time, a project archive to hand over, and the fixture's
-// hand-off, stepping and the chain of what is shown.
+// holds a serial queue (the export queue of the clip loads, the imports and the exports, or the
+// queue a movie's conversion runs on) so that each race runs the same way every time, a project
+// archive to hand over, and the fixture's hand-off, stepping and the chain of what is shown.
 #include "tests/app/AppTestSupport.hpp"
 
 #include "engine/core/ProjectConfig.hpp"
@@ -23,19 +23,19 @@
 
 namespace pemlark::apptest {
 
-// Holds the export queue from the work queued next until released (at the latest when it goes);
-// reached once the work queued before has run.
-class ExportQueueGate {
+// Holds the queue from the work queued next until released (at the latest when it goes); reached
+// once the work queued before has run.
+class QueueGate {
 public:
-    ExportQueueGate() {
-        Threads::async(Threads::export_(), [open = mOpen, reached = mReached] {
+    explicit QueueGate(const Threads::ExecutionQueue& queue = Threads::export_()) {
+        Threads::async(queue, [open = mOpen, reached = mReached] {
             reached->store(true);
             open.wait();
         });
     }
-    ExportQueueGate(const ExportQueueGate&) = delete;
-    ExportQueueGate& operator=(const ExportQueueGate&) = delete;
-    ~ExportQueueGate() { release(); }
+    QueueGate(const QueueGate&) = delete;
+    QueueGate& operator=(const QueueGate&) = delete;
+    ~QueueGate() { release(); }
     void release() {
         if (mReleased) return;
         mReleased = true;

@@ -349,6 +349,9 @@ inline bool typeAt(const WindowSession& session, graphics::Point at, const std::
                        test::shellQuoted(text) + " && xdotool key --window \"$w\" Return");
 }
 
+// The extra environment of a run without a portal: the save chooser is zenity's.
+inline const std::map<std::string, const char*> NO_PORTAL = {{"DBUS_SESSION_BUS_ADDRESS", nullptr}};
+
 // The desktop's save chooser (zenity's) has opened: it is moved beside the program and focused.
 inline bool waitForSaveChooser(const std::string& display) {
     return test::runShell("DISPLAY=" + display +
@@ -487,16 +490,17 @@ protected:
     }
     // The bounds of the demo's ink over its pixel layers, read from disk with a fresh engine, and
     // its canvas size.
-    std::pair<std::optional<IntRect>, Resolution> demoInk() {
-        const GUID demo = ProjectPaths::demoProjectId;
+    std::pair<std::optional<IntRect>, Resolution> demoInk() { return storedInk(ProjectPaths::demoProjectId); }
+    // The same of the project's first scene.
+    std::pair<std::optional<IntRect>, Resolution> storedInk(const GUID& id) {
         library().loadProjects();
-        const std::shared_ptr<Project> project = library().getProject(demo);
+        const std::shared_ptr<Project> project = library().getProject(id);
         if (!project) return {std::nullopt, {}};
         library().openProject(project, services());
-        const auto clip = clips().get(project->scenes().front(), demo, nullptr);
+        const auto clip = clips().get(project->scenes().front(), id, nullptr);
         const auto resources = std::dynamic_pointer_cast<ProjectResources>(project->resources());
         if (!clip || !resources) {
-            ADD_FAILURE() << "the demo's scene does not load";
+            ADD_FAILURE() << "the scene does not load";
             return {std::nullopt, {}};
         }
         std::optional<IntRect> ink;

@@ -81,7 +81,10 @@ void Import::importFilesInSequence(std::vector<std::filesystem::path> urls, cons
     run->options = options;
     run->progress = progress ? progress : std::make_shared<Progress>();
     run->onCompletion = std::move(onCompletion);
-    run->hold = holdProjectOpen(editor.get());
+    // A stop cancels the file under way and the ones after it.
+    run->hold = holdProjectOpen(editor.get(), [weak = std::weak_ptr<Progress>(run->progress)] {
+        if (const auto progress = weak.lock()) progress->cancel();
+    });
     run->progress->beginLocalRanges(std::nullopt);
     importNextFile(run);
 }

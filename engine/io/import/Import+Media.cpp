@@ -181,7 +181,9 @@ MediaJob prepareMedia(const std::filesystem::path& url, ImportKind kind, MimeTyp
     return job;
 }
 
-void convertMedia(MediaJob& job, const std::shared_ptr<Progress>& progress) {
+namespace {
+
+void writeStoredFile(MediaJob& job, const std::shared_ptr<Progress>& progress) {
     if (job.error) return;
     // Sound the stored form does not take.
     if (job.type == MimeType::ogg) {
@@ -246,6 +248,18 @@ void convertMedia(MediaJob& job, const std::shared_ptr<Progress>& progress) {
         if (const std::optional<double> declared = declaredWaveSeconds(head)) job.declaredSeconds = *declared;
     }
     job.storedSeconds = media::Asset(job.stored).duration().seconds();
+}
+
+}  // namespace
+
+void convertMedia(MediaJob& job, const std::shared_ptr<Progress>& progress) {
+    writeStoredFile(job, progress);
+    // A cancel that came once the file was whole (the program ending) removes it here: the
+    // registration on the main queue may never run.
+    if (!job.error && progress && progress->isCancelled()) {
+        removeQuietly(job.stored);
+        job.error = Error::cancelled("the import of " + job.source.string() + " was cancelled");
+    }
 }
 
 bool soundCameInPartly(double declaredSeconds, double storedSeconds) {

@@ -59,6 +59,15 @@ bool writesIntoProject(ImportKind kind) {
     return importdispatch::needsEditor(kind) || kind == ImportKind::project || kind == ImportKind::psd;
 }
 
+// A hold on the open project for an importer that changes it, stopped by cancelling its progress.
+std::shared_ptr<ProjectHolds::Hold> holdForImport(ImportKind kind, const std::shared_ptr<AnimationEditor>& editor,
+                                                  const std::shared_ptr<Progress>& progress) {
+    if (!writesIntoProject(kind)) return nullptr;
+    return holdProjectOpen(editor.get(), [weak = std::weak_ptr<Progress>(progress)] {
+        if (const auto p = weak.lock()) p->cancel();
+    });
+}
+
 // Runs the importer behind the caller's progress or a progress screen of its own; the outcome
 // comes back through the main queue, an error dropping any result. An importer that changes the
 // open project holds it open until then: a leave asked meanwhile goes on once the import is in
@@ -67,9 +76,9 @@ void runImporter(ImportKind kind, ImporterStart where, StartImporter start, cons
                  const std::shared_ptr<ui::ViewController>& viewController, const std::shared_ptr<AnimationEditor>& editor,
                  Import::Completion onCompletion) {
     const std::string title = localized(importdispatch::progressTitleKey(kind));
-    const std::shared_ptr<ProjectHolds::Hold> hold = writesIntoProject(kind) ? holdProjectOpen(editor.get()) : nullptr;
     if (progress || !viewController) {
         std::shared_ptr<Progress> used = progress ? progress : std::make_shared<Progress>();
+        const std::shared_ptr<ProjectHolds::Hold> hold = holdForImport(kind, editor, used);
         used->pushLocalRange(title, std::nullopt, {0.0f, 1.0f});
         Report report = [used, hold, onCompletion = std::move(onCompletion)](std::optional<ImportResult> result,
                                                                             std::optional<Error> error) {
@@ -84,6 +93,7 @@ void runImporter(ImportKind kind, ImporterStart where, StartImporter start, cons
         return;
     }
     auto own = std::make_shared<Progress>();
+    const std::shared_ptr<ProjectHolds::Hold> hold = holdForImport(kind, editor, own);
     const std::shared_ptr<ProgressViewController> screen =
         importdispatch::makeProgressScreen(title, own, importdispatch::offersCancel(kind));
     Report report = [weakScreen = std::weak_ptr<ProgressViewController>(screen), own, hold,

@@ -85,7 +85,10 @@ void ExportRun::start() {
     auto progress = std::make_shared<Progress>();
     mProgress = progress;
     // The project stays open until the run has ended: a leave asked meanwhile waits for it.
-    mHold = holdProjectOpen(editor.get());
+    const std::weak_ptr<ExportViewController> weak = screenPointer();
+    mHold = holdProjectOpen(editor.get(), [weak] {
+        if (const auto s = weak.lock()) s->run().stop();
+    });
     mWindow = screen.view()->window();
     const std::optional<GUID> tab = screen.tabbedViewController ? screen.tabbedViewController->selectedTabId() : std::nullopt;
     const bool stillImage = tab && *tab == ExportViewController::tabId(ExportTab::image);
@@ -94,7 +97,6 @@ void ExportRun::start() {
     auto progressScreen = ProgressViewController::create(localized("progress.export"), progress, std::move(onCancel));
     progressScreen->autoDismiss = false;
     mProgressScreen = progressScreen;
-    const std::weak_ptr<ExportViewController> weak = screenPointer();
     const ExportClipsContext clips = *screen.exportClipsContext;
     screen.present(progressScreen, true, [weak, clips, progress] {
         const auto s = weak.lock();
@@ -210,6 +212,11 @@ void ExportRun::finish(std::function<void()> then) {
         return;
     }
     end();
+}
+
+void ExportRun::stop() {
+    if (mProgress) mProgress->cancel();
+    if (mHold) mHold->release();
 }
 
 void ExportRun::showFailedAlert(const Error& error) {

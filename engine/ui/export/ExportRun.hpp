@@ -50,6 +50,10 @@ public:
     // in it, and the progress screen goes; then the run lets the project go (a leave that waited
     // for it goes on) and the continuation runs.
     void finish(std::function<void()> then);
+    // The end of the program that cannot wait (a signal): the render stops and the project is let
+    // go at once, whether the run renders or offers its file; the run writes nothing into the
+    // project, and what it wrote goes with the exports folder.
+    void stop();
     // Where the completed share saved the file: a desktop notification, or an alert that closes
     // itself where the desktop has no notifications.
     void announceSaved(const std::vector<std::filesystem::path>& saved);

@@ -1,0 +1,191 @@
+// Ending the flickmoth executable while work runs in the open project, driven as a user would: a
+// movie handed to the running program beside a stroke, and Ctrl+Q, the window's close button or
+// Ctrl+Q twice while its progress shows: the program waits and ends once the movie is in, which
+// its layer, its record and its one copy in the package show afterwards. SIGTERM at that moment
+// stops the import: the stroke is kept, and the movie is whole or gone without a trace. An MP4
+// export under way when Ctrl+Q or the close button comes: the program waits for the render,
+// offers the movie through the save chooser and ends once it is saved there.
+#include "tests/app/AppStrokeSessionSupport.hpp"
+
+namespace pemlark::apptest {
+namespace {
+
+// The console lines of a close that waits for the work, and of a signal that stops it first.
+constexpr std::string_view QUIT_WAITS = "Quitting once the work under way in the project has ended";
+constexpr std::string_view END_STOPS = "Ending once the work under way in the project has stopped";
+
+// What the project's package holds of movies, as a fresh engine reads it: the copies in Videos/
+// and the partial files there (a partial file's name starts with a dot), the records, and the
+// layers of its scene that show a recorded movie (symbols of the movie's clip, whose id starts
+// with the movie's).
+struct StoredMovie {
+    std::vector<std::string> copies, partials;
+    size_t records = 0;
+    int64_t layers = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, const StoredMovie& m) {
+    out << m.records << " records, " << m.layers << " layers, copies:";
+    for (const std::string& file : m.copies) out << " " << file;
+    out << ", partial files:";
+    for (const std::string& file : m.partials) out << " " << file;
+    return out;
+}
+
+class AppQuitWhileWorkingSession : public AppStrokeSession {
+protected:
+    enum class Way { ctrlQ, ctrlQTwice, closeButton, sigterm };
+    struct Row {
+        const char* name;
+        Way way;
+    };
+
+    // A movie whose import takes a few seconds, long after its progress shows: 720p with sound,
+    // coded fast (the import codes it again, more slowly).
+    std::filesystem::path makeMovie() {
+        const std::filesystem::path movie = test::engineTestRoot() / "long.mp4";
+        EXPECT_EQ(test::runShell("ffmpeg -v error -y -f lavfi -t 8 -i testsrc2=size=1280x720:rate=30 -f lavfi -t 8 "
+                                 "-i sine=f=440 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac " +
+                                 test::shellQuoted(movie.string())),
+                  0);
+        return movie;
+    }
+    StoredMovie storedMovie(const GUID& project) {
+        StoredMovie stored;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(ProjectPaths::projectFolderPath(project) / "Videos", error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with(".")) stored.partials.push_back(name);
+            else if (entry.path().extension() == ".mov") stored.copies.push_back(name);
+        }
+        readLibraryAgain();
+        const std::shared_ptr<Project> read = library().getProject(project);
+        const auto resources = read ? std::dynamic_pointer_cast<ProjectResources>(read->resources()) : nullptr;
+        if (resources) {
+            const auto videos = resources->videos.value();
+            stored.records = videos.size();
+            if (const auto clip = clips().get(read->scenes().front(), project, nullptr))
+                for (const auto& [id, layer] : clip->layers)
+                    if (const auto* symbol = layerAs<SymbolLayer>(layer.get()))
+                        stored.layers += std::any_of(videos.begin(), videos.end(), [&](const VideoClipHandle& video) {
+                            return symbol->clip.id.text().starts_with(video.id().text());
+                        });
+        }
+        engine.reset();
+        return stored;
+    }
+    // Whether the stroke's ink is in the project as stored.
+    bool strokeStored(const GUID& project) {
+        readLibraryAgain();
+        const auto [ink, canvas] = storedInk(project);
+        engine.reset();
+        return ink && ink->width() > 20 && ink->height() > 20;
+    }
+    // Ends the program the row's way while its work runs; the console must say that it waits.
+    void endWhileWorking(AppProcess& app, Way way) {
+        switch (way) {
+        case Way::ctrlQ:
+        case Way::ctrlQTwice: EXPECT_TRUE(session.quitByKeys()); break;
+        case Way::closeButton: EXPECT_TRUE(session.closeByButton()); break;
+        case Way::sigterm: app.signal(SIGTERM); break;
+        }
+        EXPECT_TRUE(app.waitForOutput(way == Way::sigterm ? END_STOPS : QUIT_WAITS))
+            << "the end came while the work ran: " << app.standardOutput();
+        if (way == Way::ctrlQTwice) {
+            EXPECT_TRUE(session.quitByKeys());
+        }
+    }
+};
+
+// A movie handed over beside a stroke, and the program ended while it imports.
+TEST_F(AppQuitWhileWorkingSession, AQuitWhileAMovieImportsWaitsForItAndASignalStopsItLeavingNothing) {
+    if (test::runShell("command -v ffmpeg >/dev/null") != 0) PEMLARK_MISSING() << "skipped: no ffmpeg";
+    const std::filesystem::path movie = makeMovie();
+    const Row rows[] = {
+        {"Ctrl+Q", Way::ctrlQ},
+        {"the close button", Way::closeButton},
+        {"Ctrl+Q, and again while the first waits", Way::ctrlQTwice},
+        {"SIGTERM", Way::sigterm},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const GUID project = makeProject(row.name);
+        engine.reset();
+        auto app = start();
+        ASSERT_TRUE(app);
+        ASSERT_TRUE(openFromStartScreen(session, "library/item/" + project.text()));
+        const std::string shots = std::string("quit-importing-") + std::to_string(&row - rows);
+        ASSERT_TRUE(drawStroke(shots + "-1-drawn")) << "the stroke";
+        {
+            AppProcess second({movie.string()}, environment());
+            EXPECT_EQ(second.wait(), 0) << "the running program takes the movie";
+        }
+        ASSERT_TRUE(session.waitForView("progress.title")) << "the movie imports";
+        screenshot(shots + "-2-importing");
+        endWhileWorking(*app, row.way);
+        EXPECT_EQ(app->wait(), 0) << app->standardError();
+        const std::string& said = app->standardOutput();
+        EXPECT_EQ(said.find(QUIT_WAITS), said.rfind(QUIT_WAITS)) << "a second quit waits with the first: " << said;
+
+        EXPECT_TRUE(strokeStored(project)) << "the stroke is saved";
+        const StoredMovie stored = storedMovie(project);
+        EXPECT_TRUE(stored.partials.empty()) << stored;
+        if (row.way == Way::sigterm && stored.records == 0) {
+            // Stopped: nothing of the movie is left.
+            EXPECT_TRUE(stored.copies.empty()) << stored;
+            EXPECT_EQ(stored.layers, 0) << stored;
+            EXPECT_NE(said.find("Not imported " + movie.string()), std::string::npos) << said;
+        } else {
+            // In: one copy, its record and its layer.
+            EXPECT_NE(said.find("Imported " + movie.string()), std::string::npos) << said;
+            EXPECT_EQ(stored.records, 1u) << stored;
+            EXPECT_EQ(stored.copies.size(), 1u) << stored;
+            EXPECT_EQ(stored.layers, 1) << stored;
+        }
+    }
+}
+
+// An MP4 export under way, and a quit: the program waits for the render, offers the movie and ends
+// once it is saved through the save chooser.
+TEST_F(AppQuitWhileWorkingSession, AQuitDuringAnExportWaitsForItsMovieToBeSavedAndThenEnds) {
+    if (test::runShell("command -v zenity >/dev/null && command -v ffprobe >/dev/null") != 0)
+        PEMLARK_MISSING() << "zenity and ffprobe are needed (scripts/install-deps)";
+    const Row rows[] = {{"Ctrl+Q", Way::ctrlQ}, {"the close button", Way::closeButton}};
+    const std::filesystem::path outside = test::engineTestRoot() / "chosen";
+    std::filesystem::create_directories(outside);
+    engine.reset();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string shots = std::string("quit-exporting-") + std::to_string(&row - rows);
+        const std::filesystem::path chosen = outside / (shots + ".mp4");
+        std::filesystem::remove(chosen);
+        const std::unique_ptr<AppProcess> app = launchInto(ProjectPaths::demoProjectId, NO_PORTAL);
+        ASSERT_TRUE(app) << "the program opened the demo";
+        ASSERT_TRUE(openExportScreen(session) && session.waitForSettledMap()) << "the export screen opened";
+        if (const auto mp4 = session.waitForView("picker.MP4", std::chrono::seconds(10))) {
+            ASSERT_TRUE(session.clickCentre(*mp4) && session.waitForSettledMap());
+        }
+        const auto exportButton = session.waitForView("export/export");
+        ASSERT_TRUE(exportButton);
+        ASSERT_TRUE(session.clickCentre(*exportButton));
+        ASSERT_TRUE(session.waitForView("progress.title")) << "the movie renders";
+        screenshot(shots + "-1-rendering");
+        endWhileWorking(*app, row.way);
+        ASSERT_TRUE(waitForSaveChooser(display.name())) << "the render ended and its movie is offered";
+        screenshot(shots + "-2-offered");
+        // A name without a space: one typed with a space did not come whole into zenity's field.
+        ASSERT_TRUE(typeIntoSaveChooser(display.name(), chosen));
+        EXPECT_EQ(app->wait(), 0) << app->standardError();
+        std::string probed;
+        EXPECT_EQ(test::runShell("ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+                                 "stream=codec_name,nb_read_frames -of default=noprint_wrappers=1 " +
+                                     test::shellQuoted(chosen.string()),
+                                 &probed),
+                  0)
+            << "a whole movie where it was saved: " << probed;
+        EXPECT_NE(probed.find("codec_name=h264"), std::string::npos) << probed;
+    }
+}
+
+}  // namespace
+}  // namespace pemlark::apptest

@@ -1,0 +1,227 @@
+#pragma once
+// What the window sessions of a stroke on a project share: the program's doors out (Ctrl+Q,
+// SIGTERM, the close button, the window destroyed by another client), screenshots read as pixels,
+// the page's paper found in them, a stroke drawn on it and the drawing compared when the project
+// opens again.
+#include "tests/app/AppSessionSupport.hpp"
+
+#include "engine/core/FileIO.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
+
+#include <climits>
+
+namespace pemlark::apptest {
+
+using Frame = std::array<long, 4>;
+
+enum class Door { keys, signal, closeButton, windowDestroyed };
+
+inline const char* doorName(Door door) {
+    switch (door) {
+    case Door::keys: return "ctrl-q";
+    case Door::signal: return "sigterm";
+    case Door::closeButton: return "close-button";
+    case Door::windowDestroyed: return "window-destroyed";
+    }
+    return "";
+}
+
+// The pixels of a screenshot as rows of RGB, with its size.
+struct Shot {
+    long width = 0, height = 0;
+    std::vector<std::array<int, 3>> pixels;
+    [[nodiscard]] const std::array<int, 3>& at(long x, long y) const { return pixels[size_t(y * width + x)]; }
+    [[nodiscard]] bool inside(long x, long y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+};
+
+inline std::optional<Shot> readShot(const std::filesystem::path& png) {
+    std::ifstream in(png, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto picture = image::decodePNG(std::as_bytes(std::span(bytes.data(), bytes.size())));
+    if (!picture.ok()) return std::nullopt;
+    // Through plain pointers: this test code is built without optimisation, where every accessor
+    // of the result, the vector and the arrays would be a call per pixel.
+    const image::Image& decoded = *picture;
+    Shot shot{long(decoded.width), long(decoded.height), {}};
+    const size_t count = size_t(shot.width * shot.height);
+    shot.pixels.resize(count);
+    const auto* px = reinterpret_cast<const unsigned char*>(decoded.pixels.data());
+    static_assert(sizeof(std::array<int, 3>) == 3 * sizeof(int));
+    int* out = reinterpret_cast<int*>(shot.pixels.data());
+    const int red = decoded.pixelOrder == image::PixelOrder::bgra ? 2 : 0, blue = 2 - red;
+    for (const unsigned char* end = px + count * 4; px != end; px += 4, out += 3) {
+        out[0] = px[red];
+        out[1] = px[1];
+        out[2] = px[blue];
+    }
+    return shot;
+}
+
+inline bool isInk(const std::array<int, 3>& rgb) { return rgb[0] < 80 && rgb[1] < 80 && rgb[2] < 80; }
+
+// The drawing as a screenshot showed it: where the paper was and which of its pixels were ink.
+struct Drawing {
+    Frame paper{};
+    std::vector<bool> ink;
+    long inked = 0;
+};
+
+inline Drawing drawingIn(const Shot& shot, const Frame& paper) {
+    Drawing d{paper, {}, 0};
+    for (long y = paper[1]; y < paper[1] + paper[3]; ++y)
+        for (long x = paper[0]; x < paper[0] + paper[2]; ++x) {
+            const bool ink = shot.inside(x, y) && isInk(shot.at(x, y));
+            d.ink.push_back(ink);
+            d.inked += ink;
+        }
+    return d;
+}
+
+// How many of the drawing's ink pixels are ink in the later drawing too (the same paper box).
+inline long inkKept(const Drawing& drawn, const Drawing& later) {
+    if (drawn.paper != later.paper) return -1;
+    long kept = 0;
+    for (size_t i = 0; i < drawn.ink.size(); ++i) kept += drawn.ink[i] && later.ink[i];
+    return kept;
+}
+
+class AppStrokeSession : public AppProcessOnDisplay {
+protected:
+    // A new empty project of the size, listed on the start screen of the next launch.
+    GUID makeProject(const std::string& name, Resolution size = {640, 480}) {
+        if (!engine) engine = Engine::make();
+        const std::shared_ptr<Project> project = library().createProject(
+            ProjectConfig{name, size, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8}, std::nullopt, true,
+            services());
+        EXPECT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
+        scenes.insert_or_assign(project->id(), project->scenes().front().id);
+        return project->id();
+    }
+    // The scene of each project made, by project.
+    std::unordered_map<GUID, GUID> scenes;
+    bool click(const std::string& id) {
+        const auto frame = session.waitForView(id);
+        return frame && session.waitForSettledMap() && session.clickView(id);
+    }
+    std::filesystem::path shot(const std::string& name) const {
+        screenshot(name);
+        return screenDir() / (name + ".png");
+    }
+    // The box of the page's white between the editor's toolbars and above its timeline (what
+    // is drawn on the page leaves its edges white); none without a white pixel there.
+    std::optional<Frame> paperIn(const Shot& shot) const {
+        const auto frames = session.views();
+        const auto left = frames.find("editor/leftToolbar"), right = frames.find("editor/rightToolbar");
+        const auto top = frames.find("editor/topToolbar"), bottom = frames.find("editor/timelinePanel");
+        if (left == frames.end() || right == frames.end() || top == frames.end() || bottom == frames.end())
+            return std::nullopt;
+        long x0 = LONG_MAX, y0 = LONG_MAX, x1 = -1, y1 = -1;
+        for (long y = top->second[1] + top->second[3]; y < bottom->second[1]; ++y)
+            for (long x = left->second[0] + left->second[2]; x < right->second[0]; ++x) {
+                if (!shot.inside(x, y)) continue;
+                const auto& p = shot.at(x, y);
+                if (p[0] < 250 || p[1] < 250 || p[2] < 250) continue;
+                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+            }
+        if (x1 < 0) return std::nullopt;
+        return Frame{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    }
+    // The page once the editor's fit has settled: the same box in two screenshots in a row.
+    std::optional<Frame> settledPaper() const {
+        std::optional<Frame> paper;
+        for (int i = 0; i < 20; ++i) {
+            const auto picture = readShot(shot("paper"));
+            const auto seen = picture ? paperIn(*picture) : std::nullopt;
+            if (seen && seen == paper && (*seen)[2] > 100 && (*seen)[3] > 100) return seen;
+            paper = seen;
+        }
+        return std::nullopt;
+    }
+    // A point of the paper by fractions of its width and height.
+    static graphics::Point on(const Frame& paper, double fx, double fy) {
+        return {double(paper[0]) + fx * double(paper[2]), double(paper[1]) + fy * double(paper[3])};
+    }
+    // The paper's ink in screenshots of the name until it is enough (the stroke's render, or the
+    // page's fit, may still be on its way), the last one taken otherwise.
+    std::optional<Drawing> inkOnPaper(const std::string& name, const Frame& paper,
+                                      const std::function<bool(const Drawing&)>& enough) const {
+        std::optional<Drawing> drawing;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        int n = 0;
+        do {
+            const auto picture = readShot(shot(name + (n++ ? "-" + std::to_string(n) : "")));
+            if (!picture) return std::nullopt;
+            drawing = drawingIn(*picture, paper);
+        } while (!enough(*drawing) && std::chrono::steady_clock::now() < deadline);
+        return drawing;
+    }
+    // A zigzag of the brush on the paper's upper left, clear of its middle (or right of there by
+    // the fraction of the paper's width), and the drawing it shows.
+    std::optional<Drawing> drawStroke(const std::string& name, double right = 0) {
+        const auto paper = settledPaper();
+        if (!paper) return std::nullopt;
+        const graphics::Point a = on(*paper, 0.08 + right, 0.12), b = on(*paper, 0.18 + right, 0.32),
+                              c = on(*paper, 0.3 + right, 0.12);
+        if (!session.run(WindowSession::pressAt(a) + WindowSession::stepMoves(a, b, 12, 0.02) +
+                         WindowSession::stepMoves(b, c, 12, 0.02) + " mouseup 1"))
+            return std::nullopt;
+        if (!session.waitForView("editor/delete")) return std::nullopt;  // the stroke's layer is selected
+        return inkOnPaper(name, *paper, [](const Drawing& d) { return d.inked >= 500; });
+    }
+    // Opens the project from the start screen of the running program and checks that the drawing
+    // shows on its paper, compared pixel by pixel with the drawing as drawn (and, alone, that
+    // nothing else is drawn there).
+    void expectDrawingBack(const GUID& project, const Drawing& drawn, const std::string& name, bool alone = true) {
+        ASSERT_TRUE(openFromStartScreen(session, "library/item/" + project.text())) << "the project opens";
+        const auto paper = settledPaper();
+        ASSERT_TRUE(paper);
+        ASSERT_EQ(*paper, drawn.paper) << "the page shows where it showed when drawn";
+        const auto back =
+            inkOnPaper(name, *paper, [&](const Drawing& d) { return inkKept(drawn, d) >= drawn.inked * 9 / 10; });
+        ASSERT_TRUE(back);
+        EXPECT_GE(inkKept(drawn, *back), drawn.inked * 9 / 10)
+            << "of " << drawn.inked << " ink pixels of the drawing; the page shows " << back->inked;
+        if (alone) {
+            EXPECT_LE(back->inked, drawn.inked * 11 / 10 + 50) << "nothing else is drawn";
+        }
+    }
+    // Leaves the program by the door; its exit status.
+    int leave(AppProcess& app, Door door) {
+        switch (door) {
+        case Door::keys: EXPECT_TRUE(session.quitByKeys()); break;
+        case Door::signal: app.signal(SIGTERM); break;
+        case Door::closeButton: EXPECT_TRUE(session.closeByButton()); break;
+        case Door::windowDestroyed:
+            EXPECT_EQ(test::runShell("DISPLAY=" + display.name() +
+                                     " sh -c 'w=$(xdotool search --onlyvisible --class flickmoth | head -n1) && [ -n \"$w\" ] &&"
+                                     " xdotool windowclose \"$w\"'"),
+                      0);
+            break;
+        }
+        return app.wait();
+    }
+    std::unique_ptr<AppProcess> start() {
+        std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
+        auto app = std::make_unique<AppProcess>(std::vector<std::string>{}, environment());
+        if (!app->waitForOutput("resource budget: ")) return nullptr;
+        return app;
+    }
+    // A new project of the name, opened in a new launch, and a stroke drawn on it (its
+    // screenshots named shot); what failed is left empty.
+    struct Stroked {
+        GUID project;
+        std::unique_ptr<AppProcess> app;
+        std::optional<Drawing> drawing;
+    };
+    Stroked launchWithAStroke(const std::string& name, const std::string& shot) {
+        Stroked stroked{makeProject(name), nullptr, std::nullopt};
+        engine.reset();
+        stroked.app = start();
+        if (stroked.app && openFromStartScreen(session, "library/item/" + stroked.project.text()))
+            stroked.drawing = drawStroke(shot);
+        return stroked;
+    }
+};
+
+}  // namespace pemlark::apptest
