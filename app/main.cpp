@@ -122,6 +122,8 @@ int main(int argc, char** argv) {
     // of runs that have ended go first, and what earlier versions left in the shared folder once
     // none of them runs.
     (void)FileIO::tempDir();
+    // Its work folder on the library's disk, named before any layer asks for it.
+    (void)FileIO::workDir();
     (void)removeEarlierSharedTemporaryFiles(FileIO::temporaryRootDir(), socket);
     if (resetCache) ExternalSettings::Recovery::setResetCache(true);
     const auto app = std::make_shared<AppDelegate>();

@@ -41,10 +41,23 @@ public:
     // have ended (and the parents of their own) are removed; removed as the process exits. Every
     // temporary file of the program lies below it. A path that does not exist when it cannot be made.
     [[nodiscard]] static const std::filesystem::path& ofProcess();
-    // A new folder "<prefix>XXXXXX" (mode 0700) in the folder area of ofProcess(), made with it:
-    // a place of one job's files that no other job meets. The error names the folder and the
-    // system's reason.
-    [[nodiscard]] static Result<std::filesystem::path> newFolderOfProcess(std::string_view area, std::string_view prefix);
+    // A new folder "<prefix>XXXXXX" (mode 0700) in the folder area of root (ofProcess() or
+    // workOfProcess()), made with it: a place of one job's files that no other job meets. The
+    // error names the folder and the system's reason.
+    [[nodiscard]] static Result<std::filesystem::path> newFolderOfProcess(std::string_view area, std::string_view prefix,
+                                                                          const std::filesystem::path& root = ofProcess());
+
+    // Large work files (an export's render, unpacked packages, copies of picked files, the undo
+    // history's pixels) do not belong in the system's temporary folder, which is often small and
+    // in memory: they go to this process's own work folder on the disk of the files they become,
+    // so that they fit where those fit and reach their place by a rename. The folder is made,
+    // locked and swept as ofProcess() is, in the parent named by setWorkParent (made when
+    // missing), on first use after the folders of runs that have ended there are removed; removed
+    // as the process exits. ofProcess() when no parent was named or the folder cannot be made.
+    // Small scratch files stay in ofProcess().
+    [[nodiscard]] static const std::filesystem::path& workOfProcess();
+    // Names the parent of workOfProcess; only a call before its first use counts.
+    static void setWorkParent(std::filesystem::path parent);
 
     // Removes the folder and what it holds, in the process that made it; lets go of the lock.
     ~ProcessTemporaryFolder();
