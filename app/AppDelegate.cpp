@@ -58,8 +58,9 @@ bool AppDelegate::launch(uint64_t availableMemory) {
 
 void AppDelegate::clearCachesAndTemporaryFiles() {
     deleteEverythingBelow(FileIO::cachesDir());
-    // This run's own temporary files; the folders of other runs are theirs.
+    // This run's own temporary and work files; the folders of other runs are theirs.
     deleteEverythingBelow(FileIO::tempDir());
+    deleteEverythingBelow(FileIO::workDir());
 }
 
 void AppDelegate::applicationDidReceiveMemoryWarning() {

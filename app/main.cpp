@@ -156,6 +156,8 @@ int main(int argc, char** argv) {
     std::optional<HandOverOff> handOverOff;
     const Status listening = socket ? (*instance)->openHandOver(*socket) : Status(socket.error());
     (void)FileIO::tempDir();
+    // Its work folder on the library's disk, named before any layer asks for it.
+    (void)FileIO::workDir();
     if (!listening) {
         std::fprintf(stderr, "flickmoth: files opened by later launches cannot reach this one: %s\n",
                      listening.error().message.c_str());

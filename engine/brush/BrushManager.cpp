@@ -153,7 +153,7 @@ const std::filesystem::path& BrushManager::brushTextureThumbnailsDir() {
 }
 
 const std::filesystem::path& BrushManager::tempImportDir() {
-    static const std::filesystem::path dir = asFolder(FileIO::tempDir()) / "BrushImport" / "";
+    static const std::filesystem::path dir = asFolder(FileIO::workDir()) / "BrushImport" / "";
     return dir;
 }
 

@@ -16,7 +16,7 @@
 //                                      they are replaced, and of brush files that do not decode
 //     application support/Brushes/Reset/<id>, updated_brushes.meta    the reset copies
 //     caches/Brushes/BrushThumbnails/<id>.png, BrushTextureThumbnails/<id>.png
-//     temporary/BrushImport/           the brush import's scratch folder
+//     work/BrushImport/                the brush import's scratch folder (FileIO::workDir)
 // An id becomes a file name only when it is one plain name component; any other id (read from a
 // file, say "../x") has no file.
 #include "engine/brush/BrushInputPath.hpp"

@@ -2,6 +2,7 @@
 
 #include "engine/brush/BrushManager.hpp"
 #include "engine/core/FileIO.hpp"
+#include "engine/core/WriteFailure.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/QuantityText.hpp"
 #include "engine/foundation/Serialization.hpp"
@@ -222,16 +223,23 @@ Result<GUID> read(const std::filesystem::path& file, Atomic<BrushLibrary>& libra
     const auto readFailed = [&](const std::string& why) {
         return Error::io("the brush package " + file.string() + " cannot be read: " + why);
     };
-    const auto writeFailed = [&](const std::filesystem::path& path) {
-        return Error(ErrorCode::writeFailed, "the brush package " + file.string() + ": cannot write " + path.string());
+    // A write into the library, or of the unpacked copy, that failed: the disk's refusal says
+    // which folder is full or cannot be written.
+    const auto writeFailed = [&](const std::filesystem::path& path, const Error& cause) {
+        return writeFailure(ErrorCode::writeFailed,
+                            "the brush package " + file.string() + ": cannot write " + path.string() + ": " + cause.message,
+                            cause, path.parent_path(), localized("import.failed.file.brushes"));
     };
     std::string name = file.filename().string();
     if (name.empty()) name = "unnamed_collection.fmbrushes";
     // A folder of this read's own: two reads at once never empty each other's.
     const ScratchFolder scratch{folders.scratch / GUID().text()};
-    if (!FileIO::createDirectory(scratch.path)) return readFailed("cannot create " + scratch.path.string());
+    if (Status made = FileIO::createDirectory(scratch.path); !made) return writeFailed(scratch.path / "", made.error());
     const std::filesystem::path archive = scratch.path / name;
-    if (!FileIO::copy(file, archive)) return readFailed("cannot copy it to " + archive.string());
+    if (Status copied = FileIO::copy(file, archive); !copied) {
+        if (isRefusedWrite(copied.error())) return writeFailed(archive, copied.error());
+        return readFailed("cannot copy it to " + archive.string() + ": " + copied.error().message);
+    }
     const std::filesystem::path unpacked = scratch.path / "package";
     if (const Status unpackedAll = Zip::unzip(archive, unpacked, progress,
                                               {.maxBytes = MAX_PACKAGE_BYTES, .maxEntries = MAX_PACKAGE_ENTRIES});
@@ -245,6 +253,7 @@ Result<GUID> read(const std::filesystem::path& file, Atomic<BrushLibrary>& libra
                                     formatted(formatted(localized("alert.error.failed_import.brush_package_too_large"),
                                                         countText(int64_t(MAX_PACKAGE_ENTRIES))),
                                               byteCountText(MAX_PACKAGE_BYTES)));
+        if (isRefusedWrite(unpackedAll.error())) return writeFailed(unpacked / "", unpackedAll.error());
         return readFailed(unpackedAll.error().message);
     }
     (void)FileIO::deleteFile(archive);
@@ -275,12 +284,12 @@ Result<GUID> read(const std::filesystem::path& file, Atomic<BrushLibrary>& libra
         }
         const json::Value document = brush->toJson();
         for (const std::filesystem::path& target : {folders.brushes / brush->id().text(), folders.reset / brush->id().text()})
-            if (!written.write(document, target)) return writeFailed(target);
+            if (Status wrote = written.write(document, target); !wrote) return writeFailed(target, wrote.error());
         brushes.push_back(brush->handle());
     }
     BrushCollection collection(collectionId, package->collection->name().value(), brushes);
-    if (!written.write(collection.toJson(), folders.collections / collectionId.text()))
-        return writeFailed(folders.collections / collectionId.text());
+    if (Status wrote = written.write(collection.toJson(), folders.collections / collectionId.text()); !wrote)
+        return writeFailed(folders.collections / collectionId.text(), wrote.error());
 
     std::vector<BrushTexture> added;
     for (const BrushTexture& texture : package->textures) {
@@ -288,7 +297,8 @@ Result<GUID> read(const std::filesystem::path& file, Atomic<BrushLibrary>& libra
         if (FileIO::fileExists(target) ||
             std::any_of(added.begin(), added.end(), [&](const BrushTexture& t) { return t.id == texture.id; }))
             continue;
-        if (!written.copy(package->folder / "Textures" / texture.id.text(), target)) return writeFailed(target);
+        if (Status copied = written.copy(package->folder / "Textures" / texture.id.text(), target); !copied)
+            return writeFailed(target, copied.error());
         added.push_back(texture);
     }
 

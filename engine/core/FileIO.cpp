@@ -75,6 +75,14 @@ const std::filesystem::path& temporaryRootDir() { return ProcessTemporaryFolder:
 
 const std::filesystem::path& tempDir() { return ProcessTemporaryFolder::ofProcess(); }
 
+const std::filesystem::path& workDir() {
+    static const std::filesystem::path& dir = [&]() -> const std::filesystem::path& {
+        ProcessTemporaryFolder::setWorkParent(documentsDir() / ".work");
+        return ProcessTemporaryFolder::workOfProcess();
+    }();
+    return dir;
+}
+
 std::filesystem::path documentURL(std::string_view path, bool isDirectory) {
     std::filesystem::path url = documentsDir() / std::filesystem::path(path);
     if (isDirectory && url.has_filename()) url /= "";

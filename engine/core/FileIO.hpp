@@ -52,6 +52,14 @@ namespace pemlark::FileIO {
 // exits.
 // Every temporary file of the program lies below it, so programs on other libraries never meet.
 [[nodiscard]] const std::filesystem::path& tempDir();
+// This process's work folder of large work files, on the disk of the library (documentsDir):
+// what becomes a file of the library or an exported file is made here, so that it fits where the
+// library fits and reaches a package by a rename. A ProcessTemporaryFolder::workOfProcess in
+// ".work" of documentsDir, made on first use, removed as the process exits; tempDir when it cannot
+// be made. Every large work file lies below it (exports, unpacked packages, copies of picked or
+// dropped files, recordings, the undo history's and the clipboard's pixels); small scratch files
+// stay in tempDir.
+[[nodiscard]] const std::filesystem::path& workDir();
 // documentsDir with the relative path appended, ending with a separator when isDirectory.
 [[nodiscard]] std::filesystem::path documentURL(std::string_view path, bool isDirectory);
 

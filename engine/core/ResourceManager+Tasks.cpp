@@ -210,25 +210,34 @@ void ResourceManager::waitForAllUnloadingTasks() {
     }
 }
 
-Status ResourceManager::unsavedResourcesAssumingLock(const MapLock& held, std::span<const ResourceType> types) {
+Status ResourceManager::unsavedResourcesAssumingLock(const MapLock& held, std::span<const ResourceType> types,
+                                                     const std::filesystem::path& folder) {
     checkHeld(held);
+    const std::filesystem::path within = folder.lexically_normal();
+    const auto below = [&](const std::filesystem::path& path) {
+        const std::filesystem::path relative = path.lexically_normal().lexically_relative(within);
+        return !relative.empty() && *relative.begin() != "..";
+    };
     const auto check = [&](const std::shared_ptr<Resource>& resource) -> Status {
         if (std::find(types.begin(), types.end(), resource->type()) == types.end()) return {};
         if (!resource->hasChangedSincePersisted()) return {};
         const std::shared_ptr<ResourceLoader> loader = getLoader(resource->type());
         if (!loader || !loader->canSerialize()) return {};
         const std::optional<std::filesystem::path> path = persistentWritePath(*resource->getHandle());
-        if (!path) return {};
-        const std::optional<Error> failure = mFailedWrites.read([&](const auto& failed) -> std::optional<Error> {
-            const auto it = failed.find(resource->id());
-            return it == failed.end() ? std::nullopt : std::optional<Error>(it->second);
-        });
-        if (failure) return *failure;
+        if (!path || !below(*path)) return {};
+        if (std::optional<Error> failure = failedWrite(resource->id())) return *failure;
         return Error::io("resource " + resource->id().text() + " is not written to " + path->string());
     };
     for (const auto& [id, entry] : mCachedResources) PEMLARK_TRY(check(entry.resource));
     for (const auto& [id, resource] : mCapturedResources) PEMLARK_TRY(check(resource));
     return {};
+}
+
+std::optional<Error> ResourceManager::failedWrite(const GUID& id) const {
+    return mFailedWrites.read([&](const auto& failed) -> std::optional<Error> {
+        const auto it = failed.find(id);
+        return it == failed.end() ? std::nullopt : std::optional<Error>(it->second);
+    });
 }
 
 void ResourceManager::waitForLoadingTask(const GUID& id) {

@@ -329,9 +329,14 @@ public:
     // Both map locks held: returns once no unloading or saving task is left.
     void waitForAllUnloadingTasks();
     // Both map locks held, once the writes are done (waitForAllUnloadingTasks): success when every
-    // loaded resource of the types that has a write path is saved, else the error of the first
-    // one still unsaved (the reason its last write failed).
-    [[nodiscard]] Status unsavedResourcesAssumingLock(const MapLock& held, std::span<const ResourceType> types);
+    // loaded resource of the types whose write path lies below the folder is saved, else the error
+    // of the first one still unsaved (the reason its last write failed). What is written elsewhere
+    // (the undo history's textures) is not the folder's to wait for.
+    [[nodiscard]] Status unsavedResourcesAssumingLock(const MapLock& held, std::span<const ResourceType> types,
+                                                      const std::filesystem::path& folder);
+    // Why the last write of the resource failed; none when it succeeded or none was made. Any
+    // thread.
+    [[nodiscard]] std::optional<Error> failedWrite(const GUID& id) const;
     void waitForAllResourceSaveTasks();
     // Both map locks held: starts a task on a streaming thread.
     void startTask(const std::shared_ptr<ResourceStreamingTask>& task);

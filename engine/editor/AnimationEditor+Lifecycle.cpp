@@ -12,6 +12,7 @@
 #include "engine/editor/LayersBelowCache.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/clipboard/Clipboard.hpp"
+#include "engine/editor/history/HistoryCutShort.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorCanvasRendering.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
@@ -106,7 +107,15 @@ Status AnimationEditor::trySave() {
     if (saved)
         if (const auto resources = projectResources())
             resources->texturesSafeToDelete.insert(resources->texturesToDelete.begin(), resources->texturesToDelete.end());
-    if (const auto delegate = mDelegate.lock()) delegate->projectSaveDidEnd(saved);
+    // Pixels of undo steps that could not be written out of memory cost the steps that need them,
+    // never the save. The save's outcome is told last: a failed save outweighs a shorter history.
+    std::optional<HistoryCut> cut;
+    if (const auto context = editContext(); context && context->history)
+        cut = cutShortAtUnwrittenTextures(*context->history, *mEngine->resourceManager());
+    if (const auto delegate = mDelegate.lock()) {
+        if (cut) delegate->historyWasCutShort(*cut);
+        delegate->projectSaveDidEnd(saved);
+    }
     return saved;
 }
 

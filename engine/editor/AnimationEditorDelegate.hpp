@@ -13,6 +13,7 @@
 namespace pemlark {
 
 class ProjectEditorServices;
+struct HistoryCut;
 
 class AnimationEditorDelegate {
 public:
@@ -27,6 +28,9 @@ public:
     [[nodiscard]] virtual std::shared_ptr<ProjectEditorServices> projectEditorServices() { return nullptr; }
     // After each save of the project the editor made: its success, or why it failed.
     virtual void projectSaveDidEnd(const Status& saved) { (void)saved; }
+    // After a save, when the undo history was cut short because pixels it keeps could not be
+    // written (the project's own files are saved or not whatever this says).
+    virtual void historyWasCutShort(const HistoryCut& cut) { (void)cut; }
 };
 
 }  // namespace pemlark

@@ -23,6 +23,8 @@ namespace {
 
 // A failure of the media layer, its reason carried by the error.
 Error mediaFailure(const Error& cause) { return Error::general("cannot convert the sound: " + cause.message); }
+// A failure of the converted file itself: its reason is the disk's, not the sound's.
+Error copyFailure(const Error& cause) { return Error(ErrorCode::writeFailed, "cannot write the converted sound: " + cause.message); }
 
 // The media layer's refusal of a header past its limits, told to the user.
 Error pastFormatLimits(const Error& refusal) {
@@ -150,7 +152,7 @@ Status AudioConverter::convert(const std::filesystem::path& from, const std::fil
     const media::AudioStreamDescription output = media::AudioStreamDescription::pcm16(OUTPUT_SAMPLE_RATE, channels);
     (void)FileIO::createAllIntermediateDirectories(to);
     Result<std::unique_ptr<media::WavWriter>> created = media::WavWriter::create(to, output);
-    if (!created) return fail(mediaFailure(created.error()));
+    if (!created) return fail(copyFailure(created.error()));
     media::WavWriter& destination = **created;
     if (Status s = source.setClientFormat(output); !s) return fail(mediaFailure(s.error()));
 
@@ -163,7 +165,7 @@ Status AudioConverter::convert(const std::filesystem::path& from, const std::fil
         if (!read) return fail(mediaFailure(read.error()));
         const uint32_t frames = *read;
         if (frames == 0) break;
-        if (Status s = destination.write(frames, buffer.data()); !s) return fail(mediaFailure(s.error()));
+        if (Status s = destination.write(frames, buffer.data()); !s) return fail(copyFailure(s.error()));
         state->framesWritten.fetch_add(frames, std::memory_order_relaxed);
         if (progress) {
             Threads::async(Threads::main(), [state] {
@@ -174,7 +176,7 @@ Status AudioConverter::convert(const std::filesystem::path& from, const std::fil
             if (progress->isCancelled()) break;
         }
     }
-    if (Status s = destination.close(); !s) return fail(mediaFailure(s.error()));
+    if (Status s = destination.close(); !s) return fail(copyFailure(s.error()));
     finish(state);
     return {};
 }

@@ -47,7 +47,8 @@ public:
     // sound the program does not take (a sample rate or channel count past the media layer's
     // limits, or a copy refusedCopy refuses), refused from its header before anything is written
     // and told to the user in its userMessage; unsupported when the media layer has no decoder
-    // for it, invalid when it has no channels, general otherwise.
+    // for it, invalid when it has no channels, writeFailed when the destination cannot be
+    // written (the system's reason last), general otherwise.
     static Status convert(const std::filesystem::path& from, const std::filesystem::path& to,
                           const std::shared_ptr<Progress>& progress, double expectedDuration);
 

@@ -12,7 +12,7 @@ namespace pemlark {
 class GUID;
 class Progress;
 
-// The working copy of a project's package: temporary "Exports/" + the project id. It stays
+// The working copy of a project's package: the work folder's "Exports/" + the project id. It stays
 // after the archive is written; the next archive of the project replaces it.
 [[nodiscard]] std::filesystem::path packageWorkingCopyPath(const GUID& projectId);
 

@@ -172,7 +172,7 @@ Status withoutStagingFolder(const std::filesystem::path& copy) {
 }  // namespace
 
 std::filesystem::path packageWorkingCopyPath(const GUID& projectId) {
-    return FileIO::tempDir() / "Exports" / projectId.text();
+    return FileIO::workDir() / "Exports" / projectId.text();
 }
 
 ExportResult writeBackupArchive(const GUID& projectId, const std::filesystem::path& archive, Progress* progress,
@@ -186,8 +186,9 @@ ExportResult writeBackupArchive(const GUID& projectId, const std::filesystem::pa
     const auto notWritten = [&](const std::string& why) {
         return Error(ErrorCode::writeFailed, "backup " + archive.string() + ": " + why);
     };
-    if (!FileIO::fileExists(package) || !FileIO::copy(package, copy))
-        return notWritten("the package " + package.string() + " cannot be copied");
+    if (!FileIO::fileExists(package)) return notWritten("the package " + package.string() + " is not there");
+    if (Status copied = FileIO::copy(package, copy); !copied)
+        return notWritten("the package " + package.string() + " cannot be copied: " + copied.error().message);
     if (Status prepared = withoutStagingFolder(copy); !prepared) return notWritten(prepared.error().message);
     if (prepareCopy && !prepareCopy(copy)) return notWritten("the copy " + copy.string() + " cannot be prepared");
     const Status packed = Zip::zip(copy, archive, true, progress);

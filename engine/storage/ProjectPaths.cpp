@@ -1,5 +1,5 @@
 // ProjectPaths: every folder and file name of the projects library, of a package, of the
-// per-project caches and of the library's temporary folders.
+// per-project caches and of the library's work folders.
 #include "engine/storage/ProjectPaths.hpp"
 
 #include "engine/core/FileIO.hpp"
@@ -67,22 +67,22 @@ const std::filesystem::path& ProjectPaths::projectsBundleResourcesUrl() {
 }
 
 const std::filesystem::path& ProjectPaths::tempProjectImportDir() {
-    static const std::filesystem::path dir = asFolder(FileIO::tempDir()) / "ProjectImport" / "";
+    static const std::filesystem::path dir = asFolder(FileIO::workDir()) / "ProjectImport" / "";
     return dir;
 }
 
 const std::filesystem::path& ProjectPaths::tempProjectDuplicateDir() {
-    static const std::filesystem::path dir = asFolder(FileIO::tempDir()) / "ProjectDuplication" / "";
+    static const std::filesystem::path dir = asFolder(FileIO::workDir()) / "ProjectDuplication" / "";
     return dir;
 }
 
 const std::filesystem::path& ProjectPaths::tempHistoryDir() {
-    static const std::filesystem::path dir = asFolder(FileIO::tempDir()) / "HistoryData" / "";
+    static const std::filesystem::path dir = asFolder(FileIO::workDir()) / "HistoryData" / "";
     return dir;
 }
 
 const std::filesystem::path& ProjectPaths::tempClipboardDir() {
-    static const std::filesystem::path dir = asFolder(FileIO::tempDir()) / "ClipboardData" / "";
+    static const std::filesystem::path dir = asFolder(FileIO::workDir()) / "ClipboardData" / "";
     return dir;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Every folder and file name of the projects library: the documents folder's "Projects/" (one
 // package folder per project, named by its id, and the library database "libraryData") and
-// "Backup/", the files of a package, the per-project caches and the library's temporary folders.
+// "Backup/", the files of a package, the per-project caches and the library's work folders (in
+// FileIO::workDir, on the library's disk: what is made there becomes part of a package, or is
+// large, and reaches its place by a rename).
 // Built once, or pure; only the backup folder searches look at the disk. Any thread.
 #include "engine/foundation/GUID.hpp"
 
@@ -24,10 +26,10 @@ public:
     static const std::filesystem::path& rootBackupDir();               // documents + "Backup/"
     // The bundle's resource folder + "Projects/": the built-in projects.
     static const std::filesystem::path& projectsBundleResourcesUrl();
-    static const std::filesystem::path& tempProjectImportDir();     // temporary + "ProjectImport"
-    static const std::filesystem::path& tempProjectDuplicateDir();  // temporary + "ProjectDuplication"
-    static const std::filesystem::path& tempHistoryDir();           // temporary + "HistoryData/"
-    static const std::filesystem::path& tempClipboardDir();         // temporary + "ClipboardData/"
+    static const std::filesystem::path& tempProjectImportDir();     // work + "ProjectImport/"
+    static const std::filesystem::path& tempProjectDuplicateDir();  // work + "ProjectDuplication/"
+    static const std::filesystem::path& tempHistoryDir();           // work + "HistoryData/"
+    static const std::filesystem::path& tempClipboardDir();         // work + "ClipboardData/"
     static constexpr std::string_view projectFileUTI = "com.vantorel.pemlark.project";
     static constexpr std::string_view projectFileExtension = "fmproj";
     // The id of the one built-in project.

@@ -104,7 +104,7 @@ Status ProjectSaves::commitSave(Project& project, ProjectLibraryServices& engine
     // locks are held until the committed files are in place.
     ResourceMapLock lock(resources);
     resources.waitForAllUnloadingTasks();
-    if (Status saved = resources.unsavedResourcesAssumingLock(lock, PACKAGE_RESOURCE_TYPES); !saved)
+    if (Status saved = resources.unsavedResourcesAssumingLock(lock, PACKAGE_RESOURCE_TYPES, package); !saved)
         return fail(saved.error());
 
     const Project::SaveCommit previous = project.saveCommit();

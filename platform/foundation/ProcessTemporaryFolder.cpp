@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <fcntl.h>
@@ -131,6 +134,23 @@ void removeEndedRuns() {
     (void)ProcessTemporaryFolder::removeAbandoned(systemTemporaryDirectory(), privateParentPrefix());
 }
 
+// The parent of the work folder, once named.
+struct WorkParent {
+    std::mutex mutex;
+    std::optional<std::filesystem::path> path;
+};
+
+WorkParent& workParent() {
+    static WorkParent parent;
+    return parent;
+}
+
+std::optional<std::filesystem::path> namedWorkParent() {
+    WorkParent& named = workParent();
+    const std::lock_guard lock(named.mutex);
+    return named.path;
+}
+
 }  // namespace
 
 ProcessTemporaryFolder::ProcessTemporaryFolder(std::filesystem::path path, int lockFd)
@@ -193,15 +213,38 @@ const std::filesystem::path& ProcessTemporaryFolder::ofProcess() {
 
 const Status& ProcessTemporaryFolder::status() { return programFolders().made; }
 
-Result<std::filesystem::path> ProcessTemporaryFolder::newFolderOfProcess(std::string_view area,
-                                                                         std::string_view prefix) {
-    if (const Status& made = status(); !made) return made.error();
-    const std::filesystem::path within = ofProcess() / area;
+Result<std::filesystem::path> ProcessTemporaryFolder::newFolderOfProcess(std::string_view area, std::string_view prefix,
+                                                                         const std::filesystem::path& root) {
+    // No run's folder at all: the path below which nothing can be made says nothing of why.
+    if (const Status& made = status(); !made && root == ofProcess()) return made.error();
+    const std::filesystem::path within = root / area;
     if (const Status made = fs::makeFolders(within); !made) return made.error();
     std::string pattern = (within / (std::string(prefix) + "XXXXXX")).string();
     if (!::mkdtemp(pattern.data()))
         return Error::io("Cannot make a folder in " + within.string() + ": " + std::strerror(errno));
     return std::filesystem::path(pattern);
+}
+
+const std::filesystem::path& ProcessTemporaryFolder::workOfProcess() {
+    static const std::unique_ptr<ProcessTemporaryFolder> folder = []() -> std::unique_ptr<ProcessTemporaryFolder> {
+        const std::optional<std::filesystem::path> parent = namedWorkParent();
+        if (!parent) return nullptr;
+        // Made directly, as the run's temporary folder is.
+        std::error_code error;
+        std::filesystem::create_directories(*parent, error);
+        (void)removeAbandoned(*parent);
+        Result<std::unique_ptr<ProcessTemporaryFolder>> made = make(*parent);
+        if (made) return std::move(*made);
+        logProblem(made.error().message + "; large work files go to the temporary folder");
+        return nullptr;
+    }();
+    return folder ? folder->path() : ofProcess();
+}
+
+void ProcessTemporaryFolder::setWorkParent(std::filesystem::path parent) {
+    WorkParent& named = workParent();
+    const std::lock_guard lock(named.mutex);
+    if (!named.path) named.path = std::move(parent);
 }
 
 }  // namespace pemlark

@@ -46,10 +46,23 @@ public:
     [[nodiscard]] static const std::filesystem::path& ofProcess();
     // Whether the two were made; the error names every folder tried and why it was not taken.
     [[nodiscard]] static const Status& status();
-    // A new folder "<prefix>XXXXXX" (mode 0700) in the folder area of ofProcess(), made with it:
-    // a place of one job's files that no other job meets. The error names the folder and the
-    // system's reason, or says why the process has no folder.
-    [[nodiscard]] static Result<std::filesystem::path> newFolderOfProcess(std::string_view area, std::string_view prefix);
+    // A new folder "<prefix>XXXXXX" (mode 0700) in the folder area of root (ofProcess() or
+    // workOfProcess()), made with it: a place of one job's files that no other job meets. The
+    // error names the folder and the system's reason, or says why the process has no folder.
+    [[nodiscard]] static Result<std::filesystem::path> newFolderOfProcess(std::string_view area, std::string_view prefix,
+                                                                          const std::filesystem::path& root = ofProcess());
+
+    // Large work files (an export's render, unpacked packages, copies of picked files, the undo
+    // history's pixels) do not belong in the system's temporary folder, which is often small and
+    // in memory: they go to this process's own work folder on the disk of the files they become,
+    // so that they fit where those fit and reach their place by a rename. The folder is made,
+    // locked and swept as ofProcess() is, in the parent named by setWorkParent (made when
+    // missing), on first use after the folders of runs that have ended there are removed; removed
+    // as the process exits. ofProcess() when no parent was named or the folder cannot be made.
+    // Small scratch files stay in ofProcess().
+    [[nodiscard]] static const std::filesystem::path& workOfProcess();
+    // Names the parent of workOfProcess; only a call before its first use counts.
+    static void setWorkParent(std::filesystem::path parent);
 
     // Removes the folder and what it holds, in the process that made it; lets go of the lock.
     ~ProcessTemporaryFolder();

@@ -6,8 +6,15 @@
 // The project's picture stored as the program ends shows the stroke too, over the one an earlier
 // leave stored, and so does its card on the projects screen.
 // A movie imported beside a stroke saves, and both come back with the movie playing; a save that
-// cannot write asks before the program quits.
+// cannot write asks before the program quits. A full temporary folder costs neither an export nor
+// the save of a stroke; an export on a full library disk says which folder has no room.
 #include "tests/app/AppStrokeSessionSupport.hpp"
+
+#include "tests/testkit/PrivateMounts.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 namespace pemlark::apptest {
 namespace {
@@ -333,6 +340,99 @@ TEST_F(AppDoorsSession, AMovieImportedBesideAStrokeSavesAndBothComeBackWithTheMo
     } while (changed < 400 && std::chrono::steady_clock::now() < deadline);
     EXPECT_GE(changed, 400) << "the movie shows another of its frames";
     EXPECT_EQ(leave(*app, Door::signal), 0) << app->standardError();
+}
+
+// Opens the export screen's picture tab and presses Export (a PNG, as the tab starts).
+bool exportAPicture(const WindowSession& session) {
+    return openExportScreen(session) && session.clickView("tabbedViewController.tab." + localized("export.tab.image")) &&
+           session.waitForView("export/panel/export.tab.image") && session.waitForSettledMap() &&
+           session.clickView("export/export");
+}
+
+// The temporary folder full before the start (as root, a small tmpfs at TMPDIR filled up, as a
+// /tmp in memory fills): a picture exported first comes out whole through the save chooser, the
+// stroke after it is saved as Ctrl+Q quits, asking nothing, and the next launch finds it.
+TEST_F(AppDoorsSession, AFullTemporaryFolderCostsNeitherAnExportNorTheSaveOfTheStroke) {
+    if (test::runShell("command -v zenity >/dev/null") != 0) PEMLARK_MISSING() << "zenity is needed (scripts/install-deps)";
+    if (!testkit::runsHereInPrivateMounts()) return;
+    // A short path, as /tmp is: the hand-over socket's path in it must fit a socket's address.
+    std::string made = "/tmp/fm-full-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(made.data())) << std::strerror(errno);
+    struct FullTmp {
+        std::filesystem::path path;
+        ~FullTmp() {
+            testkit::unmount(path);
+            std::filesystem::remove(path);
+        }
+    } const full{made};
+    const std::filesystem::path& tmp = full.path;
+    testkit::mountFullTmpfs(tmp);
+    const GUID project = makeProject("Full tmp");
+    engine.reset();
+    // No session bus: the save chooser is zenity's.
+    const std::map<std::string, const char*> fullTmp{{"TMPDIR", tmp.c_str()}, {"DBUS_SESSION_BUS_ADDRESS", nullptr}};
+    auto app = start(fullTmp);
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + project.text()));
+
+    ASSERT_TRUE(exportAPicture(session));
+    ASSERT_TRUE(waitForSaveChooser(display.name())) << "the picture is offered: " << app->standardError();
+    const std::filesystem::path picture = test::engineTestRoot() / "chosen" / "Picture.png";
+    std::filesystem::create_directories(picture.parent_path());
+    ASSERT_TRUE(typeIntoSaveChooser(display.name(), picture));
+    ASSERT_TRUE(session.waitForViewToGo("progress.")) << "the run ended once the copy was saved";
+    std::ifstream in(picture, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(image::decodePNG(std::as_bytes(std::span(bytes.data(), bytes.size()))).ok()) << "a whole PNG";
+    screenshot("full-tmp-1-exported");
+    ASSERT_TRUE(session.waitForViewToGo("ui/alert/card")) << "the saved notice closes itself";
+    ASSERT_TRUE(click("export/cancel"));
+    ASSERT_TRUE(session.waitForViewToGo("export/export"));
+
+    const std::optional<Drawing> drawn = drawStroke("full-tmp-2-drawn");
+    ASSERT_TRUE(drawn) << "the stroke";
+    ASSERT_GT(drawn->inked, 500) << "the stroke shows";
+    EXPECT_EQ(leave(*app, Door::keys), 0) << "Ctrl+Q saved and quit without asking: " << app->standardError();
+    EXPECT_EQ(app->standardError().find("without saving"), std::string::npos) << app->standardError();
+    app = start(fullTmp);
+    ASSERT_TRUE(app);
+    expectDrawingBack(project, *drawn, "full-tmp-3-back");
+    EXPECT_EQ(leave(*app, Door::signal), 0) << app->standardError();
+}
+
+// The library's disk full (as root, the documents folder on a small tmpfs that fills once the
+// project is open): a picture's export fails, and its alert says why in one sentence, which the
+// screenshot shows naming the folder without room; the log has the whole error. With room again,
+// Ctrl+Q saves and quits.
+TEST_F(AppDoorsSession, AnExportOnAFullLibraryDiskSaysWhichFolderHasNoRoom) {
+    if (!testkit::runsHereInPrivateMounts()) return;
+    engine.reset();
+    testkit::mountTmpfs(FileIO::documentsDir(), 64 << 20);
+    const GUID project = makeProject("Full library");
+    engine.reset();
+    auto app = start();
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + project.text()));
+    ASSERT_TRUE(session.waitForSettledMap());
+    const std::filesystem::path filler = testkit::fillLeaving(FileIO::documentsDir(), 0);
+
+    ASSERT_TRUE(exportAPicture(session));
+    ASSERT_TRUE(session.waitForView("ui/alert/message")) << "the failed export says why";
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("full-library-1-export-failed");
+    const auto frames = session.views();
+    EXPECT_LT(frames.at("ui/alert/card")[3], 300) << "one sentence";
+    const std::optional<std::filesystem::path> work = app->workFolder();
+    ASSERT_TRUE(work) << "the run's work folder is on the library's disk";
+    ASSERT_TRUE(click("ui/alert/button/0"));
+    ASSERT_TRUE(session.waitForViewToGo("ui/alert/card"));
+    ASSERT_TRUE(click("export/cancel"));
+    ASSERT_TRUE(session.waitForViewToGo("export/export"));
+    std::filesystem::remove(filler);
+    EXPECT_EQ(leave(*app, Door::keys), 0) << app->standardError();
+    const std::string& log = app->standardError();
+    EXPECT_NE(log.find((*work / "Exports").string()), std::string::npos) << log;
+    EXPECT_NE(log.find("No space left on device"), std::string::npos) << log;
 }
 
 // A save that cannot write (a file where the package's staging folder goes): Ctrl+Q asks, Cancel

@@ -148,22 +148,31 @@ public:
     // they share, unless it was given another), found by its process id; none while it has made none.
     [[nodiscard]] std::optional<std::filesystem::path> temporaryFolder(
         const std::filesystem::path& shared = FileIO::temporaryRootDir()) const {
-        const std::string prefix = "run-" + std::to_string(mPid) + "-";
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(shared, error))
-            if (entry.path().filename().string().starts_with(prefix)) return entry.path();
-        return std::nullopt;
+        return runFolderIn(shared);
     }
-    // Its exports folder; a failure when it has no temporary folder.
+    // Its work folder (its FileIO::workDir, beside this process's in the library's ".work"); none
+    // while it has made none.
+    [[nodiscard]] std::optional<std::filesystem::path> workFolder() const {
+        return runFolderIn(FileIO::workDir().parent_path());
+    }
+    // Its exports folder; a failure when it has no work folder.
     [[nodiscard]] std::filesystem::path exportsFolder() const {
-        const std::optional<std::filesystem::path> folder = temporaryFolder();
-        if (!folder) ADD_FAILURE() << "no temporary folder of process " << mPid << " in " << FileIO::temporaryRootDir();
-        return folder.value_or(FileIO::temporaryRootDir() / "missing") / "Exports";
+        const std::optional<std::filesystem::path> folder = workFolder();
+        if (!folder) ADD_FAILURE() << "no work folder of process " << mPid << " in " << FileIO::workDir().parent_path();
+        return folder.value_or(FileIO::workDir().parent_path() / "missing") / "Exports";
     }
     [[nodiscard]] const std::string& standardOutput() const { return mStdout; }
     [[nodiscard]] const std::string& standardError() const { return mStderr; }
 
 private:
+    // The folder of this process's own among the runs' folders in parent.
+    [[nodiscard]] std::optional<std::filesystem::path> runFolderIn(const std::filesystem::path& parent) const {
+        const std::string prefix = "run-" + std::to_string(mPid) + "-";
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(parent, error))
+            if (entry.path().filename().string().starts_with(prefix)) return entry.path();
+        return std::nullopt;
+    }
     // Appends what the pipe holds: one read, or all of it up to the end.
     static void drain(int fd, std::string& into, bool toTheEnd) {
         char buffer[4096];

@@ -201,10 +201,18 @@ protected:
         }
         return app.wait();
     }
-    std::unique_ptr<AppProcess> start() {
+    // The program started with the test's environment and the extra variables (a null value
+    // unsets one).
+    std::unique_ptr<AppProcess> start(const std::map<std::string, const char*>& extra = {}) {
         std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
-        auto app = std::make_unique<AppProcess>(std::vector<std::string>{}, environment());
-        if (!app->waitForOutput("resource budget: ")) return nullptr;
+        std::map<std::string, const char*> env = environment();
+        for (const auto& [name, value] : extra) env[name] = value;
+        auto app = std::make_unique<AppProcess>(std::vector<std::string>{}, env);
+        if (!app->waitForOutput("resource budget: ")) {
+            app->signal(SIGTERM);
+            ADD_FAILURE() << "the program did not start (exit status " << app->wait() << "): " << app->standardError();
+            return nullptr;
+        }
         return app;
     }
     // A new project of the name, opened in a new launch, and a stroke drawn on it (its

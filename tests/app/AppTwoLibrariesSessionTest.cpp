@@ -1,11 +1,11 @@
 // Two programs of one user on two libraries at once, each on a virtual display of its own and
 // sharing the user's temporary folder: one draws strokes, lets go of their undo content (written
-// to its history folder), undoes and redoes them all and exports its demo while the other opens
-// its own demo and exports it too. Neither meets the other's temporary files: every stroke comes
-// back, and each movie holds its own project's frames.
+// to its history folder, in its work folder on its library's disk), undoes and redoes them all and
+// exports its demo while the other opens its own demo and exports it too. Neither meets the
+// other's temporary or work files: every stroke comes back, and each movie holds its own
+// project's frames.
 #include "tests/app/AppSessionSupport.hpp"
 
-#include <cstdlib>
 
 namespace pemlark::apptest {
 namespace {
@@ -55,7 +55,6 @@ TEST_F(AppProcessOnDisplay, TwoProgramsOnTwoLibrariesKeepTheirOwnHistoryAndExpor
         PEMLARK_MISSING() << "zenity and ffmpeg are needed (scripts/install-deps)";
     engine.reset();
     const GUID demo = ProjectPaths::demoProjectId;
-    const std::filesystem::path temporaryRoot = std::getenv("TMPDIR");
     const std::filesystem::path outside = test::engineTestRoot() / "chosen";
     std::filesystem::create_directories(outside);
     const std::filesystem::path firstMovie = outside / "First.mp4", secondMovie = outside / "Second.mp4";
@@ -97,7 +96,9 @@ TEST_F(AppProcessOnDisplay, TwoProgramsOnTwoLibrariesKeepTheirOwnHistoryAndExpor
         return cells.size() >= 2;
     }));
     ASSERT_TRUE(session.clickCentre(cells[1]));
-    ASSERT_TRUE(session.waitUntil([&] { return historyOnDisk(temporaryRoot); })) << "the undo content went to disk";
+    // In the first's work folder, on its library's disk.
+    ASSERT_TRUE(session.waitUntil([&] { return first->workFolder() && historyOnDisk(*first->workFolder()); }))
+        << "the undo content went to disk";
     ASSERT_TRUE(session.click({8, 450}));
     ASSERT_TRUE(session.waitForViewToGo("tabbedViewController.tab.Memory"));
 

@@ -198,6 +198,10 @@ TEST(FileIO, FoldersOfTheApp) {
     EXPECT_TRUE(FileIO::tempDir().filename().string().starts_with("run-" + std::to_string(::getpid()) + "-"))
         << FileIO::tempDir();
     EXPECT_EQ(&FileIO::tempDir(), &FileIO::tempDir());  // built once
+    // The large work files on the library's disk, in a folder of this process's own there.
+    EXPECT_EQ(FileIO::workDir().parent_path(), FileIO::documentsDir() / ".work");
+    EXPECT_TRUE(FileIO::workDir().filename().string().starts_with("run-" + std::to_string(::getpid()) + "-"))
+        << FileIO::workDir();
 }
 
 

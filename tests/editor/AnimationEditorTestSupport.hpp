@@ -11,6 +11,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/history/HistoryCutShort.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
@@ -176,6 +177,7 @@ public:
         if (newFrame) project->mutableEditState().currentFrame = *newFrame;
         open(clip);
     }
+    void historyWasCutShort(const HistoryCut& cut) override { cuts.push_back(cut); }
 
     std::shared_ptr<Engine> engine;
     std::shared_ptr<Project> project;
@@ -187,6 +189,8 @@ public:
     std::shared_ptr<AnimationEditor> editor;
     std::vector<std::shared_ptr<AnimationEditor>> left;
     std::vector<GUID> switches;
+    // What the editor told of its history cut short, in order.
+    std::vector<HistoryCut> cuts;
     int opened = 0;
 };
 

@@ -1,8 +1,10 @@
 // Runs that do not finish: cancelled at seeded points, on a disk that fills (a child process whose
-// files cannot grow past a limit, SIGXFSZ ignored), into a folder that cannot be written. Each
-// gives its error, leaves nothing under the file's name and keeps the progress within 0…1. And a
-// main-queue timer keeps ticking through a long run.
+// files cannot grow past a limit, SIGXFSZ ignored; a full tmpfs), into a folder that cannot be
+// written. Each gives its error, leaves nothing under the file's name and keeps the progress
+// within 0…1; a full exports folder is told by its path. Runs whose temporary folder is full are
+// whole. And a main-queue timer keeps ticking through a long run.
 #include "engine/core/ExternalSettings.hpp"
+#include "engine/core/FileIO.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/export/ExportFiles.hpp"
 #include "engine/io/export/GifExporter.hpp"
@@ -13,8 +15,11 @@
 #include "engine/io/export/VideoExporter.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
+#include "platform/foundation/UserDirectories.hpp"
 #include "platform/random/RandomSource.hpp"
 #include "tests/io/ExportTestSupport.hpp"
+#include "tests/testkit/FaultyFileSystem.hpp"
+#include "tests/testkit/PrivateMounts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +179,46 @@ TEST_F(ExportFailureTest, DISABLED_OnAFullDisk) {
     // failure, and the decoder limit stays.
     EXPECT_EQ(ExternalSettings::Resources::videoDecodingMemoryPressure(), Usage::medium);
     expectProgressWithinUnitRange();
+}
+
+// The temporary folder with no room left, as a small one in memory fills up: through the
+// file-system seam, and (as root) as a real tmpfs at TMPDIR holding the process's own folder.
+// Every kind is written whole into the exports folder, which lies on the library's disk.
+TEST_F(ExportFailureTest, AFullTemporaryFolderLeavesEveryExportWhole) {
+    const auto everyKindIsWritten = [&] {
+        for (const Kind& kind : kinds({W, H})) {
+            const ExportResult result = run(*kind.exporter, context(clipsContext({24})));
+            ASSERT_TRUE(result) << kind.label << " " << result.error().message;
+            EXPECT_EQ(*result, exportsDirectory() / kind.file) << kind.label;
+            EXPECT_GT(std::filesystem::file_size(*result), 0u) << kind.label;
+        }
+        EXPECT_EQ(exportsDirectory().lexically_relative(FileIO::documentsDir()).begin()->string(), ".work");
+    };
+    if (!testkit::inPrivateMounts()) {
+        SCOPED_TRACE("the seam refuses every write in the temporary folder");
+        testkit::FaultyFileSystem full(testkit::FaultyFileSystem::fullUnder(FileIO::tempDir()));
+        everyKindIsWritten();
+    }
+    if (!testkit::runsHereInPrivateMounts()) return;
+    SCOPED_TRACE("a full tmpfs at TMPDIR");
+    testkit::mountFullTmpfs(systemTemporaryDirectory(), {FileIO::tempDir()});
+    everyKindIsWritten();
+}
+
+// The exports folder itself without room (the library's disk full, as root a real tmpfs): every
+// kind fails without a file, and the failure says which folder is full, in one sentence.
+TEST_F(ExportFailureTest, AFullExportsFolderIsToldByItsPath) {
+    if (!testkit::runsHereInPrivateMounts()) return;
+    testkit::mountFullTmpfs(FileIO::workDir());
+    const std::string folder = std::filesystem::path(exportsDirectory()).parent_path().string();
+    for (const Kind& kind : kinds({W, H})) {
+        const ExportResult result = run(*kind.exporter, context(clipsContext({24})));
+        expectFailedCleanly(kind, result);
+        if (result) continue;
+        EXPECT_EQ(exportFailureSentence(result.error(), "the file"),
+                  "There is no room left in " + folder + ": the file could not be written.")
+            << kind.label << ": " << result.error().message;
+    }
 }
 
 TEST_F(ExportFailureTest, AMainQueueTimerKeepsTickingThroughA240FrameExport) {

@@ -560,7 +560,7 @@ TEST_F(ImportAlerts, EachErrorShowsItsOneAlert) {
         {"read failed", ErrorCode::io, std::pair{generic, localized("alert.error.failed_import.read_failed")}},
         {"no sound track", ErrorCode::videoHasNoAudio,
          std::pair{generic, localized("alert.error.failed_import.video_no_audio_track")}},
-        {"anything else", ErrorCode::general, std::pair{generic, std::string()}},
+        {"anything else", ErrorCode::general, std::pair{generic, localized("alert.error.failed_import.unknown")}},
         {"no permission", ErrorCode::missingPermission,
          std::pair{generic, localized("alert.info.missing_permission_for_selection.message")}},
         {"an Ogg sound, with the kinds taken", Failure(ErrorCode::refusedFileKind, int32_t(MimeType::ogg)),

@@ -1,10 +1,11 @@
 // The import's alerts and progress screens drawn headless in light and dark and compared with
 // their golden pictures: the generic failure with and without its message, a layered document's
-// error, a refusal past a limit with its reason, a note, and the progress screens of a sound, a
-// movie (both with a cancel button) and a picture (without).
+// error, a refusal past a limit with its reason, a copy that finds no room, a note, and the
+// progress screens of a sound, a movie (both with a cancel button) and a picture (without).
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/Theme+Refresh.hpp"
+#include "engine/core/WriteFailure.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/import/Import+Private.hpp"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
@@ -75,6 +77,13 @@ TEST_F(ImportScreensGolden, TheAlertsOfAnOutcome) {
     const std::vector<Case> cases{
         {"alert-no-sound", [](ui::ViewController& v) { Import::handleImportError(Error(ErrorCode::videoHasNoAudio, ""), &v); }},
         {"alert-miscellaneous", [](ui::ViewController& v) { Import::handleImportError(Error::general(""), &v); }},
+        {"alert-no-room",
+         [](ui::ViewController& v) {
+             Error full(ErrorCode::writeFailed, "video writer: cannot write a packet: No space left on device");
+             full.userMessage = folderWriteFailureSentence(ENOSPC, "/home/ana/.local/share/flickmoth/Projects/3F2A/Videos",
+                                                           localized("import.failed.file.movie"));
+             Import::handleImportError(full, &v);
+         }},
         {"alert-psd-bit-depth",
          [](ui::ViewController& v) {
              Import::handleImportError(Failure(ErrorCode::unsupportedBitDepth, 32).error(), &v);

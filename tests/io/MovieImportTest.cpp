@@ -1,7 +1,10 @@
 // Movies made by ffmpeg and libavcodec imported through the entry point: stored in the project's
 // "Videos/" as QuickTime movies that ffprobe reads (H.264, or ProRes 4444 for a movie with alpha)
 // whose pictures stay close to ffmpeg's own decode of the source, colour edges and chroma included,
-// and whose colour planes are coded as finely in 4:4:4 and 4:2:2 as in 4:2:0; a cancel in the middle of the export leaves no movie there and no clip in the project.
+// and whose colour planes are coded as finely in 4:4:4 and 4:2:2 as in 4:2:0; a cancel in the
+// middle of the export leaves no movie there and no clip in the project; a copy that finds no room
+// on the project's disk says so, not that the file is damaged.
+#include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/import/Import.hpp"
 #include "engine/model/project/ProjectResources.hpp"
@@ -9,6 +12,7 @@
 #include "tests/io/ExportTestSupport.hpp"
 #include "tests/testkit/ErrorTestSupport.hpp"
 #include "tests/testkit/Prerequisite.hpp"
+#include "tests/testkit/PrivateMounts.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/MediaFixtures.hpp"
@@ -269,6 +273,43 @@ TEST_F(MovieImport, ACancelDuringTheExportLeavesNoMovie) {
     EXPECT_EQ(codeOf(error), ErrorCode::cancelled);
     EXPECT_EQ(storedMovies(), movies) << "nothing left in Videos/";
     EXPECT_EQ(videos().size(), clips);
+}
+
+// The project's disk without room for the import's copy (as root, a full tmpfs where the package
+// keeps its movies and its sounds): the import fails telling that folder, never that the file is
+// damaged, and nothing of the copy stays.
+TEST_F(MovieImport, ACopyThatFindsNoRoomIsToldAsAFullFolderNotAsDamage) {
+    if (!ffmpegPresent()) PEMLARK_MISSING() << "no ffmpeg";
+    if (!testkit::runsHereInPrivateMounts()) return;
+    const std::filesystem::path package = ProjectPaths::projectFolderPath(project->id());
+    struct Case {
+        const char* label;
+        std::filesystem::path file;
+        const char* folder;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"a movie", movie("walk.mp4", "-f lavfi -i testsrc=size=320x240:rate=30 -t 2 -c:v mpeg4 -q:v 2"), "Videos",
+         "import.failed.file.movie"},
+        {"a sound", movie("tone.wav", "-f lavfi -i sine=frequency=440:duration=2"), "Audio", "import.failed.file.sound"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::filesystem::path folder = package / c.folder;
+        testkit::mountFullTmpfs(folder);
+        const size_t clips = videos().size() + project->resources()->audioClips.value().size();
+        const std::optional<Error> error = imported(c.file, std::make_shared<Progress>());
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code, ErrorCode::writeFailed) << error->message;
+        EXPECT_EQ(error->userMessage,
+                  "There is no room left in " + folder.string() + ": " + localized(c.what) + " could not be written.")
+            << error->message;
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"filler"}) << "nothing of the copy stays";
+        EXPECT_EQ(videos().size() + project->resources()->audioClips.value().size(), clips);
+        testkit::unmount(folder);
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "engine/storage/ResourceImportContext.hpp"
 #include "engine/storage/Zip.hpp"
 #include "tests/io/ExportTestSupport.hpp"
+#include "tests/testkit/FaultyFileSystem.hpp"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,25 @@ TEST_F(ProjectImportTest, AProjectFileBecomesALibraryProjectKeepingItsIdThenACop
     ASSERT_TRUE(listed.contains(*second));
     EXPECT_EQ(listed.at(*second)->name(), listed.at(original)->name());
     // Each scratch folder went with its import.
+    EXPECT_TRUE(filesBelow(ProjectPaths::tempProjectImportDir()).empty());
+}
+
+// The unpacking's folder without room: the import says that folder is full, not that the file is
+// damaged, and leaves nothing there.
+TEST_F(ProjectImportTest, AnUnpackingThatFindsNoRoomIsToldAsAFullFolder) {
+    makeProject();
+    const std::filesystem::path file = package("Film.fmproj");
+    Result<GUID> imported = Error::general("not run");
+    {
+        testkit::FaultyFileSystem full(testkit::FaultyFileSystem::fullUnder(ProjectPaths::tempProjectImportDir()));
+        imported = importProjectFile(manager(), file, nullptr);
+    }
+    ASSERT_FALSE(imported);
+    EXPECT_EQ(imported.error().code, ErrorCode::writeFailed) << imported.error().message;
+    EXPECT_NE(imported.error().message.find(file.string()), std::string::npos) << imported.error().message;
+    EXPECT_EQ(imported.error().userMessage, "There is no room left in " +
+                                                std::filesystem::path(ProjectPaths::tempProjectImportDir()).parent_path().string() +
+                                                ": " + localized("import.failed.file.project") + " could not be written.");
     EXPECT_TRUE(filesBelow(ProjectPaths::tempProjectImportDir()).empty());
 }
 

@@ -141,7 +141,7 @@ TEST(AudioConverter, FailuresCarryTheirConversionErrors) {
     const Case cases[] = {
         {"missing source", folder / "missing.wav", folder / "a.wav", ErrorCode::general},
         {"not a sound file", folder / "words.mp3", folder / "b.wav", ErrorCode::general},
-        {"destination under a file", folder / "ok.wav", blocker / "c.wav", ErrorCode::general},
+        {"destination under a file", folder / "ok.wav", blocker / "c.wav", ErrorCode::writeFailed},
         {"a sample rate of 1140858688 Hz", folder / "hostile.wav", folder / "d.wav", ErrorCode::pastLimit},
         {"100,000 s at 1 Hz", folder / "one hertz.wav", folder / "f.wav", ErrorCode::pastLimit},
         {"100,000 samples at 3 Hz", folder / "three hertz.wav", folder / "h.wav", ErrorCode::pastLimit},

@@ -4,7 +4,8 @@
 // The program's own folders, in runs of this program as child processes: a run that ends leaves
 // nothing, a killed one's folder goes at the next run, and so does the parent of its own a run
 // makes where the shared ones are refused; where the system's temporary folder cannot be used a run
-// takes the runtime folder, then the cache folder.
+// takes the runtime folder, then the cache folder. Its work folder, in the parent it names, goes the
+// same ways, and is its temporary folder where it has none of its own.
 #include "platform/foundation/ProcessTemporaryFolder.hpp"
 
 #include "tests/platform/ChildRunTestSupport.hpp"
@@ -334,6 +335,61 @@ TEST(ProcessTemporaryFolder, AReadOnlySystemFolderFallsBackToTheRuntimeFolder) {
                 ::chmod((tmp / own).c_str(), 0700);
             }
         }
+    }
+}
+
+// A run of this program with the work folder's parent WORK_PARENT names (none when it is empty):
+// it leaves a file in its work folder, says where its folders are, and ends or is killed.
+TEST(ProcessTemporaryFolder, DISABLED_ARunWithAWorkFolder) {
+    const char* mode = std::getenv("WORK_RUN_CHILD");
+    if (!mode) GTEST_SKIP() << "run by ARunsWorkFolderLiesInItsParentAndGoesAsItsTemporaryFolderDoes";
+    if (const char* parent = std::getenv("WORK_PARENT"); parent && *parent) {
+        ProcessTemporaryFolder::setWorkParent(parent);
+        ProcessTemporaryFolder::setWorkParent(std::filesystem::path(parent) / "named later");  // the first counts
+    }
+    const std::filesystem::path& work = ProcessTemporaryFolder::workOfProcess();
+    std::ofstream(work / "render.mov") << "a large work file";
+    std::printf("\n@own %s\n@work %s\n", ProcessTemporaryFolder::ofProcess().c_str(), work.c_str());
+    std::fflush(stdout);
+    if (std::string_view(mode) == "killed") ::kill(::getpid(), SIGKILL);
+}
+
+TEST(ProcessTemporaryFolder, ARunsWorkFolderLiesInItsParentAndGoesAsItsTemporaryFolderDoes) {
+    testing::TempDirectory tmp, library;
+    const std::filesystem::path parent = library.path() / "work";
+    const auto run = [&](const std::string& mode, const std::filesystem::path& named) {
+        std::string output;
+        const int status = test::runDisabledTestAlone("ProcessTemporaryFolder.DISABLED_ARunWithAWorkFolder", tmp.path(),
+                                                      "WORK_RUN_CHILD=" + mode + " WORK_PARENT=" + test::shellQuoted(named.string()),
+                                                      output);
+        if (mode == "ends") {
+            EXPECT_EQ(status, 0) << output;
+        }
+        std::map<std::string, std::filesystem::path> said = test::saidPaths(output);
+        EXPECT_EQ(said.size(), 2u) << output;
+        return said;
+    };
+    for (const std::string mode : {"ends", "killed", "ends"}) {
+        SCOPED_TRACE(mode);
+        std::map<std::string, std::filesystem::path> said = run(mode, parent);
+        const std::filesystem::path work = said["work"];
+        EXPECT_EQ(work.parent_path(), parent) << "made in the parent named first, which was made for it";
+        EXPECT_TRUE(work.filename().string().starts_with("run-")) << work;
+        if (mode == "killed") {
+            EXPECT_EQ(modeOf(work), unsigned(S_IFDIR | 0700)) << "a real folder nobody else may enter";
+            EXPECT_TRUE(std::filesystem::exists(work / "render.mov")) << "a killed run's work stays until the next run";
+            continue;
+        }
+        EXPECT_FALSE(std::filesystem::exists(work));
+        EXPECT_TRUE(std::filesystem::is_empty(parent)) << "the run that ends after a killed one swept what it left";
+    }
+    // No parent named, or one where no folder can be made: the large files go to the run's own
+    // temporary folder.
+    library.write("taken", "a file where the parent should be");
+    for (const std::filesystem::path& named : {std::filesystem::path(), library.path() / "taken" / "work"}) {
+        SCOPED_TRACE(named);
+        std::map<std::string, std::filesystem::path> said = run("ends", named);
+        EXPECT_EQ(said["work"], said["own"]);
     }
 }
 

@@ -18,6 +18,8 @@
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/ChildProcess.hpp"
 
+#include "tests/testkit/FaultyFileSystem.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -365,8 +367,8 @@ TEST_F(PickerWindow, OpenedFilesComeAsCopiesInTheProcesssInboxOrInPlace) {
     ASSERT_EQ(log->picked.size(), 1u);
     ASSERT_EQ(log->picked[0].size(), 2u);
     const std::filesystem::path pick = log->picked[0][0].parent_path();
-    EXPECT_EQ(pickedCopiesFolder(), ProcessTemporaryFolder::ofProcess() / "Inbox");
-    EXPECT_EQ(pick.parent_path(), pickedCopiesFolder()) << "in the process's own folder";
+    EXPECT_EQ(pickedCopiesFolder(), ProcessTemporaryFolder::workOfProcess() / "Inbox");
+    EXPECT_EQ(pick.parent_path(), pickedCopiesFolder()) << "in the process's own work folder";
     for (size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(log->picked[0][i].parent_path(), pick) << "one folder a pick";
         EXPECT_EQ(readText(log->picked[0][i]), i == 0 ? "A" : "N");
@@ -397,8 +399,24 @@ TEST_F(PickerWindow, OpenedFilesComeAsCopiesInTheProcesssInboxOrInPlace) {
     show(failing);
     EXPECT_EQ(log->picked.size(), 2u);
     EXPECT_EQ(log->cancelled, 1);
-    EXPECT_TRUE(std::dynamic_pointer_cast<AlertController>(host->presentedViewController()));
+    const auto gone = std::dynamic_pointer_cast<AlertController>(host->presentedViewController());
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->title(), "The file could not be opened");
     EXPECT_EQ(size_t(std::distance(std::filesystem::directory_iterator(pickedCopiesFolder()), {})), before);
+    host->dismiss(false);
+
+    // No room for the copy: the alert says which folder is full, in one sentence.
+    chooser->answers = {Paths{root / "a b.png"}};
+    {
+        testkit::FaultyFileSystem full(testkit::FaultyFileSystem::fullUnder(pickedCopiesFolder()));
+        auto refused = DocumentPickerViewController::forOpening({}, true);
+        refused->setDelegate(log);
+        show(refused);
+    }
+    EXPECT_EQ(log->cancelled, 2);
+    const auto noRoom = std::dynamic_pointer_cast<AlertController>(host->presentedViewController());
+    ASSERT_TRUE(noRoom);
+    EXPECT_EQ(noRoom->message(), "There is no room left in " + pickedCopiesFolder().string() + ": a b.png could not be copied.");
 }
 
 // A run of this program in a child process, in the temporary folder it is given: it picks a file as

@@ -493,7 +493,10 @@ TEST_F(ProjectDuplicationTest, AFailedWriteOrFinalMoveLeavesNoCopy) {
         std::filesystem::permissions(entry.path(), std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
                                      std::filesystem::perm_options::add);
     std::filesystem::create_directories(FileIO::tempDir());
-    for (const std::filesystem::path& folder : {FileIO::temporaryRootDir(), FileIO::tempDir()})
+    // The copy is made in the work folder, which the other user may write: the move into the
+    // library is what is refused.
+    for (const std::filesystem::path& folder :
+         {FileIO::temporaryRootDir(), FileIO::tempDir(), FileIO::workDir().parent_path(), FileIO::workDir()})
         std::filesystem::permissions(folder, std::filesystem::perms::all, std::filesystem::perm_options::add);
     if (FileIO::fileExists(ProjectPaths::tempProjectDuplicateDir()))
         std::filesystem::remove_all(ProjectPaths::tempProjectDuplicateDir());

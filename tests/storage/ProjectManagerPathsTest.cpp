@@ -17,7 +17,7 @@ std::string pathsText(const std::filesystem::path& path) { return path.string();
 TEST(ProjectManagerPaths, EveryFileOfTheLibraryAndOfAPackage) {
     const std::string documents = pathsText(FileIO::documentsDir() / "");
     const std::string caches = pathsText(FileIO::cachesDir() / "");
-    const std::string temporary = pathsText(FileIO::tempDir() / "");
+    const std::string work = pathsText(FileIO::workDir() / "");
     const GUID project("P1");
     const GUID id("R");
     const std::filesystem::path copy = librarytest::testRoot() / "copy";
@@ -32,10 +32,11 @@ TEST(ProjectManagerPaths, EveryFileOfTheLibraryAndOfAPackage) {
         {"backups", ProjectPaths::rootBackupDir(), documents + "Backup/"},
         {"built-in projects", ProjectPaths::projectsBundleResourcesUrl(),
          pathsText(Bundle::main().resourcePath() / "") + "Projects/"},
-        {"import", ProjectPaths::tempProjectImportDir(), temporary + "ProjectImport/"},
-        {"duplication", ProjectPaths::tempProjectDuplicateDir(), temporary + "ProjectDuplication/"},
-        {"history", ProjectPaths::tempHistoryDir(), temporary + "HistoryData/"},
-        {"clipboard", ProjectPaths::tempClipboardDir(), temporary + "ClipboardData/"},
+        {"work folders, on the library's disk", FileIO::workDir().parent_path() / "", documents + ".work/"},
+        {"import", ProjectPaths::tempProjectImportDir(), work + "ProjectImport/"},
+        {"duplication", ProjectPaths::tempProjectDuplicateDir(), work + "ProjectDuplication/"},
+        {"history", ProjectPaths::tempHistoryDir(), work + "HistoryData/"},
+        {"clipboard", ProjectPaths::tempClipboardDir(), work + "ClipboardData/"},
         {"package", ProjectPaths::projectFolderPath(project), documents + "Projects/P1/"},
         {"project data", ProjectPaths::projectFolderPath(project) / "data", documents + "Projects/P1/data"},
         {"cache folder", ProjectPaths::cacheFolderPath(project), caches + "P1/"},
@@ -65,7 +66,7 @@ TEST(ProjectManagerPaths, EveryFileOfTheLibraryAndOfAPackage) {
          caches + "P1/Thumbnails/Drawings/R-fr0.png"},
         {"drawing thumbnail at -3", ProjectPaths::pathForDrawingThumbnail(id, -3, project),
          caches + "P1/Thumbnails/Drawings/R-fr-3.png"},
-        {"history texture", ProjectPaths::pathForHistoryTexture(id), temporary + "HistoryData/R"},
+        {"history texture", ProjectPaths::pathForHistoryTexture(id), work + "HistoryData/R"},
         {"backup folder", ProjectPaths::projectBackupFolderPath(project, "My Film"), documents + "Backup/My Film (P1)/"},
         {"backup folder of a name with separators", ProjectPaths::projectBackupFolderPath(project, "a/b:c"),
          documents + "Backup/a_b_c (P1)/"},

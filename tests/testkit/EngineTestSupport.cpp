@@ -3,6 +3,7 @@
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/UIGlobals.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
+#include "platform/foundation/ProcessTemporaryFolder.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/UserFolders.hpp"
 
@@ -39,13 +40,31 @@ public:
 [[maybe_unused]] ::testing::Environment* const FOLDERS_ENVIRONMENT =
     ::testing::AddGlobalTestEnvironment(new FoldersEnvironment);
 
+// Empties folder but for the folders on the way to keep, which are emptied the same way.
+void emptyAllBut(const std::filesystem::path& folder, const std::filesystem::path& keep) {
+    std::error_code ec;
+    for (const std::filesystem::path& entry : FileIO::getURLs(folder)) {
+        if (entry == keep) continue;
+        if (isInside(keep, entry)) emptyAllBut(entry, keep);
+        else std::filesystem::remove_all(entry, ec);
+    }
+}
+
 void emptyFolders() {
     std::error_code ec;
-    for (const std::filesystem::path& folder : {FileIO::documentsDir(), FileIO::appSupportDir(), FileIO::cachesDir(),
-                                                rootDir()->path() / "config"})
+    for (const std::filesystem::path& folder : {FileIO::appSupportDir(), FileIO::cachesDir(), rootDir()->path() / "config"})
         std::filesystem::remove_all(folder, ec);
-    // The process's temporary folder stays, locked: a folder made again in its place would be
-    // anybody's left-over to the programs a test starts.
+    // The process's temporary and work folders stay, locked: a folder made again in their place
+    // would be anybody's left-over to the programs a test starts. The work folders of the programs
+    // that ended beside it go.
+    const std::filesystem::path& work = FileIO::workDir();
+    if (isInside(work, FileIO::documentsDir())) {
+        emptyAllBut(FileIO::documentsDir(), work);
+        (void)ProcessTemporaryFolder::removeAbandoned(work.parent_path());
+    } else {
+        std::filesystem::remove_all(FileIO::documentsDir(), ec);
+    }
+    for (const std::filesystem::path& entry : FileIO::getURLs(work)) std::filesystem::remove_all(entry, ec);
     for (const std::filesystem::path& entry : FileIO::getURLs(FileIO::tempDir())) std::filesystem::remove_all(entry, ec);
 }
 

@@ -111,4 +111,16 @@ std::filesystem::path fillLeaving(const std::filesystem::path& folder, uint64_t 
     return filler;
 }
 
+void mountFullTmpfs(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& inside) {
+    constexpr uint64_t SMALL_TMPFS_BYTES = 256 * 1024;
+    mountTmpfs(folder, SMALL_TMPFS_BYTES);
+    for (const std::filesystem::path& made : inside) {
+        std::error_code error;
+        std::filesystem::create_directories(made, error);
+        EXPECT_FALSE(error) << made << ": " << error.message();
+    }
+    (void)fillLeaving(folder, 0);
+    EXPECT_EQ(freeBytes(folder), 0u) << folder;
+}
+
 }  // namespace pemlark::testkit

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace pemlark::testkit {
 
@@ -27,6 +28,9 @@ void bindReadOnly(const std::filesystem::path& folder);
 void unmount(const std::filesystem::path& folder);
 // Fills the volume of folder until at most `leave` bytes are free; gives the file that fills it.
 std::filesystem::path fillLeaving(const std::filesystem::path& folder, uint64_t leave);
+// A small tmpfs mounted at folder, the folders inside it made again on it (a process's own folders
+// that the mount hides), then filled: a disk in memory that has filled up, as a small /tmp does.
+void mountFullTmpfs(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& inside = {});
 [[nodiscard]] uint64_t freeBytes(const std::filesystem::path& folder);
 
 }  // namespace pemlark::testkit

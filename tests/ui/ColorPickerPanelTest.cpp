@@ -14,8 +14,11 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditorColorPicker.hpp"
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/foundation/NotificationManager.hpp"
+#include "engine/io/export/ExportFiles.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/render/RenderTimer.hpp"
+#include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/tools/gradient/GradientTool.hpp"
 #include "engine/tools/path/PathTool.hpp"
@@ -38,10 +41,12 @@
 #include "platform/ui/core/Compositor.hpp"
 #include "platform/ui/core/MediaTime.hpp"
 #include "platform/ui/layout/LayoutConstraint.hpp"
+#include "platform/ui/window/AlertController.hpp"
 #include "platform/ui/window/DocumentPicker.hpp"
 #include "platform/ui/window/FileChooser.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/BlobResource.hpp"
+#include "tests/testkit/FaultyFileSystem.hpp"
 #include "tests/testkit/PaletteFiles.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
@@ -619,6 +624,23 @@ TEST_F(ColorPickerPanelTest, APaletteSharedAsAFileImportsBackFirstAndCurrentUnde
     ASSERT_TRUE(safe.ok());
     EXPECT_NE(safe->id().text(), "../x");
     EXPECT_EQ(safe->id().text().find('/'), std::string::npos);
+
+    // No room for the file: the failed export says which folder is full, and nothing is offered.
+    std::vector<std::shared_ptr<ui::AlertController>> alerts;
+    AutoremovedObservers observers;
+    observers.add(Alert::notifications().on<std::shared_ptr<ui::AlertController>>(
+        std::string(Alert::ALERTS_DISABLED_NOTIFICATION),
+        [&](std::shared_ptr<ui::AlertController> alert) { alerts.push_back(std::move(alert)); }));
+    const size_t asked = chooser->requests.size();
+    {
+        testkit::FaultyFileSystem full(testkit::FaultyFileSystem::fullUnder(exportsDirectory()));
+        EXPECT_FALSE(colorpalettes::sharePalette(*engine, autumn, *p).ok());
+    }
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), localized("alert.error.failed_export.title"));
+    EXPECT_EQ(alerts[0]->message(), "There is no room left in " + std::filesystem::path(exportsDirectory()).parent_path().string() +
+                                        ": the palette could not be written.");
+    EXPECT_EQ(chooser->requests.size(), asked);
     ui::FileChooser::setCurrent(nullptr);
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
+#include "engine/core/WriteFailure.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/NotificationManager.hpp"
 #include "engine/foundation/Progress.hpp"
@@ -23,6 +24,7 @@
 #include "tests/testkit/TestShell.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -265,7 +267,8 @@ TEST_F(ExportRunTest, AFailedRunDismissesTheProgressScreenAndThenSaysSo) {
     ASSERT_TRUE(settleUntil([&] { return alertOver(exportScreen) != nullptr; }));
     const auto alert = alertOver(exportScreen);
     EXPECT_EQ(alert->title(), localized("alert.error.failed_export.title"));
-    EXPECT_EQ(alert->message(), "") << "no message for a file that could not be written";
+    EXPECT_EQ(alert->message(), folderWriteFailureSentence(ENOTDIR, exportsDirectory(), localized("export.failed.file.gif")))
+        << "the folder that cannot be written, and why";
     ASSERT_EQ(alert->actions().size(), 1u);
     EXPECT_EQ(alert->actions()[0].title, localized("alert.ok"));
     EXPECT_EQ(alert->actions()[0].style, ui::AlertActionStyle::cancel);
@@ -275,20 +278,37 @@ TEST_F(ExportRunTest, AFailedRunDismissesTheProgressScreenAndThenSaysSo) {
     alert->performAction(0);
     ASSERT_TRUE(settleUntil([&] { return idle(); }));
 
-    // Every error's alert: none for a cancel, the layer limit's own message, the encoder's reason.
+    // Every error's alert has a sentence, but a cancel's, which has none: the layer limit's own,
+    // a folder full, the encoder's reason, a range with nothing in it, the error's own sentence,
+    // and one that sends to the log for the rest.
     Alert::alertsEnabled = false;
     struct Case {
-        ErrorCode code;
+        const char* label;
+        Error error;
         std::optional<std::string> message;  // none: no alert
     };
     const std::string reason = "video writer: the encoder refused 641 x 480";
-    for (const Case& c : {Case{ErrorCode::cancelled, std::nullopt}, Case{ErrorCode::general, ""},
-                          Case{ErrorCode::nothingToExport, ""}, Case{ErrorCode::writeFailed, ""},
-                          Case{ErrorCode::exceededLayerLimit, localized("alert.error.failed_export.psd_layer_limit_exceeded")},
-                          Case{ErrorCode::encodeFailed, formatted(localized("alert.error.failed_export.writer"), reason)}}) {
-        SCOPED_TRACE(toString(c.code));
+    const std::string unknown = localized("alert.error.failed_export.unknown");
+    Error worded(ErrorCode::writeFailed, reason);
+    worded.userMessage = "A sentence of its own.";
+    const Case cases[] = {
+        {"cancelled", Error(ErrorCode::cancelled, reason), std::nullopt},
+        {"no reason", Error(ErrorCode::general, reason), unknown},
+        {"a write without the system's reason", Error(ErrorCode::writeFailed, reason), unknown},
+        {"a full disk", Error(ErrorCode::writeFailed, "GIF export: cannot write /x/Loop.gif: No space left on device"),
+         "There is no room left in " + std::filesystem::path(exportsDirectory()).parent_path().string() +
+             ": the GIF could not be written."},
+        {"nothing to export", Error(ErrorCode::nothingToExport, reason), localized("alert.error.failed_export.nothing")},
+        {"past the layers of a PSD", Error(ErrorCode::exceededLayerLimit, reason),
+         localized("alert.error.failed_export.psd_layer_limit_exceeded")},
+        {"the encoder's refusal", Error(ErrorCode::encodeFailed, reason),
+         formatted(localized("alert.error.failed_export.writer"), reason)},
+        {"its own sentence", worded, "A sentence of its own."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         notifiedAlerts.clear();
-        exportScreen->run().showFailedAlert(Error(c.code, reason));
+        exportScreen->run().showFailedAlert(c.error);
         ASSERT_EQ(notifiedAlerts.size(), c.message ? 1u : 0u);
         if (c.message) {
             EXPECT_EQ(notifiedAlerts[0]->message(), *c.message);

@@ -1,13 +1,15 @@
 #include "engine/io/export/ExportFiles.hpp"
 
 #include "engine/core/FileIO.hpp"
+#include "engine/core/WriteFailure.hpp"
+#include "engine/foundation/Localization.hpp"
 
 #include <string>
 
 namespace pemlark {
 
 const std::filesystem::path& exportsDirectory() {
-    static const std::filesystem::path folder = FileIO::tempDir() / "Exports" / "";
+    static const std::filesystem::path folder = FileIO::workDir() / "Exports" / "";
     return folder;
 }
 
@@ -23,6 +25,16 @@ std::filesystem::path makeExportFileURL(std::string_view name, std::string_view 
     (void)FileIO::createAllIntermediateDirectories(url);
     if (FileIO::fileExists(url)) FileIO::printIfFailed(FileIO::deleteFile(url));
     return url;
+}
+
+std::string exportFailureSentence(const Error& error, std::string_view what) {
+    if (!error.userMessage.empty()) return error.userMessage;
+    if (error.code == ErrorCode::exceededLayerLimit) return localized("alert.error.failed_export.psd_layer_limit_exceeded");
+    if (const int cause = systemCause(error); refusesWrites(cause))
+        return folderWriteFailureSentence(cause, exportsDirectory(), what);
+    if (error.code == ErrorCode::encodeFailed) return formatted(localized("alert.error.failed_export.writer"), error.message);
+    if (error.code == ErrorCode::nothingToExport) return localized("alert.error.failed_export.nothing");
+    return localized("alert.error.failed_export.unknown");
 }
 
 }  // namespace pemlark

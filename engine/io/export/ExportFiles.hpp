@@ -1,13 +1,17 @@
 #pragma once
-// Where exports are written: the temporary "Exports/" folder (every exported file, working
-// folders), "ExportPreview/" (the preview files), and the name of an output file. Any thread;
+// Where exports are written: "Exports/" in the work folder (every exported file, working folders:
+// on the library's disk, whatever room the temporary folder has), "ExportPreview/" in the
+// temporary folder (the small preview files), and the name of an output file. Any thread;
 // the folders are made only by makeExportFileURL.
+#include "platform/foundation/Result.hpp"
+
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace pemlark {
 
-// The temporary folder + "Exports/", and + "ExportPreview/".
+// FileIO::workDir() + "Exports/", and FileIO::tempDir() + "ExportPreview/".
 [[nodiscard]] const std::filesystem::path& exportsDirectory();
 [[nodiscard]] const std::filesystem::path& exportPreviewDirectory();
 
@@ -15,5 +19,11 @@ namespace pemlark {
 // extension of forbidden characters only become "_"). Creates the folder and deletes a file of
 // that name; failures of both are printed and left to the write that follows.
 [[nodiscard]] std::filesystem::path makeExportFileURL(std::string_view name, std::string_view fileExtension);
+
+// The sentence an export's failure is told by, never empty: its own sentence when it carries one;
+// a layer limit; a write the system refused, as the folder of exportsDirectory full or refusing
+// writes (what is the localized noun phrase of the file: "the movie"); the movie writer's
+// reason; a range with nothing in it; else that the file could not be made.
+[[nodiscard]] std::string exportFailureSentence(const Error& error, std::string_view what);
 
 }  // namespace pemlark

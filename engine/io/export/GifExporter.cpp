@@ -48,7 +48,7 @@ struct GifBox {
     std::filesystem::path url;
     std::optional<AtomicFileWriter> file;
     QxfGifState state{};
-    bool failed = false;  // a write of the file failed
+    std::optional<Error> failure;  // the first write of the file that failed
     std::vector<std::byte> pending;
     int64_t width = 0, height = 0;
     double pendingDuration = 0;
@@ -59,9 +59,9 @@ struct GifBox {
 
     static size_t write(const void* bytes, size_t size, size_t count, void* stream) {
         auto* box = static_cast<GifBox*>(stream);
-        if (box->failed || !box->file) return 0;
-        if (!box->file->append(std::span(static_cast<const std::byte*>(bytes), size * count))) {
-            box->failed = true;
+        if (box->failure || !box->file) return 0;
+        if (Status appended = box->file->append(std::span(static_cast<const std::byte*>(bytes), size * count)); !appended) {
+            box->failure = appended.error();
             return 0;
         }
         return count;
@@ -78,7 +78,10 @@ struct BeginGif {
     std::shared_ptr<GifBox> box;
     bool operator()() const {
         Result<AtomicFileWriter> file = FileIO::beginSafeWrite(box->url);
-        if (!file) return false;
+        if (!file) {
+            box->failure = file.error();
+            return false;
+        }
         box->file.emplace(std::move(file).value());
         (void)qxf_gif_begin_to_file(&box->state, int32_t(box->settings.resolution.width),
                                     int32_t(box->settings.resolution.height), encoderSettings(box->settings),
@@ -108,7 +111,7 @@ struct TakeFrame {
         b.height = size.y;
         b.pendingDuration = duration;
         b.hasPending = true;
-        return !b.failed;
+        return !b.failure;
     }
 };
 
@@ -136,13 +139,14 @@ struct EndGif {
         }
         if (b.hasPending) b.writePending();
         const bool ended = qxf_gif_end_to_file(&b.state) != 0;
-        if (!ended || b.failed || !b.file) {
+        if (!ended || b.failure || !b.file) {
             b.file.reset();
             return false;
         }
-        const bool committed = bool(b.file->commit());
+        Status committed = b.file->commit();
         b.file.reset();
-        return committed;
+        if (!committed) b.failure = committed.error();
+        return committed.ok();
     }
 };
 
@@ -218,6 +222,12 @@ private:
     size_t mNext = 0;
 };
 
+// The run's write failure, with the system's reason when a write of the file failed.
+Error notWritten(const GifBox& box) {
+    if (box.failure) return Error(ErrorCode::writeFailed, "GIF export: " + box.failure->message);
+    return Error(ErrorCode::writeFailed, "GIF export: " + box.url.string() + " could not be encoded");
+}
+
 dispatch::MainTask runGifExport(GifExportSettings settings, ExportContext context, std::shared_ptr<ExportResult> result) {
     EditorEngine& engine = *context.engine;
     Progress& progress = *context.progress;
@@ -232,7 +242,7 @@ dispatch::MainTask runGifExport(GifExportSettings settings, ExportContext contex
     box->url = url;
     auto beginning = onExportQueue(BeginGif{box});
     if (!co_await beginning) {
-        *result = {Error(ErrorCode::writeFailed, "GIF export: the file could not be written")};
+        *result = {notWritten(*box)};
         co_return;
     }
 
@@ -247,7 +257,7 @@ dispatch::MainTask runGifExport(GifExportSettings settings, ExportContext contex
     const bool written = co_await ending;
     if (cancelled) *result = {Error(ErrorCode::cancelled, "GIF export: cancelled")};
     else if (written) *result = {url};
-    else *result = {Error(ErrorCode::writeFailed, "GIF export: the file could not be written")};
+    else *result = {notWritten(*box)};
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ DrawingPlan planDrawings(const ImageSequenceExportSettings& settings, const std:
 struct ZipFolder {
     std::filesystem::path folder, archive;
     std::shared_ptr<ExportProgressRelay> relay;
-    bool operator()() const { return Zip::zip(folder, archive, true, relay->progress()).ok(); }
+    Status operator()() const { return Zip::zip(folder, archive, true, relay->progress()); }
 };
 
 // One image of the sequence: a frame (or one drawing alone) and its file.
@@ -258,8 +258,8 @@ dispatch::MainTask writeSequence(ImageSequenceExportSettings settings, ExportCon
     // A cancellation from here on stops the ZIP writer, which counts as a failed archive.
     const auto relay = std::make_shared<ExportProgressRelay>(context.progress);
     auto zipping = onExportQueue(ZipFolder{folder, archive, relay});
-    if (!co_await zipping) {
-        *result = {Error(ErrorCode::writeFailed, "image sequence export: the file could not be written")};
+    if (const Status zipped = co_await zipping; !zipped) {
+        *result = {Error(ErrorCode::writeFailed, "image sequence export: " + archive.string() + ": " + zipped.error().message)};
         co_return;
     }
     progress.setValue(1);

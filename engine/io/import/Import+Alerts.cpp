@@ -31,7 +31,8 @@ std::optional<std::string> psdMessage(const Error& error) {
     }
 }
 
-// The message key under the generic title; empty for any other code.
+// The message key under the generic title; empty for any other code, which the alert tells
+// without a cause.
 std::string_view messageKey(ErrorCode code) {
     switch (code) {
         case ErrorCode::unsupportedFileType:
@@ -101,8 +102,8 @@ void Import::handleImportError(const Error& error, ui::ViewController* over) {
         return;
     }
     const std::string_view key = messageKey(error.code);
-    Alert::info(localized("alert.error.failed_import.title"), key.empty() ? std::string() : localized(key), std::nullopt,
-                over);
+    Alert::info(localized("alert.error.failed_import.title"),
+                localized(key.empty() ? "alert.error.failed_import.unknown" : key), std::nullopt, over);
 }
 
 void Import::handleImportNotes(const std::optional<std::vector<ImportNote>>& notes, ui::ViewController* over) {

@@ -6,6 +6,7 @@
 #include "engine/io/import/Import+Private.hpp"
 
 #include "engine/core/FileIO.hpp"
+#include "engine/core/WriteFailure.hpp"
 #include "engine/core/Threads.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/AnimationEditor.hpp"
@@ -63,10 +64,21 @@ void removeQuietly(const std::filesystem::path& path) {
     std::filesystem::remove(path, ec);
 }
 
+// A write of the import's copy that failed: a refusal of the system is told as the copy's folder
+// full or refusing writes (fileKey names the copy's kind), never as a damaged file.
+Error notWritten(const std::string& what, const Error& cause, const std::filesystem::path& copy, std::string_view fileKey) {
+    Error error(ErrorCode::writeFailed, what + cause.message);
+    if (const int system = systemCause(cause); refusesWrites(system))
+        error.userMessage = folderWriteFailureSentence(system, copy.parent_path(), localized(fileKey));
+    return error;
+}
+
 // A conversion's failure under the import's codes: a sound past the program's limits stays one,
-// told to the user; anything else is a sound not converted.
-Error notConverted(const std::string& what, const Error& cause) {
+// told to the user; a copy the disk refused says which folder; anything else is a sound not
+// converted.
+Error notConverted(const std::string& what, const Error& cause, const std::filesystem::path& copy) {
     if (cause.code == ErrorCode::pastLimit) return cause.reworded(ErrorCode::pastLimit, what + cause.message);
+    if (isRefusedWrite(cause)) return notWritten(what, cause, copy, "import.failed.file.sound");
     return Error(ErrorCode::unsupportedFileType, what + cause.message);
 }
 
@@ -96,7 +108,7 @@ void convertSoundOfMovie(MediaJob& job, const std::shared_ptr<Progress>& progres
     // The sound the movie declares is held to the bound of its stored copy before it is exported:
     // the export would resample it as the conversion does.
     const Status fits = AudioConverter::checkDeclaredSound(job.source, uint32_t(media::AudioExport::MAX_CHANNELS));
-    if (!fits) return fail(notConverted("the sound of " + job.source.string() + " is not taken: ", fits.error()));
+    if (!fits) return fail(notConverted("the sound of " + job.source.string() + " is not taken: ", fits.error(), job.exported));
     auto reported = std::make_shared<std::atomic<int>>(-1);
     const media::MovieExportOutcome outcome = media::AudioExport::run(
         job.source, job.exported,
@@ -106,11 +118,14 @@ void convertSoundOfMovie(MediaJob& job, const std::shared_ptr<Progress>& progres
             dispatch::Queue::main().async([progress, fraction] { progress->setValue(fraction); });
         },
         [progress] { return progress && progress->isCancelled(); });
-    if (outcome.status != media::MovieExportStatus::completed)
-        return fail(outcome.status == media::MovieExportStatus::cancelled
-                        ? Error::cancelled("the export of the sound of " + job.source.string() + " was cancelled")
-                        : Error(ErrorCode::unsupportedFileType,
-                                "the sound of " + job.source.string() + " was not exported"));
+    if (outcome.status == media::MovieExportStatus::cancelled)
+        return fail(Error::cancelled("the export of the sound of " + job.source.string() + " was cancelled"));
+    if (outcome.status != media::MovieExportStatus::completed) {
+        const std::string what = "the sound of " + job.source.string() + " was not exported";
+        if (outcome.error && isRefusedWrite(*outcome.error))
+            return fail(notWritten(what + ": ", *outcome.error, job.exported, "import.failed.file.sound"));
+        return fail(Error(ErrorCode::unsupportedFileType, what + (outcome.error ? ": " + outcome.error->message : std::string())));
+    }
     if (!std::ifstream(job.exported, std::ios::binary).good())
         return fail(Error::general("the exported sound " + job.exported.string() + " cannot be read"));
     if (progress)
@@ -120,14 +135,14 @@ void convertSoundOfMovie(MediaJob& job, const std::shared_ptr<Progress>& progres
     if (progress) onMainAndWait([&] { progress->popLocalRange(); });
     if (!converted) {
         removeQuietly(job.stored);
-        job.error = notConverted("the sound of " + job.source.string() + " was not converted: ", converted.error());
+        job.error = notConverted("the sound of " + job.source.string() + " was not converted: ", converted.error(), job.stored);
     }
 }
 
 }  // namespace
 
 std::filesystem::path audioFromVideoExportPath(const GUID& clipId) {
-    return FileIO::tempDir() / "AudioImport" / (clipId.text() + ".m4a");
+    return FileIO::workDir() / "AudioImport" / (clipId.text() + ".m4a");
 }
 
 MediaJob prepareMedia(const std::filesystem::path& url, ImportKind kind, MimeType type, const GUID& projectId) {
@@ -156,8 +171,9 @@ MediaJob prepareMedia(const std::filesystem::path& url, ImportKind kind, MimeTyp
             return job;
         }
         job.exported = audioFromVideoExportPath(job.clipId);
-        if (!FileIO::createAllIntermediateDirectories(job.exported))
-            job.error = Error::general("the folder of " + job.exported.string() + " cannot be made");
+        if (Status made = FileIO::createAllIntermediateDirectories(job.exported); !made)
+            job.error = notWritten("the folder of " + job.exported.string() + " cannot be made: ", made.error(), job.exported,
+                                   "import.failed.file.sound");
         return job;
     }
     // The movie is measured before anything is written: no picture, or one too large, is refused.
@@ -193,8 +209,9 @@ void writeStoredFile(MediaJob& job, const std::shared_ptr<Progress>& progress) {
     }
     if (job.kind == MediaJob::Kind::video) {
         // Re-encoded into a QuickTime movie, keeping the alpha of pictures that have it.
-        if (!FileIO::createAllIntermediateDirectories(job.stored)) {
-            job.error = Error(ErrorCode::io, "the folder of " + job.stored.string() + " cannot be made");
+        if (Status made = FileIO::createAllIntermediateDirectories(job.stored); !made) {
+            job.error = notWritten("the folder of " + job.stored.string() + " cannot be made: ", made.error(), job.stored,
+                                   "import.failed.file.movie");
             return;
         }
         const media::MoviePreset preset = media::MovieExport::pictureHasAlpha(job.source).value_or(false)
@@ -223,18 +240,21 @@ void writeStoredFile(MediaJob& job, const std::shared_ptr<Progress>& progress) {
         if (outcome.status == media::MovieExportStatus::completed) return;
         // The writer keeps nothing of an export that did not complete; nor does the import.
         removeQuietly(job.stored);
-        job.error = outcome.status == media::MovieExportStatus::cancelled
-                        ? Error::cancelled("the import of the movie " + job.source.string() + " was cancelled")
-                        : Error(ErrorCode::unsupportedFileType,
-                                "the movie " + job.source.string() + " was not re-encoded" +
-                                    (outcome.error ? ": " + outcome.error->message : std::string()));
+        const std::string what = "the movie " + job.source.string() + " was not re-encoded";
+        if (outcome.status == media::MovieExportStatus::cancelled)
+            job.error = Error::cancelled("the import of the movie " + job.source.string() + " was cancelled");
+        else if (outcome.error && isRefusedWrite(*outcome.error))
+            job.error = notWritten(what + ": ", *outcome.error, job.stored, "import.failed.file.movie");
+        else
+            job.error = Error(ErrorCode::unsupportedFileType,
+                              what + (outcome.error ? ": " + outcome.error->message : std::string()));
         return;
     }
     if (job.kind == MediaJob::Kind::audioOfVideo) return convertSoundOfMovie(job, progress);
     const double duration = media::Asset(job.source).duration().seconds();
     if (const Status converted = AudioConverter::convert(job.source, job.stored, progress, duration); !converted) {
         removeQuietly(job.stored);
-        job.error = notConverted("the sound " + job.source.string() + " was not converted: ", converted.error());
+        job.error = notConverted("the sound " + job.source.string() + " was not converted: ", converted.error(), job.stored);
         return;
     }
     // What the file declares against what came in: the decoder measures a cut-off WAVE file by

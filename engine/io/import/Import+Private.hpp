@@ -136,7 +136,7 @@ struct MediaJob {
 // Seconds with one decimal ("1.1").
 [[nodiscard]] std::string secondsText(double seconds);
 
-// The file the import of a movie's sound as the clip exports into: FileIO::tempDir() /
+// The file the import of a movie's sound as the clip exports into: FileIO::workDir() /
 // "AudioImport" / "<clip id>.m4a", the job's own, so that two imports at once never meet. Removed
 // once the conversion has read it, whatever its outcome.
 [[nodiscard]] std::filesystem::path audioFromVideoExportPath(const GUID& clipId);

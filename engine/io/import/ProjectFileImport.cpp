@@ -1,6 +1,7 @@
 #include "engine/io/import/ProjectFileImport.hpp"
 
 #include "engine/core/FileIO.hpp"
+#include "engine/core/WriteFailure.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/foundation/QuantityText.hpp"
@@ -135,6 +136,11 @@ Result<std::unique_ptr<ProjectPackage>> ProjectPackage::unpack(const std::filesy
                                         std::to_string(MAX_ARCHIVE_ENTRIES) + " entries",
                                     formatted(localized("alert.error.failed_import.project_too_many_files"),
                                               countText(int64_t(MAX_ARCHIVE_ENTRIES))));
+        // A disk that has no room for the unpacked project, or refuses it, is no damage of the file.
+        if (isRefusedWrite(unpacked.error()))
+            return writeFailure(ErrorCode::writeFailed,
+                                "the project file " + url.string() + " cannot be unpacked: " + unpacked.error().message,
+                                unpacked.error(), ProjectPaths::tempProjectImportDir(), localized("import.failed.file.project"));
         return refusedPackage(url, "cannot be unpacked: " + unpacked.error().message);
     }
     steps.until(0.9f);
@@ -166,12 +172,17 @@ Result<GUID> importProjectFile(ProjectManager& manager, const std::filesystem::p
     if (isPlainId(id) && !fs::itemExists(ProjectPaths::projectFolderPath(id))) {
         const std::filesystem::path target = ProjectPaths::projectFolderPath(id);
         if (Status moved = FileIO::move((*package)->folder(), target); !moved)
-            return Error(ErrorCode::io, "The project in " + url.string() + " cannot be moved into the library: " +
-                                            moved.error().message);
+            return writeFailure(ErrorCode::writeFailed,
+                                "The project in " + url.string() + " cannot be moved into the library: " + moved.error().message,
+                                moved.error(), ProjectPaths::rootProjectsDir(), localized("import.failed.file.project"));
         manager.library().loadProjects();
         return id;
     }
     Result<GUID> copy = manager.duplication().duplicateProject((*package)->folder(), progress, false);
+    if (!copy && isRefusedWrite(copy.error()))
+        return writeFailure(ErrorCode::writeFailed,
+                            "the project in " + url.string() + " cannot be copied into the library: " + copy.error().message,
+                            copy.error(), ProjectPaths::rootProjectsDir(), localized("import.failed.file.project"));
     if (!copy)
         return Error(ErrorCode::unsupported, "unsupportedFileType: the project in " + url.string() +
                                                  " cannot be copied into the library: " + copy.error().message);

@@ -125,7 +125,7 @@ std::shared_ptr<AudioRecordingViewController> AudioRecordingViewController::self
 }
 
 std::filesystem::path AudioRecordingViewController::recordingURL(std::string_view clipName) {
-    return FileIO::tempDir() / "AudioRecording" / (clipName.empty() ? std::string("Recording.wav") : std::string(clipName) + ".wav");
+    return FileIO::workDir() / "AudioRecording" / (clipName.empty() ? std::string("Recording.wav") : std::string(clipName) + ".wav");
 }
 
 void AudioRecordingViewController::viewDidLoad() {

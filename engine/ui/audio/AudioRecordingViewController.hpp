@@ -1,9 +1,9 @@
 #pragma once
 // The sheet that records sound from the microphone into the open clip: it asks for the recording
 // permission, takes the clip's name, records stereo 16-bit PCM at 44.1 kHz into a WAVE file in the
-// temporary folder while two level meters show the input, and on stop closes and hands the file to
-// the import, which adds it to the current clip (on the current audio layer when it can). Presented
-// by the timeline over the editor screen with the editor set. Main thread only.
+// work folder (FileIO::workDir) while two level meters show the input, and on stop closes and
+// hands the file to the import, which adds it to the current clip (on the current audio layer when
+// it can). Presented by the timeline over the editor screen with the editor set. Main thread only.
 #include "platform/foundation/Result.hpp"
 #include "platform/media/MediaTypes.hpp"
 #include "platform/ui/controls/TextField.hpp"

@@ -4,6 +4,7 @@
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Logger.hpp"
 #include "engine/io/export/BrushExport.hpp"
+#include "engine/io/export/ExportFiles.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/extensions/Share.hpp"
 #include "engine/ui/ScreensEngine.hpp"
@@ -33,8 +34,9 @@ BrushExportCompletion presentSharedPackage(const std::shared_ptr<ui::ViewControl
                 return;
             }
             Logger::shared().error(result.error().message);
-            auto alert = ui::AlertController::make(localized("alert.error.failed_export.title"), "",
-                                                   ui::AlertControllerStyle::alert);
+            auto alert = ui::AlertController::make(
+                localized("alert.error.failed_export.title"),
+                exportFailureSentence(result.error(), localized("export.failed.file.brushes")), ui::AlertControllerStyle::alert);
             alert->addAction({localized("alert.ok"), ui::AlertActionStyle::cancel, {}});
             Alert::presentOrNotify(alert, *presenter, true);
         });

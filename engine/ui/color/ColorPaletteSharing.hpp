@@ -23,7 +23,8 @@ namespace colorpalettes {
 inline constexpr std::string_view PALETTE_TYPE = "com.vantorel.pemlark.palette";
 
 // Writes the captured palette into the export folder under its name and presents the share sheet
-// for it from the controller; the file written, or why not.
+// for it from the controller; the file written, or why not (a file that could not be written is
+// told by the failed-export alert, over the controller).
 Result<std::filesystem::path> sharePalette(ScreensEngine& engine, const ColorPaletteHandle& palette,
                                            ui::ViewController& from);
 // Reads a palette file and adds its palette to the library; the handle it is listed under.

@@ -3,16 +3,19 @@
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Current.hpp"
+#include "engine/core/WriteFailure.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/AnimationEditorLifecycle.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/commands/Stash.hpp"
+#include "engine/editor/history/HistoryCutShort.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorActivation.hpp"
 #include "engine/editor/toolhost/EditorAutoMerge.hpp"
 #include "engine/editor/toolhost/EditorEffects.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
@@ -45,31 +48,9 @@
 namespace pemlark {
 namespace {
 
-// The errno an error's message ends with: the system's words come last, after the paths
-// ("cannot make the folder …: No space left on device"), 0 when they are not the system's.
-int systemCauseAtEnd(std::string_view message) {
-    const size_t colon = message.rfind(": ");
-    const std::string_view last = colon == std::string_view::npos ? message : message.substr(colon + 2);
-    for (int code = 1; code < 134; ++code)
-        if (last == std::strerror(code)) return code;
-    return 0;
-}
-
-// The errno that stands for a database's refusal of a write, 0 for another refusal.
-int systemCauseOfDatabase(int32_t libraryCode) {
-    constexpr int32_t PERMISSION = 3, READ_ONLY = 8, IO = 10, FULL = 13, CANNOT_OPEN = 14;
-    switch (libraryCode & 0xFF) {
-    case PERMISSION: return EACCES;
-    case READ_ONLY: return EROFS;
-    case IO: return EIO;
-    case FULL: return ENOSPC;
-    case CANNOT_OPEN: return EACCES;
-    default: return 0;
-    }
-}
-
-// How long the banner says that the project is not saved.
+// How long the banner says that the project is not saved, and that undo reaches back fewer steps.
 constexpr double NOT_SAVED_BANNER_SECONDS = 4;
+constexpr double HISTORY_CUT_BANNER_SECONDS = 4;
 
 bool isScene(const Project& project, const GUID& clipId) {
     for (const AnimationClipHandle& scene : project.scenes())
@@ -85,8 +66,7 @@ RGBAColor canvasClearColor() {
 }  // namespace
 
 std::string notSavedReason(const Error& why) {
-    int cause = why.code == ErrorCode::database ? systemCauseOfDatabase(why.libraryCode) : 0;
-    if (cause == 0) cause = systemCauseAtEnd(why.message);
+    const int cause = systemCause(why);
     if (cause == 0) return localized("alert.save_failed.reason_unknown");
     return formatted(localized("alert.save_failed.reason"), std::strerror(cause));
 }
@@ -411,6 +391,17 @@ void AnimationEditorViewController::projectSaveDidEnd(const Status& saved) {
                 ui::AlertActionStyle::cancel, [weak] {
                     if (const auto screen = weak.lock()) screen->openExportDialog();
                 });
+}
+
+void AnimationEditorViewController::historyWasCutShort(const HistoryCut& cut) {
+    Logger::shared().error("The undo history lost its " + std::to_string(cut.undoSteps) + " oldest undo and " +
+                           std::to_string(cut.redoSteps) + " farthest redo steps: " + cut.why.message);
+    const int cause = systemCause(cut.why);
+    const std::string text = localized(cause == ENOSPC || cause == EDQUOT ? "editor.history_cut_short.no_room"
+                                                                          : "editor.history_cut_short");
+    if (mEditor)
+        if (const auto view = std::dynamic_pointer_cast<EditorViewController>(mEditor->editor()->viewController()))
+            view->banner().showMessage(text, HISTORY_CUT_BANNER_SECONDS);
 }
 
 ui::ViewController& AnimationEditorViewController::alertPresenter() {

@@ -124,6 +124,9 @@ public:
     // The first failure after a success: an alert with its reason and Export; a later one: the
     // editor's banner. Nothing while a leave asks itself.
     void projectSaveDidEnd(const Status& saved) override;
+    // The editor's banner says that older steps can no longer be undone, and why; the log has
+    // the failed write.
+    void historyWasCutShort(const HistoryCut& cut) override;
 
     // ThemeRefreshing: the canvas's clear colour of the theme in force.
     void refreshTheme() override;

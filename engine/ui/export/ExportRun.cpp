@@ -34,6 +34,17 @@ namespace {
 // Where the desktop has no notifications, the saved export's alert stays this long.
 constexpr double SAVED_ALERT_SECONDS = 3;
 
+// The noun phrase of the file a tab exports, as a failure names it.
+std::string_view exportedFileKey(const std::optional<GUID>& tab) {
+    const auto is = [&](ExportTab t) { return tab && *tab == ExportViewController::tabId(t); };
+    if (is(ExportTab::gif)) return "export.failed.file.gif";
+    if (is(ExportTab::image)) return "export.failed.file.image";
+    if (is(ExportTab::imageSequence)) return "export.failed.file.image_sequence";
+    if (is(ExportTab::psd)) return "export.failed.file.psd";
+    if (is(ExportTab::project)) return "export.failed.file.project";
+    return "export.failed.file.movie";
+}
+
 void removeExportsFolder() {
     if (FileIO::fileExists(exportsDirectory())) FileIO::printIfFailed(FileIO::deleteDirectory(exportsDirectory()));
 }
@@ -92,6 +103,7 @@ void ExportRun::start() {
     mWindow = screen.view()->window();
     const std::optional<GUID> tab = screen.tabbedViewController ? screen.tabbedViewController->selectedTabId() : std::nullopt;
     const bool stillImage = tab && *tab == ExportViewController::tabId(ExportTab::image);
+    mExportedFileKey = exportedFileKey(tab);
     std::function<void()> onCancel;
     if (!stillImage) onCancel = [progress] { progress->cancel(); };
     auto progressScreen = ProgressViewController::create(localized("progress.export"), progress, std::move(onCancel));
@@ -221,10 +233,7 @@ void ExportRun::stop() {
 
 void ExportRun::showFailedAlert(const Error& error) {
     if (error.code == ErrorCode::cancelled) return;
-    const std::string message =
-        error.code == ErrorCode::exceededLayerLimit ? localized("alert.error.failed_export.psd_layer_limit_exceeded")
-        : error.code == ErrorCode::encodeFailed     ? formatted(localized("alert.error.failed_export.writer"), error.message)
-                                                    : "";
+    const std::string message = exportFailureSentence(error, localized(mExportedFileKey));
     auto alert = ui::AlertController::make(localized("alert.error.failed_export.title"), message, ui::AlertControllerStyle::alert);
     alert->addAction({localized("alert.ok"), ui::AlertActionStyle::cancel, {}});
     if (const auto over = tellingPresenter(screenPointer(), mWindow)) Alert::presentOrNotify(alert, *over, true);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace pemlark {
@@ -59,9 +60,10 @@ public:
     void announceSaved(const std::vector<std::filesystem::path>& saved);
     // What the last completed share saved.
     [[nodiscard]] const std::vector<std::filesystem::path>& saved() const { return mSaved; }
-    // Nothing for a cancelled export; otherwise the failed-export alert, which names a layer limit
-    // and says the writer's reason for a movie it could not write. It and the saved notice go over
-    // the screen, or over what its window shows once the project was left.
+    // Nothing for a cancelled export; otherwise the failed-export alert, whose sentence says why
+    // (exportFailureSentence: a folder full or refusing writes names it, with the system's
+    // reason). It and the saved notice go over the screen, or over what its window shows once
+    // the project was left.
     void showFailedAlert(const Error& error);
 
 private:
@@ -75,6 +77,8 @@ private:
     // Held from the start of a run to its end; the window the run started in.
     std::shared_ptr<ProjectHolds::Hold> mHold;
     std::weak_ptr<ui::Window> mWindow;
+    // The noun phrase of what the last run exported, as its failure names it.
+    std::string_view mExportedFileKey = "export.failed.file.movie";
 };
 
 }  // namespace pemlark

@@ -7,6 +7,7 @@
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Progress.hpp"
+#include "engine/io/export/ExportFiles.hpp"
 #include "engine/io/export/ProjectExporter.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/storage/ExportResult.hpp"
@@ -116,7 +117,11 @@ void LibraryExport::handleResult(const ExportResult& result) {
         return;
     }
     if (result.error().code != ErrorCode::cancelled) Logger::shared().error(result.error().message);
-    auto alert = ui::AlertController::make(localized("alert.error.failed_export.title"), "", ui::AlertControllerStyle::alert);
+    // A cancel ends the export with nothing to tell.
+    if (result.error().code == ErrorCode::cancelled) return;
+    auto alert = ui::AlertController::make(localized("alert.error.failed_export.title"),
+                                           exportFailureSentence(result.error(), localized("export.failed.file.project")),
+                                           ui::AlertControllerStyle::alert);
     alert->addAction({localized("alert.ok"), ui::AlertActionStyle::cancel, {}});
     Alert::presentOrNotify(alert, mScreen, true);
 }

@@ -3,6 +3,7 @@
 #include "engine/ui/library/LibraryViewController.hpp"
 
 #include "engine/core/FileIO.hpp"
+#include "engine/core/WriteFailure.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
@@ -31,7 +32,7 @@ std::optional<Error> firstImportError(const std::vector<AssetImportResult>& resu
 }  // namespace
 
 const std::filesystem::path& LibraryImport::importScratchDir() {
-    static const std::filesystem::path dir = FileIO::tempDir() / "Import";
+    static const std::filesystem::path dir = FileIO::workDir() / "Import";
     return dir;
 }
 
@@ -196,8 +197,14 @@ void LibraryImport::importDropItems(const std::vector<ui::DragItem>& items,
             if (file) {
                 // The name is outside input: only its plain form becomes a file name.
                 const std::filesystem::path target = itemFolder / FileIO::sanitized(file->filename().string());
-                if (FileIO::createDirectory(itemFolder) && FileIO::copy(*file, target)) copied = target;
-                else failed = Error(ErrorCode::io, "the dropped file " + file->string() + " could not be copied");
+                Status made = FileIO::createDirectory(itemFolder);
+                if (made) made = FileIO::copy(*file, target);
+                if (made) copied = target;
+                else
+                    // A disk with no room for the copy says so, not that the file cannot be read.
+                    failed = writeFailure(ErrorCode::io,
+                                          "the dropped file " + file->string() + " could not be copied: " + made.error().message,
+                                          made.error(), itemFolder, localized("import.failed.file.dropped"));
             } else {
                 failed = Error(ErrorCode::io, "Import: item failed to load: " + (error ? error->message : "no file"));
             }

@@ -27,7 +27,7 @@ public:
 
     // The uniform types a mode takes from outside, in order (none in marker and effects modes).
     [[nodiscard]] static const std::vector<std::string>& acceptedTypeIdentifiers(LibraryMode mode);
-    // Temporary "Import": one folder per drop or pick, removed when its import ends.
+    // The work folder's "Import": one folder per drop or pick, removed when its import ends.
     [[nodiscard]] static const std::filesystem::path& importScratchDir();
     [[nodiscard]] ImportOptions importOptions(size_t itemCount) const;
     using DropCompletion = std::function<void(std::optional<GUID> id, std::vector<ImportNote> notes,

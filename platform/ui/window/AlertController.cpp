@@ -161,6 +161,7 @@ std::shared_ptr<View> AlertController::loadView() {
         mTitleLabel->setNumberOfLines(0);
         mTitleLabel->setTextColor(labelColor());
         mTitleLabel->setText(*mTitle);
+        mTitleLabel->setAccessibilityIdentifier("ui/alert/title");
         mCard->addSubview(mTitleLabel);
     }
     if (mMessage && !mMessage->empty()) {
@@ -170,6 +171,7 @@ std::shared_ptr<View> AlertController::loadView() {
         mMessageLabel->setNumberOfLines(0);
         mMessageLabel->setTextColor(labelColor());
         mMessageLabel->setText(*mMessage);
+        mMessageLabel->setAccessibilityIdentifier("ui/alert/message");
         mCard->addSubview(mMessageLabel);
     }
     std::weak_ptr<ViewController> weak = weak_from_this();

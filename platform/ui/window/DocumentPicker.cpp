@@ -8,6 +8,9 @@
 #include "platform/ui/window/FileChooser.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <initializer_list>
 #include <string_view>
 #include <unistd.h>
 
@@ -51,23 +54,36 @@ std::optional<std::filesystem::path> exportStartFolder(const std::vector<std::fi
     return userHomeDirectory();
 }
 
-// The inbox of the copies in the process's temporary folder, and how its picks' folders begin.
+// The inbox of the copies in the process's work folder (a picked movie is large), and how its
+// picks' folders begin.
 constexpr std::string_view INBOX = "Inbox";
 constexpr std::string_view PICK_PREFIX = "pick-";
 
 // The folder of the copies of one pick, in the inbox.
-Result<std::filesystem::path> makePickFolder() { return ProcessTemporaryFolder::newFolderOfProcess(INBOX, PICK_PREFIX); }
+Result<std::filesystem::path> makePickFolder() {
+    return ProcessTemporaryFolder::newFolderOfProcess(INBOX, PICK_PREFIX, ProcessTemporaryFolder::workOfProcess());
+}
 
-void showFailure(const std::shared_ptr<ViewController>& over, const std::string& message) {
+// A copy into folder that failed, in one sentence: a folder without room says so, cause first;
+// any other failure is told by its own message.
+std::string copyFailure(const std::filesystem::path& folder, const std::filesystem::path& name, std::string_view done,
+                        const Error& error) {
+    for (const int full : {ENOSPC, EDQUOT})
+        if (error.message.ends_with(std::string(": ") + std::strerror(full)))
+            return "There is no room left in " + folder.string() + ": " + name.string() + " could not be " + std::string(done) + ".";
+    return error.message;
+}
+
+void showFailure(const std::shared_ptr<ViewController>& over, const std::string& title, const std::string& message) {
     if (!over) return;
-    auto alert = AlertController::make("The file could not be saved", message, AlertControllerStyle::alert);
+    auto alert = AlertController::make(title, message, AlertControllerStyle::alert);
     alert->addAction({"OK", AlertActionStyle::cancel, {}});
     over->present(alert, true);
 }
 
 }  // namespace
 
-std::filesystem::path pickedCopiesFolder() { return ProcessTemporaryFolder::ofProcess() / INBOX; }
+std::filesystem::path pickedCopiesFolder() { return ProcessTemporaryFolder::workOfProcess() / INBOX; }
 
 void removePickedCopies(const std::vector<std::filesystem::path>& files) {
     const std::filesystem::path inbox = pickedCopiesFolder();
@@ -112,7 +128,9 @@ Result<std::vector<std::filesystem::path>> writeChosenCopies(const std::vector<s
         const std::filesystem::path temporary = freeName(folder, hidden);
         if (const Status copied = fs::copyItem(file, temporary, true); !copied.ok()) {
             (void)fs::removeItem(temporary);
-            return Error::io("Cannot write " + target.string() + ": " + copied.error().message);
+            Error error = Error::io("Cannot write " + target.string() + ": " + copied.error().message);
+            error.userMessage = copyFailure(folder, target.filename(), "saved", error);
+            return error;
         }
         if (const Status renamed = fs::renameReplacing(temporary, target); !renamed.ok()) {
             (void)fs::removeItem(temporary);
@@ -187,19 +205,22 @@ void DocumentPickerViewController::answered(Result<std::vector<std::filesystem::
         const std::filesystem::path chosen =
             toFolder ? answer->front() : savedFilePath(answer->front(), mExported.front().filename());
         auto written = writeChosenCopies(mExported, chosen, toFolder, mAsCopy);
-        if (!written.ok()) return finish(std::nullopt, written.error().message);
+        if (!written.ok())
+            return finish(std::nullopt, written.error().userMessage.empty() ? written.error().message
+                                                                            : written.error().userMessage);
         if (!written->empty()) lastExport() = written->front().parent_path();
         return finish(std::move(*written), std::nullopt);
     }
     if (!mAsCopy) return finish(std::move(*answer), std::nullopt);
     auto pick = makePickFolder();
-    if (!pick.ok()) return finish(std::nullopt, pick.error().message);
+    if (!pick.ok()) return finish(std::nullopt, copyFailure(pickedCopiesFolder(), answer->front().filename(), "copied", pick.error()));
     std::vector<std::filesystem::path> copies;
     for (const auto& file : *answer) {
         const std::filesystem::path copy = freeName(*pick, file.filename());
         if (const Status s = fs::copyItem(file, copy); !s.ok()) {
             (void)fs::removeItem(*pick);
-            return finish(std::nullopt, "Cannot open " + file.string() + ": " + s.error().message);
+            const Error failed = Error::io("Cannot open " + file.string() + ": " + s.error().message);
+            return finish(std::nullopt, copyFailure(pickedCopiesFolder(), file.filename(), "copied", failed));
         }
         copies.push_back(copy);
     }
@@ -218,7 +239,8 @@ void DocumentPickerViewController::finish(std::optional<std::vector<std::filesys
     }
     if (const auto d = delegate()) d->documentPickerWasCancelled(*this);
     if (onCancelled) onCancelled();
-    if (failure) showFailure(presenting, *failure);
+    if (failure)
+        showFailure(presenting, isExporting() ? "The file could not be saved" : "The file could not be opened", *failure);
 }
 
 ActivityViewController::ActivityViewController(std::filesystem::path url) : mUrl(std::move(url)) {}

@@ -2,7 +2,7 @@
 // The document picker, the share sheet and the photo picker on the desktop's file chooser
 // (FileChooser.hpp). Presented, each asks the chooser once it has appeared and dismisses itself
 // with the answer. Opening gives the chosen files in place, or as copies in a folder of the pick
-// in the inbox of the process's temporary folder (pickedCopiesFolder), which their reader removes
+// in the inbox of the process's work folder (pickedCopiesFolder), which their reader removes
 // with removePickedCopies once it is done with them and which goes with the process otherwise;
 // exporting writes one file where the user saved it (savedFilePath), several into the folder the
 // user chose (a name that is taken gets a number), each copy synced before it is reported;
@@ -97,8 +97,8 @@ protected:
     [[nodiscard]] FileChooserRequest request() const override;
 };
 
-// The inbox of the opening pickers' copies: "Inbox" in ProcessTemporaryFolder::ofProcess(), a
-// folder of each pick in it.
+// The inbox of the opening pickers' copies: "Inbox" in ProcessTemporaryFolder::workOfProcess(),
+// a folder of each pick in it.
 [[nodiscard]] std::filesystem::path pickedCopiesFolder();
 // Removes the files that are an opening picker's copies, and the folder of their pick once it is
 // empty, for a reader that is done with them. Any other file stays: the files of a pick in place
@@ -115,7 +115,9 @@ void removePickedCopies(const std::vector<std::filesystem::path>& files);
 
 // Copies the files to where the user chose: one to the file, several into the folder (a taken
 // name gets a number); each written beside its place, synced and renamed there, so a failure
-// leaves no part of a file. Moves instead when not as copies. The paths written.
+// leaves no part of a file. Moves instead when not as copies. The paths written; a failure's
+// userMessage tells a folder without room in one sentence. A copy an opening picker cannot make
+// is told the same way.
 [[nodiscard]] Result<std::vector<std::filesystem::path>> writeChosenCopies(const std::vector<std::filesystem::path>& files,
                                                                           const std::filesystem::path& chosen, bool toFolder,
                                                                           bool asCopy = true);
