@@ -1,5 +1,7 @@
 #include "tests/testkit/PrivateMounts.hpp"
 
+#include "tests/testkit/Prerequisite.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -30,7 +32,9 @@ bool inPrivateMounts() { return std::getenv(CHILD_MARK) != nullptr; }
 
 bool runsHereInPrivateMounts() {
     if (!runsAsRoot()) {
-        std::printf("skipped: needs root\n");
+        // Under CI a test that did not run is no pass.
+        if (test::runsUnderCi()) ADD_FAILURE() << "needs root for its mounts";
+        else std::printf("skipped: needs root\n");
         return false;
     }
     if (inPrivateMounts()) return true;

@@ -17,8 +17,8 @@ namespace pemlark::testkit {
 // test passed there); -1 when the child could not be made.
 [[nodiscard]] int rerunCurrentTestInPrivateMounts();
 // The opening of a test of real mounts: true in the child with private mounts, where the test goes
-// on; false elsewhere, once "skipped: needs root" is printed or the test has run in such a child
-// (its failure failing this test too).
+// on; false elsewhere, once "skipped: needs root" is printed (a failure under CI) or the test has
+// run in such a child (its failure failing this test too).
 [[nodiscard]] bool runsHereInPrivateMounts();
 
 // In a child with private mounts only. Each fails the calling test (through gtest) when the
