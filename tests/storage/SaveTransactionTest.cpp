@@ -302,8 +302,9 @@ TEST_F(SaveTransactionTest, OpeningOrSavingRemovesThePartialFilesOfKilledWriters
         write(package() / users, "the user's");
     const testkit::TreeSnapshot kept = testkit::snapshotTree(ProjectPaths::rootProjectsDir());
     const auto plantLeftovers = [&] {
-        for (const std::string& file : {"Videos/.B.mov." + dead + "-0.partial", "Videos/.C.mov." + running + "-3.partial",
-                                        "Audio/.D.wav." + dead + "-1.partial", ".data." + running + "-2.partial"})
+        for (const std::string& file :
+             {"Videos/.B.mov." + dead + "-0.partial", "Videos/.C.mov." + running + "-3.partial",
+              "Audio/.D.wav." + dead + "-1.partial", ".data." + running + "-2.partial"})
             write(package() / file, "left by a killed writer");
     };
     // The entries of partial names among the snapshot's, with their bytes.
