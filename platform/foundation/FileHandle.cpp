@@ -126,8 +126,8 @@ std::optional<int64_t> partialFileWriter(std::string_view name) {
     const size_t dash = tail.find('-');
     if (dash == std::string_view::npos) return std::nullopt;
     const std::string_view pid = tail.substr(0, dash), counter = tail.substr(dash + 1);
-    // A process id has at most 7 digits (4194304), the counter at most 20.
-    if (!isDecimal(pid) || pid.size() > 9 || !isDecimal(counter) || counter.size() > 20) return std::nullopt;
+    // A process id takes at most 7 digits (pid_max is at most 4194304), the counter at most 20.
+    if (!isDecimal(pid) || pid.size() > 7 || !isDecimal(counter) || counter.size() > 20) return std::nullopt;
     const int64_t writer = std::stoll(std::string(pid));
     if (writer <= 0) return std::nullopt;
     return writer;

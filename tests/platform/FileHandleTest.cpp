@@ -107,7 +107,7 @@ const PartialNameCase PARTIAL_NAME_CASES[] = {
     {"no process id", ".clip.-3.partial", std::nullopt},
     {"letters in the id", ".clip.1a-3.partial", std::nullopt},
     {"process id 0", ".clip.0-3.partial", std::nullopt},
-    {"an id of ten digits", ".clip.1234567890-3.partial", std::nullopt},
+    {"an id of eight digits", ".clip.12345678-3.partial", std::nullopt},
     {"another suffix", ".clip.12-3.part", std::nullopt},
     {"an atomic write's temporary", ".clip.tmp-12-3", std::nullopt},
 };
