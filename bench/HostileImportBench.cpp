@@ -6,10 +6,13 @@
 // nested twelve deep, one of a million gradient stops and one of two million path commands; a
 // project file of 2,000 nested groups; palettes of one colour claiming a capacity of 10^18, of a
 // million colours and of one gradient of a million stops. Each is imported by Import::importFile
-// into a project open in an editor, in a child process of its own: the row tells the outcome
-// (imported with its notes, or the error's code and message), the import's time, the child's peak
-// resident set (ru_maxrss from wait4) and its ratio to the peak of a child that only holds the
-// project open at rest. Beside it the program a user would otherwise open the file with reads the
+// into a project open in an editor, in a child process of its own with the program's resource
+// budget, the editor's autosave asked ten times a second meanwhile: the row tells the outcome (imported
+// with its notes, or the error's code and message), the import's time, the main thread's longest
+// stretch without a break while it imports (a batch of its queue, or an autosave asked), the time
+// of the save the library makes after it (on the main thread), the child's peak resident set
+// (ru_maxrss from wait4) and its ratio to the peak of a child that only holds the project open at
+// rest. Beside it the program a user would otherwise open the file with reads the
 // same file (ffmpeg converting the sound to 44.1 kHz or coding the movie again, ImageMagick
 // coalescing the GIF's frames, rsvg-convert drawing the SVG; the project file and the palettes are
 // ours alone). Either side still running after 60 s is ended there and its row says so.
@@ -17,10 +20,12 @@
 #include "EditorBenchSetup.hpp"
 #include "UserFolders.hpp"
 
+#include "engine/editor/ProjectAutosave.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/import/Import.hpp"
 #include "engine/storage/ProjectSaves.hpp"
 #include "engine/storage/Zip.hpp"
+#include "engine/support/AvailableMemory.hpp"
 #include "tests/testkit/ImageTestFiles.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/MediaFixtures.hpp"
@@ -35,6 +40,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -44,6 +50,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pemlark {
@@ -184,6 +191,8 @@ struct Measured {
     std::string outcome;
     double seconds = 0;
     double peakMiB = 0;  // the child's whole peak resident set (ru_maxrss)
+    double longestMainMs = 0;  // the longest stretch the main thread ran without a break while it imported
+    double saveSeconds = 0;    // the save the library makes once an import has ended, on the main thread
     bool finished = false;
 };
 
@@ -195,8 +204,41 @@ std::string describe(const std::optional<ImportResult>& result, const std::optio
     return text;
 }
 
-// A child opens a project in an editor and, given a file, imports it there; the parent reads
-// the child's peak from wait4. Without a file the child is the program at rest.
+// The main thread as the program's run loop drives it: each drain is one batch of the work that
+// was due, after which the window system's events are taken; its longest batch, in milliseconds.
+struct MainThreadWatch {
+    double longestMs = 0;
+    void ran(std::chrono::steady_clock::time_point since) {
+        const auto took = std::chrono::steady_clock::now() - since;
+        longestMs = std::max(longestMs, std::chrono::duration<double, std::milli>(took).count());
+    }
+    // Drains until done() holds, the autosave asked every AUTOSAVE_ASKED meanwhile; false after limit.
+    bool drainUntil(const std::function<bool()>& done, ProjectAutosave& autosave) {
+        const auto start = std::chrono::steady_clock::now();
+        auto asked = start;
+        while (!done()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - start > LIMIT) return false;
+            if (now - asked >= AUTOSAVE_ASKED) {
+                asked = now;
+                autosave.tick();
+                ran(now);
+            }
+            const auto batch = std::chrono::steady_clock::now();
+            if (dispatch::drainMainQueue() == 0) std::this_thread::yield();
+            else ran(batch);
+        }
+        return true;
+    }
+    // The autosave is asked ten times a second, as its 30 s timer may fire at any moment of an
+    // import.
+    static constexpr std::chrono::milliseconds AUTOSAVE_ASKED{100};
+};
+
+// A child opens a project in an editor and, given a file, imports it there as the program does:
+// with the program's resource budget, the editor screen's autosave asked meanwhile, and the
+// library's save once the import has ended; the parent reads the child's peak from wait4.
+// Without a file the child is the program at rest.
 Measured importInChild(const std::optional<std::filesystem::path>& file) {
     int fds[2];
     if (::pipe(fds) != 0) return {"no pipe"};
@@ -205,23 +247,33 @@ Measured importInChild(const std::optional<std::filesystem::path>& file) {
     if (pid == 0) {
         ::close(fds[0]);
         bench::RefreshBenchEditor setup(0);
+        const auto available = int64_t(std::min<uint64_t>(get_available_memory(), uint64_t(INT64_MAX)));
+        setup.engine->resourceManager()->setMemoryLimitInBytes(Engine::calculateResourceBudgetFor(available));
+        ProjectAutosave autosave(setup.editContext);
         testkit::drainAll();
         std::optional<std::string> outcome;
         const auto began = std::chrono::steady_clock::now();
         bool finished = true;
+        MainThreadWatch watch;
+        double saveSeconds = 0;
         if (file) {
             Import::importFile(*file, setup.engine, setup.editor, nullptr, ImportOptions{},
                                std::make_shared<Progress>(),
                                [&](std::optional<ImportResult> result, std::optional<Error> error) {
                                    outcome = describe(result, error);
                                });
-            finished = testkit::drainUntil([&] { return outcome.has_value(); }, LIMIT);
+            finished = watch.drainUntil([&] { return outcome.has_value(); }, autosave);
         } else {
             outcome = "at rest";
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        if (file && finished) {
+            const auto saving = std::chrono::steady_clock::now();
+            (void)setup.editor->saveUnsavedChanges();
+            saveSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - saving).count();
+        }
         std::ostringstream line;
-        line << finished << ' ' << seconds << ' '
+        line << finished << ' ' << seconds << ' ' << watch.longestMs << ' ' << saveSeconds << ' '
              << (finished ? *outcome : "still importing after " + std::to_string(LIMIT.count()) + " s") << '\n';
         const std::string text = line.str();
         (void)!::write(fds[1], text.data(), text.size());
@@ -242,7 +294,7 @@ Measured importInChild(const std::optional<std::filesystem::path>& file) {
     const bench::ChildRun run = bench::finishChild(pid, start);
     m.peakMiB = run.peakMiB;
     std::istringstream in(text);
-    if (in >> m.finished >> m.seconds) {
+    if (in >> m.finished >> m.seconds >> m.longestMainMs >> m.saveSeconds) {
         in.get();
         std::getline(in, m.outcome);
     }
@@ -318,6 +370,8 @@ void hostileRow(benchmark::State& state, const std::function<std::filesystem::pa
     const double idlePeak = idle().peakMiB;
     state.counters["file_KB"] = double(std::filesystem::file_size(file)) / 1e3;
     state.counters["import_s"] = ours.seconds;
+    state.counters["save_after_s"] = ours.saveSeconds;
+    state.counters["longest_main_ms"] = ours.longestMainMs;
     state.counters["peak_MiB"] = ours.peakMiB;
     state.counters["idle_peak_MiB"] = idlePeak;
     state.counters["over_idle_MiB"] = ours.peakMiB - idlePeak;

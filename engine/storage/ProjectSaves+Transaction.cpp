@@ -11,6 +11,7 @@
 #include "engine/storage/AnimationClipLoader.hpp"
 #include "engine/storage/ProjectPaths.hpp"
 #include "platform/foundation/FileCoordination.hpp"
+#include "platform/foundation/FileHandle.hpp"
 #include "platform/foundation/FileSystem.hpp"
 
 #include <optional>
@@ -229,6 +230,7 @@ ProjectSaves::KeptTextureFiles ProjectSaves::removeLeftovers(const Project& proj
 
     removeLeftoverTemporaryFiles(package);
     for (const std::string_view folder : COMMITTABLE_FOLDERS) removeLeftoverTemporaryFiles(package / folder);
+    removeLeftoverPartialFiles(project.id(), true);
 
     // Texture files that no record of the project and no history entry names. They are garbage
     // only when every record that could name one was read and agrees with the package: after
@@ -278,6 +280,19 @@ ProjectSaves::KeptTextureFiles ProjectSaves::removeLeftovers(const Project& proj
         kept.keptAside.push_back(std::move(*aside));
     }
     return kept;
+}
+
+void ProjectSaves::removeLeftoverPartialFiles(const GUID& projectId, bool withTextures) {
+    if (!FileIO::fileNameForId(projectId.text())) return;
+    const std::filesystem::path package = withoutSeparator(ProjectPaths::projectFolderPath(projectId));
+    const auto sweep = [&](const std::filesystem::path& folder) {
+        for (const std::filesystem::path& file : removePartialFilesOfOtherProcesses(folder))
+            Logger::shared().info("Project " + projectId.text() + ": removed the partial file of a killed writer " +
+                                  file.string());
+    };
+    sweep(package);
+    for (const std::string_view folder : COMMITTABLE_FOLDERS)
+        if (withTextures || folder != "Textures") sweep(package / folder);
 }
 
 std::filesystem::path ProjectSaves::damagedFolderPath(const GUID& projectId) {

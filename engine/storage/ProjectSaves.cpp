@@ -70,6 +70,7 @@ Status ProjectSaves::saveProjectAndLibraries(Project& project, ProjectLibrarySer
     // whole first: its files are moved into place, or this save would leave them behind.
     setSavedGeneration(project.id(), project.saveCommit().generation);
     if (Status complete = completeCommittedSave(project); !complete) return fail(complete.error());
+    removeLeftoverPartialFiles(project.id(), false);
 
     if (registry) registry->cleanup(resources, clips, project.mutableEditState(), package);
     // The first failure is the save's; the later steps run all the same.

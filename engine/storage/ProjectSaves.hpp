@@ -78,6 +78,12 @@ public:
         std::string why;  // in a few words, the first disagreement of the records with the package
     };
     static KeptTextureFiles removeLeftovers(const Project& project, const std::unordered_set<GUID>& historyTextures = {});
+    // The partial files (createPartialFileBeside) of another process's writers in the package and
+    // its folders, the textures' only when withTextures. The library's lock lets one process alone
+    // write in its packages, so each is a killed writer's; this process's own stay, as an import
+    // may be writing one. The open removes them in every folder; a save in all but the textures'
+    // folder, which may hold thousands of files and takes no partial file. Logs what it removes.
+    static void removeLeftoverPartialFiles(const GUID& projectId, bool withTextures);
     // "<package>/Damaged/": files of a damaged project kept aside, below their relative paths.
     static constexpr std::string_view damagedFolderName = "Damaged";
     [[nodiscard]] static std::filesystem::path damagedFolderPath(const GUID& projectId);

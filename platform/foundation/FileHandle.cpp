@@ -47,6 +47,14 @@ std::string partialPrefix(const std::filesystem::path& target) {
     return prefix;
 }
 
+bool isDecimal(std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos; }
+
+// A regular file (no link, no folder) still at path.
+bool isRegularFile(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 // Removes the partial files of target that a process no longer running left (one killed while it
 // wrote): the name's process id is gone. A live writer's, this process's, and every other name stay.
 void removeAbandonedPartials(const std::filesystem::path& target) {
@@ -54,19 +62,15 @@ void removeAbandonedPartials(const std::filesystem::path& target) {
     if (!names) return;
     const std::string prefix = partialPrefix(target);
     for (const std::string& name : *names) {
-        if (!name.starts_with(prefix) || !name.ends_with(PARTIAL_SUFFIX)) continue;
-        const std::string_view middle =
-            std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - PARTIAL_SUFFIX.size());
-        const size_t dash = middle.find('-');
-        const std::string_view digits = middle.substr(0, dash);
-        if (dash == std::string_view::npos || digits.empty() || digits.size() > 9 ||
-            digits.find_first_not_of("0123456789") != std::string_view::npos)
+        const std::optional<int64_t> writer = partialFileWriter(name);
+        // Target's own: what follows the prefix is "<pid>-<n>.partial" alone.
+        if (!writer || !name.starts_with(prefix) ||
+            name.find('.', prefix.size()) != name.size() - PARTIAL_SUFFIX.size())
             continue;
-        const pid_t writer = pid_t(std::stol(std::string(digits)));
-        if (writer <= 0 || writer == ::getpid() || ::kill(writer, 0) == 0 || errno != ESRCH) continue;
+        const auto pid = pid_t(*writer);
+        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
         const std::filesystem::path path = target.parent_path() / name;
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) (void)pemlark::fs::calls().unlink(path.c_str());
+        if (isRegularFile(path)) (void)pemlark::fs::calls().unlink(path.c_str());
     }
 }
 
@@ -110,6 +114,37 @@ Result<PartialFile> createPartialFileBeside(const std::filesystem::path& target)
         code = errno;
     }
     return fileHandleError("cannot create", path.string(), code);
+}
+
+std::optional<int64_t> partialFileWriter(std::string_view name) {
+    // ".<name>.<pid>-<n>.partial", the name not empty.
+    if (name.size() < 2 || name[0] != '.' || !name.ends_with(PARTIAL_SUFFIX)) return std::nullopt;
+    const std::string_view stem = name.substr(0, name.size() - PARTIAL_SUFFIX.size());
+    const size_t dot = stem.rfind('.');
+    if (dot == std::string_view::npos || dot < 2) return std::nullopt;
+    const std::string_view tail = stem.substr(dot + 1);
+    const size_t dash = tail.find('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    const std::string_view pid = tail.substr(0, dash), counter = tail.substr(dash + 1);
+    // A process id takes at most 7 digits (pid_max is at most 4194304), the counter at most 20.
+    if (!isDecimal(pid) || pid.size() > 7 || !isDecimal(counter) || counter.size() > 20) return std::nullopt;
+    const int64_t writer = std::stoll(std::string(pid));
+    if (writer <= 0) return std::nullopt;
+    return writer;
+}
+
+std::vector<std::filesystem::path> removePartialFilesOfOtherProcesses(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> removed;
+    const Result<std::vector<std::string>> names = pemlark::fs::listFolder(folder);
+    if (!names) return removed;
+    const int64_t self = ::getpid();
+    for (const std::string& name : *names) {
+        const std::optional<int64_t> writer = partialFileWriter(name);
+        if (!writer || *writer == self) continue;
+        const std::filesystem::path path = folder / name;
+        if (isRegularFile(path) && pemlark::fs::calls().unlink(path.c_str()) == 0) removed.push_back(path);
+    }
+    return removed;
 }
 
 FileHandle::FileHandle(FileHandle&& other) noexcept

@@ -7,7 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
+#include <string_view>
+#include <vector>
 
 namespace pemlark {
 
@@ -69,5 +72,12 @@ struct PartialFile {
 // one process or in two, never write into one file. The partial files of target whose process no
 // longer runs (a writer killed) are removed first.
 [[nodiscard]] Result<PartialFile> createPartialFileBeside(const std::filesystem::path& target);
+// The writer's process id in a name createPartialFileBeside makes; none for any other name.
+[[nodiscard]] std::optional<int64_t> partialFileWriter(std::string_view name);
+// Removes the partial files in folder that any process but this one made, and returns them. Only
+// for a folder this process alone writes in (one a lock of the program keeps for it): each such
+// file is then one a killed writer left, whatever runs now under its process id. This process's
+// own stay, as one may be a live writer's.
+std::vector<std::filesystem::path> removePartialFilesOfOtherProcesses(const std::filesystem::path& folder);
 
 }  // namespace pemlark

@@ -5,9 +5,10 @@
 // destroyed by another client or the X server lost; started again, the stroke's pixels are there.
 // The project's picture stored as the program ends shows the stroke too, over the one an earlier
 // leave stored, and so does its card on the projects screen.
-// A movie imported beside a stroke saves, and both come back with the movie playing; a save that
-// cannot write asks before the program quits. A full temporary folder costs neither an export nor
-// the save of a stroke; an export on a full library disk says which folder has no room.
+// A movie imported beside a stroke saves, and both come back with the movie playing; the partial
+// file of a movie import killed goes when its project opens again; a save that cannot write asks
+// before the program quits. A full temporary folder costs neither an export nor the save of a
+// stroke; an export on a full library disk says which folder has no room.
 #include "tests/app/AppStrokeSessionSupport.hpp"
 
 #include "tests/testkit/PrivateMounts.hpp"
@@ -433,6 +434,60 @@ TEST_F(AppDoorsSession, AnExportOnAFullLibraryDiskSaysWhichFolderHasNoRoom) {
     const std::string& log = app->standardError();
     EXPECT_NE(log.find((*work / "Exports").string()), std::string::npos) << log;
     EXPECT_NE(log.find("No space left on device"), std::string::npos) << log;
+}
+
+// The partial files of a folder (a writer's name for what it has not finished).
+std::vector<std::filesystem::path> partialFilesIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.path().filename().string().ends_with(".partial")) found.push_back(entry.path());
+    return found;
+}
+
+// Killed (SIGKILL) while a movie it was handed is copied into the open project: the copy's partial
+// file stays in the package, and goes when the project opens in the next launch, which finds the
+// project as its last save left it.
+TEST_F(AppDoorsSession, APartialFileOfAMovieImportKilledGoesWhenTheProjectOpensAgain) {
+    if (test::runShell("command -v ffmpeg >/dev/null") != 0) PEMLARK_MISSING() << "skipped: no ffmpeg";
+    // Long enough that its copy is still being written when the kill comes.
+    const std::filesystem::path movie = test::engineTestRoot() / "long.mp4";
+    ASSERT_EQ(test::runShell("ffmpeg -v error -y -f lavfi -i testsrc=size=640x480:rate=30 -t 60 -preset ultrafast "
+                             "-pix_fmt yuv420p " +
+                             test::shellQuoted(movie.string())),
+              0);
+    const GUID project = makeProject("Killed import");
+    engine.reset();
+    const std::filesystem::path videos = ProjectPaths::projectFolderPath(project) / "Videos";
+    auto app = start();
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + project.text()));
+    {
+        AppProcess second({movie.string()}, environment());
+        EXPECT_EQ(second.wait(), 0) << "the running program takes the movie";
+    }
+    ASSERT_TRUE(session.waitUntil([&] { return !partialFilesIn(videos).empty(); }, PROCESS_LIMIT))
+        << "the movie's copy began";
+    app->signal(SIGKILL);
+    EXPECT_EQ(app->wait(), -1);
+    ASSERT_EQ(app->standardOutput().find("Imported " + movie.string()), std::string::npos) << "killed mid-import";
+    const std::vector<std::filesystem::path> left = partialFilesIn(videos);
+    ASSERT_EQ(left.size(), 1u) << "the killed copy's partial file";
+
+    app = start();
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + project.text()));
+    EXPECT_TRUE(session.waitUntil([&] { return partialFilesIn(videos).empty(); }, PROCESS_LIMIT))
+        << left.front() << " is still there";
+    EXPECT_EQ(leave(*app, Door::keys), 0) << app->standardError();
+    EXPECT_TRUE(partialFilesIn(videos).empty());
+    engine = Engine::make();
+    library().loadProjects();
+    const std::shared_ptr<Project> stored = library().getProject(project);
+    ASSERT_TRUE(stored);
+    const auto resources = std::dynamic_pointer_cast<ProjectResources>(stored->resources());
+    ASSERT_TRUE(resources);
+    EXPECT_TRUE(resources->videos.value().empty()) << "the last save, without the movie";
 }
 
 // A save that cannot write (a file where the package's staging folder goes): Ctrl+Q asks, Cancel

@@ -2,6 +2,9 @@
 // one pixel layer per frame (a repeated frame sharing the texture before it), insertion and filing
 // as asked; bytes that are no GIF, and a cancel at any frame, leave nothing in the project; frames
 // beyond the decode bound cover the clip; frames whose fitted textures pass the budget are refused.
+#include "engine/editor/ProjectAutosave.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/ProjectHolds.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/import/GifImporter.hpp"
 #include "engine/io/import/Import.hpp"
@@ -10,9 +13,13 @@
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/layers/symbol/SymbolLayer.hpp"
 #include "engine/model/project/ProjectResources.hpp"
+#include "engine/storage/AnimationClipLoader.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "platform/image/GifSource.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/testkit/ErrorTestSupport.hpp"
+#include "tests/testkit/ImageTestFiles.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 
@@ -211,6 +218,56 @@ TEST_F(GifImport, TheEntryPointFilesTheClipAndReportsOnlyTheError) {
     ASSERT_TRUE(made);
     EXPECT_EQ(engine->animationClips()->getIfLoaded(*made)->name(), "Spinner");
     EXPECT_EQ(project->resources()->folders.parentFolders.at(made->id), *options.folderId);
+}
+
+// An autosave asked while a GIF of several batches imports waits: nothing of the half-made clip
+// is written, and however often it was asked, one save once the import is in the project writes
+// the clip whole, every frame's pixel layer in it.
+TEST_F(GifImport, AnAutosaveAskedDuringTheImportSavesTheWholeClipOnceItHasEnded) {
+    testing::TempDirectory temp;
+    const std::filesystem::path file = temp.path() / "Many.gif";
+    constexpr int64_t FRAMES = 300;
+    {
+        const std::vector<std::byte> bytes = test::gifOfOnePixelFrames(10, FRAMES);
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    ProjectAutosave autosave(screen->editContext);
+    ImportOptions options;
+    options.addToCurrentClip = false;
+    const auto before = clips();
+    const int64_t generation = ProjectSaves::savedGeneration(project->id());
+    std::optional<std::optional<Error>> outcome;
+    Import::importFile(file, engine, screen->editor, nullptr, options, std::make_shared<Progress>(),
+                       [&](std::optional<ImportResult>, std::optional<Error> error) { outcome = error; });
+    std::optional<AnimationClipHandle> made;
+    for (const AnimationClipHandle& handle : clips())
+        if (!before.contains(handle)) made = handle;
+    ASSERT_TRUE(made);
+    const std::filesystem::path clipFile = ProjectPaths::pathForAnimation(made->id, project->id());
+    int askedWhileHeld = 0;
+    const bool ended = testkit::drainUntil([&] {
+        if (outcome) return true;
+        if (screen->editContext->holds->isHeld()) {
+            autosave.tick();
+            ++askedWhileHeld;
+            EXPECT_TRUE(autosave.isWaiting());
+        }
+        EXPECT_EQ(ProjectSaves::savedGeneration(project->id()), generation) << "no save while it imports";
+        EXPECT_FALSE(std::filesystem::exists(ProjectSaves::currentPath(clipFile, project->id())));
+        return false;
+    });
+    ASSERT_TRUE(ended);
+    ASSERT_FALSE(*outcome) << (*outcome)->message;
+    EXPECT_GE(askedWhileHeld, 1);
+    ASSERT_TRUE(testkit::drainUntil([&] { return !autosave.isWaiting(); }));
+    testkit::drainAll();
+    EXPECT_EQ(ProjectSaves::savedGeneration(project->id()), generation + 1) << "one save, however often asked";
+    const Result<AnimationClipLoader::PixelLayerCensus> saved =
+        AnimationClipLoader::pixelLayerCensus(ProjectSaves::currentPath(clipFile, project->id()));
+    ASSERT_TRUE(saved) << saved.error().message;
+    EXPECT_TRUE(saved->damage.empty()) << saved->damage.front();
+    EXPECT_EQ(int64_t(saved->pixelLayers.size()), FRAMES);
 }
 
 // A GIF damaged or cut off comes in with the frames read before the damage, and a note that says

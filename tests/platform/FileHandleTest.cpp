@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -87,6 +89,67 @@ TEST(FileHandle, PartialFilesOfOneTargetAreEachTheWritersOwn) {
     const Result<PartialFile> nowhere = createPartialFileBeside(dir.path() / "missing" / "Demo.mp4");
     ASSERT_FALSE(nowhere);
     EXPECT_NE(nowhere.error().message.find("missing/.Demo.mp4."), std::string::npos) << nowhere.error().message;
+}
+
+struct PartialNameCase {
+    const char* label;
+    const char* name;
+    std::optional<int64_t> writer;
+};
+const PartialNameCase PARTIAL_NAME_CASES[] = {
+    {"a movie's", ".ABC.mov.4242-0.partial", 4242},
+    {"a counter past 32 bits", ".Demo.mp4.7-18446744073709551615.partial", 7},
+    {"a name with dots", ".a.b.c.12-3.partial", 12},
+    {"hidden, without a writer", ".notes.partial", std::nullopt},
+    {"not hidden", "clip.12-3.partial", std::nullopt},
+    {"no name before the writer", "..12-3.partial", std::nullopt},
+    {"no counter", ".clip.12-.partial", std::nullopt},
+    {"no process id", ".clip.-3.partial", std::nullopt},
+    {"letters in the id", ".clip.1a-3.partial", std::nullopt},
+    {"process id 0", ".clip.0-3.partial", std::nullopt},
+    {"an id of eight digits", ".clip.12345678-3.partial", std::nullopt},
+    {"another suffix", ".clip.12-3.part", std::nullopt},
+    {"an atomic write's temporary", ".clip.tmp-12-3", std::nullopt},
+};
+
+TEST(FileHandle, PartialNamesTellTheirWriter) {
+    for (const PartialNameCase& c : PARTIAL_NAME_CASES) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(partialFileWriter(c.name), c.writer);
+    }
+    Result<PartialFile> made = createPartialFileBeside(TempDirectory().path() / "Demo.mp4");
+    ASSERT_TRUE(made) << made.error().message;
+    EXPECT_EQ(partialFileWriter(made->path.filename().string()), int64_t(::getpid()));
+}
+
+// In a folder only this process writes in, a partial file of any other process is a killed
+// writer's, also when its process id now names a running process; this process's own and
+// everything else stay.
+TEST(FileHandle, PartialFilesOfOtherProcessesAreRemovedAndNothingElse) {
+    TempDirectory dir;
+    const std::string self = std::to_string(::getpid());
+    const std::vector<std::filesystem::path> others{
+        dir.write(".A.mov.1-0.partial", "init's id now"),
+        dir.write(".B.mov." + std::to_string(::getppid()) + "-4.partial", "the parent's id now"),
+    };
+    const std::vector<std::filesystem::path> kept{
+        dir.write(".C.mov." + self + "-0.partial", "a live writer's"),
+        dir.write(".notes.partial", "the user's"),
+        dir.write("clip.partial", "the user's"),
+        dir.write("C.mov", "a movie"),
+    };
+    std::filesystem::create_directory(dir.path() / ".D.mov.1-0.partial");
+    std::filesystem::create_symlink(dir.path() / "C.mov", dir.path() / ".E.mov.1-0.partial");
+
+    std::vector<std::filesystem::path> removed = removePartialFilesOfOtherProcesses(dir.path());
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, others);
+    for (const std::filesystem::path& file : others) EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    for (const std::filesystem::path& file : kept) EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / ".D.mov.1-0.partial")) << "a folder is no partial file";
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / ".E.mov.1-0.partial")) << "nor is a link";
+    EXPECT_EQ(contents(dir.path() / "C.mov"), "a movie");
+    EXPECT_TRUE(removePartialFilesOfOtherProcesses(dir.path() / "missing").empty());
 }
 
 TEST(FileHandle, ForWritingOpensOnlyExistingFiles) {

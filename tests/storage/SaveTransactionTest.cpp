@@ -281,6 +281,54 @@ TEST_F(SaveTransactionTest, OpeningRemovesWhatNoSaveNamesAndKeepsEverythingElse)
     EXPECT_EQ(*state, last);
 }
 
+// The partial files another process's writers left in the package (a movie's copy killed while
+// it was written) go when it opens, also those whose process id now names a running process; a
+// save removes those of the folders an import writes in. This process's own (an import writing
+// while the project saves) and the user's files of like names stay byte for byte.
+TEST_F(SaveTransactionTest, OpeningOrSavingRemovesThePartialFilesOfKilledWritersAlone) {
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string dead = std::to_string(gone), running = std::to_string(::getppid()),
+                      self = std::to_string(::getpid());
+    const auto write = [](const std::filesystem::path& file, const std::string& text) {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << text;
+    };
+    write(package() / "Videos" / (".A.mov." + self + "-0.partial"), "this process's writer at work");
+    for (const char* users : {"Videos/.notes.partial", "Videos/clip.partial", "Audio/.take.partial",
+                              "Videos/.A.mov.12x-0.partial", ".data.partial"})
+        write(package() / users, "the user's");
+    const testkit::TreeSnapshot kept = testkit::snapshotTree(ProjectPaths::rootProjectsDir());
+    const auto plantLeftovers = [&] {
+        for (const std::string& file :
+             {"Videos/.B.mov." + dead + "-0.partial", "Videos/.C.mov." + running + "-3.partial",
+              "Audio/.D.wav." + dead + "-1.partial", ".data." + running + "-2.partial"})
+            write(package() / file, "left by a killed writer");
+    };
+    // The entries of partial names among the snapshot's, with their bytes.
+    const auto partialsOf = [](testkit::TreeSnapshot tree) {
+        std::erase_if(tree, [](const auto& entry) { return !entry.first.ends_with(".partial"); });
+        return tree;
+    };
+
+    plantLeftovers();
+    write(package() / "Textures" / (".film.texture.0." + dead + "-5.partial"), "left by a killed writer");
+    Result<std::shared_ptr<Project>> project = savetest::openInFreshEngine(engine, id);
+    ASSERT_TRUE(project) << project.error().message;
+    const testkit::TreeSnapshot opened = testkit::snapshotTree(ProjectPaths::rootProjectsDir());
+    EXPECT_EQ(opened, kept) << testkit::differences(kept, opened);
+
+    const testkit::TreeSnapshot keptPartials = partialsOf(kept);
+    ASSERT_EQ(keptPartials.size(), 6u);
+    plantLeftovers();
+    savetest::editFilm(**project, *engine, 1);
+    ASSERT_TRUE(ProjectSaves::save(**project, services()));
+    const testkit::TreeSnapshot saved = partialsOf(testkit::snapshotTree(ProjectPaths::rootProjectsDir()));
+    EXPECT_EQ(saved, keptPartials) << testkit::differences(keptPartials, saved);
+}
+
 // A save whose files cannot all be moved into place after its commit is saved: its files are read
 // where they are, and the next listing moves them; nothing of it is taken for a leftover.
 TEST_F(SaveTransactionTest, ACommittedSaveLeftBesideThePackageIsFinishedByTheNextListing) {

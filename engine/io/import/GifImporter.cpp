@@ -1,5 +1,6 @@
-// The GIF import's chain of frame steps. Its state lives on the main thread; the export queue
-// only composites and decodes the frame in flight, one at a time.
+// The GIF import's chain of frame batches. Its state lives on the main thread; the export queue
+// only composites and decodes the batch in flight, one batch at a time, while the main thread
+// places the batch before it.
 #include "engine/io/import/GifImporter.hpp"
 
 #include "engine/core/ImageDecoding.hpp"
@@ -32,6 +33,22 @@ namespace pemlark {
 namespace {
 
 inline constexpr float GIF_CLIP_FPS = 100;
+// A batch holds at most this many frames, and past its first frame no more pixels than
+// BATCH_BYTES: a hop between the queues per frame would cost more than the frame (two thread
+// wake-ups and a turn of the run loop), and the main thread places 128 small frames in a few
+// milliseconds.
+inline constexpr size_t FRAMES_PER_BATCH = 128;
+inline constexpr int64_t BATCH_BYTES = int64_t(32) << 20;
+
+// One frame as the export queue made it: its pixels, or none for a frame that repeats the one
+// before or does not decode, and its delay in clip frames (read there: the source is the export
+// queue's while a batch is in flight).
+struct DecodedFrame {
+    std::optional<PixelPointer<BGRAPixel>> pixels;
+    bool repeats = false;
+    int64_t duration = 1;
+};
+using DecodedBatch = std::vector<DecodedFrame>;
 
 struct GifImport {
     // Touched by the export queue's job only while that job runs.
@@ -43,6 +60,8 @@ struct GifImport {
     int64_t framesWithoutPixels = 0;
     std::vector<GUID> drawingIds;
     std::vector<SharedTexture::Owner> addedOwners;
+    // The pixel layer of frame 0, made before its pixels come.
+    std::shared_ptr<PixelLayer> firstLayer;
     // The layer of the last frame that came in with pixels: a frame that repeats it shares its
     // texture.
     std::shared_ptr<PixelLayer> lastWithPixels;
@@ -55,8 +74,6 @@ struct GifImport {
 
     explicit GifImport(image::GifSource s) : source(std::move(s)) {}
 };
-
-void loadFrame(const std::shared_ptr<GifImport>& state, int64_t index, bool testEnd);
 
 void finishImport(const std::shared_ptr<GifImport>& state) {
     GifImport& s = *state;
@@ -106,11 +123,8 @@ bool shareLastFrame(const std::shared_ptr<GifImport>& state, PixelLayer& pixelLa
     return true;
 }
 
-void loadFrame(const std::shared_ptr<GifImport>& state, int64_t index, bool testEnd) {
-    GifImport& s = *state;
-    if (testEnd && (s.progress->isCancelled() || index >= s.frameCount)) return finishImport(state);
-    s.progress->setValue(float(index) / float(s.frameCount));
-    const int64_t duration = GifImporter::getFrameDuration(index, s.source);
+// The next frame's drawing, lasting duration clip frames, with its one pixel layer.
+std::shared_ptr<PixelLayer> addDrawing(GifImport& s, int64_t duration) {
     auto drawing = std::make_shared<AnimationDrawing>(GUID(), s.layer->id(), s.nextStartFrame,
                                                       s.nextStartFrame + duration - 1);
     s.nextStartFrame += duration;
@@ -121,25 +135,60 @@ void loadFrame(const std::shared_ptr<GifImport>& state, int64_t index, bool test
     drawing->layers = {pixelLayer->id()};
     pixelLayer->drawingId = drawing->id();
     s.clip->layers.add(pixelLayer);
+    return pixelLayer;
+}
 
-    Threads::async(Threads::export_(), [state, index, pixelLayer] {
-        Result<image::Image> frame = state->source.frame(index);
-        const bool repeats = frame && index > 0 && state->source.lastFrameRepeats();
-        auto pixels = std::make_shared<std::optional<PixelPointer<BGRAPixel>>>();
-        if (frame && !repeats) *pixels = decodeBGRAPixelsFromImage(*frame, BGRADecodeSizes{}, nullptr);
-        dispatch::Queue::main().async([state, index, pixelLayer, pixels, repeats] {
-            GifImport& s = *state;
-            if (repeats ? s.lastHadPixels && shareLastFrame(state, *pixelLayer) : pixels->has_value()) {
-                if (!repeats) attachFrame(state, pixelLayer, std::move(**pixels));
-                s.lastWithPixels = pixelLayer;
-                s.lastHadPixels = true;
-            } else {
-                ++s.framesWithoutPixels;
-                s.lastHadPixels = false;
-            }
-            loadFrame(state, index + 1, true);
-        });
+void placeBatch(const std::shared_ptr<GifImport>& state, int64_t first, DecodedBatch batch);
+
+// Decodes the frames from first on the export queue, as many as a batch takes, and hands them to
+// the main thread. The first is always decoded; a cancel ends the batch early.
+void decodeBatch(const std::shared_ptr<GifImport>& state, int64_t first) {
+    Threads::async(Threads::export_(), [state, first] {
+        DecodedBatch batch;
+        int64_t bytes = 0;
+        for (int64_t index = first; index < state->frameCount && batch.size() < FRAMES_PER_BATCH; ++index) {
+            if (index > first && (bytes >= BATCH_BYTES || state->progress->isCancelled())) break;
+            Result<image::Image> frame = state->source.frame(index);
+            DecodedFrame decoded;
+            decoded.duration = GifImporter::getFrameDuration(index, state->source);
+            decoded.repeats = frame && index > 0 && state->source.lastFrameRepeats();
+            if (frame && !decoded.repeats) decoded.pixels = decodeBGRAPixelsFromImage(*frame, BGRADecodeSizes{}, nullptr);
+            if (decoded.pixels) bytes += decoded.pixels->byteCount();
+            batch.push_back(std::move(decoded));
+        }
+        dispatch::Queue::main().async(
+            [state, first, batch = std::move(batch)]() mutable { placeBatch(state, first, std::move(batch)); });
     });
+}
+
+// On the main thread: the next batch is decoded while this one's frames become drawings. A cancel
+// seen as a batch comes finishes there, dropping the batch; the end finishes in a step of its own
+// after the last batch, so that a cancel meanwhile still takes everything back.
+void placeBatch(const std::shared_ptr<GifImport>& state, int64_t first, DecodedBatch batch) {
+    GifImport& s = *state;
+    const int64_t next = first + int64_t(batch.size());
+    if (s.progress->isCancelled()) {
+        for (DecodedFrame& frame : batch)
+            if (frame.pixels) frame.pixels->deallocate();
+        return finishImport(state);
+    }
+    if (next < s.frameCount) decodeBatch(state, next);
+    for (size_t k = 0; k < batch.size(); ++k) {
+        DecodedFrame& frame = batch[k];
+        const std::shared_ptr<PixelLayer> pixelLayer =
+            first + int64_t(k) == 0 ? s.firstLayer : addDrawing(s, frame.duration);
+        if (frame.repeats ? s.lastHadPixels && shareLastFrame(state, *pixelLayer) : frame.pixels.has_value()) {
+            if (!frame.repeats) attachFrame(state, pixelLayer, *frame.pixels);
+            s.lastWithPixels = pixelLayer;
+            s.lastHadPixels = true;
+        } else {
+            ++s.framesWithoutPixels;
+            s.lastHadPixels = false;
+        }
+    }
+    s.firstLayer.reset();
+    s.progress->setValue(float(next) / float(s.frameCount));
+    if (next >= s.frameCount) dispatch::Queue::main().async([state] { finishImport(state); });
 }
 
 }  // namespace
@@ -211,7 +260,8 @@ void GifImporter::load(std::optional<std::string> name, std::span<const std::byt
     s.project->resources()->add(s.clip->getHandle());
     s.drawingIds = s.layer->drawings;
     progress->setValue(0.0f);
-    loadFrame(state, 0, false);
+    s.firstLayer = addDrawing(s, getFrameDuration(0, s.source));
+    decodeBatch(state, 0);
     progress->popLocalRange();
 }
 

@@ -2,8 +2,9 @@
 // An animated GIF as a new symbol clip at 100 frames per second (a clip frame is the hundredth of a
 // second a GIF counts its delays in): one animation layer with one drawing per GIF frame, each
 // holding one pixel layer of the frame composited on the GIF's screen (a frame whose pixels repeat
-// the one before shares that frame's texture). Frames are taken one at a time; each is decoded on the export queue and placed on the main thread, and a cancel seen
-// between frames takes back everything the import registered. Main thread.
+// the one before shares that frame's texture). Frames are decoded on the export queue in batches,
+// each while the main thread places the one before it, and a cancel seen between batches takes
+// back everything the import registered. Main thread.
 #include "engine/core/TexturePixelFormat.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/io/import/ImportResult.hpp"
