@@ -236,6 +236,7 @@ TEST_F(AppDoorsSession, TheXServerLostUnderTheProgramSavesTheStroke) {
     ASSERT_TRUE(drawn) << "the stroke";
     ASSERT_GT(drawn->inked, 500) << "the stroke shows";
     ASSERT_TRUE(display.restart());
+    session.setDisplay(display.name());
     EXPECT_EQ(app->wait(), 1) << app->standardError();
     EXPECT_GT(inkOfStoredPicture(project, scenes.at(project)).left, 100) << "the stored picture shows the stroke";
     app = start();

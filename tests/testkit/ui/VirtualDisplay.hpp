@@ -35,14 +35,16 @@ public:
     }
     ~VirtualDisplay() { stop(); }
     [[nodiscard]] const std::string& name() const { return mName; }
-    // Ends the server under its clients, as its crash would, and starts another on the same
-    // display; false when that one does not start.
+    // Ends the server under its clients, as its crash would, and starts another: on the same
+    // display, else (another test's server took its number meanwhile) on the first one free; false
+    // when none starts. name() tells which.
     bool restart() {
         const std::string name = mName;
         stop();
         mName.clear();
         start(name);
-        return !mName.empty() && mName == name;
+        if (mName.empty()) start();
+        return !mName.empty();
     }
 
 private:

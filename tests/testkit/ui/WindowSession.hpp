@@ -38,6 +38,8 @@ public:
     WindowSession(std::string display, InteractiveWindow& window, std::function<void()> pump);
 
     [[nodiscard]] const std::string& display() const { return mDisplay; }
+    // Follows the program's window onto another display (a server restarted on another number).
+    void setDisplay(std::string display) { mDisplay = std::move(display); }
     [[nodiscard]] const std::filesystem::path& uiMap() const { return mUiMap; }
 
     // Runs the shell's xdotool commands on the window ("$w" names it); the program's window is
