@@ -295,11 +295,7 @@ TEST_F(AppDoorsSession, AMovieImportedBesideAStrokeSavesAndBothComeBackWithTheMo
 
     // On disk: the movie's clip under an id that names a file, beside the scene.
     {
-        engine = Engine::make();
-        library().loadProjects();
-        const std::shared_ptr<Project> stored = library().getProject(project);
-        ASSERT_TRUE(stored);
-        const auto resources = std::dynamic_pointer_cast<ProjectResources>(stored->resources());
+        const std::shared_ptr<ProjectResources> resources = storedResourcesReadAgain(project);
         ASSERT_TRUE(resources);
         const auto clips = resources->animations.value();
         EXPECT_EQ(clips.size(), 2u) << "the scene and the movie's clip";
@@ -482,11 +478,7 @@ TEST_F(AppDoorsSession, APartialFileOfAMovieImportKilledGoesWhenTheProjectOpensA
         << left.front() << " is still there";
     EXPECT_EQ(leave(*app, Door::keys), 0) << app->standardError();
     EXPECT_TRUE(partialFilesIn(videos).empty());
-    engine = Engine::make();
-    library().loadProjects();
-    const std::shared_ptr<Project> stored = library().getProject(project);
-    ASSERT_TRUE(stored);
-    const auto resources = std::dynamic_pointer_cast<ProjectResources>(stored->resources());
+    const std::shared_ptr<ProjectResources> resources = storedResourcesReadAgain(project);
     ASSERT_TRUE(resources);
     EXPECT_TRUE(resources->videos.value().empty()) << "the last save, without the movie";
 }

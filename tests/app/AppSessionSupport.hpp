@@ -400,6 +400,13 @@ protected:
         engine = Engine::make();
         library().loadProjects();
     }
+    // The registry of the project as its last save left it, read by a new engine; none when the
+    // project is not listed or reads as another kind.
+    std::shared_ptr<ProjectResources> storedResourcesReadAgain(const GUID& project) {
+        readLibraryAgain();
+        const std::shared_ptr<Project> stored = library().getProject(project);
+        return stored ? std::dynamic_pointer_cast<ProjectResources>(stored->resources()) : nullptr;
+    }
     // The names of the library's projects, sorted, as a new engine reads them after the program quit.
     std::vector<std::string> projectNamesReadAgain() {
         readLibraryAgain();
