@@ -111,11 +111,13 @@ Result<SharedTexture::Owner> ownerOfRow(const std::string& ownerId, int64_t owne
 }  // namespace
 
 Status ProjectResources::encode(db::Database& database, bool dbAlreadyExists) const {
-    // The rows follow a copy of the change flags: they are emptied only when the save commits.
-    ProjectResourcesChangeFlags flags = changeFlags.value();
-    if (!dbAlreadyExists)
-        flags.markEverythingAsAdded(*this);
-    PEMLARK_TRY(flags.apply(database, *this));
+    // A new file takes every row; an existing one the rows the change flags name, which are emptied
+    // only once the save commits.
+    if (dbAlreadyExists)
+        PEMLARK_TRY(changeFlags.read(
+            [&](const ProjectResourcesChangeFlags& flags) { return flags.apply(database, *this); }));
+    else
+        PEMLARK_TRY(ProjectResourcesChangeFlags::applyEverything(database, *this));
 
     const OtherResourcesData other{deletedResourceIds.value(), texturesToDelete,   texturesSafeToDelete,
                                    animationsToDelete,         videosToDelete,     audioClipsToDelete};
@@ -205,15 +207,26 @@ Result<std::shared_ptr<ProjectResources>> ProjectResources::fetch(db::Database& 
     std::vector<SharedTextureOwnersRecord> ordered = std::move(*ownerRows);
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const SharedTextureOwnersRecord& a, const SharedTextureOwnersRecord& b) { return a.index < b.index; });
+    // The next save writes an owner's row again where it does not hold the owner's place (a row
+    // skipped as damaged, a gap), and drops the rows of lists too short to be lists.
+    ProjectResourcesChangeFlags ownerRepairs;
     for (const SharedTextureOwnersRecord& row : ordered) {
         auto owner = ownerOfRow(row.ownerId, row.ownerType, SharedTextureOwnersRecord::TABLE);
         if (!owner) {
             damaged.push_back(owner.error().message);
             continue;
         }
-        resources->sharedTextureOwners[GUID(row.textureId)].push_back(std::move(*owner));
+        const GUID texture(row.textureId);
+        std::vector<Owner>& list = resources->sharedTextureOwners[texture];
+        if (row.index != int64_t(list.size())) ownerRepairs.markOwnerListChanged(texture, list.size());
+        list.push_back(std::move(*owner));
     }
-    std::erase_if(resources->sharedTextureOwners, [](const auto& entry) { return entry.second.size() < 2; });
+    std::erase_if(resources->sharedTextureOwners, [&](const auto& entry) {
+        if (entry.second.size() >= 2) return false;
+        ownerRepairs.sharedOwnersLeft.insert(entry.second.begin(), entry.second.end());
+        return true;
+    });
+    resources->changeFlags.set(std::move(ownerRepairs));
 
     resources->deletedResourceIds.set(std::move(other->deletedResourceIds));
     resources->texturesToDelete = std::move(other->texturesToDelete);
