@@ -184,6 +184,7 @@ Result<std::shared_ptr<ProjectResources>> ProjectResources::fetch(db::Database& 
     }
 
     std::unordered_map<Owner, SharedTexture> shared;
+    shared.reserve(textureRows->size());
     std::unordered_set<TextureHandle> textures;
     for (const SharedTextureRecord& row : *textureRows) {
         auto owner = ownerOfRow(row.ownerId, row.ownerType, SharedTextureRecord::TABLE);
@@ -204,22 +205,28 @@ Result<std::shared_ptr<ProjectResources>> ProjectResources::fetch(db::Database& 
         textures.insert(texture);
     }
 
-    std::vector<SharedTextureOwnersRecord> ordered = std::move(*ownerRows);
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const SharedTextureOwnersRecord& a, const SharedTextureOwnersRecord& b) { return a.index < b.index; });
-    // The next save writes an owner's row again where it does not hold the owner's place (a row
-    // skipped as damaged, a gap), and drops the rows of lists too short to be lists.
-    ProjectResourcesChangeFlags ownerRepairs;
-    for (const SharedTextureOwnersRecord& row : ordered) {
+    // Each texture's owners in the order of their places ("index"; rows of one place in stored
+    // order). The next save writes an owner's row again where it does not hold the owner's place (a
+    // row skipped as damaged, a gap), and drops the rows of lists too short to be lists.
+    std::unordered_map<GUID, std::vector<std::pair<int64_t, Owner>>> placed;
+    placed.reserve(ownerRows->size());
+    for (const SharedTextureOwnersRecord& row : *ownerRows) {
         auto owner = ownerOfRow(row.ownerId, row.ownerType, SharedTextureOwnersRecord::TABLE);
         if (!owner) {
             damaged.push_back(owner.error().message);
             continue;
         }
-        const GUID texture(row.textureId);
+        placed[GUID(row.textureId)].emplace_back(row.index, std::move(*owner));
+    }
+    ProjectResourcesChangeFlags ownerRepairs;
+    for (auto& [texture, owners] : placed) {
+        std::stable_sort(owners.begin(), owners.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<Owner>& list = resources->sharedTextureOwners[texture];
-        if (row.index != int64_t(list.size())) ownerRepairs.markOwnerListChanged(texture, list.size());
-        list.push_back(std::move(*owner));
+        list.reserve(owners.size());
+        for (auto& [index, owner] : owners) {
+            if (index != int64_t(list.size())) ownerRepairs.markOwnerListChanged(texture, list.size());
+            list.push_back(std::move(owner));
+        }
     }
     std::erase_if(resources->sharedTextureOwners, [&](const auto& entry) {
         if (entry.second.size() >= 2) return false;
