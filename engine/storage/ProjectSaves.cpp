@@ -61,7 +61,8 @@ class ProjectDatabaseWrite {
 public:
     ProjectDatabaseWrite(const Project& project, const std::filesystem::path& location)
         : mShared(std::make_shared<Shared>()),
-          mQueue(dispatch::Queue::serial("pemlark.project-database-write", dispatch::QoS::userInteractive)) {
+          mQueue(dispatch::Queue::serial("com.vantorel.pemlark.queue.project_database_write",
+                                        dispatch::QoS::userInteractive)) {
         mQueue->async([shared = mShared, &project, location] {
             shared->outcome = project.save(location, [&]() -> Result<Project::SaveCommit> {
                 shared->go.wait();
