@@ -1,6 +1,7 @@
 // The clip database and the projects library. Saving 1 and 100 changed layers of a 1,000-layer
 // clip beside a whole rewrite of the clip and beside bare SQLite transactions that write the same
-// rows (already encoded); loading that clip beside bare SQLite reading its rows; listing a
+// rows (already encoded); the first save of a clip of 100,000 drawings of one pixel layer each (a
+// long GIF's) beside bare SQLite inserting its rows, encoded beforehand, into a new file; loading that clip beside bare SQLite reading its rows; listing a
 // library of 200 projects beside bare SQLite reading each package's project rows; duplicating a
 // 200 MB package beside `cp -r` and backing it up beside `cp -r` then `zip -0 -r`, with the peak
 // memory of each; the partial-overlap repair of 1,000 fills on one worker and on the pool. The
@@ -46,6 +47,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -181,6 +183,100 @@ void clipDatabaseSaves(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(clipDatabaseSaves)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+constexpr int DRAWINGS = 100'000;
+
+// One animation layer of DRAWINGS one-frame drawings, each holding one pixel layer: the clip a
+// GIF of that many frames comes in as.
+std::shared_ptr<AnimationClip> manyDrawingClip() {
+    auto clip = AnimationClipManager::makeClip(GUID("BENCHGIF"), std::string("Frames"), 100, {100, 100}, true, true);
+    std::shared_ptr<StandardAnimationLayer> animation;
+    for (const GUID& id : clip->data.animationLayerOrder)
+        if (auto standard = layerAs<StandardAnimationLayer>(clip->layers[id])) animation = standard;
+    for (int i = 0; i < DRAWINGS; ++i) {
+        auto drawing = std::make_shared<AnimationDrawing>(GUID(), animation->id(), i, i);
+        auto pixels = std::make_shared<PixelLayer>(GUID());
+        pixels->drawingId = drawing->id();
+        pixels->transform.position = Float2{50, 50};
+        drawing->layers = {pixels->id()};
+        animation->drawings.push_back(drawing->id());
+        clip->drawings.add(drawing);
+        clip->layers.add(pixels);
+    }
+    return clip;
+}
+
+// Bare SQLite: the clip database's tables made in a new file and its rows, encoded beforehand,
+// inserted in one transaction through prepared statements.
+double bareFirstSaveSeconds(const std::filesystem::path& file, const AnimationClip& clip) {
+    std::vector<std::tuple<std::string, int64_t, std::string>> layers;
+    for (const auto& [id, layer] : clip.layers)
+        layers.emplace_back(id.text(), int64_t(layer->type()), layer->toJson().dump());
+    std::vector<std::pair<std::string, std::string>> drawings;
+    for (const auto& [id, drawing] : clip.drawings) drawings.emplace_back(id.text(), drawing->toJson().dump());
+    const std::string document = AnimationClipCoding::encode(clip).dump();
+    std::filesystem::remove(file);
+    return bench::secondsOnce([&] {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        sqlite3_exec(db,
+                     "BEGIN IMMEDIATE;"
+                     "CREATE TABLE \"meta_i\" (\"key\" TEXT PRIMARY KEY NOT NULL, \"value\" INTEGER NOT NULL);"
+                     "CREATE TABLE \"drawings\" (\"id\" TEXT PRIMARY KEY NOT NULL, \"data\" BLOB NOT NULL);"
+                     "CREATE TABLE \"layers\" (\"id\" TEXT PRIMARY KEY NOT NULL, \"type\" INTEGER NOT NULL, "
+                     "\"data\" BLOB NOT NULL);"
+                     "CREATE TABLE \"animationClip\" (\"id\" TEXT PRIMARY KEY NOT NULL, \"data\" BLOB NOT NULL);"
+                     "INSERT INTO meta_i VALUES ('v', 1);",
+                     nullptr, nullptr, nullptr);
+        sqlite3_stmt* layer = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO layers VALUES (?, ?, ?)", -1, &layer, nullptr);
+        for (const auto& [id, type, data] : layers) {
+            sqlite3_bind_text(layer, 1, id.data(), int(id.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(layer, 2, type);
+            sqlite3_bind_blob(layer, 3, data.data(), int(data.size()), SQLITE_STATIC);
+            sqlite3_step(layer);
+            sqlite3_reset(layer);
+        }
+        sqlite3_finalize(layer);
+        sqlite3_stmt* drawing = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO drawings VALUES (?, ?)", -1, &drawing, nullptr);
+        for (const auto& [id, data] : drawings) {
+            sqlite3_bind_text(drawing, 1, id.data(), int(id.size()), SQLITE_STATIC);
+            sqlite3_bind_blob(drawing, 2, data.data(), int(data.size()), SQLITE_STATIC);
+            sqlite3_step(drawing);
+            sqlite3_reset(drawing);
+        }
+        sqlite3_finalize(drawing);
+        sqlite3_stmt* record = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO animationClip VALUES (?, ?)", -1, &record, nullptr);
+        sqlite3_bind_text(record, 1, clip.id().text().data(), int(clip.id().text().size()), SQLITE_STATIC);
+        sqlite3_bind_blob(record, 2, document.data(), int(document.size()), SQLITE_STATIC);
+        sqlite3_step(record);
+        sqlite3_finalize(record);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    });
+}
+
+void clipDatabaseFirstSaveOfManyDrawings(benchmark::State& state) {
+    const std::filesystem::path folder = benchRoot() / "drawings";
+    const std::filesystem::path file = folder / "clip.fmanim", bare = folder / "bare.fmanim";
+    std::filesystem::create_directories(folder);
+    const auto clip = manyDrawingClip();
+    bench::Rounds first(1);
+    for (auto _ : state) {
+        std::filesystem::remove(file);
+        bool ok = true;
+        first.work.push_back(bench::secondsOnce([&] { ok = AnimationClipLoader::save(*clip, file).ok(); }));
+        first.peers[0].push_back(bareFirstSaveSeconds(bare, *clip));
+        if (!ok) return state.SkipWithError("the save failed");
+        state.SetIterationTime(first.work.back());
+    }
+    state.counters["rows"] = double(clip->layers.count() + clip->drawings.count());
+    bench::countMilliseconds(state, first, "first_save_ms", "bare_insert_ms", "first_save_vs_bare");
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(clipDatabaseFirstSaveOfManyDrawings)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void clipDatabaseLoad(benchmark::State& state) {
     const std::filesystem::path folder = benchRoot() / "load";

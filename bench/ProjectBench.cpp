@@ -1,7 +1,10 @@
 // The project database: a first save of 5,000 registry rows, ten saves after one change each, and
-// a load, beside the sqlite3 shell inserting the same rows in one transaction. Two row mixes: a
-// project of 5,000 clips, and a registry of 2,000 clips and 750 textures of two owners each
-// (1,500 texture rows and 1,500 owner rows).
+// a load, beside the sqlite3 shell inserting the same rows in one transaction. Three row mixes: a
+// project of 5,000 clips; a registry of 2,000 clips and 750 textures of two owners each (1,500
+// texture rows and 1,500 owner rows); and the registry a GIF of 100,000 frames leaves, 10,000
+// textures of ten owners each (100,000 texture rows and 100,000 owner rows), first saved into the
+// database of the project saved before it came in, whose ten saves each follow a change of one
+// texture's owners (one owner more, then one less).
 #include "Rounds.hpp"
 
 #include "engine/model/clip/AnimationClipManager.hpp"
@@ -123,15 +126,16 @@ BENCHMARK(projectSaveAndLoad)->Iterations(5)->UseManualTime()->Unit(benchmark::k
 constexpr int CLIPS = 2000;
 constexpr int TEXTURES = 750;
 
-std::shared_ptr<ProjectResources> registryOfBench() {
+std::shared_ptr<ProjectResources> registryOfBench(int clips, int textures, int ownersPerTexture) {
     auto resources = std::make_shared<ProjectResources>();
-    for (int i = 0; i < CLIPS; ++i)
+    for (int i = 0; i < clips; ++i)
         resources->add(AnimationClipHandle{GUID()});
-    for (int i = 0; i < TEXTURES; ++i) {
+    for (int i = 0; i < textures; ++i) {
         const SharedTexture texture{TextureHandle(GUID(), {512, 512}, TexturePixelFormat::bgra8), {0, 0, 512, 512}};
         const SharedTexture::Owner first{SharedTexture::Owner::OwnerType::layer, GUID()};
         resources->addSharedOwner(texture, std::nullopt, first);
-        resources->addSharedOwner(texture, first, {SharedTexture::Owner::OwnerType::layer, GUID()});
+        for (int k = 1; k < ownersPerTexture; ++k)
+            resources->addSharedOwner(texture, first, {SharedTexture::Owner::OwnerType::layer, GUID()});
     }
     return resources;
 }
@@ -161,13 +165,31 @@ double shellInsertSeconds(const ProjectResources& resources) {
     }
 }
 
-void registrySaveAndLoad(benchmark::State& state) {
+// The change the ten saves follow: a content area moved, or one texture's owners changed.
+enum class RegistryChange { contentArea, owners };
+
+// intoSavedProject: the first save of the rows goes into the database of the project saved empty
+// before (as after an import), not into a new file.
+void registrySaveAndLoad(benchmark::State& state, int clips, int textures, int ownersPerTexture, RegistryChange change,
+                         bool intoSavedProject) {
     const auto data = benchFolder() / "project" / "data";
     bench::Rounds first(1), changes(1), load(1);
     for (auto _ : state) {
         std::filesystem::remove_all(data.parent_path());
-        auto resources = registryOfBench();
+        auto resources = intoSavedProject ? std::make_shared<ProjectResources>()
+                                          : registryOfBench(clips, textures, ownersPerTexture);
         Project project(GUID("BENCH"), "Bench", 24, Resolution{1920, 1080}, TexturePixelFormat::bgra8, resources);
+        if (intoSavedProject) {
+            if (!project.save(data)) return state.SkipWithError("the save of the empty project failed");
+            const auto filled = registryOfBench(clips, textures, ownersPerTexture);
+            for (const AnimationClipHandle& clip : filled->animations.value()) resources->add(clip);
+            const auto held = filled->sharedTextures.value();
+            for (const auto& [texture, owners] : filled->getOwnersPerSharedTexture()) {
+                const SharedTexture shared = held.at(owners.front());
+                resources->addSharedOwner(shared, std::nullopt, owners.front());
+                for (size_t k = 1; k < owners.size(); ++k) resources->addSharedOwner(shared, owners.front(), owners[k]);
+            }
+        }
         const double shell = shellInsertSeconds(*resources);
         if (shell < 0) {
             state.SkipWithError("sqlite3 failed");
@@ -181,7 +203,13 @@ void registrySaveAndLoad(benchmark::State& state) {
         changes.work.push_back(bench::secondsOnce([&] {
             for (int i = 0; i < 10; ++i, ++owner) {
                 resources->add(AnimationClipHandle{GUID()});
-                resources->shiftSharedTexture(owner->first, {i, i, 512, 512});
+                if (change == RegistryChange::contentArea) {
+                    resources->shiftSharedTexture(owner->first, {i, i, 512, 512});
+                } else {
+                    const SharedTexture::Owner copy{SharedTexture::Owner::OwnerType::history, GUID()};
+                    if (i % 2 == 0) resources->addSharedOwner(owner->second, owner->first, copy);
+                    else resources->removeSharedOwner(owner->first);
+                }
                 ok = ok && project.save(data).ok();
             }
         }));
@@ -197,7 +225,16 @@ void registrySaveAndLoad(benchmark::State& state) {
     reportSaveAndLoad(state, first, changes, load);
     std::filesystem::remove_all(benchFolder());
 }
+
+void registrySaveAndLoad(benchmark::State& state) {
+    registrySaveAndLoad(state, 2000, 750, 2, RegistryChange::contentArea, false);
+}
 BENCHMARK(registrySaveAndLoad)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void registryOfAHundredThousandOwners(benchmark::State& state) {
+    registrySaveAndLoad(state, 1, 10'000, 10, RegistryChange::owners, true);
+}
+BENCHMARK(registryOfAHundredThousandOwners)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pemlark

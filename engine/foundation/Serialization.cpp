@@ -76,7 +76,10 @@ Result<json::Value> Serialization::parseJson(std::span<const std::byte> data, co
 Result<std::vector<std::byte>> Serialization::toBytes(const json::Value& value) {
     if (!allNumbersFinite(value))
         return Error::invalid("Serialization: a number to encode is NaN or infinite");
-    const std::string text = value.dump();
+    // Room for a typical record, so that the text rarely grows while it is written.
+    std::string text;
+    text.reserve(256);
+    value.dumpTo(text);
     std::vector<std::byte> bytes(text.size());
     std::memcpy(bytes.data(), text.data(), text.size());
     return bytes;

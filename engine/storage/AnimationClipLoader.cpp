@@ -6,6 +6,7 @@
 #include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/foundation/Serialization.hpp"
+#include "engine/foundation/TextOrder.hpp"
 #include "engine/model/clip/AnimationClip+Coding.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
@@ -17,6 +18,7 @@
 #include "engine/storage/ProjectSaves.hpp"
 #include "platform/db/DatabaseQueue.hpp"
 #include "platform/db/Record.hpp"
+#include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/FileSystem.hpp"
 
 #include <algorithm>
@@ -372,14 +374,6 @@ Result<json::Value> readOlderClipDocument(const std::filesystem::path& url) {
 
 Result<db::Blob> encodeClipJson(const json::Value& value) { return Serialization::toBytes(value); }
 
-// Every layer and drawing of the clip as added: what a new file needs.
-ClipFlags everythingAdded(const AnimationClip& clip) {
-    ClipFlags flags;
-    for (const auto& [id, layer] : clip.layers) flags.layersAddedSinceLastSerialization.insert(id);
-    for (const auto& [id, drawing] : clip.drawings) flags.drawingsAddedSinceLastSerialization.insert(id);
-    return flags;
-}
-
 // Writes a row named by an added or updated set. An updated row that the file lacks is inserted.
 Status writeClipRow(db::Database& database, const db::Row& row, std::string_view table, bool added) {
     if (added) return database.insert(table, row, db::Conflict::replace);
@@ -397,64 +391,138 @@ void deleteClipRow(db::Database& database, std::string_view table, const GUID& i
     clipProgressAdd(progress, step);
 }
 
-Status writeChangedRows(db::Database& database, const AnimationClip& clip, const ClipFlags& flags,
+// A record to write and the id it is stored under; both live in the clip (or its flags) for the
+// whole write.
+template <class T>
+struct ClipEntry {
+    const GUID* id = nullptr;
+    const T* value = nullptr;
+};
+
+template <class T>
+void sortClipEntriesById(typename std::vector<ClipEntry<T>>::iterator first,
+                         typename std::vector<ClipEntry<T>>::iterator last) {
+    sortByText(first, last, [](const ClipEntry<T>& entry) -> std::string_view { return entry.id->text(); });
+}
+
+// The layers of ids (every layer of the clip when none) as they are written: the clip's top-level
+// order, then the others by id. The rows' order is what a clip whose record is damaged is put back
+// together from. A layer the clip no longer holds is left out.
+std::vector<ClipEntry<BaseLayer>> layersInWritingOrder(const AnimationClip& clip, const std::unordered_set<GUID>* ids) {
+    std::vector<ClipEntry<BaseLayer>> ordered;
+    ordered.reserve(ids ? ids->size() : size_t(clip.layers.count()));
+    std::unordered_set<GUID> placed;
+    for (const GUID& id : clip.data.animationLayerOrder)
+        if ((!ids || ids->contains(id)) && placed.insert(id).second)
+            if (const std::shared_ptr<BaseLayer> layer = clip.layers[id]) ordered.push_back({&id, layer.get()});
+    const size_t top = ordered.size();
+    if (ids) {
+        for (const GUID& id : *ids)
+            if (!placed.contains(id))
+                if (const std::shared_ptr<BaseLayer> layer = clip.layers[id]) ordered.push_back({&id, layer.get()});
+    } else {
+        for (const auto& [id, layer] : clip.layers)
+            if (!placed.contains(id)) ordered.push_back({&id, layer.get()});
+    }
+    sortClipEntriesById<BaseLayer>(ordered.begin() + std::ptrdiff_t(top), ordered.end());
+    return ordered;
+}
+
+// The drawings of ids (every drawing when none) by id, which keeps the id index growing at its end.
+std::vector<ClipEntry<AnimationDrawing>> drawingsInWritingOrder(const AnimationClip& clip,
+                                                                const std::unordered_set<GUID>* ids) {
+    std::vector<ClipEntry<AnimationDrawing>> ordered;
+    ordered.reserve(ids ? ids->size() : size_t(clip.drawings.count()));
+    if (ids) {
+        for (const GUID& id : *ids)
+            if (const AnimationDrawing* drawing = clip.drawings.get(id)) ordered.push_back({&id, drawing});
+    } else {
+        for (const auto& [id, drawing] : clip.drawings) ordered.push_back({&id, drawing.get()});
+    }
+    sortClipEntriesById<AnimationDrawing>(ordered.begin(), ordered.end());
+    return ordered;
+}
+
+db::Row clipRowOf(const ClipEntry<BaseLayer>& entry, db::Blob data) {
+    return AnimationClipLoader::LayerRecord{*entry.id, entry.value->type(), std::move(data)}.row();
+}
+db::Row clipRowOf(const ClipEntry<AnimationDrawing>& entry, db::Blob data) {
+    return AnimationClipLoader::DrawingRecord{*entry.id, std::move(data)}.row();
+}
+
+// Writes the rows of entries into table, a batch at a time, so that the rows of a large clip are
+// never all held at once: while one batch is written, the worker pool encodes the next (the write
+// taking one participant, whichever claims it first: the connection is used by one thread at a
+// time). The first record that does not encode stops the write there.
+template <class T>
+Status writeClipEntries(db::Database& database, const std::vector<ClipEntry<T>>& entries, std::string_view table,
+                        bool added, float step, Progress* progress) {
+    constexpr size_t BATCH = 1024;
+    constexpr size_t SLICE = 32;  // entries per encoding task
+    using Rows = std::vector<std::optional<Result<db::Row>>>;
+    const auto encodeSlice = [&](Rows& rows, size_t first, size_t slice) {
+        const size_t end = std::min(rows.size(), (slice + 1) * SLICE);
+        for (size_t k = slice * SLICE; k < end; ++k) {
+            const ClipEntry<T>& entry = entries[first + k];
+            auto data = encodeClipJson(entry.value->toJson());
+            rows[k] = data ? Result<db::Row>(clipRowOf(entry, std::move(*data))) : Result<db::Row>(data.error());
+        }
+    };
+    const auto slicesOf = [&](const Rows& rows) { return (rows.size() + SLICE - 1) / SLICE; };
+    const auto writeRows = [&](const Rows& rows) -> Status {
+        for (const std::optional<Result<db::Row>>& row : rows) {
+            if (!*row) return row->error();
+            PEMLARK_TRY(writeClipRow(database, **row, table, added));
+        }
+        return {};
+    };
+
+    Rows writing, encoding(std::min(BATCH, entries.size()));
+    dispatch::concurrentPerform(slicesOf(encoding), [&](size_t slice) { encodeSlice(encoding, 0, slice); });
+    for (size_t first = 0; first < entries.size(); first += BATCH) {
+        std::swap(writing, encoding);
+        const size_t next = first + writing.size();
+        encoding.assign(std::min(BATCH, entries.size() - next), std::nullopt);
+        Status written;
+        dispatch::concurrentPerform(1 + slicesOf(encoding), [&](size_t task) {
+            if (task == 0) written = writeRows(writing);
+            else encodeSlice(encoding, next, task - 1);
+        });
+        PEMLARK_TRY(written);
+        if (progress) progress->setValue(progress->value() + step * float(writing.size()));
+    }
+    return {};
+}
+
+// The rows flags name; every row of the clip, as added, when there are no flags (a new file).
+Status writeChangedRows(db::Database& database, const AnimationClip& clip, const ClipFlags* flags,
                         Progress* progress) {
-    const size_t total = flags.layersAddedSinceLastSerialization.size() +
-                         flags.layersUpdatedSinceLastSerialization.size() +
-                         flags.layersRemovedSinceLastSerialization.size() +
-                         flags.drawingsAddedSinceLastSerialization.size() +
-                         flags.drawingsUpdatedSinceLastSerialization.size() +
-                         flags.drawingsRemovedSinceLastSerialization.size();
+    const size_t total = !flags ? size_t(clip.layers.count() + clip.drawings.count())
+                                : flags->layersAddedSinceLastSerialization.size() +
+                                      flags->layersUpdatedSinceLastSerialization.size() +
+                                      flags->layersRemovedSinceLastSerialization.size() +
+                                      flags->drawingsAddedSinceLastSerialization.size() +
+                                      flags->drawingsUpdatedSinceLastSerialization.size() +
+                                      flags->drawingsRemovedSinceLastSerialization.size();
     const float step = 1.0f / static_cast<float>(std::max<size_t>(1, total));
-
-    // Added layers are written in the clip's top-level order, then the others by id: the rows'
-    // order is what a clip whose record is damaged is put back together from.
-    const auto inWritingOrder = [&](const std::unordered_set<GUID>& ids) {
-        std::vector<GUID> ordered;
-        ordered.reserve(ids.size());
-        std::unordered_set<GUID> placed;
-        for (const GUID& id : clip.data.animationLayerOrder)
-            if (ids.contains(id) && placed.insert(id).second) ordered.push_back(id);
-        std::vector<GUID> rest;
-        for (const GUID& id : ids)
-            if (!placed.contains(id)) rest.push_back(id);
-        std::sort(rest.begin(), rest.end(), [](const GUID& a, const GUID& b) { return a.text() < b.text(); });
-        ordered.insert(ordered.end(), rest.begin(), rest.end());
-        return ordered;
-    };
-    const auto writeLayers = [&](const std::unordered_set<GUID>& ids, bool added) -> Status {
-        for (const GUID& id : inWritingOrder(ids)) {
-            const std::shared_ptr<BaseLayer> layer = clip.layers[id];
-            if (!layer) continue;
-            auto data = encodeClipJson(layer->toJson());
-            if (!data) return data.error();
-            PEMLARK_TRY(writeClipRow(database, AnimationClipLoader::LayerRecord{id, layer->type(), std::move(*data)}.row(),
-                                     AnimationClipLoader::LayerRecord::TABLE, added));
-            clipProgressAdd(progress, step);
-        }
-        return {};
-    };
-    const auto writeDrawings = [&](const std::unordered_set<GUID>& ids, bool added) -> Status {
-        for (const GUID& id : ids) {
-            const std::shared_ptr<AnimationDrawing> drawing = clip.drawings[id];
-            if (!drawing) continue;
-            auto data = encodeClipJson(drawing->toJson());
-            if (!data) return data.error();
-            PEMLARK_TRY(writeClipRow(database, AnimationClipLoader::DrawingRecord{id, std::move(*data)}.row(),
-                                     AnimationClipLoader::DrawingRecord::TABLE, added));
-            clipProgressAdd(progress, step);
-        }
-        return {};
-    };
-
-    PEMLARK_TRY(writeLayers(flags.layersAddedSinceLastSerialization, true));
-    PEMLARK_TRY(writeLayers(flags.layersUpdatedSinceLastSerialization, false));
-    for (const GUID& id : flags.layersRemovedSinceLastSerialization)
-        deleteClipRow(database, AnimationClipLoader::LayerRecord::TABLE, id, step, progress);
-    PEMLARK_TRY(writeDrawings(flags.drawingsAddedSinceLastSerialization, true));
-    PEMLARK_TRY(writeDrawings(flags.drawingsUpdatedSinceLastSerialization, false));
-    for (const GUID& id : flags.drawingsRemovedSinceLastSerialization)
-        deleteClipRow(database, AnimationClipLoader::DrawingRecord::TABLE, id, step, progress);
+    using Layers = AnimationClipLoader::LayerRecord;
+    using Drawings = AnimationClipLoader::DrawingRecord;
+    if (!flags) {
+        PEMLARK_TRY(writeClipEntries(database, layersInWritingOrder(clip, nullptr), Layers::TABLE, true, step, progress));
+        return writeClipEntries(database, drawingsInWritingOrder(clip, nullptr), Drawings::TABLE, true, step, progress);
+    }
+    PEMLARK_TRY(writeClipEntries(database, layersInWritingOrder(clip, &flags->layersAddedSinceLastSerialization),
+                                 Layers::TABLE, true, step, progress));
+    PEMLARK_TRY(writeClipEntries(database, layersInWritingOrder(clip, &flags->layersUpdatedSinceLastSerialization),
+                                 Layers::TABLE, false, step, progress));
+    for (const GUID& id : flags->layersRemovedSinceLastSerialization)
+        deleteClipRow(database, Layers::TABLE, id, step, progress);
+    PEMLARK_TRY(writeClipEntries(database, drawingsInWritingOrder(clip, &flags->drawingsAddedSinceLastSerialization),
+                                 Drawings::TABLE, true, step, progress));
+    PEMLARK_TRY(writeClipEntries(database, drawingsInWritingOrder(clip, &flags->drawingsUpdatedSinceLastSerialization),
+                                 Drawings::TABLE, false, step, progress));
+    for (const GUID& id : flags->drawingsRemovedSinceLastSerialization)
+        deleteClipRow(database, Drawings::TABLE, id, step, progress);
     return {};
 }
 
@@ -468,18 +536,14 @@ Status writeClip(db::Database& database, const AnimationClip& clip, const ClipFl
         if (!hasTables) return hasTables.error();
         isNew = !*hasTables;
     }
-    ClipFlags all;
-    const ClipFlags* rows = &flags;
     if (isNew) {
         PEMLARK_TRY(database.create(MetaIRecord::table()));
         PEMLARK_TRY(database.create(AnimationClipLoader::DrawingRecord::table()));
         PEMLARK_TRY(database.create(AnimationClipLoader::LayerRecord::table()));
         PEMLARK_TRY(database.create(AnimationClipLoader::AnimationClipRecord::table()));
         PEMLARK_TRY(db::insert(database, MetaIRecord{"v", AnimationClipLoader::DATABASE_VERSION}));
-        all = everythingAdded(clip);
-        rows = &all;
     }
-    PEMLARK_TRY(writeChangedRows(database, clip, *rows, progress));
+    PEMLARK_TRY(writeChangedRows(database, clip, isNew ? nullptr : &flags, progress));
     auto document = encodeClipJson(AnimationClipCoding::encode(clip));
     if (!document) return Error(document.error().code, "Failed to serialize animation clip: " + document.error().message);
     // One clip row: a row under another id (a clip that took its file's id) goes.
@@ -684,11 +748,14 @@ const db::TableDefinition& AnimationClipLoader::AnimationClipRecord::table() {
     return definition;
 }
 
-db::Row AnimationClipLoader::LayerRecord::row() const {
+db::Row AnimationClipLoader::LayerRecord::row() const& { return LayerRecord(*this).row(); }
+
+db::Row AnimationClipLoader::LayerRecord::row() && {
     return db::Row(std::string(TABLE))
+        .reserve(3)
         .set("id", id.text())
         .set("type", static_cast<int64_t>(type))
-        .set("data", data);
+        .set("data", std::move(data));
 }
 
 Result<AnimationClipLoader::LayerRecord> AnimationClipLoader::LayerRecord::fromRow(const db::Row& row) {
@@ -708,8 +775,10 @@ const db::TableDefinition& AnimationClipLoader::LayerRecord::table() {
     return definition;
 }
 
-db::Row AnimationClipLoader::DrawingRecord::row() const {
-    return db::Row(std::string(TABLE)).set("id", id.text()).set("data", data);
+db::Row AnimationClipLoader::DrawingRecord::row() const& { return DrawingRecord(*this).row(); }
+
+db::Row AnimationClipLoader::DrawingRecord::row() && {
+    return db::Row(std::string(TABLE)).reserve(2).set("id", id.text()).set("data", std::move(data));
 }
 
 Result<AnimationClipLoader::DrawingRecord> AnimationClipLoader::DrawingRecord::fromRow(const db::Row& row) {

@@ -36,7 +36,8 @@ public:
     // not read into memory.
     static constexpr int64_t MAX_RECORD_BYTES = int64_t(32) << 20;
 
-    // Rows of "animationClip", "layers" and "drawings"; ids as their text, data the JSON bytes.
+    // Rows of "animationClip", "layers" and "drawings"; ids as their text, data the JSON bytes, which
+    // the row of a record taken as a temporary takes over.
     struct AnimationClipRecord {
         static constexpr std::string_view TABLE = "animationClip";
         GUID id;
@@ -50,7 +51,8 @@ public:
         GUID id;
         LayerType type = LayerType::placeholder;
         db::Blob data;
-        [[nodiscard]] db::Row row() const;
+        [[nodiscard]] db::Row row() const&;
+        [[nodiscard]] db::Row row() &&;
         static Result<LayerRecord> fromRow(const db::Row& row);
         static const db::TableDefinition& table();
     };
@@ -58,7 +60,8 @@ public:
         static constexpr std::string_view TABLE = "drawings";
         GUID id;
         db::Blob data;
-        [[nodiscard]] db::Row row() const;
+        [[nodiscard]] db::Row row() const&;
+        [[nodiscard]] db::Row row() &&;
         static Result<DrawingRecord> fromRow(const db::Row& row);
         static const db::TableDefinition& table();
     };

@@ -186,12 +186,14 @@ Status ProjectSaves::completeCommittedSave(const Project& project, const std::fi
         keepFirst(first, FileIO::deleteFile(file));
         touched.insert(file.parent_path());
     }
+    std::set<std::filesystem::path> made;  // the folders moved into, each made once
     for (const std::string& relative : commit.moved) {
         if (!usable(relative)) continue;
         const std::filesystem::path from = staging / relative;
         if (!fs::itemExists(from)) continue;  // moved already
         const std::filesystem::path to = package / relative;
-        Status moved = FileIO::createDirectory(to.parent_path());
+        Status moved = made.contains(to.parent_path()) ? Status() : FileIO::createDirectory(to.parent_path());
+        if (moved) made.insert(to.parent_path());
         if (moved) {
             FileCoordination coordination(from, to);
             moved = fs::renameReplacing(from, to);

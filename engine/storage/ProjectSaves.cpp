@@ -10,9 +10,12 @@
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/ProjectLibraryServices.hpp"
 #include "engine/storage/ProjectPaths.hpp"
+#include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/FileSystem.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace pemlark {
 namespace {
@@ -49,6 +52,58 @@ Error saveFailed(const Project& project, const Error& error) {
     return Error(error.code, "Project " + project.id().text() + " is not saved: " + error.message);
 }
 
+// The project database's write on a thread of its own, beside the rest of the save: its rows go in
+// at once, in one transaction that commits only when finish hands it the save's commit, every other
+// file of the save being on the disk by then; abandon, or the end of this object, rolls it back.
+// Made, finished and ended on the saving thread, which changes neither the project nor its
+// registry meanwhile and waits for the write's end in every case.
+class ProjectDatabaseWrite {
+public:
+    ProjectDatabaseWrite(const Project& project, const std::filesystem::path& location)
+        : mShared(std::make_shared<Shared>()),
+          mQueue(dispatch::Queue::serial("com.vantorel.pemlark.queue.project_database_write",
+                                        dispatch::QoS::userInteractive)) {
+        mQueue->async([shared = mShared, &project, location] {
+            shared->outcome = project.save(location, [&]() -> Result<Project::SaveCommit> {
+                shared->go.wait();
+                if (!shared->commit) return Error::cancelled("the save ended before its commit");
+                return *shared->commit;
+            });
+            shared->done.signal();
+        });
+    }
+    ~ProjectDatabaseWrite() {
+        if (!mEnded) abandon();
+    }
+    ProjectDatabaseWrite(const ProjectDatabaseWrite&) = delete;
+    ProjectDatabaseWrite& operator=(const ProjectDatabaseWrite&) = delete;
+
+    // The outcome of the write, committed with commit.
+    Status finish(Project::SaveCommit commit) {
+        mShared->commit = std::move(commit);
+        return end();
+    }
+    void abandon() { (void)end(); }
+
+private:
+    struct Shared {
+        dispatch::Semaphore go, done;
+        std::optional<Project::SaveCommit> commit;  // none: rolled back
+        Status outcome;
+    };
+
+    Status end() {
+        mEnded = true;
+        mShared->go.signal();
+        mShared->done.wait();
+        return mShared->outcome;
+    }
+
+    std::shared_ptr<Shared> mShared;
+    std::shared_ptr<dispatch::Queue> mQueue;
+    bool mEnded = false;
+};
+
 }  // namespace
 
 Status ProjectSaves::save(Project& project, ProjectLibraryServices& engine) {
@@ -81,22 +136,26 @@ Status ProjectSaves::saveProjectAndLibraries(Project& project, ProjectLibrarySer
     keep(FileIO::createDirectory(package));
     keep(FileIO::createAllIntermediateDirectories(package / "Videos" / ""));
     resources.saveLoadedResources();
+    // The project database takes its rows while the clips are written.
+    ProjectDatabaseWrite database(project, package / "data");
     keep(clips.saveAllChanges(project.id()));
 
     if (!written) {
         // No write of this save goes on once it has said it failed.
+        database.abandon();
         ResourceMapLock lock(resources);
         resources.waitForAllUnloadingTasks();
         return written;
     }
-    PEMLARK_TRY(commitSave(project, engine));
+    PEMLARK_TRY(commitSave(project, engine, [&] { return database.finish(project.saveCommit()); }));
     // The committed database names none of the textures dropped before it: the next save's
     // cleanup removes their files, as part of its own commit.
     if (registry) registry->onProjectWasSaved();
     return engine.saveSharedLibraries();
 }
 
-Status ProjectSaves::commitSave(Project& project, ProjectLibraryServices& engine) {
+Status ProjectSaves::commitSave(Project& project, ProjectLibraryServices& engine,
+                               const std::function<Status()>& commitDatabase) {
     ResourceManager& resources = engine.resourceManager();
     const std::filesystem::path package = ProjectPaths::projectFolderPath(project.id());
     const auto registry = project.resources();
@@ -127,7 +186,7 @@ Status ProjectSaves::commitSave(Project& project, ProjectLibraryServices& engine
 
     // The commit point: the database names the files of this save.
     project.setSaveCommit(commit);
-    if (Status committed = project.save(package / "data"); !committed) {
+    if (Status committed = commitDatabase(); !committed) {
         project.setSaveCommit(previous);
         return fail(committed.error());
     }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -25,8 +26,9 @@ public:
     // --- Saving (ProjectSaves.cpp) --------------------------------------------------------------
     // Writes the project whole with the shared libraries, as one transaction over the package's
     // files (below): the cleanup of deleted resources, the package folders, the changed resources
-    // and clips (into the staging folder), then, when every one of them is on the disk, the project
-    // database as the commit point, the staged files moved into place and the removed ones gone;
+    // and clips (into the staging folder) while the project database takes its rows, then, when
+    // every one of them is on the disk, the project database's commit as the commit point, the
+    // staged files moved into place and the removed ones gone;
     // then the palette and brush libraries and the preferences. True only when all of it is written
     // and flushed; a failure (the first, with its path and reason) keeps every unsaved change in
     // memory for the next save and leaves the last save whole. save logs a failure in the
@@ -101,8 +103,10 @@ public:
     static void removeUnreferencedFiles(Project& project, ProjectLibraryServices& engine);
 
 private:
-    // The last steps of a save whose files are written: the commit and the moves into place.
-    static Status commitSave(Project& project, ProjectLibraryServices& engine);
+    // The last steps of a save whose files are written: the commit, which commitDatabase makes with
+    // the project's save commit, and the moves into place.
+    static Status commitSave(Project& project, ProjectLibraryServices& engine,
+                             const std::function<Status()>& commitDatabase);
 };
 
 }  // namespace pemlark

@@ -101,12 +101,14 @@ std::string TableDefinition::createStatement() const {
 Database::Database(sqlite3* handle) : mHandle(handle) {}
 
 Database::~Database() {
+    mInsertShapes.clear();
     mStatements.clear();
     if (mHandle)
         sqlite3_close_v2(mHandle);
 }
 
 Result<int> Database::closeHandle() {
+    mInsertShapes.clear();
     mStatements.clear();
     const int code = sqlite3_close(mHandle);
     if (code != SQLITE_OK) {
@@ -119,7 +121,9 @@ Result<int> Database::closeHandle() {
     return code;
 }
 
-static int bindValue(sqlite3_stmt* statement, int index, const Value& value) {
+// Text and blobs are copied unless the caller keeps them until the statement is reset.
+static int bindValue(sqlite3_stmt* statement, int index, const Value& value,
+                     sqlite3_destructor_type keep = SQLITE_TRANSIENT) {
     if (std::holds_alternative<std::monostate>(value))
         return sqlite3_bind_null(statement, index);
     if (const auto* i = std::get_if<int64_t>(&value))
@@ -127,39 +131,45 @@ static int bindValue(sqlite3_stmt* statement, int index, const Value& value) {
     if (const auto* r = std::get_if<double>(&value))
         return sqlite3_bind_double(statement, index, *r);
     if (const auto* t = std::get_if<std::string>(&value))
-        return sqlite3_bind_text64(statement, index, t->data(), t->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        return sqlite3_bind_text64(statement, index, t->data(), t->size(), keep, SQLITE_UTF8);
     const auto& b = std::get<Blob>(value);
-    return sqlite3_bind_blob64(statement, index, b.empty() ? "" : static_cast<const void*>(b.data()), b.size(),
-                               SQLITE_TRANSIENT);
+    return sqlite3_bind_blob64(statement, index, b.empty() ? "" : static_cast<const void*>(b.data()), b.size(), keep);
 }
 
-Result<Database::Statement*> Database::prepare(std::string_view sql, std::span<const Value> arguments) {
+Result<Database::Statement*> Database::cached(std::string_view sql) {
     auto& slot = mStatements[std::string(sql)];
     if (slot && sqlite3_stmt_busy(slot->handle))
         return Error(ErrorCode::database, "statement is already running", SQLITE_MISUSE, std::string(sql));
-    if (!slot) {
-        auto statement = std::make_unique<Statement>();
-        statement->sql = sql;
-        const char* tail = nullptr;
-        const int code = sqlite3_prepare_v3(mHandle, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                                            &statement->handle, &tail);
-        if (code != SQLITE_OK) {
-            mStatements.erase(std::string(sql));
-            return databaseError(mHandle, code, sql);
-        }
-        if (!statement->handle) {
-            mStatements.erase(std::string(sql));
-            return Error(ErrorCode::database, "no statement in the text", SQLITE_MISUSE, std::string(sql));
-        }
-        // One statement only: text after it would otherwise never run.
-        const std::string_view rest = sql.substr(static_cast<size_t>(tail - sql.data()));
-        if (rest.find_first_not_of(" \t\r\n;") != std::string_view::npos) {
-            mStatements.erase(std::string(sql));
-            return Error(ErrorCode::database, "more than one statement in the text", SQLITE_MISUSE, std::string(sql));
-        }
-        slot = std::move(statement);
+    if (slot)
+        return slot.get();
+    auto statement = std::make_unique<Statement>();
+    statement->sql = sql;
+    const char* tail = nullptr;
+    const int code = sqlite3_prepare_v3(mHandle, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                        &statement->handle, &tail);
+    if (code != SQLITE_OK) {
+        mStatements.erase(std::string(sql));
+        return databaseError(mHandle, code, sql);
     }
-    sqlite3_stmt* handle = slot->handle;
+    if (!statement->handle) {
+        mStatements.erase(std::string(sql));
+        return Error(ErrorCode::database, "no statement in the text", SQLITE_MISUSE, std::string(sql));
+    }
+    // One statement only: text after it would otherwise never run.
+    const std::string_view rest = sql.substr(static_cast<size_t>(tail - sql.data()));
+    if (rest.find_first_not_of(" \t\r\n;") != std::string_view::npos) {
+        mStatements.erase(std::string(sql));
+        return Error(ErrorCode::database, "more than one statement in the text", SQLITE_MISUSE, std::string(sql));
+    }
+    slot = std::move(statement);
+    return slot.get();
+}
+
+Result<Database::Statement*> Database::prepare(std::string_view sql, std::span<const Value> arguments) {
+    auto statement = cached(sql);
+    if (!statement)
+        return statement.error();
+    sqlite3_stmt* handle = (*statement)->handle;
     sqlite3_reset(handle);
     sqlite3_clear_bindings(handle);
     if (static_cast<int>(arguments.size()) != sqlite3_bind_parameter_count(handle))
@@ -170,7 +180,7 @@ Result<Database::Statement*> Database::prepare(std::string_view sql, std::span<c
     for (size_t i = 0; i < arguments.size(); ++i)
         if (const int code = bindValue(handle, static_cast<int>(i + 1), arguments[i]); code != SQLITE_OK)
             return databaseError(mHandle, code, sql);
-    return slot.get();
+    return *statement;
 }
 
 static Value columnValue(sqlite3_stmt* statement, int index) {
@@ -344,24 +354,77 @@ Result<std::optional<Row>> Database::fetchOne(std::string_view table, std::span<
     return firstRow(sql, key, table);
 }
 
-Status Database::insert(std::string_view table, const Row& row, Conflict conflict) {
-    if (row.columns().empty())
-        return recordError("a row for \"" + std::string(table) + "\" has no columns");
+// An insert's statement by the table, the conflict handling and the row's column names in order.
+struct Database::InsertShape {
+    std::string table;
+    Conflict conflict = Conflict::none;
+    std::vector<std::string> columns;
+    Statement* statement = nullptr;
+
+    [[nodiscard]] bool matches(std::string_view otherTable, const Row& row, Conflict otherConflict) const {
+        if (conflict != otherConflict || table != otherTable || columns.size() != row.columns().size())
+            return false;
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (columns[i] != row.columns()[i].first)
+                return false;
+        return true;
+    }
+};
+
+Result<Database::Statement*> Database::insertStatement(std::string_view table, const Row& row, Conflict conflict) {
+    for (const auto& shape : mInsertShapes)
+        if (shape->matches(table, row, conflict)) {
+            if (sqlite3_stmt_busy(shape->statement->handle))
+                return Error(ErrorCode::database, "statement is already running", SQLITE_MISUSE, shape->statement->sql);
+            return shape->statement;
+        }
     std::string sql = "INSERT" + std::string(conflictClause(conflict)) + " INTO " + quoted(table) + " (";
     std::string placeholders;
-    std::vector<Value> values;
-    values.reserve(row.columns().size());
+    auto shape = std::make_unique<InsertShape>();
+    shape->table = table;
+    shape->conflict = conflict;
     for (const auto& [name, value] : row.columns()) {
-        if (!values.empty()) {
+        if (!shape->columns.empty()) {
             sql += ", ";
             placeholders += ", ";
         }
         sql += quoted(name);
         placeholders += "?";
-        values.push_back(value);
+        shape->columns.push_back(name);
     }
     sql += ") VALUES (" + placeholders + ")";
-    return execute(sql, values);
+    auto statement = cached(sql);
+    if (!statement)
+        return statement.error();
+    shape->statement = *statement;
+    mInsertShapes.push_back(std::move(shape));
+    return *statement;
+}
+
+Status Database::insert(std::string_view table, const Row& row, Conflict conflict) {
+    if (row.columns().empty())
+        return recordError("a row for \"" + std::string(table) + "\" has no columns");
+    auto statement = insertStatement(table, row, conflict);
+    if (!statement)
+        return statement.error();
+    sqlite3_stmt* handle = (*statement)->handle;
+    // The values are bound in place: the statement is done with them, and lets go of them, before
+    // this returns.
+    struct Done {
+        sqlite3_stmt* handle;
+        ~Done() {
+            sqlite3_reset(handle);
+            sqlite3_clear_bindings(handle);
+        }
+    } done{handle};
+    for (size_t i = 0; i < row.columns().size(); ++i)
+        if (const int code = bindValue(handle, static_cast<int>(i + 1), row.columns()[i].second, SQLITE_STATIC);
+            code != SQLITE_OK)
+            return databaseError(mHandle, code, (*statement)->sql);
+    const int code = sqlite3_step(handle);
+    if (code != SQLITE_DONE && code != SQLITE_ROW)
+        return databaseError(mHandle, code, (*statement)->sql);
+    return {};
 }
 
 // The values of the table's key columns in row, for a WHERE clause; a missing one is a record error,

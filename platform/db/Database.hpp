@@ -70,6 +70,8 @@ public:
     Result<std::vector<Row>> fetchAll(std::string_view table);
     // The row whose primary key holds key (one value per key column, in key order), or none.
     Result<std::optional<Row>> fetchOne(std::string_view table, std::span<const Value> key);
+    // Rows of one table with the same columns and conflict handling reuse one prepared statement,
+    // kept as long as the connection.
     Status insert(std::string_view table, const Row& row, Conflict conflict = Conflict::none);
     // Sets every column of row on the stored row with row's primary key; no such row is a record
     // error and changes nothing.
@@ -89,9 +91,13 @@ public:
     struct Statement;
 
 private:
+    struct InsertShape;
     friend class DatabaseQueue;
     explicit Database(sqlite3* handle);
     Result<Statement*> prepare(std::string_view sql, std::span<const Value> arguments);
+    // The cached statement of sql, prepared on first use; not reset.
+    Result<Statement*> cached(std::string_view sql);
+    Result<Statement*> insertStatement(std::string_view table, const Row& row, Conflict conflict);
     Result<std::vector<std::string>> primaryKey(std::string_view table);
     // The row walks; table names the rows' table in their record errors.
     Status walk(std::string_view sql, std::span<const Value> arguments, std::string_view table,
@@ -104,6 +110,8 @@ private:
     sqlite3* mHandle = nullptr;
     std::unordered_map<std::string, std::unique_ptr<Statement>> mStatements;
     std::unordered_map<std::string, std::vector<std::string>> mPrimaryKeys;
+    // Point into mStatements: cleared with it.
+    std::vector<std::unique_ptr<InsertShape>> mInsertShapes;
 };
 
 }  // namespace pemlark::db

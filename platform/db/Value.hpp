@@ -43,6 +43,11 @@ public:
     Row() = default;
     explicit Row(std::string table) : mTable(std::move(table)) {}
 
+    // Room for that many columns, for a row made many times.
+    Row& reserve(size_t columns) {
+        mColumns.reserve(columns);
+        return *this;
+    }
     // Sets a column, replacing its value when it is already there.
     Row& set(std::string_view column, Value value);
     Row& setDate(std::string_view column, Date date) { return set(column, dateText(date)); }

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
 namespace pemlark {
 
@@ -110,11 +109,18 @@ std::string Date::iso8601() const {
     }
     int64_t y, m, d;
     civilFromDays(days, y, m, d);
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", static_cast<int>(y),
-                  static_cast<int>(m), static_cast<int>(d), static_cast<int>(rest / 3600),
-                  static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60));
-    return buffer;
+    // "YYYY-MM-DDThh:mm:ssZ": the year is within 0...9999, so every field has its width.
+    std::string text = "0000-00-00T00:00:00Z";
+    const auto put = [&](size_t at, int64_t value, size_t width) {
+        for (size_t i = width; i-- > 0; value /= 10) text[at + i] = char('0' + value % 10);
+    };
+    put(0, y, 4);
+    put(5, m, 2);
+    put(8, d, 2);
+    put(11, rest / 3600, 2);
+    put(14, rest / 60 % 60, 2);
+    put(17, rest % 60, 2);
+    return text;
 }
 
 Result<Date> Date::fromISO8601(std::string_view text) {

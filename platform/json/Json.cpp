@@ -4,6 +4,8 @@
 
 #include <simdjson.h>
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -227,10 +229,37 @@ Result<const Value*> Value::require(std::string_view key) const {
     return Error::notFound("json: missing key \"" + std::string(key) + "\"");
 }
 
+namespace {
+
+// The characters a JSON string cannot hold as they are: control characters, the quote and the
+// backslash.
+constexpr auto JSON_ESCAPED = [] {
+    std::array<bool, 256> escaped{};
+    for (int c = 0; c < 0x20; ++c) escaped[size_t(c)] = true;
+    escaped['"'] = escaped['\\'] = true;
+    return escaped;
+}();
+
+template <class N>
+void appendJsonInteger(std::string& out, N value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, size_t(end - digits));
+}
+
+}  // namespace
+
 void appendQuoted(std::string& out, std::string_view s) {
     static const char* HEX = "0123456789abcdef";
+    out.reserve(out.size() + s.size() + 2);
     out.push_back('"');
-    for (unsigned char c : s) {
+    // Runs that need no escape go in whole.
+    size_t run = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (!JSON_ESCAPED[c]) continue;
+        out.append(s.data() + run, i - run);
+        run = i + 1;
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -240,15 +269,12 @@ void appendQuoted(std::string& out, std::string_view s) {
             case '\b': out += "\\b"; break;
             case '\f': out += "\\f"; break;
             default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out.push_back(HEX[c >> 4]);
-                    out.push_back(HEX[c & 15]);
-                } else {
-                    out.push_back(static_cast<char>(c));
-                }
+                out += "\\u00";
+                out.push_back(HEX[c >> 4]);
+                out.push_back(HEX[c & 15]);
         }
     }
+    out.append(s.data() + run, s.size() - run);
     out.push_back('"');
 }
 
@@ -256,8 +282,8 @@ void Value::dumpTo(std::string& out) const {
     switch (mKind) {
         case Kind::null: out += "null"; break;
         case Kind::boolean: out += mNumber.b ? "true" : "false"; break;
-        case Kind::integer: out += std::to_string(mNumber.i); break;
-        case Kind::unsignedInteger: out += std::to_string(mNumber.u); break;
+        case Kind::integer: appendJsonInteger(out, mNumber.i); break;
+        case Kind::unsignedInteger: appendJsonInteger(out, mNumber.u); break;
         // JSON has no text for non-finite numbers; they are written as null.
         case Kind::float32:
             if (std::isfinite(mNumber.f)) out += shortestText(mNumber.f);

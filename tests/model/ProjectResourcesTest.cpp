@@ -17,6 +17,7 @@ using test::sharedNamed;
 using Owner = SharedTexture::Owner;
 using OwnerType = SharedTexture::Owner::OwnerType;
 using Owners = std::vector<Owner>;
+using ChangedFrom = std::unordered_map<GUID, size_t>;
 
 Owner ownerOf(OwnerType type, const char* id) { return Owner{type, g(id)}; }
 
@@ -34,23 +35,31 @@ TEST(ProjectResources, OwnersComeAndGoUntilTheTextureIsQueued) {
     EXPECT_TRUE(resources.textures.value().contains(t.texture));
     EXPECT_TRUE(resources.isUniquelyOwned(t));
 
+    // A new list changes from its start; one more owner changes it from its end.
     resources.addSharedOwner(t, layerOwner("a"), layerOwner("b"));
     EXPECT_EQ(resources.sharedTextureOwners.at(g("t")), (Owners{layerOwner("a"), layerOwner("b")}));
-    EXPECT_TRUE(resources.changeFlags.value().sharedOwnersChanged);
+    EXPECT_EQ(resources.changeFlags.value().sharedOwnerListsChangedFrom, (ChangedFrom{{g("t"), 0}}));
     EXPECT_FALSE(resources.isUniquelyOwned(t));
+    markResourcesSaved(resources);
     resources.addSharedOwner(t, layerOwner("b"), ownerOf(OwnerType::history, "h"));
     EXPECT_EQ(resources.sharedTextureOwners.at(g("t")),
               (Owners{layerOwner("a"), layerOwner("b"), ownerOf(OwnerType::history, "h")}));
+    EXPECT_EQ(resources.changeFlags.value().sharedOwnerListsChangedFrom, (ChangedFrom{{g("t"), 2}}));
+    EXPECT_FALSE(resources.changeFlags.value().sharedOwnersChanged);
     expectRegistryInvariants(resources);
 
-    // The middle one goes: the others keep their order.
+    // The middle one goes: the others keep their order, the list changes from its place.
     markResourcesSaved(resources);
     resources.removeSharedOwner(layerOwner("b"));
     EXPECT_EQ(resources.sharedTextureOwners.at(g("t")), (Owners{layerOwner("a"), ownerOf(OwnerType::history, "h")}));
-    EXPECT_TRUE(resources.changeFlags.value().sharedOwnersChanged);
+    EXPECT_EQ(resources.changeFlags.value().sharedOwnerListsChangedFrom, (ChangedFrom{{g("t"), 1}}));
+    EXPECT_EQ(resources.changeFlags.value().sharedOwnersLeft, (std::unordered_set<Owner>{layerOwner("b")}));
     expectRegistryInvariants(resources);
 
+    // A list of one is none: both owners leave it.
     resources.removeSharedOwner(ownerOf(OwnerType::history, "h"));
+    EXPECT_EQ(resources.changeFlags.value().sharedOwnersLeft,
+              (std::unordered_set<Owner>{layerOwner("a"), layerOwner("b"), ownerOf(OwnerType::history, "h")}));
     EXPECT_TRUE(resources.sharedTextureOwners.empty());
     EXPECT_TRUE(resources.isUniquelyOwned(t));
     EXPECT_TRUE(resources.texturesToDelete.empty());

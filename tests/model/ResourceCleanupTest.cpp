@@ -267,14 +267,14 @@ TEST_F(CleanupFixture, TheConsistencyScanReportsAndRepairs) {
         }
     }
 
-    // With repair, the entry of one owner goes and the owner lists count as changed.
+    // With repair, the entry of one owner goes, and so does that owner's row at the next save.
     ProjectResources shortList;
     shortList.addSharedOwner(sharedNamed("t"), std::nullopt, layerOwner("a"));
     shortList.sharedTextureOwners[g("t")] = {layerOwner("a")};
     shortList.changeFlags.update([](ProjectResourcesChangeFlags& flags) { flags.clear(); });
     (void)scan(shortList, true);
     EXPECT_TRUE(shortList.sharedTextureOwners.empty());
-    EXPECT_TRUE(shortList.changeFlags.value().sharedOwnersChanged);
+    EXPECT_EQ(shortList.changeFlags.value().sharedOwnersLeft, (std::unordered_set<Owner>{layerOwner("a")}));
 }
 
 TEST_F(CleanupFixture, TheScanFindsTextureFilesTheProjectDoesNotKnow) {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 namespace pemlark::resource_persistence_test {
@@ -166,6 +167,87 @@ TEST_F(PersistenceFixture, StoredOwnerListsAreReadInIndexOrderAndSingleOwnersDro
               (std::vector<Owner>{{OwnerType::history, g("z")}, layerOwner("x"), layerOwner("y")}));
     EXPECT_FALSE(loaded->sharedTextureOwners.contains(g("one")));
     EXPECT_EQ(loaded->textures.value().size(), 2u);
+}
+
+// The owner rows a save writes are only those of the owners whose place changed, so each step
+// here is saved, reread and compared whole: the lists in their order, one row per listed owner and
+// none for an owner no list holds, every row at its owner's place.
+TEST_F(PersistenceFixture, OwnerListChangesSavedOneByOneReadBackWhole) {
+    ProjectResources resources;
+    const SharedTexture first = sharedNamed("first"), second = sharedNamed("second");
+    resources.addSharedOwner(first, std::nullopt, layerOwner("a"));
+    for (const char* id : {"b", "c", "d"})
+        resources.addSharedOwner(first, layerOwner("a"), layerOwner(id));
+    resources.addSharedOwner(second, std::nullopt, layerOwner("e"));
+    resources.addSharedOwner(second, layerOwner("e"), layerOwner("f"));
+    ASSERT_TRUE(save(resources));
+
+    struct Step {
+        const char* label;
+        std::function<void(ProjectResources&)> change;
+    };
+    const Step steps[] = {
+        {"one more at the end", [&](ProjectResources& r) { r.addSharedOwner(first, layerOwner("d"), layerOwner("g")); }},
+        {"the first goes", [](ProjectResources& r) { r.removeSharedOwner(layerOwner("a")); }},
+        {"a middle one goes", [](ProjectResources& r) { r.removeSharedOwner(layerOwner("d")); }},
+        {"a pair becomes a lone owner", [](ProjectResources& r) { r.removeSharedOwner(layerOwner("e")); }},
+        {"an owner moves to another list",
+         [&](ProjectResources& r) {
+             r.removeSharedOwner(layerOwner("c"));
+             r.addSharedOwner(second, layerOwner("f"), layerOwner("c"));
+         }},
+        {"an owner that left comes back", [&](ProjectResources& r) { r.addSharedOwner(first, layerOwner("b"), layerOwner("a")); }},
+        {"a history copy joins and goes",
+         [&](ProjectResources& r) {
+             r.addSharedOwner(first, layerOwner("g"), Owner{OwnerType::history, g("undo")});
+             r.removeSharedOwner(layerOwner("b"));
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.label);
+        step.change(resources);
+        expectRegistryInvariants(resources);
+        ASSERT_TRUE(save(resources));
+        auto loaded = fetched();
+        EXPECT_EQ(loaded->sharedTextureOwners, resources.sharedTextureOwners);
+        EXPECT_EQ(loaded->sharedTextures.value(), resources.sharedTextures.value());
+        size_t listed = 0;
+        for (const auto& [texture, owners] : resources.sharedTextureOwners)
+            listed += owners.size();
+        EXPECT_EQ(count("res_shared_owners"), int64_t(listed));
+        EXPECT_EQ(loaded->changeFlags.value(), ProjectResourcesChangeFlags{}) << "a row off its owner's place";
+    }
+}
+
+// Rows another program left off their places (a gap, a row that does not decode, a list of one)
+// are set right by the next save of the registry read from them, which then extends the list.
+TEST_F(PersistenceFixture, OwnerRowsOffTheirPlacesAreSetRightByTheNextSave) {
+    ProjectResources empty;
+    ASSERT_TRUE(save(empty));
+    execute("INSERT INTO res_shared_textures VALUES "
+            "('x', 1, 'tri', 4, 4, 0, 0, 4, 4), ('y', 1, 'tri', 4, 4, 0, 0, 4, 4), ('z', 1, 'tri', 4, 4, 0, 0, 4, 4),"
+            "('solo', 1, 'one', 4, 4, 0, 0, 4, 4)");
+    execute("INSERT INTO res_shared_owners VALUES ('x', 1, 'tri', 0), ('y', 1, 'tri', 4), ('bad', 9, 'tri', 5),"
+            "('z', 1, 'tri', 7), ('solo', 1, 'one', 0)");
+    auto loaded = fetched();
+    ASSERT_EQ(loaded->sharedTextureOwners.at(g("tri")), (std::vector<Owner>{layerOwner("x"), layerOwner("y"), layerOwner("z")}));
+
+    loaded->addSharedOwner(sharedNamed("tri", {0, 0, 4, 4}), layerOwner("z"), layerOwner("w"));
+    ASSERT_TRUE(save(*loaded));
+    auto again = fetched();
+    EXPECT_EQ(again->sharedTextureOwners.at(g("tri")),
+              (std::vector<Owner>{layerOwner("x"), layerOwner("y"), layerOwner("z"), layerOwner("w")}));
+    auto places = queue().read([](db::Database& database) {
+        return database.fetchRows("SELECT ownerId, \"index\" FROM res_shared_owners WHERE ownerType = 1 ORDER BY \"index\"");
+    });
+    ASSERT_TRUE(places.ok());
+    std::vector<std::string> owners;
+    for (size_t i = 0; i < places->size(); ++i) {
+        owners.push_back((*places)[i].text("ownerId").valueOr(""));
+        EXPECT_EQ((*places)[i].integer("index").valueOr(-1), int64_t(i));
+    }
+    EXPECT_EQ(owners, (std::vector<std::string>{"x", "y", "z", "w"})) << "the lone owner's row is gone";
+    EXPECT_EQ(count("res_shared_owners"), 5) << "the row that does not decode stays as it is";
 }
 
 TEST_F(PersistenceFixture, DeletionStateRoundTripsExceptTexturesSafeToDelete) {
@@ -512,6 +594,10 @@ TEST_F(PersistenceFixture, RandomOperationsSavedAndReloadedKeepRowsEqualToMemory
             EXPECT_EQ(loaded->videosToDelete, resources->videosToDelete);
             EXPECT_EQ(loaded->audioClipsToDelete, resources->audioClipsToDelete);
             EXPECT_EQ(count("res_shared_textures"), int64_t(memoryShared.size()));
+            size_t listed = 0;
+            for (const auto& [texture, owners] : resources->sharedTextureOwners)
+                listed += owners.size();
+            EXPECT_EQ(count("res_shared_owners"), int64_t(listed));
             ASSERT_EQ(loaded->folders.folders.size(), resources->folders.folders.size());
             for (const auto& [id, folder] : loaded->folders.folders) {
                 const Folder& memory = resources->folders.folders.at(id);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -178,6 +179,30 @@ TEST_F(DatabaseTest, InsertMeetsAnExistingKeyByItsConflictResolution) {
         ASSERT_TRUE(result.ok()) << result.error().message;
         EXPECT_EQ(*result, (std::vector<DbKeyValueRecord>{{"v", c.stored}})) << static_cast<int>(c.conflict);
     }
+}
+
+// Inserts of one table share a prepared statement per column list: rows that name their columns in
+// another order, or fewer of them, still land in the columns they name, and a row that fails
+// leaves the next one its own values.
+TEST_F(DatabaseTest, RowsOfOneTableGoInByTheirColumnNamesWhateverTheirOrder) {
+    auto queue = openWithTables();
+    auto rows = queue->write([](Database& db) -> Result<std::vector<DbOwnerRecord>> {
+        PEMLARK_TRY(insert(db, DbOwnerRecord{"a", 1, Date{10}, dbBytes("first")}));
+        PEMLARK_TRY(db.insert("owners", Row().set("data", dbBytes("second")).setDate("lMD", Date{20}).set("ownerType", 2)
+                                            .set("ownerId", "b")));
+        PEMLARK_TRY(db.insert("owners", Row().set("ownerId", "c").set("ownerType", 3).setDate("lMD", Date{30})));
+        EXPECT_FALSE(insert(db, DbOwnerRecord{"a", 1, Date{40}, dbBytes("refused")}).ok());
+        PEMLARK_TRY(insert(db, DbOwnerRecord{"d", 4, Date{50}, dbBytes("fourth")}));
+        auto stored = fetchAll<DbOwnerRecord>(db);
+        if (stored)
+            std::sort(stored->begin(), stored->end(), [](const auto& x, const auto& y) { return x.ownerId < y.ownerId; });
+        return stored;
+    });
+    ASSERT_TRUE(rows.ok()) << rows.error().message;
+    EXPECT_EQ(*rows, (std::vector<DbOwnerRecord>{{"a", 1, Date{10}, dbBytes("first")},
+                                                 {"b", 2, Date{20}, dbBytes("second")},
+                                                 {"c", 3, Date{30}, std::nullopt},
+                                                 {"d", 4, Date{50}, dbBytes("fourth")}}));
 }
 
 TEST_F(DatabaseTest, UpdatesAndDeletesByPrimaryKey) {

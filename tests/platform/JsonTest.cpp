@@ -19,6 +19,53 @@ TEST(Json, KeepsInsertionOrderAndShortestNumbers) {
     EXPECT_EQ(v.dump(), R"({"z":1,"a":1.0,"m":0.1,"d":0.1,"s":"q\"\n","l":[true,null]})");
 }
 
+// Each byte between other text, in a string and in a key: the writer escapes exactly what JSON
+// requires (control characters as \u00xx, lower-case), and what it writes of ASCII reads back.
+TEST(Json, WritesEveryByteOfAStringAsJsonRequires) {
+    for (int c = 0; c < 256; ++c) {
+        SCOPED_TRACE(c);
+        const std::string text = std::string("ab") + char(c) + "cd";
+        std::string escaped;
+        switch (c) {
+            case '"': escaped = "\\\""; break;
+            case '\\': escaped = "\\\\"; break;
+            case '\n': escaped = "\\n"; break;
+            case '\r': escaped = "\\r"; break;
+            case '\t': escaped = "\\t"; break;
+            case '\b': escaped = "\\b"; break;
+            case '\f': escaped = "\\f"; break;
+            default:
+                if (c < 0x20) {
+                    const char* hex = "0123456789abcdef";
+                    escaped = std::string("\\u00") + hex[c >> 4] + hex[c & 15];
+                } else {
+                    escaped = std::string(1, char(c));
+                }
+        }
+        const std::string quoted = "\"ab" + escaped + "cd\"";
+        Value object = Value::object();
+        object.set(text, Value(text));
+        EXPECT_EQ(Value(text).dump(), quoted);
+        EXPECT_EQ(object.dump(), "{" + quoted + ":" + quoted + "}");
+        if (c < 0x80) {
+            auto parsed = parse(object.dump());
+            ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+            ASSERT_NE(parsed->find(text), nullptr);
+            EXPECT_EQ(parsed->find(text)->dump(), quoted);
+        }
+    }
+    EXPECT_EQ(Value("").dump(), "\"\"");
+    EXPECT_EQ(Value("\"\"").dump(), "\"\\\"\\\"\"");
+}
+
+TEST(Json, WritesIntegersToTheirLimits) {
+    EXPECT_EQ(Value(std::numeric_limits<int64_t>::min()).dump(), "-9223372036854775808");
+    EXPECT_EQ(Value(std::numeric_limits<int64_t>::max()).dump(), "9223372036854775807");
+    EXPECT_EQ(Value(std::numeric_limits<uint64_t>::max()).dump(), "18446744073709551615");
+    EXPECT_EQ(Value(0).dump(), "0");
+    EXPECT_EQ(Value(-7).dump(), "-7");
+}
+
 TEST(Json, ParseRoundTrip) {
     const std::string text = R"({"b":[1,-2,3.5,1e+20],"a":{"x":"y"},"u":18446744073709551615,"t":false})";
     auto parsed = parse(text);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <random>
@@ -209,6 +210,81 @@ TEST_F(ClipPersistenceTest, RandomEditsSavedInBetweenReloadEqualInAFreshEngine) 
         EXPECT_EQ(storedScenes(*reopened), expected);
         library().closeProject(*reopened, services());
     }
+}
+
+// A clip of thousands of frames as a long GIF comes in (a drawing of one pixel layer each, runs of
+// frames sharing a texture) reopens whole after the save that writes it all: its records as they
+// were, its layers' rows in their writing order (the top-level layers, then the others by id), the
+// registry's texture rows and owner lists. Changes of a few owners then reopen whole as well.
+TEST_F(ClipPersistenceTest, AClipOfThousandsOfFramesSharingTexturesReopensWhole) {
+    constexpr int FRAMES = 2'500;  // more rows than the write takes in one batch
+    constexpr int RUN = 4;         // frames that share one texture
+    const auto project = makeProject();
+    ProjectResources& registry = *project->resources();
+    const auto clip = clips().createAnimationClip(GUID(), std::string("Frames"), 100, {100, 100}, true, true);
+    registry.add(clip->getHandle());
+    std::shared_ptr<StandardAnimationLayer> animation;
+    for (const GUID& id : clip->data.animationLayerOrder)
+        if (auto standard = layerAs<StandardAnimationLayer>(clip->layers[id])) animation = standard;
+    ASSERT_TRUE(animation);
+    std::vector<SharedTexture::Owner> owners;
+    std::optional<SharedTexture> texture;
+    for (int i = 0; i < FRAMES; ++i) {
+        auto drawing = std::make_shared<AnimationDrawing>(GUID(), animation->id(), i, i);
+        auto pixels = std::make_shared<PixelLayer>(GUID());
+        pixels->drawingId = drawing->id();
+        pixels->transform.position = Float2{float(i % 100), 50};
+        drawing->layers = {pixels->id()};
+        animation->drawings.push_back(drawing->id());
+        clip->drawings.add(drawing);
+        clip->layers.add(pixels);
+        if (i % RUN == 0) {
+            texture = SharedTexture{TextureHandle(GUID(), {100, 100}, TexturePixelFormat::bgra8), {0, 0, 100, 100}};
+            registry.addSharedOwner(*texture, std::nullopt, pixels->owner());
+        } else {
+            registry.addSharedOwner(*texture, owners.back(), pixels->owner());
+        }
+        owners.push_back(pixels->owner());
+    }
+    const std::filesystem::path file = ProjectPaths::pathForAnimation(clip->id(), project->id());
+    const auto reopensWhole = [&](const char* step) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(ProjectSaves::save(*project, services()));
+        const auto stored = AnimationClipLoader::load(file, nullptr);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(storedFormOf(*stored), storedFormOf(*clip));
+        const auto onDisk = projectOnDisk(*project);
+        ASSERT_TRUE(onDisk);
+        EXPECT_EQ(onDisk->resources()->sharedTextures.value(), registry.sharedTextures.value());
+        EXPECT_EQ(onDisk->resources()->sharedTextureOwners, registry.sharedTextureOwners);
+    };
+    reopensWhole("the first save");
+
+    std::vector<std::string> written;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* rows = nullptr;
+    sqlite3_prepare_v2(db, "SELECT id FROM layers ORDER BY rowid", -1, &rows, nullptr);
+    while (sqlite3_step(rows) == SQLITE_ROW) written.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(rows, 0)));
+    sqlite3_finalize(rows);
+    sqlite3_close(db);
+    std::vector<std::string> expected;
+    for (const GUID& id : clip->data.animationLayerOrder) expected.push_back(id.text());
+    std::vector<std::string> rest;
+    for (const auto& [id, layer] : clip->layers)
+        if (std::find(expected.begin(), expected.end(), id.text()) == expected.end()) rest.push_back(id.text());
+    std::sort(rest.begin(), rest.end());
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    EXPECT_EQ(written, expected);
+
+    // A copy joins one list, an owner leaves another from its middle, a pair comes apart.
+    registry.addSharedOwner(registry.sharedTextures.value().at(owners[8]), owners[8],
+                            SharedTexture::Owner{SharedTexture::Owner::OwnerType::history, GUID()});
+    registry.removeSharedOwner(owners[RUN * 10 + 1]);
+    registry.removeSharedOwner(owners[RUN * 20 + 1]);
+    registry.removeSharedOwner(owners[RUN * 20 + 2]);
+    registry.removeSharedOwner(owners[RUN * 20 + 3]);
+    reopensWhole("owners changed");
 }
 
 // The write calls of SQLite's file layer, counted; at the chosen one the process ends before it

@@ -139,7 +139,8 @@ Result<ProjectReadResult> decodeProjectDatabase(db::Database& database, Progress
     return ProjectReadResult::success(std::move(project));
 }
 
-Status encodeProjectDatabase(db::Database& database, bool dbAlreadyExists, const Project& project) {
+Status encodeProjectDatabase(db::Database& database, bool dbAlreadyExists, const Project& project,
+                             const Project::CommitRow& commitRow) {
     if (!dbAlreadyExists) {
         PEMLARK_TRY(database.create(MetaIRecord::table()));
         PEMLARK_TRY(database.create(MetaDRecord::table()));
@@ -167,20 +168,23 @@ Status encodeProjectDatabase(db::Database& database, bool dbAlreadyExists, const
         PEMLARK_TRY(db::insert(database, MetaDRecord{"gS", std::move(*guides)}, db::Conflict::replace));
     }
 
-    // A project no transaction saved yet (generation 0) has no such row.
-    if (project.saveCommit().generation > 0) {
-        auto commit = projectEncode(project.saveCommit().toJson());
-        if (!commit) return commit.error();
-        PEMLARK_TRY(
-            db::insert(database, MetaDRecord{std::string(SAVE_COMMIT_KEY), std::move(*commit)}, db::Conflict::replace));
-    }
-
     PEMLARK_TRY(db::deleteAll<Project::SceneRecord>(database));
     int64_t index = 0;
     for (const AnimationClipHandle& scene : project.scenes())
         PEMLARK_TRY(db::insert(database, Project::SceneRecord{scene.id, index++}));
 
     if (project.registry()) PEMLARK_TRY(project.registry()->encodeRows(database, dbAlreadyExists));
+
+    // The save's commit last: it may wait for the save's other files.
+    auto commit = commitRow ? commitRow() : Result<Project::SaveCommit>(project.saveCommit());
+    if (!commit) return commit.error();
+    // A project no transaction saved yet (generation 0) has no such row.
+    if (commit->generation > 0) {
+        auto row = projectEncode(commit->toJson());
+        if (!row) return row.error();
+        PEMLARK_TRY(
+            db::insert(database, MetaDRecord{std::string(SAVE_COMMIT_KEY), std::move(*row)}, db::Conflict::replace));
+    }
     return {};
 }
 
@@ -348,28 +352,40 @@ Result<std::shared_ptr<Project>> Project::loadFromOutside(const std::filesystem:
     return std::move(*outcome->value);
 }
 
-Status Project::save(const std::filesystem::path& location) const {
+Status Project::save(const std::filesystem::path& location) const { return save(location, nullptr); }
+
+Status Project::save(const std::filesystem::path& location, const CommitRow& commit) const {
     const bool dbAlreadyExists = FileIO::fileExists(location);
     (void)FileIO::createAllIntermediateDirectories(location);
     auto written = FileIO::coordinatedFileWriteAccess(location, [&](const std::filesystem::path& url) {
-        return writeDatabase(url, dbAlreadyExists, *this);
+        return writeDatabase(url, dbAlreadyExists, *this, commit);
     });
     if (!written) return Error::io("Project: no write access to " + location.string());
     return *written;
 }
 
-Status Project::writeDatabase(const std::filesystem::path& location, bool dbAlreadyExists, const Project& project) {
+Status Project::writeDatabase(const std::filesystem::path& location, bool dbAlreadyExists, const Project& project,
+                              const CommitRow& commit) {
     db::Configuration configuration;
     configuration.prepareDatabase = [](db::Database& database) { return database.execute("PRAGMA secure_delete;"); };
 
     auto queue = db::DatabaseQueue::open(location, configuration);
+    // The commit of a file that is replaced, known before it is.
+    std::optional<SaveCommit> known;
     if (!queue) {
-        // A file SQLite cannot open is replaced by a new database: the project is written whole.
+        // A file SQLite cannot open is replaced by a new database: the project is written whole,
+        // once the rest of the save is ready for its commit.
+        if (commit) {
+            auto ready = commit();
+            if (!ready) return ready.error();
+            known = std::move(*ready);
+        }
         FileIO::printIfFailed(FileIO::deleteFileUncoordinated(location));
         dbAlreadyExists = false;
         queue = db::DatabaseQueue::open(location, configuration);
         if (!queue) return queue.error();
     }
+    const CommitRow commitRow = known ? CommitRow([&] { return Result<SaveCommit>(*known); }) : commit;
     const Status status = (*queue)->write([&](db::Database& database) -> Status {
         // A file with no project tables (an empty file) is written as a new database.
         bool exists = dbAlreadyExists;
@@ -378,7 +394,7 @@ Status Project::writeDatabase(const std::filesystem::path& location, bool dbAlre
             if (!hasTables) return hasTables.error();
             exists = *hasTables;
         }
-        return encodeProjectDatabase(database, exists, project);
+        return encodeProjectDatabase(database, exists, project, commitRow);
     });
     closeDatabaseConnection(**queue);
     if (!status) return status;

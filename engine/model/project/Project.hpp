@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -139,6 +140,11 @@ public:
     // Writes the project in one transaction: all or nothing. A failure (a refused file access, a
     // database or encoding error) is returned and leaves the previous database as it was.
     Status save(const std::filesystem::path& location) const;
+    // The same with the save's commit (the "sC" row) written last, as commit gives it once every
+    // other row is written, on the calling thread inside the transaction; its error rolls the
+    // transaction back and is returned.
+    using CommitRow = std::function<Result<SaveCommit>()>;
+    Status save(const std::filesystem::path& location, const CommitRow& commit) const;
     // Vacuums the "data" file of a project folder; errors are printed.
     static void cleanupDatabase(const std::filesystem::path& projectFolder);
 
@@ -187,7 +193,9 @@ public:
                                                                  const ProjectRegistryFactory& registries,
                                                                  std::optional<LaterVersion>* later = nullptr);
     static DBDecodeResult<std::shared_ptr<Project>> classifyReadError(const Error& error);
-    static Status writeDatabase(const std::filesystem::path& location, bool dbAlreadyExists, const Project& project);
+    // commit none: the project's own save commit.
+    static Status writeDatabase(const std::filesystem::path& location, bool dbAlreadyExists, const Project& project,
+                                const CommitRow& commit = nullptr);
 
 private:
     Project() = default;

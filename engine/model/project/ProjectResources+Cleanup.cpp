@@ -202,8 +202,10 @@ void ProjectResources::checkSharedTextureConsistency(AnimationClipManager& clips
             ++entry;
             continue;
         }
+        changeFlags.update([&](ProjectResourcesChangeFlags& flags) {
+            flags.sharedOwnersLeft.insert(entry->second.begin(), entry->second.end());
+        });
         entry = sharedTextureOwners.erase(entry);
-        changeFlags.update([](ProjectResourcesChangeFlags& flags) { flags.sharedOwnersChanged = true; });
     }
 
     // The pixel layers that exist: in the clips, and deleted by edits that can be undone.

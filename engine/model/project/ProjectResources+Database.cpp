@@ -111,11 +111,13 @@ Result<SharedTexture::Owner> ownerOfRow(const std::string& ownerId, int64_t owne
 }  // namespace
 
 Status ProjectResources::encode(db::Database& database, bool dbAlreadyExists) const {
-    // The rows follow a copy of the change flags: they are emptied only when the save commits.
-    ProjectResourcesChangeFlags flags = changeFlags.value();
-    if (!dbAlreadyExists)
-        flags.markEverythingAsAdded(*this);
-    PEMLARK_TRY(flags.apply(database, *this));
+    // A new file takes every row; an existing one the rows the change flags name, which are emptied
+    // only once the save commits.
+    if (dbAlreadyExists)
+        PEMLARK_TRY(changeFlags.read(
+            [&](const ProjectResourcesChangeFlags& flags) { return flags.apply(database, *this); }));
+    else
+        PEMLARK_TRY(ProjectResourcesChangeFlags::applyEverything(database, *this));
 
     const OtherResourcesData other{deletedResourceIds.value(), texturesToDelete,   texturesSafeToDelete,
                                    animationsToDelete,         videosToDelete,     audioClipsToDelete};
@@ -182,6 +184,7 @@ Result<std::shared_ptr<ProjectResources>> ProjectResources::fetch(db::Database& 
     }
 
     std::unordered_map<Owner, SharedTexture> shared;
+    shared.reserve(textureRows->size());
     std::unordered_set<TextureHandle> textures;
     for (const SharedTextureRecord& row : *textureRows) {
         auto owner = ownerOfRow(row.ownerId, row.ownerType, SharedTextureRecord::TABLE);
@@ -202,18 +205,35 @@ Result<std::shared_ptr<ProjectResources>> ProjectResources::fetch(db::Database& 
         textures.insert(texture);
     }
 
-    std::vector<SharedTextureOwnersRecord> ordered = std::move(*ownerRows);
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const SharedTextureOwnersRecord& a, const SharedTextureOwnersRecord& b) { return a.index < b.index; });
-    for (const SharedTextureOwnersRecord& row : ordered) {
+    // Each texture's owners in the order of their places ("index"; rows of one place in stored
+    // order). The next save writes an owner's row again where it does not hold the owner's place (a
+    // row skipped as damaged, a gap), and drops the rows of lists too short to be lists.
+    std::unordered_map<GUID, std::vector<std::pair<int64_t, Owner>>> placed;
+    placed.reserve(ownerRows->size());
+    for (const SharedTextureOwnersRecord& row : *ownerRows) {
         auto owner = ownerOfRow(row.ownerId, row.ownerType, SharedTextureOwnersRecord::TABLE);
         if (!owner) {
             damaged.push_back(owner.error().message);
             continue;
         }
-        resources->sharedTextureOwners[GUID(row.textureId)].push_back(std::move(*owner));
+        placed[GUID(row.textureId)].emplace_back(row.index, std::move(*owner));
     }
-    std::erase_if(resources->sharedTextureOwners, [](const auto& entry) { return entry.second.size() < 2; });
+    ProjectResourcesChangeFlags ownerRepairs;
+    for (auto& [texture, owners] : placed) {
+        std::stable_sort(owners.begin(), owners.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<Owner>& list = resources->sharedTextureOwners[texture];
+        list.reserve(owners.size());
+        for (auto& [index, owner] : owners) {
+            if (index != int64_t(list.size())) ownerRepairs.markOwnerListChanged(texture, list.size());
+            list.push_back(std::move(owner));
+        }
+    }
+    std::erase_if(resources->sharedTextureOwners, [&](const auto& entry) {
+        if (entry.second.size() >= 2) return false;
+        ownerRepairs.sharedOwnersLeft.insert(entry.second.begin(), entry.second.end());
+        return true;
+    });
+    resources->changeFlags.set(std::move(ownerRepairs));
 
     resources->deletedResourceIds.set(std::move(other->deletedResourceIds));
     resources->texturesToDelete = std::move(other->texturesToDelete);

@@ -2,6 +2,7 @@
 // that the change flags drive.
 #include "engine/model/project/ProjectResources+Records.hpp"
 
+#include "engine/foundation/TextOrder.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "platform/db/Database.hpp"
 #include "platform/db/Record.hpp"
@@ -90,10 +91,13 @@ const db::TableDefinition& AudioClipHandleRecord::table() {
     return definition;
 }
 
-db::Row SharedTextureRecord::row() const {
+db::Row SharedTextureRecord::row() const& { return SharedTextureRecord(*this).row(); }
+
+db::Row SharedTextureRecord::row() && {
     db::Row row{std::string(TABLE)};
-    row.set("ownerId", ownerId).set("ownerType", ownerType).set("textureId", textureId);
-    row.set("width", width).set("height", height).set("x", x).set("y", y).set("w", w).set("h", h);
+    row.reserve(9).set("ownerId", std::move(ownerId)).set("ownerType", ownerType);
+    row.set("textureId", std::move(textureId)).set("width", width).set("height", height);
+    row.set("x", x).set("y", y).set("w", w).set("h", h);
     return row;
 }
 
@@ -122,9 +126,12 @@ const db::TableDefinition& SharedTextureRecord::table() {
     return definition;
 }
 
-db::Row SharedTextureOwnersRecord::row() const {
+db::Row SharedTextureOwnersRecord::row() const& { return SharedTextureOwnersRecord(*this).row(); }
+
+db::Row SharedTextureOwnersRecord::row() && {
     db::Row row{std::string(TABLE)};
-    row.set("ownerId", ownerId).set("ownerType", ownerType).set("textureId", textureId).set("index", index);
+    row.reserve(4).set("ownerId", std::move(ownerId)).set("ownerType", ownerType);
+    row.set("textureId", std::move(textureId)).set("index", index);
     return row;
 }
 
@@ -155,24 +162,11 @@ Status ProjectResources::initialize(db::Database& database) {
     return {};
 }
 
-void ProjectResourcesChangeFlags::markEverythingAsAdded(const ProjectResources& resources) {
-    for (const AnimationClipHandle& handle : resources.animations.value())
-        animations.markAdded(handle);
-    for (const VideoClipHandle& handle : resources.videos.value())
-        videos.markAdded(handle);
-    for (const AudioClipHandle& handle : resources.audioClips.value())
-        audioClips.markAdded(handle);
-    for (const auto& [owner, shared] : resources.sharedTextures.value())
-        sharedTextures.markAdded(SharedTextureEntry{owner, shared});
-    sharedOwnersChanged = true;
-}
-
 namespace {
 
-SharedTextureRecord sharedTextureRecordOf(const SharedTextureEntry& entry) {
-    const SharedTexture& shared = entry.sharedTexture;
-    return SharedTextureRecord{entry.owner.layer.text(),
-                               int64_t(entry.owner.type),
+SharedTextureRecord sharedTextureRecordOf(const SharedTexture::Owner& owner, const SharedTexture& shared) {
+    return SharedTextureRecord{owner.layer.text(),
+                               int64_t(owner.type),
                                shared.id().text(),
                                shared.texture.size().x,
                                shared.texture.size().y,
@@ -182,6 +176,27 @@ SharedTextureRecord sharedTextureRecordOf(const SharedTextureEntry& entry) {
                                shared.contentArea.height()};
 }
 
+SharedTextureOwnersRecord ownerRecordOf(const SharedTexture::Owner& owner, const GUID& texture, size_t index) {
+    return SharedTextureOwnersRecord{owner.layer.text(), int64_t(owner.type), texture.text(), int64_t(index)};
+}
+
+// The text a record's row is keyed by (its first key column).
+std::string_view registryRowKey(const AnimationClipHandleRecord& record) { return record.id; }
+std::string_view registryRowKey(const VideoClipHandleRecord& record) { return record.id; }
+std::string_view registryRowKey(const AudioClipHandleRecord& record) { return record.id; }
+std::string_view registryRowKey(const SharedTextureRecord& record) { return record.ownerId; }
+std::string_view registryRowKey(const SharedTextureOwnersRecord& record) { return record.ownerId; }
+
+// Inserts records (moved into their rows) in the order of their keys' text, which keeps each key
+// index growing at its end.
+template <class Record>
+Status insertInKeyOrder(db::Database& database, std::vector<Record>& records, db::Conflict conflict) {
+    sortByText(records.begin(), records.end(), [](const Record& record) { return registryRowKey(record); });
+    for (Record& record : records)
+        PEMLARK_TRY(database.insert(Record::TABLE, std::move(record).row(), conflict));
+    return {};
+}
+
 template <class Record, class Handle, class MakeRecord>
 Status applyResourceRows(db::Database& database, const AddOrRemoveChangeFlags<Handle>& flags, MakeRecord makeRecord) {
     for (const Handle& removed : flags.removedSinceLastSerialization) {
@@ -189,32 +204,84 @@ Status applyResourceRows(db::Database& database, const AddOrRemoveChangeFlags<Ha
         if (!deleted)
             return deleted.error();
     }
-    for (const Handle& added : flags.addedSinceLastSerialization)
-        PEMLARK_TRY(db::insert(database, Record(makeRecord(added)), db::Conflict::replace));
-    return {};
+    std::vector<Record> added;
+    added.reserve(flags.addedSinceLastSerialization.size());
+    for (const Handle& handle : flags.addedSinceLastSerialization)
+        added.push_back(makeRecord(handle));
+    return insertInKeyOrder(database, added, db::Conflict::replace);
+}
+
+template <class Record, class Handle, class MakeRecord>
+Status insertResourceRows(db::Database& database, const std::unordered_set<Handle>& handles, MakeRecord makeRecord) {
+    std::vector<Record> records;
+    records.reserve(handles.size());
+    for (const Handle& handle : handles)
+        records.push_back(makeRecord(handle));
+    return insertInKeyOrder(database, records, db::Conflict::replace);
+}
+
+AnimationClipHandleRecord clipRecordOf(const AnimationClipHandle& h) { return AnimationClipHandleRecord{h.id.text()}; }
+VideoClipHandleRecord videoRecordOf(const VideoClipHandle& h) { return VideoClipHandleRecord{h.id().text()}; }
+AudioClipHandleRecord audioRecordOf(const AudioClipHandle& h) {
+    return AudioClipHandleRecord{h.id().text(), std::string(toString(h.fileType()))};
+}
+SharedTextureRecord entryRecordOf(const SharedTextureEntry& entry) {
+    return sharedTextureRecordOf(entry.owner, entry.sharedTexture);
+}
+
+// Every owner row of the lists, the first owner of each list at index 0.
+Status insertEveryOwnerRow(db::Database& database, const ProjectResources::OwnerLists& lists) {
+    std::vector<SharedTextureOwnersRecord> records;
+    for (const auto& [texture, owners] : lists)
+        for (size_t i = 0; i < owners.size(); ++i)
+            records.push_back(ownerRecordOf(owners[i], texture, i));
+    // An owner listed twice keeps one row (a state the consistency scan reports).
+    return insertInKeyOrder(database, records, db::Conflict::ignore);
 }
 
 }  // namespace
 
 Status ProjectResourcesChangeFlags::apply(db::Database& database, const ProjectResources& resources) const {
-    PEMLARK_TRY(applyResourceRows<AnimationClipHandleRecord>(
-        database, animations, [](const AnimationClipHandle& h) { return AnimationClipHandleRecord{h.id.text()}; }));
-    PEMLARK_TRY(applyResourceRows<VideoClipHandleRecord>(
-        database, videos, [](const VideoClipHandle& h) { return VideoClipHandleRecord{h.id().text()}; }));
-    PEMLARK_TRY(applyResourceRows<AudioClipHandleRecord>(database, audioClips, [](const AudioClipHandle& h) {
-        return AudioClipHandleRecord{h.id().text(), std::string(toString(h.fileType()))};
-    }));
-    PEMLARK_TRY(applyResourceRows<SharedTextureRecord>(database, sharedTextures, sharedTextureRecordOf));
-    if (!sharedOwnersChanged)
-        return {};
-    PEMLARK_TRY(db::deleteAll<SharedTextureOwnersRecord>(database));
-    for (const auto& [texture, owners] : resources.sharedTextureOwners)
-        for (size_t i = 0; i < owners.size(); ++i)
-            PEMLARK_TRY(db::insert(database,
-                                   SharedTextureOwnersRecord{owners[i].layer.text(), int64_t(owners[i].type),
-                                                             texture.text(), int64_t(i)},
-                                   db::Conflict::ignore));
-    return {};
+    PEMLARK_TRY(applyResourceRows<AnimationClipHandleRecord>(database, animations, clipRecordOf));
+    PEMLARK_TRY(applyResourceRows<VideoClipHandleRecord>(database, videos, videoRecordOf));
+    PEMLARK_TRY(applyResourceRows<AudioClipHandleRecord>(database, audioClips, audioRecordOf));
+    PEMLARK_TRY(applyResourceRows<SharedTextureRecord>(database, sharedTextures, entryRecordOf));
+    if (sharedOwnersChanged) {
+        PEMLARK_TRY(db::deleteAll<SharedTextureOwnersRecord>(database));
+        return insertEveryOwnerRow(database, resources.sharedTextureOwners);
+    }
+    // The rows of the owners that left go; each changed list is written from its first changed
+    // place on, which gives every owner from there its new place (and one that left and joined a
+    // list again its row back).
+    for (const SharedTexture::Owner& owner : sharedOwnersLeft) {
+        const SharedTextureOwnersRecord key{owner.layer.text(), int64_t(owner.type), {}, 0};
+        if (auto deleted = db::deleteRecord(database, key); !deleted)
+            return deleted.error();
+    }
+    std::vector<SharedTextureOwnersRecord> records;
+    for (const auto& [texture, from] : sharedOwnerListsChangedFrom) {
+        const auto list = resources.sharedTextureOwners.find(texture);
+        if (list == resources.sharedTextureOwners.end())
+            continue;
+        for (size_t i = from; i < list->second.size(); ++i)
+            records.push_back(ownerRecordOf(list->second[i], texture, i));
+    }
+    return insertInKeyOrder(database, records, db::Conflict::replace);
+}
+
+Status ProjectResourcesChangeFlags::applyEverything(db::Database& database, const ProjectResources& resources) {
+    PEMLARK_TRY(insertResourceRows<AnimationClipHandleRecord>(database, resources.animations.value(), clipRecordOf));
+    PEMLARK_TRY(insertResourceRows<VideoClipHandleRecord>(database, resources.videos.value(), videoRecordOf));
+    PEMLARK_TRY(insertResourceRows<AudioClipHandleRecord>(database, resources.audioClips.value(), audioRecordOf));
+    std::vector<SharedTextureRecord> textures = resources.sharedTextures.read([](const auto& map) {
+        std::vector<SharedTextureRecord> records;
+        records.reserve(map.size());
+        for (const auto& [owner, shared] : map)
+            records.push_back(sharedTextureRecordOf(owner, shared));
+        return records;
+    });
+    PEMLARK_TRY(insertInKeyOrder(database, textures, db::Conflict::replace));
+    return insertEveryOwnerRow(database, resources.sharedTextureOwners);
 }
 
 }  // namespace pemlark

@@ -54,7 +54,9 @@ struct SharedTextureRecord {
     int64_t width = 0, height = 0;
     int64_t x = 0, y = 0, w = 0, h = 0;
 
-    [[nodiscard]] db::Row row() const;
+    [[nodiscard]] db::Row row() const&;
+    // The same, the texts moved into the row.
+    [[nodiscard]] db::Row row() &&;
     static Result<SharedTextureRecord> fromRow(const db::Row& row);
     static const db::TableDefinition& table();
     bool operator==(const SharedTextureRecord&) const = default;
@@ -68,7 +70,9 @@ struct SharedTextureOwnersRecord {
     std::string textureId;
     int64_t index = 0;
 
-    [[nodiscard]] db::Row row() const;
+    [[nodiscard]] db::Row row() const&;
+    // The same, the texts moved into the row.
+    [[nodiscard]] db::Row row() &&;
     static Result<SharedTextureOwnersRecord> fromRow(const db::Row& row);
     static const db::TableDefinition& table();
     bool operator==(const SharedTextureOwnersRecord&) const = default;

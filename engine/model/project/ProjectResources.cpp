@@ -9,12 +9,19 @@ size_t SharedTextureEntry::hash() const {
     return seed ^ (sharedTexture.id().hash() + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
 }
 
+void ProjectResourcesChangeFlags::markOwnerListChanged(const GUID& texture, size_t from) {
+    const auto [entry, added] = sharedOwnerListsChangedFrom.try_emplace(texture, from);
+    if (!added) entry->second = std::min(entry->second, from);
+}
+
 void ProjectResourcesChangeFlags::clear() {
     animations.clear();
     videos.clear();
     audioClips.clear();
     sharedTextures.clear();
     sharedOwnersChanged = false;
+    sharedOwnerListsChangedFrom.clear();
+    sharedOwnersLeft.clear();
 }
 
 const GUID& AnyProjectResourceHandle::id() const {
@@ -92,17 +99,24 @@ void ProjectResources::remove(const AudioClipHandle& audioClip) {
 
 void ProjectResources::addSharedOwner(const SharedTexture& sharedTexture, const std::optional<Owner>& currentOwner,
                                       const Owner& newOwner) {
+    // The place from which the texture's owner list changes: a new list from its start, a longer
+    // one at its end.
+    std::optional<size_t> listChangedFrom;
     if (currentOwner) {
-        if (isUniquelyOwned(sharedTexture))
-            sharedTextureOwners[sharedTexture.id()] = {*currentOwner, newOwner};
-        else
-            sharedTextureOwners[sharedTexture.id()].push_back(newOwner);
+        if (isUniquelyOwned(sharedTexture)) {
+            sharedTextureOwners.insert_or_assign(sharedTexture.id(), std::vector<Owner>{*currentOwner, newOwner});
+            listChangedFrom = 0;
+        } else {
+            std::vector<Owner>& list = sharedTextureOwners[sharedTexture.id()];
+            list.push_back(newOwner);
+            listChangedFrom = list.size() - 1;
+        }
     }
     sharedTextures.update([&](auto& map) { map.insert_or_assign(newOwner, sharedTexture); });
     changeFlags.update([&](ProjectResourcesChangeFlags& flags) {
         flags.sharedTextures.markAdded(SharedTextureEntry{newOwner, sharedTexture});
-        if (currentOwner)
-            flags.sharedOwnersChanged = true;
+        if (listChangedFrom)
+            flags.markOwnerListChanged(sharedTexture.id(), *listChangedFrom);
     });
     textures.update([&](std::unordered_set<TextureHandle>& set) { set.insert(sharedTexture.texture); });
     // Owned again (an undone removal): its file must stay.
@@ -128,11 +142,19 @@ void ProjectResources::removeSharedOwner(const Owner& owner) {
         const auto listed = std::find(list.begin(), list.end(), owner);
         if (listed == list.end())
             return;  // a state the consistency scan reports
-        if (list.size() == 2)
+        const size_t place = size_t(listed - list.begin());
+        // A list of one is no list: its last owner's row goes too.
+        std::vector<Owner> left{owner};
+        if (list.size() == 2) {
+            left.push_back(list[1 - place]);
             sharedTextureOwners.erase(entry);
-        else
+        } else {
             list.erase(listed);
-        changeFlags.update([](ProjectResourcesChangeFlags& flags) { flags.sharedOwnersChanged = true; });
+        }
+        changeFlags.update([&](ProjectResourcesChangeFlags& flags) {
+            flags.markOwnerListChanged(removed->id(), place);
+            flags.sharedOwnersLeft.insert(left.begin(), left.end());
+        });
         return;
     }
     textures.update([&](std::unordered_set<TextureHandle>& set) { set.erase(removed->texture); });

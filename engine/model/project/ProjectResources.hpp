@@ -62,16 +62,23 @@ struct ProjectResourcesChangeFlags {
     AddOrRemoveChangeFlags<AudioClipHandle> audioClips;
     // An entry removed and added again keeps both: the old row goes and the new one is written.
     AddOrRemoveChangeFlags<SharedTextureEntry> sharedTextures{true, {}, {}};
+    // The owner table to be written whole (lists rebuilt after a load).
     bool sharedOwnersChanged = false;
+    // Otherwise the owner lists changed since their rows were written: per texture, the first place
+    // whose row may differ (the rows before it hold their owners at their places); and the owners
+    // that left a list, whose rows go unless a changed list names them again.
+    std::unordered_map<GUID, size_t> sharedOwnerListsChangedFrom;
+    std::unordered_set<SharedTexture::Owner> sharedOwnersLeft;
 
     bool operator==(const ProjectResourcesChangeFlags&) const = default;
 
-    // Records every clip, video, audio clip and shared-texture entry as added, and the owner lists
-    // as changed: what a write into a new database file needs.
-    void markEverythingAsAdded(const ProjectResources& resources);
-    // Writes the recorded rows: each kind's deletions before its insertions, then the owner table
-    // when it changed. Stops at the first failure.
+    // The owner list of texture changed from place `from` on.
+    void markOwnerListChanged(const GUID& texture, size_t from);
+    // Writes the recorded rows: each kind's deletions before its insertions, then the owner rows
+    // that changed (the whole owner table when sharedOwnersChanged). Stops at the first failure.
     [[nodiscard]] Status apply(db::Database& database, const ProjectResources& resources) const;
+    // Writes every row of the registry into the empty tables of a new database file.
+    [[nodiscard]] static Status applyEverything(db::Database& database, const ProjectResources& resources);
     // Empties the sets and clears sharedOwnersChanged; the switches stay.
     void clear();
 };
