@@ -46,7 +46,7 @@ using FifoPtr = std::unique_ptr<AVAudioFifo, FreeFifo>;
 namespace {
 
 // The chroma QP offset asked of libx264 for 4:4:4 pictures (it adds 6 of its own there).
-constexpr int X264_CHROMA_OFFSET_444 = -6;
+constexpr int X264_CHROMA_OFFSET_444 = -7;
 
 const char* encoderName(VideoEncoder encoder) {
     switch (encoder) {
@@ -118,8 +118,9 @@ Result<CodecPtr> openVideoEncoder(const VideoWriterSettings& s, bool globalHeade
     if (s.encoder == VideoEncoder::h264 && s.constantRateFactor)
         (void)av_opt_set_int(context->priv_data, "crf", std::clamp<int32_t>(*s.constantRateFactor, 0, 51), 0);
     // libx264 raises the chroma quantiser by 6 in 4:4:4 (twice the step: about 5 dB coarser colour
-    // planes than 4:2:0 at the same rate factor); -6 takes that back, so every chroma is coded at
-    // the quantiser a 4:2:0 movie's is.
+    // planes than 4:2:0 at the same rate factor). -6 takes that back, yet full colour planes keep
+    // detail that halved ones have lost and lose about 0.7 dB more at one quantiser: one step
+    // finer again codes them as finely as a 4:2:0 movie's.
     if (s.encoder == VideoEncoder::h264 && context->pix_fmt == AV_PIX_FMT_YUV444P)
         (void)av_opt_set_int(context->priv_data, "chromaoffset", X264_CHROMA_OFFSET_444, 0);
     // libx264's AVX-512 macroblock-tree pass works on eight macroblocks at a time and runs past the

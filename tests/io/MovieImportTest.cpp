@@ -217,7 +217,7 @@ TEST_F(MovieImport, StoredPicturesFollowFfmpegsDecodeOfTheSource) {
 
 // The moving shapes of ffmpeg's second test picture under colour noise, coded losslessly in each
 // chroma (BT.709, limited range: the import codes their planes as decoded) and imported at one
-// rate factor: the copy of the 4:4:4 movie keeps its colour planes about as finely as the 4:2:0
+// rate factor: the copy of the 4:4:4 movie keeps its colour planes as finely as the 4:2:0
 // copy keeps its own, by ffmpeg's PSNR of each colour plane against the source's, and in the
 // chroma of its source.
 TEST_F(MovieImport, EveryChromaKeepsItsColourPlanesAsFinelyAs420) {
@@ -252,9 +252,9 @@ TEST_F(MovieImport, EveryChromaKeepsItsColourPlanesAsFinelyAs420) {
                    std::to_string(std::filesystem::file_size(copy)) + " bytes\n";
         coarsest[c.label] = std::min((*planes)[1], (*planes)[2]);
     }
-    // At one quantiser a chroma of more samples loses a little more here (0.7 dB in 4:4:4, 1 dB in
-    // 4:2:2); colour planes quantised six steps coarser (twice the step) lose 5 dB more.
-    EXPECT_GE(coarsest["4:4:4"], coarsest["4:2:0"] - 1.0) << figures;
+    // 4:4:4's colour planes are coded as finely as 4:2:0's; 4:2:2's lose a little more at one
+    // quantiser (about 1 dB); colour planes quantised six steps coarser (twice the step) lose 5 dB.
+    EXPECT_GE(coarsest["4:4:4"], coarsest["4:2:0"] - 0.4) << figures;
     EXPECT_GE(coarsest["4:2:2"], coarsest["4:2:0"] - 1.5) << figures;
 }
 
