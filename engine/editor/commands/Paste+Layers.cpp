@@ -48,7 +48,6 @@
 #include "platform/gpu/Texture.hpp"
 #include "platform/image/Image.hpp"
 #include "platform/ui/input/Pasteboard.hpp"
-#include "platform/ui/window/AlertController.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -95,10 +94,8 @@ void refusePastedPictures(AnimationEditor& editor, const Error& refusal) {
     const std::string message = refusal.code == ErrorCode::pastLimit
                                     ? picturePastLimits("the clipboard's picture does not decode: ", refusal).userMessage
                                     : localized("alert.error.pasted_picture.unreadable");
-    const auto alert = ui::AlertController::make(localized("alert.error.pasted_picture.title"), message,
-                                                 ui::AlertControllerStyle::alert);
-    alert->addAction({localized("alert.ok"), ui::AlertActionStyle::default_, {}});
-    if (const auto view = editor.editor()->viewController()) Alert::presentOrNotify(alert, *view, true);
+    (void)Alert::info(localized("alert.error.pasted_picture.title"), message, std::nullopt,
+                      editor.editor()->viewController().get());
 }
 
 }  // namespace

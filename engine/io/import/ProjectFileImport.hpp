@@ -43,7 +43,9 @@ private:
 // The package as a new library project: it keeps its id when no project has it and the id names
 // a folder (moved into the library and listed), else it is added as a copy under fresh ids. The
 // id of the project added; ErrorCode::unsupported, pastLimit or unsupportedVersion as unpack
-// gives it, ErrorCode::io when the package cannot be moved or copied into the library. Any thread.
+// gives it; ErrorCode::writeFailed when the package cannot be moved into the library, or the disk
+// refuses its copy (told to the user, naming the folder, where the disk refused the write);
+// unsupported when the copy fails otherwise. Any thread.
 [[nodiscard]] Result<GUID> importProjectFile(ProjectManager& manager, const std::filesystem::path& url,
                                              Progress* progress);
 

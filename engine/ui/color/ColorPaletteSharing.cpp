@@ -10,7 +10,6 @@
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/extensions/Share.hpp"
 #include "engine/ui/ScreensEngine.hpp"
-#include "platform/ui/window/AlertController.hpp"
 #include "platform/ui/window/DocumentPicker.hpp"
 #include "platform/ui/window/ViewController.hpp"
 
@@ -28,11 +27,8 @@ Result<std::filesystem::path> sharePalette(ScreensEngine& engine, const ColorPal
     if (!bytes.ok()) return bytes.error();
     const std::filesystem::path url = makeExportFileURL(held->name(), ColorPaletteManager::FILE_EXTENSION);
     if (const Status written = FileIO::safeWrite(std::span<const std::byte>(*bytes), url); !written.ok()) {
-        auto alert = ui::AlertController::make(localized("alert.error.failed_export.title"),
-                                               exportFailureSentence(written.error(), localized("export.failed.file.palette")),
-                                               ui::AlertControllerStyle::alert);
-        alert->addAction({localized("alert.ok"), ui::AlertActionStyle::cancel, {}});
-        Alert::presentOrNotify(alert, from, true);
+        (void)Alert::info(localized("alert.error.failed_export.title"),
+                          exportFailureSentence(written.error(), localized("export.failed.file.palette")), std::nullopt, &from);
         return written.error();
     }
     // The sheet is only the way to "save a copy": it closes once the copy is saved or cancelled.

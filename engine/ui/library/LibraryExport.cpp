@@ -116,9 +116,9 @@ void LibraryExport::handleResult(const ExportResult& result) {
         });
         return;
     }
-    if (result.error().code != ErrorCode::cancelled) Logger::shared().error(result.error().message);
     // A cancel ends the export with nothing to tell.
     if (result.error().code == ErrorCode::cancelled) return;
+    Logger::shared().error(result.error().message);
     auto alert = ui::AlertController::make(localized("alert.error.failed_export.title"),
                                            exportFailureSentence(result.error(), localized("export.failed.file.project")),
                                            ui::AlertControllerStyle::alert);
