@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -149,7 +150,9 @@ Status SingleInstance::handOver(const std::filesystem::path& socketPath,
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return systemError("Could not make a socket");
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int reason = errno;
         Error error = systemError("Could not reach the running Flickmoth at " + socketPath.string());
+        error.libraryCode = reason;
         ::close(fd);
         return error;
     }
@@ -177,6 +180,48 @@ Status SingleInstance::handOver(const std::filesystem::path& socketPath,
     }
     ::close(fd);
     return {};
+}
+
+bool SingleInstance::isHeld(const std::filesystem::path& lockFile) {
+    const int fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    // A shared lock of our own is refused only while the holder's stands; taken, it goes at once.
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+Status SingleInstance::handOverToHolder(const std::filesystem::path& lockFile,
+                                        const std::function<Result<std::filesystem::path>()>& fallbackSocket,
+                                        const std::vector<std::filesystem::path>& files, const HandOverWait& wait) {
+    // Nothing listens yet: no socket file, or one left by a dead process that the holder has not
+    // yet replaced with its own.
+    const auto notYet = [](const Error& error) {
+        return error.libraryCode == ENOENT || error.libraryCode == ECONNREFUSED;
+    };
+    std::optional<Result<std::filesystem::path>> asked;
+    std::chrono::milliseconds waited{0};
+    for (;;) {
+        const std::optional<std::filesystem::path> recorded = recordedSocket(lockFile);
+        Status sent = recorded ? handOver(*recorded, files)
+                               : Status(Error(ErrorCode::notFound, "No socket is recorded in " + lockFile.string()));
+        if (sent) return sent;
+        bool retry = !recorded || notYet(sent.error());
+        if (!asked) asked = fallbackSocket();
+        const Result<std::filesystem::path>& fallback = *asked;
+        if (!fallback) {
+            sent = Error(ErrorCode::io, sent.error().message + "; " + fallback.error().message);
+        } else if (!recorded || *fallback != *recorded) {
+            const Status fallbackSent = handOver(*fallback, files);
+            if (fallbackSent) return fallbackSent;
+            retry = retry && notYet(fallbackSent.error());
+            sent = Error(ErrorCode::io, sent.error().message + "; " + fallbackSent.error().message);
+        }
+        if (!retry || waited >= wait.limit || !isHeld(lockFile)) return sent;
+        if (wait.sleep) wait.sleep(wait.step);
+        else std::this_thread::sleep_for(wait.step);
+        waited += wait.step;
+    }
 }
 
 Result<std::filesystem::path> fileFromArgument(std::string_view argument) {

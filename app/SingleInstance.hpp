@@ -8,6 +8,7 @@
 #include "platform/foundation/Result.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,6 +17,14 @@
 #include <vector>
 
 namespace pemlark {
+
+// How long a later launch waits for the holder of the library's lock to listen.
+struct HandOverWait {
+    std::chrono::milliseconds limit = std::chrono::seconds(5);
+    std::chrono::milliseconds step = std::chrono::milliseconds(10);
+    // Sleeps a step; the thread's own sleep unless set.
+    std::function<void(std::chrono::milliseconds)> sleep;
+};
 
 class SingleInstance {
 public:
@@ -29,8 +38,20 @@ public:
     // none, it has not yet, or an earlier version holds it).
     [[nodiscard]] static std::optional<std::filesystem::path> recordedSocket(const std::filesystem::path& lockFile);
     // Sends the files (absolute paths) to the process that listens on the socket: refused when
-    // that process is another user's.
+    // that process is another user's. When nothing listens there, the error's libraryCode holds
+    // connect's errno.
     static Status handOver(const std::filesystem::path& socketPath, const std::vector<std::filesystem::path>& files);
+    // Whether a process holds the library's lock now.
+    [[nodiscard]] static bool isHeld(const std::filesystem::path& lockFile);
+
+    // Hands the files to the process that holds the lock: on the socket it recorded, else on the
+    // fallback's (where this launch would listen itself, as an earlier version did; asked for once,
+    // when first needed). A holder that listens on neither yet (it took the lock a moment ago) is
+    // tried again a step at a time while it holds the lock, up to the wait's limit; the error says
+    // why the last try failed.
+    static Status handOverToHolder(const std::filesystem::path& lockFile,
+                                   const std::function<Result<std::filesystem::path>()>& fallback,
+                                   const std::vector<std::filesystem::path>& files, const HandOverWait& wait = {});
 
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;

@@ -59,22 +59,6 @@ Result<std::filesystem::path> handOverSocket(const std::filesystem::path& docume
     return FileIO::temporaryRootDir() / name;
 }
 
-// Hands the files to the process that holds the library's lock: on the socket it recorded, else
-// (an earlier version, a record not yet written) on the one this launch would listen on.
-Status handOverToTheRunningOne(const std::filesystem::path& lockFile, const std::filesystem::path& documents,
-                               const std::vector<std::filesystem::path>& files) {
-    const std::optional<std::filesystem::path> recorded = SingleInstance::recordedSocket(lockFile);
-    Status sent = recorded ? SingleInstance::handOver(*recorded, files)
-                           : Status(Error(ErrorCode::notFound, "No socket is recorded in " + lockFile.string()));
-    if (sent) return sent;
-    const Result<std::filesystem::path> own = handOverSocket(documents);
-    if (!own) return Error(ErrorCode::io, sent.error().message + "; " + own.error().message);
-    if (recorded && *own == *recorded) return sent;
-    if (const Status ownSent = SingleInstance::handOver(*own, files); !ownSent)
-        return Error(ErrorCode::io, sent.error().message + "; " + ownSent.error().message);
-    return {};
-}
-
 // What the window says when the files of later launches cannot reach this run.
 HandOverOff handOverOffFor(const std::optional<std::filesystem::path>& socket) {
     if (socket) return {false, socket->string()};
@@ -141,7 +125,9 @@ int main(int argc, char** argv) {
     }
     if (!*instance) {
         // Another Flickmoth runs on this library: it opens the files.
-        if (const Status sent = handOverToTheRunningOne(lockFile, documents, files); !sent) {
+        // It may have taken the lock a moment ago and not yet listen: the hand-over waits for it.
+        if (const Status sent = SingleInstance::handOverToHolder(
+                lockFile, [&] { return handOverSocket(documents); }, files); !sent) {
             std::fprintf(stderr, "flickmoth: %s\n", sent.error().message.c_str());
             return 1;
         }

@@ -12,6 +12,8 @@
 #include "engine/storage/ProjectSaves.hpp"
 #include "tests/io/ABRTestPacks.hpp"
 
+#include <sys/inotify.h>
+
 namespace pemlark::apptest {
 namespace {
 
@@ -222,6 +224,42 @@ TEST(SingleInstance, TheSecondClaimFindsTheFirstsSocketInTheLockFileAndHandsItsF
     Result<std::unique_ptr<SingleInstance>> again = SingleInstance::claim(lock);
     ASSERT_TRUE(again && *again) << "the lock went with the first";
     EXPECT_EQ(SingleInstance::recordedSocket(lock), std::nullopt) << "the dead one's record went";
+}
+
+// A launch in the moment after the first took the library's lock, before it listens: the launch
+// waits and hands its files over once the socket comes. The test holds the lock itself and holds
+// its socket back until the launch has read the lock file and found no socket recorded there.
+TEST(SingleInstance, ALaunchBeforeTheHoldersSocketWaitsAndHandsItsFilesOverOnceItComes) {
+    const std::filesystem::path lock = FileIO::documentsDir() / ".flickmoth.lock";
+    std::filesystem::create_directories(lock.parent_path());
+    Result<std::unique_ptr<SingleInstance>> holder = SingleInstance::claim(lock);
+    ASSERT_TRUE(holder && *holder);
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, lock.c_str(), IN_CLOSE_NOWRITE), 0);
+    test::TempDir dir;
+    const std::vector<std::filesystem::path> files{dir / "a.png", dir / "b c.gif"};
+    // The launch never opens the display: any name does.
+    AppProcess later({files[0].string(), files[1].string()}, {{"DISPLAY", ":4242"}});
+    pollfd looked{watch, POLLIN, 0};
+    const int ready = ::poll(&looked, 1, int(std::chrono::milliseconds(PROCESS_LIMIT).count()));
+    ::close(watch);
+    ASSERT_EQ(ready, 1) << "the launch read the lock file";
+
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<std::vector<std::filesystem::path>> received;
+    ASSERT_TRUE((*holder)->openHandOver(dir / "held-back.sock"));
+    (*holder)->listen([&](std::vector<std::filesystem::path> handed) {
+        std::lock_guard guard(mutex);
+        received.push_back(std::move(handed));
+        arrived.notify_all();
+    });
+    ASSERT_EQ(later.wait(), 0) << later.standardError();
+    EXPECT_EQ(later.standardOutput().find("resource budget"), std::string::npos) << "the launch did not start";
+    std::unique_lock guard(mutex);
+    ASSERT_TRUE(arrived.wait_for(guard, PROCESS_LIMIT, [&] { return !received.empty(); }));
+    EXPECT_EQ(received, (std::vector<std::vector<std::filesystem::path>>{files}));
 }
 
 // What a lock file's record gives: only a whole absolute path.

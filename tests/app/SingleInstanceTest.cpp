@@ -176,6 +176,99 @@ TEST(SingleInstanceGuards, AHandOverPastTheCapKeepsTheWholePathsWithinIt) {
     EXPECT_EQ(heard.received[1][0].string().size(), SingleInstance::MAX_HANDOVER_BYTES - 1);
 }
 
+// A later launch that comes while the holder of the lock does not yet listen: it tries again while
+// the lock is held, and hands its files over once a socket comes; it gives up, saying why, when the
+// holder ends or no socket comes within the wait. The wait's sleep stands in for the time passing,
+// so each case runs its steps in order on one thread.
+TEST(SingleInstanceWait, ALaterLaunchWaitsForTheHoldersSocketWhileTheLockIsHeld) {
+    enum class During { openRecorded, openAtFallback, replaceStaleFallback, holderEnds, nothing };
+    struct Case {
+        const char* name;
+        During during;
+        size_t sleeps;  // the steps waited
+        bool handedOver;
+    };
+    for (const Case& c : {Case{"the recorded socket comes", During::openRecorded, 1, true},
+                          Case{"an earlier version's socket comes where the launch looks", During::openAtFallback, 1, true},
+                          Case{"a dead process's socket file is replaced", During::replaceStaleFallback, 1, true},
+                          Case{"the holder ends", During::holderEnds, 1, false},
+                          Case{"no socket comes", During::nothing, 5, false}}) {
+        SCOPED_TRACE(c.name);
+        pemlark::testing::TempDirectory dir;
+        const auto lock = dir.path() / "lock";
+        const auto recorded = dir.path() / "recorded.sock";
+        const auto fallback = dir.path() / "fallback.sock";
+        Result<std::unique_ptr<SingleInstance>> holder = SingleInstance::claim(lock);
+        ASSERT_TRUE(holder && *holder);
+        EXPECT_TRUE(SingleInstance::isHeld(lock));
+        if (c.during == During::replaceStaleFallback) {
+            // Bound and closed, never listening: connecting to it is refused.
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, fallback.c_str(), sizeof(address.sun_path) - 1);
+            ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+            ::close(fd);
+        }
+        HeardHandOvers heard;
+        size_t sleeps = 0;
+        HandOverWait wait;
+        wait.limit = std::chrono::milliseconds(50);
+        wait.step = std::chrono::milliseconds(10);
+        wait.sleep = [&](std::chrono::milliseconds step) {
+            EXPECT_EQ(step, wait.step);
+            if (sleeps++ > 0) return;
+            switch (c.during) {
+                case During::openRecorded: ASSERT_TRUE((*holder)->openHandOver(recorded)); break;
+                case During::openAtFallback:
+                case During::replaceStaleFallback: {
+                    // An earlier version listened where the launch would, and recorded nothing.
+                    ASSERT_TRUE((*holder)->openHandOver(fallback));
+                    std::filesystem::resize_file(lock, 0);
+                    break;
+                }
+                case During::holderEnds: holder->reset(); return;
+                case During::nothing: return;
+            }
+            heard.listen(**holder);
+        };
+        const Status sent =
+            SingleInstance::handOverToHolder(
+            lock, [&] { return Result<std::filesystem::path>(fallback); }, {"/a.png", "/b c.gif"}, wait);
+        EXPECT_EQ(sleeps, c.sleeps);
+        ASSERT_EQ(bool(sent), c.handedOver) << (sent ? "" : sent.error().message);
+        if (c.handedOver) {
+            ASSERT_TRUE(heard.waitFor(1));
+            std::lock_guard guard(heard.mutex);
+            EXPECT_EQ(heard.received, (std::vector<std::vector<std::filesystem::path>>{{"/a.png", "/b c.gif"}}));
+        } else {
+            EXPECT_EQ(sent.error().message, "No socket is recorded in " + lock.string() +
+                                                 "; Could not reach the running Flickmoth at " + fallback.string() +
+                                                 ": No such file or directory");
+        }
+    }
+}
+
+// Without a folder for a socket of its own, a launch waits on the lock file's record alone, and
+// the reason it has no folder joins the sentence it gives up with.
+TEST(SingleInstanceWait, WithoutAFolderOfItsOwnItWaitsOnTheRecordAlone) {
+    pemlark::testing::TempDirectory dir;
+    const auto lock = dir.path() / "lock";
+    Result<std::unique_ptr<SingleInstance>> holder = SingleInstance::claim(lock);
+    ASSERT_TRUE(holder && *holder);
+    size_t sleeps = 0;
+    HandOverWait wait;
+    wait.sleep = [&](std::chrono::milliseconds) { ++sleeps; };
+    const Status sent = SingleInstance::handOverToHolder(
+        lock, [] { return Result<std::filesystem::path>(Error(ErrorCode::io, "No private temporary folder")); },
+        {"/a.png"}, wait);
+    ASSERT_FALSE(sent);
+    EXPECT_EQ(sent.error().message, "No socket is recorded in " + lock.string() + "; No private temporary folder");
+    EXPECT_EQ(sleeps, size_t(wait.limit / wait.step));
+    holder->reset();
+    EXPECT_FALSE(SingleInstance::isHeld(lock));
+}
+
 TEST(EarlierTemporaryFiles, GoOnlyWhileNoOtherProgramListensInTheSharedFolder) {
     pemlark::testing::TempDirectory dir;
     const std::filesystem::path shared = dir.path() / "flickmoth-shared";
