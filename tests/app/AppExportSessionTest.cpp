@@ -1,10 +1,14 @@
 // Exports from the flickmoth executable through the desktop's save chooser: a project picked by
-// Ctrl+click, and the demo as a MOV with transparency.
+// Ctrl+click, the demo as a MOV with transparency, and an MP4 of a project a movie handed over
+// lengthened under the open export screen.
 #include "tests/app/AppSessionSupport.hpp"
+#include "tests/app/AppStrokeSessionSupport.hpp"
 
 #include "engine/core/PSDOptions.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/psd/PSDReader.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
 
 namespace pemlark::apptest {
 namespace {
@@ -325,6 +329,67 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedFromThePSDTabAsAFrameTimelineThroug
     }
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(), 0) << app.standardError();
+}
+
+// A one-frame stroke, the MP4 export screen open over it, and a movie handed to the running
+// program by a second launch: the import puts the movie into the project under the screen, whose
+// range and preview follow it; Export writes every frame of the project, as ffprobe counts them.
+TEST_F(AppStrokeSession, AMovieHandedOverUnderTheOpenMP4ExportScreenIsExportedWhole) {
+    if (test::runShell("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null && command -v zenity >/dev/null") != 0)
+        PEMLARK_MISSING() << "ffmpeg, ffprobe and zenity are needed (scripts/install-deps)";
+    // Two seconds at the project's 24 frames a second.
+    const std::filesystem::path movie = test::engineTestRoot() / "handed.mp4";
+    ASSERT_EQ(test::runShell("ffmpeg -v error -y -f lavfi -i testsrc2=s=320x240:r=24:d=2 -f lavfi -i sine=f=440:d=2 "
+                             "-c:v libx264 -pix_fmt yuv420p -c:a aac -shortest " + test::shellQuoted(movie.string())),
+              0);
+    const std::filesystem::path chosen = test::engineTestRoot() / "chosen" / "Handed.mp4";
+    std::filesystem::create_directories(chosen.parent_path());
+    std::filesystem::remove(chosen);
+    const GUID project = makeProject("Handed movie", {320, 240});
+    engine.reset();
+    const std::unique_ptr<AppProcess> app = start(NO_PORTAL);
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + project.text()));
+    const std::optional<Drawing> stroke = drawStroke("export-handover-1-drawn");
+    ASSERT_TRUE(stroke && stroke->inked > 500) << "the stroke";
+    ASSERT_TRUE(openExportScreen(session)) << "the export screen opened";
+    ASSERT_TRUE(click("picker.MP4"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("export-handover-2-one-frame");
+
+    {
+        AppProcess second({movie.string()}, environment());
+        EXPECT_EQ(second.wait(), 0) << "the running program takes the movie";
+    }
+    ASSERT_TRUE(app->waitForOutput("Imported " + movie.string())) << app->standardOutput();
+    ASSERT_TRUE(session.waitForViewToGo("progress."));
+    ASSERT_TRUE(session.waitForViewToGo("ui/alert/card")) << "the import's word has gone";
+    ASSERT_TRUE(session.waitForView("export/export")) << "the export screen is back";
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("export-handover-3-followed");
+
+    ASSERT_TRUE(click("export/export"));
+    ASSERT_TRUE(waitForSaveChooser(display.name())) << "the movie is offered through the save chooser";
+    ASSERT_TRUE(typeIntoSaveChooser(display.name(), chosen));
+    ASSERT_TRUE(session.waitForViewToGo("progress.")) << "the run ended once the copy was saved";
+    ASSERT_TRUE(std::filesystem::exists(chosen));
+    ASSERT_TRUE(session.waitForView("ui/alert/card")) << "the saved export says so";
+    screenshot("export-handover-4-saved");
+    ASSERT_TRUE(session.waitForViewToGo("ui/alert/card"));
+    std::string counted;
+    ASSERT_EQ(test::runShell("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+                             "-of csv=p=0 " + test::shellQuoted(chosen.string()),
+                             &counted),
+              0)
+        << counted;
+    EXPECT_EQ(std::stol(counted), 48) << "the movie's frames, past the stroke's one";
+    EXPECT_EQ(leave(*app, Door::keys), 0) << app->standardError();
+
+    // The project as saved holds as many frames as the file.
+    readLibraryAgain();
+    const std::shared_ptr<AnimationClip> scene = clips().get(AnimationClipHandle{scenes.at(project)}, project, nullptr);
+    ASSERT_TRUE(scene);
+    EXPECT_EQ(scene->getLastFrames(engine->resourceManager().get()).lastGloballyVisibleFrame, std::stol(counted));
 }
 
 }  // namespace

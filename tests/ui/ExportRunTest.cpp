@@ -7,18 +7,24 @@
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/WriteFailure.hpp"
+#include "engine/editor/commands/Resources.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/NotificationManager.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/export/ExportFiles.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/render/RenderTimer.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "engine/toolkit/controls/Button.hpp"
+#include "engine/toolkit/inputs/TextInputs.hpp"
 #include "engine/ui/export/ExportPanel.hpp"
 #include "engine/ui/export/ExportViewController.hpp"
+#include "engine/ui/inspector/InputControlCells.hpp"
 #include "platform/ui/window/AlertController.hpp"
 #include "platform/ui/window/FileChooser.hpp"
 #include "tests/testkit/TestShell.hpp"
@@ -399,6 +405,61 @@ TEST_F(ExportRunTest, EveryExportOfTheScreenNamesItsFileAsTheProjectExportDoes) 
         size_t files = 0;
         for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++files;
         EXPECT_EQ(files, 2u) << "the two files and nothing beside";
+    }
+}
+
+// The project changed just before Export was pressed, before the editor had told anyone: the
+// panel shows the range the run then writes, the movie holds exactly its frames.
+TEST_F(ExportRunTest, AnExportRightAfterTheProjectChangedWritesTheRangeOnScreen) {
+    if (test::runShell("command -v ffprobe >/dev/null") != 0) PEMLARK_MISSING() << "ffprobe is needed (scripts/install-deps)";
+    show(ExportTab::video);
+    const auto walk = clips().createAnimationClip(GUID(), std::string("Walk"), 12, {64, 48}, false, false);
+    std::dynamic_pointer_cast<ProjectResources>(project->resources())->add(AnimationClipHandle{walk->id()});
+    auto track = std::make_shared<StandardAnimationLayer>(GUID());
+    auto drawing = std::make_shared<AnimationDrawing>(GUID(), track->id(), 1, 24);
+    track->drawings = {drawing->id()};
+    walk->drawings.add(drawing);
+    walk->layers.add(track);
+    walk->data.animationLayerOrder.push_back(track->id());
+    const auto shownFrames = [&] {
+        auto* cell = dynamic_cast<DualInputControlCell<int64_t>*>(
+            ui::test::findViewByAccessibilityIdentifier(*exportScreen->panel(ExportTab::video), "inspector.frame_range"));
+        return cell ? cell->leftInput()->input()->text() + "-" + cell->rightInput()->input()->text() : std::string("none");
+    };
+    ASSERT_EQ(shownFrames(), "1-6");
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        const char* shown;
+        int frames;
+    };
+    const Case cases[] = {
+        {"a clip inserted: the untouched range spans the longer scene",
+         [&] { insertResource(animationEditor(), {"action.insert_symbol", AnimationClipHandle{walk->id()}}); }, "1-24", 24},
+        {"undone: the range the user set is clamped into the shorter scene",
+         [&] {
+             exportScreen->exportSettings.chooseFirstFrame(3);
+             exportScreen->exportSettings.chooseLastFrame(20);
+             undo(ed());
+         },
+         "3-6", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path file = saved / (std::to_string(c.frames) + ".mp4");
+        chooser->answers = {Paths{file}};
+        c.change();
+        pressExport();
+        EXPECT_EQ(shownFrames(), c.shown) << "on screen as the run starts";
+        ASSERT_TRUE(settleUntil([&] { return idle(); }));
+        ASSERT_TRUE(std::filesystem::exists(file));
+        std::string counted;
+        ASSERT_EQ(test::runShell("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+                                 "-of csv=p=0 " + test::shellQuoted(file.string()),
+                                 &counted),
+                  0)
+            << counted;
+        EXPECT_EQ(std::stoi(counted), c.frames);
     }
 }
 

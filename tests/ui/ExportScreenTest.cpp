@@ -9,6 +9,9 @@
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ResourceType.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/commands/Resources.hpp"
+#include "engine/editor/toolhost/EditAction.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/Gradient.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/geometry/Fill.hpp"
@@ -30,6 +33,7 @@
 #include "engine/toolkit/controls/LabelledSlider.hpp"
 #include "engine/toolkit/controls/SegmentedControl.hpp"
 #include "engine/toolkit/controls/Slider.hpp"
+#include "engine/toolkit/inputs/TextInputs.hpp"
 #include "engine/toolkit/inputs/ValueFormat.hpp"
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
 #include "engine/toolkit/inspector/InspectorControls.hpp"
@@ -37,6 +41,7 @@
 #include "engine/ui/export/ExportPanel.hpp"
 #include "engine/ui/export/ExportPreviewView.hpp"
 #include "engine/ui/export/ExportViewController.hpp"
+#include "engine/ui/inspector/InputControlCells.hpp"
 #include "engine/ui/inspector/InspectorViewController.hpp"
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
 #include "platform/ui/controls/ImageView.hpp"
@@ -1135,6 +1140,117 @@ TEST_F(ExportControlsTest, TheRangeSegmentsSpanTheRangeAndTheFramesStayInside) {
     exportScreen->refreshFlags = 0;
     segments->onValueChanged(ExportClipRange::currentClip);
     EXPECT_EQ(exportScreen->refreshFlags, E::REFRESH_SETTINGS_CHANGED);
+}
+
+// The project changed under the open screen, as a movie handed to the program or the menu's Undo
+// changes it: the visible panel's frame fields and its preview's slider show the new range at the
+// next tick. An end the user typed stays (clamped into the range); one untouched moves with it.
+TEST_F(ExportControlsTest, TheFramesFollowTheProjectLengthenedAndShortenedUnderTheScreen) {
+    open();
+    giveLength(*animationEditor().currentClip(), 6);
+    const auto walk = clips().createAnimationClip(GUID(), std::string("Walk"), 12, {640, 480}, false, false);
+    std::dynamic_pointer_cast<ProjectResources>(project->resources())->add(AnimationClipHandle{walk->id()});
+    giveLength(*walk, 24);
+    presentOverTheEditor();
+    const auto panel = exportScreen->panel(ExportTab::video);
+    const auto preview = panel->previewView.lock();
+    ASSERT_TRUE(preview && preview->frameSelectionSlider);
+    const auto field = [&](bool first) {
+        auto* cell = dynamic_cast<DualInputControlCell<int64_t>*>(
+            ui::test::findViewByAccessibilityIdentifier(*panel, "inspector.frame_range"));
+        EXPECT_TRUE(cell);
+        return cell ? (first ? cell->leftInput() : cell->rightInput()) : nullptr;
+    };
+    const auto shown = [&] {
+        return field(true)->input()->text() + "-" + field(false)->input()->text() + " slider " +
+               std::to_string(int64_t(preview->frameSelectionSlider->slider()->minimumValue)) + "-" +
+               std::to_string(int64_t(preview->frameSelectionSlider->slider()->maximumValue));
+    };
+    const auto type = [&](bool first, const std::string& text) {
+        const auto& input = field(first)->input();
+        ASSERT_TRUE(input->becomeFirstResponder());
+        input->setText(text);
+        input->resignFirstResponder();
+        settle(4);
+    };
+    EXPECT_EQ(shown(), "1-6 slider 1-6");
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        const char* shows;
+    };
+    const Step steps[] = {
+        {"the inserted clip lengthens the scene",
+         [&] { insertResource(animationEditor(), {"action.insert_symbol", AnimationClipHandle{walk->id()}}); },
+         "1-24 slider 1-24"},
+        {"its undo shortens it", [&] { undo(ed()); }, "1-6 slider 1-6"},
+        {"the first frame typed", [&] { type(true, "3"); }, "3-6 slider 3-6"},
+        {"the redo keeps it and moves the last", [&] { redo(ed()); }, "3-24 slider 3-24"},
+        {"the last frame typed", [&] { type(false, "20"); }, "3-20 slider 3-20"},
+        {"the undo clamps it", [&] { undo(ed()); }, "3-6 slider 3-6"},
+        {"a range picked again spans the clip and follows", [&] {
+             exportScreen->controls().changeRange(ExportClipRange::allScenes);
+             settle(4);
+             redo(ed());
+         }, "1-24 slider 1-24"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        settle();
+        EXPECT_EQ(exportScreen->refreshFlags & E::REFRESH_PROJECT_CHANGED, 0u) << "followed at the tick";
+        EXPECT_EQ(shown(), step.shows);
+        EXPECT_LE(exportScreen->exportSettings.imageExportFrame, exportScreen->exportSettings.lastFrame);
+        EXPECT_EQ(exportScreen->exportClipsContext->absoluteFrameRangesOfAllScenes.back().second,
+                  animationEditor().currentClip()->getLastFrames(engine->resourceManager().get()).lastGloballyVisibleFrame);
+    }
+}
+
+// The size follows the clip's camera while the user has not chosen one in this visit, and the
+// preview takes its shape; a chosen size stays.
+TEST_F(ExportControlsTest, TheSizeFollowsTheClipUnlessChosenInThisVisit) {
+    open();
+    AnimationClip& scene = *animationEditor().currentClip();
+    giveLength(scene, 6);
+    auto camera = std::make_shared<CameraLayer>(GUID());
+    camera->resolution = {320, 200};
+    scene.layers.add(camera);
+    scene.data.cameraLayer = camera->id();
+    presentOverTheEditor();
+    const auto aspect = [&] {
+        const auto preview = exportScreen->panel(ExportTab::video)->previewView.lock();
+        return preview ? preview->mtkView->frame().size.width / preview->mtkView->frame().size.height : 0.0;
+    };
+    EXPECT_EQ(exportScreen->exportSettings.resolution(), (Resolution{320, 200}));
+    // A layer edit of the camera, as the editor reports it.
+    const auto resize = [&](Resolution to) {
+        camera->resolution = to;
+        layerDidChange(ed(), *camera);
+        settle();
+    };
+    resize({400, 400});
+    EXPECT_EQ(exportScreen->exportSettings.resolution(), (Resolution{400, 400}));
+    EXPECT_NEAR(aspect(), 1.0, 0.01) << "the preview takes the new shape";
+    exportScreen->controls().changeResolutionSide(800, true);
+    settle();
+    EXPECT_EQ(exportScreen->exportSettings.resolution(), (Resolution{800, 800}));
+    resize({160, 90});
+    EXPECT_EQ(exportScreen->exportSettings.resolution(), (Resolution{800, 800})) << "the user's size stays";
+    EXPECT_NEAR(aspect(), 1.0, 0.01);
+
+    // Another visit for the same clip keeps the size chosen before until the clip's changes.
+    exportScreen->dismiss(false);
+    settle();
+    presentOverTheEditor();
+    EXPECT_EQ(exportScreen->exportSettings.resolution(), (Resolution{800, 800}));
+    giveLength(scene, 8);
+    layerDidChange(ed(), *camera);
+    settle();
+    EXPECT_EQ(exportScreen->exportSettings.resolution(), (Resolution{800, 800})) << "the camera kept its size";
+    resize({320, 180});
+    EXPECT_EQ(exportScreen->exportSettings.resolution(), (Resolution{320, 180}));
+    EXPECT_NEAR(aspect(), 16.0 / 9.0, 0.02);
 }
 
 TEST_F(ExportControlsTest, TheProjectTabShowsTheProjectOrTheChosenResources) {

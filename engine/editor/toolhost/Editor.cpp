@@ -331,9 +331,11 @@ void Editor::refresh() {
     if (mActiveTool) mActiveTool->refresh(mNeedsRefreshFlags);
     if (withAnimationEditor) animationEditor->refreshAfterEditorRefresh(mNeedsRefreshFlags);
     viewController()->refresh(mNeedsRefreshFlags);
+    const RefreshFlags handed = mNeedsRefreshFlags;
     mNeedsRefreshFlags.reset();
     // The refresh may have started or ended what the overlay animates.
     if (mInternals->overlayTimer) mInternals->overlayTimer->wake();
+    mNotifications.post(EditorNotifications::DID_REFRESH, handed);
 }
 
 void Editor::setNeedsRender(std::optional<IntRect> canvasRect) { mCanvas->setNeedsRender(canvasRect, true, true); }

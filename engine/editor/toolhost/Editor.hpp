@@ -85,6 +85,9 @@ struct EditorNotifications {
     // Posted by the brush tool: a stroke was kept, and a stroke fell wholly outside the layer.
     static constexpr std::string_view DID_ADD_BRUSH_STROKE = "com.vantorel.pemlark.editor.didAddBrushStroke";
     static constexpr std::string_view DID_DRAW_OUTSIDE_OF_BOUNDS = "com.vantorel.pemlark.editor.didDrawOutsideOfBounds";
+    // Posted by refresh() once every receiver had the reasons, with them (RefreshFlags): screens
+    // outside the editor's follow its edits, undo and redo through it.
+    static constexpr std::string_view DID_REFRESH = "com.vantorel.pemlark.editor.didRefresh";
 };
 
 // The state the command families keep in the Editor (Editor+Private.hpp).
@@ -169,7 +172,8 @@ public:
     // Adds the reasons and invalidates as much cached render data as they make stale.
     void setNeedsRefresh(RefreshFlags flags);
     // Hands the accumulated reasons to the animation editor, the running tool, the animation
-    // editor again and the view controller, then forgets them; nothing when there are none.
+    // editor again and the view controller, forgets them and posts DID_REFRESH with them; nothing
+    // when there are none.
     void refresh();
     void setNeedsRender(std::optional<IntRect> canvasRect = std::nullopt);
 

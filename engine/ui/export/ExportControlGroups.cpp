@@ -411,17 +411,16 @@ InspectorControlGroup ExportControlGroups::makeRangeGroup(bool singleFrame, bool
             const auto s = weak.lock();
             return s ? s->exportSettings.lastFrame : int64_t(0);
         };
-        const auto edit = [weak](int64_t Screen::ExportSettings::*field) {
-            return [weak, field](const int64_t& value) {
+        const auto edit = [weak](void (Screen::ExportSettings::*choose)(int64_t)) {
+            return [weak, choose](const int64_t& value) {
                 const auto s = weak.lock();
                 if (!s) return;
-                s->exportSettings.*field = value;
-                s->exportSettings.clampFrames();
+                (s->exportSettings.*choose)(value);
                 s->refreshFlags |= REFRESH_SETTINGS_CHANGED | REFRESH_FRAMES_CHANGED;
             };
         };
-        frames.onLeftValueChange = edit(&Screen::ExportSettings::firstFrame);
-        frames.onRightValueChange = edit(&Screen::ExportSettings::lastFrame);
+        frames.onLeftValueChange = edit(&Screen::ExportSettings::chooseFirstFrame);
+        frames.onRightValueChange = edit(&Screen::ExportSettings::chooseLastFrame);
         controls.emplace_back(std::move(frames));
     }
     return titled("export.range", std::move(controls));

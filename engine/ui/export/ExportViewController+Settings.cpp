@@ -1,6 +1,6 @@
 // The export screen's choices of a visit: the clip's facts, the scenes laid end to end, the
-// frames kept inside the range, the project's resolution, audio, transparency and codec, the
-// reset and the audio check.
+// frames kept inside the range (and following the project changed under the screen), the
+// project's resolution, audio, transparency and codec, the reset and the audio check.
 #include "engine/ui/export/ExportViewController.hpp"
 
 #include "engine/core/Preferences.hpp"
@@ -49,6 +49,56 @@ int64_t lastVisibleFrame(AnimationClip& clip, const ScreensEngine& engine) {
     return clip.getLastFrames(engine.resourceManager().get()).lastGloballyVisibleFrame;
 }
 
+// The size an export of the clip starts from: its camera's when it has one, else its own.
+Resolution clipExportResolution(AnimationClip& clip) {
+    if (const std::optional<GUID>& camera = clip.data.cameraLayer)
+        if (const auto layer = layerAs<CameraLayer>(clip.getLayer(*camera))) return layer->resolution;
+    return clip.resolution;
+}
+
+void storeResolution(const std::weak_ptr<Screen>& screen, Resolution resolution) {
+    const auto s = screen.lock();
+    changeStored(screen, [&](PerProjectExportSettings& p) {
+        p.resolution = resolution;
+        if (s && s->exportClipsContext) p.clipIdForResolution = s->exportClipsContext->currentClipHandle.id;
+        else p.clipIdForResolution.reset();
+    });
+}
+
+// The clip's facts and the scenes laid end to end, read from the project now; the clip (none when
+// it cannot be had: nothing changed then) and the frame of the editor in the scenes.
+std::shared_ptr<AnimationClip> readClipsContext(Screen& screen, std::optional<int64_t>& editorFrame) {
+    const std::shared_ptr<AnimationEditor> editor = screen.animationEditor.lock();
+    const std::shared_ptr<ScreensEngine> engine = screen.screensEngine();
+    const std::optional<GUID>& currentClipId = screen.currentClipId;
+    if (!editor || !engine || !currentClipId || !editor->project()) return nullptr;
+    Project& project = *editor->project();
+    AnimationClipManager& clips = *engine->animationClips();
+    const std::shared_ptr<AnimationClip> clip = clips.get(AnimationClipHandle{*currentClipId}, project.id(), nullptr);
+    if (!clip) return nullptr;
+    const std::vector<AnimationClipHandle>& scenes = project.scenes();
+    screen.currentClipInfo = {
+        std::any_of(scenes.begin(), scenes.end(), [&](const AnimationClipHandle& h) { return h.id == *currentClipId; }),
+        clip->resolution, clip->data.fps, clipExportResolution(*clip)};
+
+    ExportClipsContext context;
+    context.currentClipHandle = AnimationClipHandle{*currentClipId};
+    context.lengthOfCurrentClip = lastVisibleFrame(*clip, *engine);
+    int64_t end = 0;
+    editorFrame.reset();
+    for (const AnimationClipHandle& scene : scenes) {
+        const std::shared_ptr<AnimationClip> sceneClip = clips.get(scene, project.id(), nullptr);
+        if (!sceneClip) continue;
+        const int64_t length = lastVisibleFrame(*sceneClip, *engine);
+        context.absoluteFrameRangesOfAllScenes.emplace_back(end + 1, end + length);
+        if (editor->currentClip() && editor->currentClip()->id() == sceneClip->id())
+            editorFrame = end + project.editState().currentFrame;
+        end += length;
+    }
+    screen.exportClipsContext = std::move(context);
+    return clip;
+}
+
 }  // namespace
 
 // --- ExportSettings -------------------------------------------------------------------------------
@@ -66,6 +116,7 @@ void Screen::ExportSettings::setRange(ExportClipRange range) {
     const auto [lo, hi] = s ? s->frameBounds(range) : std::pair<int64_t, int64_t>{1, 1};
     firstFrame = lo;
     lastFrame = hi;
+    firstFrameChosen = lastFrameChosen = false;
     clampFrames();
 }
 
@@ -81,13 +132,11 @@ Resolution Screen::ExportSettings::resolution() const {
 }
 
 void Screen::ExportSettings::setResolution(Resolution resolution) {
-    const auto s = vC.lock();
-    changeStored(vC, [&](PerProjectExportSettings& p) {
-        p.resolution = resolution;
-        if (s && s->exportClipsContext) p.clipIdForResolution = s->exportClipsContext->currentClipHandle.id;
-        else p.clipIdForResolution.reset();
-    });
+    storeResolution(vC, resolution);
+    resolutionChosen = true;
 }
+
+void Screen::ExportSettings::takeResolution(Resolution resolution) { storeResolution(vC, resolution); }
 
 bool Screen::ExportSettings::includeAudio() const {
     const PerProjectExportSettings* p = stored(vC);
@@ -143,6 +192,18 @@ void Screen::ExportSettings::clampFrames() {
     imageExportFrame = std::clamp(imageExportFrame, lo, std::max(lo, hi));
 }
 
+void Screen::ExportSettings::chooseFirstFrame(int64_t frame) {
+    firstFrame = frame;
+    firstFrameChosen = true;
+    clampFrames();
+}
+
+void Screen::ExportSettings::chooseLastFrame(int64_t frame) {
+    lastFrame = frame;
+    lastFrameChosen = true;
+    clampFrames();
+}
+
 // --- The screen -----------------------------------------------------------------------------------
 
 std::pair<int64_t, int64_t> Screen::frameBounds(ExportClipRange range) const {
@@ -163,27 +224,9 @@ void Screen::updateExportContext() {
     AnimationClipManager& clips = *engine->animationClips();
     projectResourcesSubset =
         selectedResources.empty() ? nullptr : exportResourceSubset(selectedResources, selectedFolders, project, clips);
-    const std::shared_ptr<AnimationClip> clip = clips.get(AnimationClipHandle{*currentClipId}, project.id(), nullptr);
-    if (!clip) return;
-    const std::vector<AnimationClipHandle>& scenes = project.scenes();
-    currentClipInfo = {std::any_of(scenes.begin(), scenes.end(), [&](const AnimationClipHandle& h) { return h.id == *currentClipId; }),
-                       clip->resolution, clip->data.fps};
-
-    ExportClipsContext context;
-    context.currentClipHandle = AnimationClipHandle{*currentClipId};
-    context.lengthOfCurrentClip = lastVisibleFrame(*clip, *engine);
-    int64_t end = 0;
     std::optional<int64_t> editorFrame;
-    for (const AnimationClipHandle& scene : scenes) {
-        const std::shared_ptr<AnimationClip> sceneClip = clips.get(scene, project.id(), nullptr);
-        if (!sceneClip) continue;
-        const int64_t length = lastVisibleFrame(*sceneClip, *engine);
-        context.absoluteFrameRangesOfAllScenes.emplace_back(end + 1, end + length);
-        if (editor->currentClip() && editor->currentClip()->id() == sceneClip->id())
-            editorFrame = end + project.editState().currentFrame;
-        end += length;
-    }
-    exportClipsContext = std::move(context);
+    const std::shared_ptr<AnimationClip> clip = readClipsContext(*this, editorFrame);
+    if (!clip) return;
 
     exportSettings = ExportSettings{};
     exportSettings.vC = std::static_pointer_cast<ExportViewController>(shared_from_this());
@@ -194,15 +237,28 @@ void Screen::updateExportContext() {
 
     const PerProjectExportSettings* p = stored(exportSettings.vC);
     if (!(p && p->resolution && p->clipIdForResolution == currentClipId)) {
-        Resolution resolution = clip->resolution;
-        if (const std::optional<GUID>& camera = clip->data.cameraLayer)
-            if (const auto layer = layerAs<CameraLayer>(clip->getLayer(*camera))) resolution = layer->resolution;
-        exportSettings.setResolution(resolution);
+        exportSettings.takeResolution(currentClipInfo.currentClipExportResolution);
         refreshFlags |= REFRESH_SETTINGS_CHANGED;
     }
     exportSettings.fps = clip->data.fps;
     exportSettings.imageExportFrame = editorFrame.value_or(project.editState().currentFrame);
     exportSettings.clampFrames();
+}
+
+void followProject(Screen& screen) {
+    const Resolution before = screen.currentClipInfo.currentClipExportResolution;
+    std::optional<int64_t> editorFrame;
+    if (!readClipsContext(screen, editorFrame)) return;
+    Screen::ExportSettings& settings = screen.exportSettings;
+    const auto [lo, hi] = screen.frameBounds(settings.range());
+    if (!settings.firstFrameChosen) settings.firstFrame = lo;
+    if (!settings.lastFrameChosen) settings.lastFrame = hi;
+    settings.clampFrames();
+    // A stored size the clip gave takes the clip's new one; one read live (none stored) follows anyway.
+    const Resolution taken = screen.currentClipInfo.currentClipExportResolution;
+    const PerProjectExportSettings* p = stored(settings.vC);
+    if (!settings.resolutionChosen && taken != before && p && p->resolution) settings.takeResolution(taken);
+    screen.refreshFlags |= Screen::REFRESH_SETTINGS_CHANGED | Screen::REFRESH_FRAMES_CHANGED | Screen::REFRESH_RESOLUTION_CHANGED;
 }
 
 void Screen::resetExportSettings() {

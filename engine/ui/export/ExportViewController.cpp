@@ -47,6 +47,12 @@ constexpr double EXPORT_BAR_BOTTOM = 24;
 constexpr double EXPORT_CANCEL_WIDTH = 120;
 constexpr double EXPORT_SINGLE_COLUMN_INSPECTOR_BOTTOM = 80;
 
+// The editor's refresh reasons that may lengthen, shorten or resize a clip, or change what the
+// preview draws: an edit, an undo or a redo.
+constexpr RefreshFlags PROJECT_EDITED = RefreshFlags::undoOrRedo | RefreshFlags::modifyAnimation |
+                                        RefreshFlags::modifyLayerProperty | RefreshFlags::addOrRemoveUndoableAction |
+                                        RefreshFlags::addLayer | RefreshFlags::replaceLayer | RefreshFlags::changeProperty;
+
 struct TabEntry {
     ExportTab tab;
     std::string_view titleKey;
@@ -109,7 +115,15 @@ void addButtonBar(ExportViewController& screen, ExportPanel& panel, const ui::La
     exportButton->layer().setCornerRadius(10);
     exportButton->setAccessibilityIdentifier("export/export");
     exportButton->onPress = [weak] {
-        if (const auto s = weak.lock()) s->run().start();
+        const auto s = weak.lock();
+        if (!s) return;
+        // The run takes the project as it is now, shown before it starts: an edit the editor has
+        // not reported yet counts too. A press while a run starts changes nothing.
+        if (!s->run().progress()) {
+            followProject(*s);
+            s->onUpdateTimer();
+        }
+        s->run().start();
     };
 
     auto bar = std::make_shared<ui::StackView>();
@@ -294,6 +308,13 @@ void ExportViewController::viewDidLoad() {
         std::string(ResourceManager::RESOURCE_FINISHED_LOADING_NOTIFICATION), [weak](ResourceHandlePtr resource) {
             if (const auto s = weak.lock(); s && resource) s->onResourceFinishedLoading(int64_t(resource->type()));
         }));
+    // Edits, undo and redo reach the project through the editor, also while this screen covers it
+    // (a file handed to the program, the menu's Undo).
+    if (const std::shared_ptr<Editor>& ed = editor->editor())
+        mObservations.add(ed->notifications().on<RefreshFlags>(
+            std::string(EditorNotifications::DID_REFRESH), [weak](RefreshFlags flags) {
+                if (const auto s = weak.lock(); s && flags.contains(PROJECT_EDITED)) s->refreshFlags |= REFRESH_PROJECT_CHANGED;
+            }));
     updateTimer = RenderTimer::make(UPDATE_RATE, nullptr, [weak] {
         if (const auto s = weak.lock()) s->onUpdateTimer();
     });
@@ -371,6 +392,7 @@ std::shared_ptr<ExportPanel> ExportViewController::panel(ExportTab tab) const {
 
 void ExportViewController::onUpdateTimer() {
     if (refreshFlags == 0) return;
+    if (refreshFlags & REFRESH_PROJECT_CHANGED) followProject(*this);
     if (tabbedViewController) {
         if (const auto panel = std::dynamic_pointer_cast<ExportPanel>(tabbedViewController->currentlyVisibleView())) {
             if ((refreshFlags & PREVIEW_REFRESH_MASK) != 0) refreshPreview(*panel);

@@ -3,9 +3,10 @@
 // still image, image sequence, project) and, for the selected tab, its panel (ExportPanel) with
 // the choices' inspector and the Cancel and Export buttons. Below 1000 points of width the tab
 // column gives way to an export-type dropdown in each inspector; below 600 each panel stacks its
-// inspector above its other content. Changes only add reasons to refreshFlags; a 15 Hz timer
-// turns them into one refresh of the visible panel. While shown, the editor underneath is
-// inactive, its canvas does not render and the project is not saved. Main thread only.
+// inspector above its other content. Changes only add reasons to refreshFlags (the editor's
+// report of an edit, undo or redo among them); a 15 Hz timer turns them into one refresh of the
+// visible panel. While shown, the editor underneath is inactive, its canvas does not render and
+// the project is not saved. Main thread only.
 #include "engine/core/PersistentExportSettings.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/NotificationManager.hpp"
@@ -69,8 +70,11 @@ public:
         REFRESH_ANTIALIASING_CHANGED = 0x80,
         REFRESH_TRANSPARENCY_CHANGED = 0x100,
         REFRESH_EXPORT_TAB_CHANGED = 0x200,
+        // The editor reported an edit, an undo or a redo: the next tick follows the project.
+        REFRESH_PROJECT_CHANGED = 0x400,
     };
-    // Every reason but settingsChanged renders the preview again.
+    // Every reason but settingsChanged renders the preview again (a project change through the
+    // reasons its following adds).
     static constexpr uint64_t PREVIEW_REFRESH_MASK = 0x3FB;
     static constexpr uint64_t REFRESH_ALL = ~uint64_t(0);
 
@@ -92,16 +96,23 @@ public:
         int64_t imageExportFrame = 1;
         bool keepResolutionAspectRatio = true;
         float fps = 0;
+        // What the user set in this visit: a change of the project clamps a frame set into the
+        // new range and moves one not set to its end; the size follows the clip's unless chosen.
+        bool firstFrameChosen = false;
+        bool lastFrameChosen = false;
+        bool resolutionChosen = false;
         std::weak_ptr<ExportViewController> vC;
 
         [[nodiscard]] ExportClipRange range() const { return mRange; }
         // A change forgets the resolution chosen for a clip that is not a scene; then the frames
-        // span the new range.
+        // span the new range, as set by no one.
         void setRange(ExportClipRange range);
         // The stored resolution, else the project's (all scenes) or the current clip's.
         [[nodiscard]] Resolution resolution() const;
-        // Stored with the clip it was chosen for.
+        // The user's choice: stored with the clip it was chosen for.
         void setResolution(Resolution resolution);
+        // Stored with the clip like a choice, but taken from the clip: it follows the clip's size.
+        void takeResolution(Resolution resolution);
         [[nodiscard]] bool includeAudio() const;
         void setIncludeAudio(bool include);
         [[nodiscard]] bool includeTransparency() const;
@@ -113,6 +124,9 @@ public:
         void setVideoCodec(ExportVideoCodec codec);
         // lo <= firstFrame <= lastFrame <= hi and lo <= imageExportFrame <= hi.
         void clampFrames();
+        // The user's entry of an end, clamped; it stays set (clamped again) as the project changes.
+        void chooseFirstFrame(int64_t frame);
+        void chooseLastFrame(int64_t frame);
 
     private:
         ExportClipRange mRange = ExportClipRange::currentClip;
@@ -121,6 +135,8 @@ public:
         bool currentClipIsScene = false;
         Resolution currentClipResolution{1, 1};
         float currentClipFps = 1;
+        // The size an export of the clip starts from: its camera's, else its own.
+        Resolution currentClipExportResolution{1, 1};
     };
 
     ExportViewController();
@@ -208,5 +224,12 @@ private:
     std::unique_ptr<ExportRun> mRun;
     std::unique_ptr<ExportControlGroups> mControls;
 };
+
+// The project changed under the screen: the clip's facts and the scenes are read again, an end
+// of the range the user set is clamped into the new range and one not set moves to its bound, the
+// size follows a new size of the clip's unless the user chose one in this visit, and the visible
+// panel and its preview are marked to refresh. Not between a run's start and the making of its
+// exporter (the update timer rests then): a run exports what was on screen when it started.
+void followProject(ExportViewController& screen);
 
 }  // namespace pemlark
