@@ -218,21 +218,46 @@ TEST_F(InspectorRows, AnInputWithoutHandlerIsReadOnlyAndAReusedCellForgetsTheFor
     EXPECT_EQ(shown(*row->input()), "0.4");
 }
 
-TEST_F(InspectorRows, IntegerTextBeyond64BitsReportsNothing) {
+TEST_F(InspectorRows, IntegerFieldsClampIntoTheRangeOfTheControlShown) {
     InspectorHost host;
     int64_t value = 3;
     std::vector<int64_t> heard;
     const auto row = showOne<InputControlCell<int64_t>>(host, InputControl<int64_t>{
         .id = GUID("n"), .label = "Frames", .value = [&] { return value; },
         .onValueChange = [&](const int64_t& v) { heard.push_back(v); }});
-    for (const char* bad : {"9223372036854775808", "-9223372036854775809", "99999999999999999999", "1.5"}) {
-        SCOPED_TRACE(bad);
-        typeInto(*row->input(), bad);
-        EXPECT_TRUE(heard.empty());
-        EXPECT_EQ(shown(*row->input()), "3");
-    }
-    typeInto(*row->input(), "9223372036854775807");
-    EXPECT_EQ(heard, std::vector<int64_t>{INT64_MAX});
+    ASSERT_TRUE(row);
+    // Without a range: the whole 64-bit range, any number rounded and saturated.
+    for (const char* typed : {"99999999999999999999", "-9223372036854775809", "1.5", " 12 ", "abc", "1,5"})
+        typeInto(*row->input(), typed);
+    EXPECT_EQ(heard, (std::vector<int64_t>{INT64_MAX, INT64_MIN, 2, 12}));
+    EXPECT_EQ(shown(*row->input()), "3") << "the owner kept its value: the field shows it";
+
+    // The same cell for a control with a range, then for one without: the range follows.
+    const auto control = [&](InputRange<int64_t> range) {
+        return InputControl<int64_t>{.id = GUID("n"), .label = "Frames", .value = [&] { return value; },
+                                     .onValueChange = [&](const int64_t& v) { heard.push_back(v); }, .range = range};
+    };
+    heard.clear();
+    row->configure(control({1, 10}));
+    typeInto(*row->input(), "99");
+    typeInto(*row->input(), "0");
+    row->configure(control({}));
+    typeInto(*row->input(), "99");
+    EXPECT_EQ(heard, (std::vector<int64_t>{10, 1, 99}));
+
+    // A dual row clamps each side into its own range.
+    std::vector<std::string> sides;
+    const auto dual = showOne<DualInputControlCell<int64_t>>(host, DualInputControl<int64_t>{
+        .id = GUID("wh"), .leftLabel = "W", .rightLabel = "H", .leftValue = [] { return int64_t(5); },
+        .rightValue = [] { return int64_t(5); },
+        .onLeftValueChange = [&](const int64_t& v) { sides.push_back("left " + std::to_string(v)); },
+        .onRightValueChange = [&](const int64_t& v) { sides.push_back("right " + std::to_string(v)); },
+        .leftRange = {1, 4096}});
+    ASSERT_TRUE(dual);
+    typeInto(*dual->leftInput(), "0");
+    typeInto(*dual->rightInput(), "0");
+    typeInto(*dual->leftInput(), "1e9");
+    EXPECT_EQ(sides, (std::vector<std::string>{"left 1", "right 0", "left 4096"}));
 }
 
 TEST_F(InspectorRows, ADualInputKeepsAnEarlierLeftFormatAndFollowsTheModel) {
