@@ -2,7 +2,7 @@
 // default, typed text read by the format and else by the type, integer text trimmed, rounded and
 // clamped into the field's range, the revert of rejected text, an edit that ends unchanged
 // committing nothing; the six presets; the material outline's gap. The control in a headless
-// window: taps and keys through its text field, each style's layout, the editing colours, and a
+// window: taps and keys through its text field, each style's layout and the value kept right of the label, the editing colours, and a
 // gallery of the presets in light and dark.
 #include "engine/toolkit/inputs/LabelledInput.hpp"
 #include "engine/toolkit/inputs/LabelledInputStyle.hpp"
@@ -391,6 +391,47 @@ TEST_F(LabelledInputs, EachStyleLaysOutItsOwnConstraints) {
     borrowed->setStyle(custom);
     for (const auto& constraint : borrowed->constraints(Id::apple)) EXPECT_TRUE(constraint->isActive());
     for (const auto& constraint : borrowed->constraints(Id::singleLine)) EXPECT_FALSE(constraint->isActive());
+}
+
+// Where label and value share a row, the value's text starts after the label's and a spacing.
+TEST_F(LabelledInputs, TheValueKeepsRightOfTheLabelWhereTheyShareARow) {
+    using Id = LabelledInputStyle::Id;
+    struct Case {
+        const char* name;
+        Id layout;
+        double width, labelLeft, labelText, inset;
+    };
+    const Case cases[] = {
+        {"single line", Id::singleLine, 110, 6, 40, 54},
+        {"plain", Id::singleLinePlain, 110, 0, 40, 48},
+        {"no label text", Id::singleLine, 110, 6, 0, 0},
+        {"no-label style with a label", Id::singleLineNoLabel, 200, 0, 30, 38},
+        {"a label as wide as the row leaves no room", Id::singleLine, 110, 6, 300, 118},
+        {"material: the label is on the outline", Id::material, 110, 15, 40, 0},
+        {"top-labelled", Id::topLabelled, 110, 0, 40, 0},
+        {"apple", Id::apple, 110, 7, 40, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LabelledInputView::valueTextInset(c.layout, c.width, c.labelLeft, c.labelText), c.inset);
+    }
+
+    // A control on screen: the field's text rectangle follows its label and the label's changes.
+    toolkittest::TouchWindow screen;
+    auto input = LabelledInput<float>::make({{10, 30}, {110, 32}});
+    input->setLabel("Scale X");
+    input->getValue = [] { return 1e20f; };
+    screen.window->addSubview(input);
+    input->refresh();
+    screen.window->update();
+    const double label = input->labelView()->intrinsicContentSize().width;
+    ASSERT_GT(label, 20);
+    EXPECT_NEAR(input->input()->textRect().minX(), 6 + label + 8, 1e-9);
+    input->setLabel("");
+    EXPECT_EQ(input->input()->textRect().minX(), 0) << "no label text: the whole row";
+    input->setStyle(LabelledInputStyle::apple());
+    input->setLabel("Scale X");
+    EXPECT_EQ(input->input()->textRect().minX(), 0) << "a label above leaves the row to the value";
 }
 
 TEST_F(LabelledInputs, ACustomStyleWithoutALayoutEndsTheProgram) {

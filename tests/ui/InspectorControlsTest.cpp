@@ -191,6 +191,43 @@ TEST_F(InspectorRows, TheTransformFieldsShowAndReportInFloat32) {
     EXPECT_TRUE(heard.empty()) << "no number, no change";
 }
 
+// A scale typed far beyond any use is a finite float, which the transform's scale takes (it has no
+// limits); its long text stays in its field, right of the label, and ends in an ellipsis.
+TEST_F(InspectorRows, AHugeScaleIsTakenAndItsTextStaysRightOfItsLabel) {
+    dispatch::ManualClock clock;
+    Transform t;
+    std::vector<TransformChange> heard;
+    const TransformControl control{
+        .id = GUID("tr"), .currentX = [&] { return t.position.x; }, .currentY = [&] { return t.position.y; },
+        .currentRotation = [&] { return t.rotation; }, .currentScaleX = [&] { return t.scale.x; },
+        .currentScaleY = [&] { return t.scale.y; }, .onChange = [&](const TransformChange& c) {
+            heard.push_back(c);
+            t.scale.x = c.newScaleX.value_or(t.scale.x);
+        }};
+    const pemlark::testing::TempDirectory temp;
+    inspectortest::inBothThemes({320, 190}, clock, nullptr, [&](InspectorHost& host, const char* themeName) {
+        heard.clear();
+        t.scale.x = 1;
+        const auto row = showOne<TransformControlCell>(host, control);
+        ASSERT_TRUE(row);
+        const auto scaleX = row->transformControlView()->widthInput();
+        typeInto(*scaleX, "1e39");
+        EXPECT_TRUE(heard.empty()) << "beyond the float range: no number";
+        typeInto(*scaleX, "1e20");
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_EQ(heard[0], (TransformChange{.newScaleX = 1e20f}));
+        host.root().refresh();
+        host.update();
+        EXPECT_EQ(shown(*scaleX), defaultStringFormat<float>()->format(1e20f)) << "the field holds the whole number";
+        EXPECT_GT(shown(*scaleX).size(), 20u);
+        const double labelEnd = scaleX->labelView()->frame().minX() + scaleX->labelView()->intrinsicContentSize().width;
+        EXPECT_GT(scaleX->input()->textRect().minX(), labelEnd) << "the value's text starts right of the label's";
+        EXPECT_LE(scaleX->input()->textRect().maxX(), scaleX->input()->bounds().maxX());
+        test::expectWindowGolden(*host.window, test::pictureFolder(temp.path()), "inspector",
+                                 std::string("inspector-transform-huge-scale-") + themeName);
+    });
+}
+
 // --- Typed inputs -----------------------------------------------------------------------------------
 
 TEST_F(InspectorRows, AnInputWithoutHandlerIsReadOnlyAndAReusedCellForgetsTheFormat) {
