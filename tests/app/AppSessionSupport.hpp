@@ -351,10 +351,11 @@ inline std::filesystem::path clipFileOf(const GUID& project, const GUID& clip) {
     return ProjectPaths::projectFolderPath(project) / "Animations" / (clip.text() + ".fmanim");
 }
 
-// Clicks a point of the program's window and types the text there, replacing what the field holds.
+// Clicks a point of the program's window and types the text there, replacing what the field holds
+// (a text that starts with "-" too: "--" ends xdotool's options).
 inline bool typeAt(const WindowSession& session, graphics::Point at, const std::string& text) {
     return session.run("xdotool mousemove --window \"$w\" " + std::to_string(long(at.x)) + " " + std::to_string(long(at.y)) +
-                       " click 1 sleep 0.3 key --window \"$w\" ctrl+a " + "type --window \"$w\" --delay 30 " +
+                       " click 1 sleep 0.3 key --window \"$w\" ctrl+a " + "type --window \"$w\" --delay 30 -- " +
                        test::shellQuoted(text) + " && xdotool key --window \"$w\" Return");
 }
 

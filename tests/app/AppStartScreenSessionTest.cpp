@@ -262,6 +262,41 @@ TEST_F(AppProcessOnDisplay, AProjectIsCreatedOpenedLeftDuplicatedRenamedAndItsCo
     EXPECT_EQ(projectNamesReadAgain(), (std::vector<std::string>{"Demo", "Renamed"}));
 }
 
+// The new project's size typed as a user types it: a comma is no number and the width stays, a
+// negative width is one pixel, a spaced fraction is trimmed and rounded; the project is made
+// at the size the fields showed.
+TEST_F(AppProcessOnDisplay, ANewProjectsTypedSizeIsClampedRoundedAndTrimmed) {
+    engine.reset();
+    std::filesystem::remove(uiMap);
+    AppProcess app({}, environment());
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(session.waitForView("library/item/" + ProjectPaths::demoProjectId.text()));
+    ASSERT_TRUE(session.clickView("library/toolbar/general/add"));
+    ASSERT_TRUE(session.waitForView("project_config/create"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    const auto centre = [&](const char* id) -> std::optional<graphics::Point> {
+        const auto frame = session.waitForView(id);
+        if (!frame) return std::nullopt;
+        return graphics::Point{double((*frame)[0] + (*frame)[2] / 2), double((*frame)[1] + (*frame)[3] * 2 / 3)};
+    };
+    const auto width = centre("project_config/width"), height = centre("project_config/height");
+    ASSERT_TRUE(width && height);
+    ASSERT_TRUE(typeAt(session, *width, "1,5"));
+    ASSERT_TRUE(typeAt(session, *width, "-1"));
+    ASSERT_TRUE(typeAt(session, *height, " 72.5 "));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("new-project-typed-size");
+    ASSERT_TRUE(session.clickView("project_config/create"));
+    ASSERT_TRUE(session.waitForView("editor/canvas")) << "the new project opened";
+    ASSERT_TRUE(session.quitByKeys());
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+    readLibraryAgain();
+    std::vector<Resolution> made;
+    for (const auto& listed : library().projects.value().sortedProjects)
+        if (listed->id() != ProjectPaths::demoProjectId) made.push_back(listed->resolution());
+    EXPECT_EQ(made, (std::vector<Resolution>{{1, 73}}));
+}
+
 // Presses the first button at one point of the program's window, holds it, moves in steps to
 // another, holds there, and releases: a long-press drag with a hover at its end.
 bool holdAndDrag(const WindowSession& session, graphics::Point from, graphics::Point to, double hover,

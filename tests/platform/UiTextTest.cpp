@@ -5,6 +5,7 @@
 // first responder, and the fields drawn in light and dark.
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
+#include "platform/image/Image.hpp"
 #include "platform/text/PlatformFont.hpp"
 #include "platform/ui/controls/SearchBar.hpp"
 #include "platform/ui/controls/TextField.hpp"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -172,6 +174,63 @@ TEST_F(UiText, WideTextShowsFromItsStartAndShrinksToFitWhereAsked) {
     EXPECT_LE(at(end).maxX(), box.maxX() + 1);
     EXPECT_LT(at(0).minX(), box.minX()) << "the start scrolled out";
     narrow->resignFirstResponder();
+}
+
+// Where a field's text is drawn: the columns of the window's picture with dark ink in the row band.
+std::vector<bool> inkColumns(Window& window, double top, double bottom) {
+    window.layoutIfNeeded();
+    const auto png = window.snapshotPNG();
+    EXPECT_TRUE(png.ok());
+    if (!png.ok()) return {};
+    const auto picture = image::decodePNG(*png);
+    EXPECT_TRUE(picture.ok());
+    if (!picture.ok()) return {};
+    std::vector<bool> ink(size_t(picture->width), false);
+    for (int64_t y = int64_t(top); y < int64_t(bottom) && y < int64_t(picture->height); ++y)
+        for (int64_t x = 0; x < int64_t(picture->width); ++x) {
+            const size_t at = size_t((y * int64_t(picture->width) + x) * 4);
+            ink[size_t(x)] = ink[size_t(x)] || std::to_integer<int>(picture->pixels[at]) < 128;
+        }
+    return ink;
+}
+
+TEST_F(UiText, TextKeepsOffTheLeadingInsetAndEndsInAnEllipsisUntilEdited) {
+    root->view()->setBackgroundColor(Color{1, 1, 1, 1});
+    field->removeFromSuperview();
+    auto narrow = std::make_shared<TextField>(Rect{{20, 80}, {160, 24}});
+    narrow->setTextColor(Color{0, 0, 0, 1});
+    narrow->setTextAlignment(TextAlignment::right);
+    narrow->setLeadingTextInset(60);
+    root->view()->addSubview(narrow);
+    EXPECT_EQ(narrow->textRect(), (Rect{{60, 0}, {100, 24}}));
+    const auto inkLeftOf = [](const std::vector<bool>& ink, size_t x) { return std::find(ink.begin(), ink.begin() + x, true) != ink.begin() + x; };
+    const auto lastInk = [](const std::vector<bool>& ink) {
+        for (size_t x = ink.size(); x > 0; --x)
+            if (ink[x - 1]) return x - 1;
+        return size_t(0);
+    };
+
+    narrow->setText("42");
+    const std::vector<bool> shortText = inkColumns(*window, 80, 104);
+    EXPECT_FALSE(inkLeftOf(shortText, 150)) << "a short value at the right";
+    EXPECT_GT(lastInk(shortText), 170u);
+
+    narrow->setText("100000002004087734272");
+    const std::vector<bool> wide = inkColumns(*window, 80, 104);
+    EXPECT_FALSE(inkLeftOf(wide, 80)) << "nothing in the inset";
+    EXPECT_TRUE(inkLeftOf(wide, 100)) << "the text starts at the inset";
+    EXPECT_LE(lastInk(wide), 180u) << "and ends inside the field";
+
+    // Edited, the whole text is there to scroll through: no ellipsis, still nothing in the inset.
+    ASSERT_TRUE(narrow->becomeFirstResponder());
+    const std::vector<bool> edited = inkColumns(*window, 80, 104);
+    EXPECT_FALSE(inkLeftOf(edited, 80));
+    EXPECT_NE(edited, wide) << "the ellipsis gives way to the digits";
+    narrow->resignFirstResponder();
+    EXPECT_EQ(inkColumns(*window, 80, 104), wide);
+
+    narrow->setLeadingTextInset(500);
+    EXPECT_EQ(narrow->textRect().width(), 0) << "an inset wider than the field leaves no room";
 }
 
 TEST_F(UiText, CaretAndSelectionMoveByCharactersWithTheKeysAndThePointer) {

@@ -1,8 +1,9 @@
 // What a labelled input shows and commits: the owner's value through a format or the type's
-// default, typed text read by the format and else by the type, the revert of rejected text, an
-// edit that ends unchanged committing nothing; the six presets; the material outline's gap. The
-// control in a headless window: taps and keys through its text field, each style's layout, the
-// editing colours, and a gallery of the presets in light and dark.
+// default, typed text read by the format and else by the type, integer text trimmed, rounded and
+// clamped into the field's range, the revert of rejected text, an edit that ends unchanged
+// committing nothing; the six presets; the material outline's gap. The control in a headless
+// window: taps and keys through its text field, each style's layout and the value kept right of the label, the editing colours, and a
+// gallery of the presets in light and dark.
 #include "engine/toolkit/inputs/LabelledInput.hpp"
 #include "engine/toolkit/inputs/LabelledInputStyle.hpp"
 #include "engine/toolkit/inputs/LabelledInputValue.hpp"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,8 +77,9 @@ TEST_F(LabelledInputs, TypedTextCommitsThroughTheFormatOrTheType) {
 
     Owner<int64_t> whole(3);
     EXPECT_EQ(whole.type("12"), "12");
-    EXPECT_EQ(whole.type("12.5"), "12");
-    EXPECT_EQ(whole.commits, std::vector<int64_t>{12});
+    EXPECT_EQ(whole.type("12.5"), "13") << "an integer field rounds a fraction";
+    EXPECT_EQ(whole.type("twelve"), "13");
+    EXPECT_EQ(whole.commits, (std::vector<int64_t>{12, 13}));
 
     Owner<std::string> name("Layer");
     EXPECT_EQ(name.type("Sky"), "Sky");
@@ -92,6 +95,67 @@ TEST_F(LabelledInputs, TypedTextCommitsThroughTheFormatOrTheType) {
     LabelledInputValue<float> unbound;
     EXPECT_EQ(unbound.shownText(), "0") << "no getValue: the type's default";
     EXPECT_EQ(unbound.commit("4"), "0") << "no onValueChanged: accepted values dropped";
+}
+
+// Typed integer text against a range of 1…4096, and against the whole 64-bit range.
+TEST_F(LabelledInputs, TypedIntegersAreTrimmedRoundedAndClampedIntoTheRange) {
+    constexpr int64_t MAX = std::numeric_limits<int64_t>::max(), MIN = std::numeric_limits<int64_t>::min();
+    struct Case {
+        const char* typed;
+        std::optional<int64_t> inRange, whole;
+    };
+    const Case cases[] = {
+        {"640", 640, 640},
+        {"+7", 7, 7},
+        {"-0", 1, 0},
+        {" 800 ", 800, 800},
+        {"\t42\n", 42, 42},
+        {"0", 1, 0},
+        {"-1", 1, -1},
+        {"5000", 4096, 5000},
+        {"2.5", 3, 3},
+        {"-2.5", 1, -3},
+        {"0.4", 1, 0},
+        {".5", 1, 1},
+        {"1e3", 1000, 1000},
+        {"1e9", 4096, 1000000000},
+        {"0x10", 16, 16},
+        {"0x1p4", 16, 16},
+        {"9223372036854775807", 4096, MAX},
+        {"9007199254740993", 4096, 9007199254740993} /* beyond a double's integers: read exactly */,
+        {"99999999999999999999", 4096, MAX},
+        {"-99999999999999999999", 1, MIN},
+        {"1e999", 4096, MAX},
+        {"-1e999", 1, MIN},
+        {"1,5", std::nullopt, std::nullopt},
+        {"1,500", std::nullopt, std::nullopt},
+        {"1 2", std::nullopt, std::nullopt},
+        {"12px", std::nullopt, std::nullopt},
+        {"1e", std::nullopt, std::nullopt},
+        {"0x", std::nullopt, std::nullopt},
+        {"+-1", std::nullopt, std::nullopt},
+        {"- 1", std::nullopt, std::nullopt},
+        {"inf", std::nullopt, std::nullopt},
+        {"-infinity", std::nullopt, std::nullopt},
+        {"nan", std::nullopt, std::nullopt},
+        {"abc", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+        {"   ", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.typed + "\"");
+        EXPECT_EQ(readTypedInteger(c.typed, {1, 4096}), c.inRange);
+        EXPECT_EQ(readTypedInteger(c.typed), c.whole);
+    }
+    EXPECT_EQ(readTypedInteger(std::string_view("7\0" "8", 3)), std::nullopt) << "an embedded NUL is no digit";
+
+    // A field clamps what its format reads as well as what it reads itself.
+    Owner<int64_t> side(640, std::make_shared<IntFormat>());
+    side.field.range = {1, 4096};
+    EXPECT_EQ(side.type("5000"), "4096");
+    EXPECT_EQ(side.type("3.5"), "4");
+    EXPECT_EQ(side.type("1,5"), "4") << "no number: the value kept shows again";
+    EXPECT_EQ(side.commits, (std::vector<int64_t>{4096, 4}));
 }
 
 TEST_F(LabelledInputs, AnEditThatEndsUnchangedCommitsNothing) {
@@ -327,6 +391,47 @@ TEST_F(LabelledInputs, EachStyleLaysOutItsOwnConstraints) {
     borrowed->setStyle(custom);
     for (const auto& constraint : borrowed->constraints(Id::apple)) EXPECT_TRUE(constraint->isActive());
     for (const auto& constraint : borrowed->constraints(Id::singleLine)) EXPECT_FALSE(constraint->isActive());
+}
+
+// Where label and value share a row, the value's text starts after the label's and a spacing.
+TEST_F(LabelledInputs, TheValueKeepsRightOfTheLabelWhereTheyShareARow) {
+    using Id = LabelledInputStyle::Id;
+    struct Case {
+        const char* name;
+        Id layout;
+        double width, labelLeft, labelText, inset;
+    };
+    const Case cases[] = {
+        {"single line", Id::singleLine, 110, 6, 40, 54},
+        {"plain", Id::singleLinePlain, 110, 0, 40, 48},
+        {"no label text", Id::singleLine, 110, 6, 0, 0},
+        {"no-label style with a label", Id::singleLineNoLabel, 200, 0, 30, 38},
+        {"a label as wide as the row leaves no room", Id::singleLine, 110, 6, 300, 118},
+        {"material: the label is on the outline", Id::material, 110, 15, 40, 0},
+        {"top-labelled", Id::topLabelled, 110, 0, 40, 0},
+        {"apple", Id::apple, 110, 7, 40, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LabelledInputView::valueTextInset(c.layout, c.width, c.labelLeft, c.labelText), c.inset);
+    }
+
+    // A control on screen: the field's text rectangle follows its label and the label's changes.
+    toolkittest::TouchWindow screen;
+    auto input = LabelledInput<float>::make({{10, 30}, {110, 32}});
+    input->setLabel("Scale X");
+    input->getValue = [] { return 1e20f; };
+    screen.window->addSubview(input);
+    input->refresh();
+    screen.window->update();
+    const double label = input->labelView()->intrinsicContentSize().width;
+    ASSERT_GT(label, 20);
+    EXPECT_NEAR(input->input()->textRect().minX(), 6 + label + 8, 1e-9);
+    input->setLabel("");
+    EXPECT_EQ(input->input()->textRect().minX(), 0) << "no label text: the whole row";
+    input->setStyle(LabelledInputStyle::apple());
+    input->setLabel("Scale X");
+    EXPECT_EQ(input->input()->textRect().minX(), 0) << "a label above leaves the row to the value";
 }
 
 TEST_F(LabelledInputs, ACustomStyleWithoutALayoutEndsTheProgram) {

@@ -4,6 +4,9 @@
 #include "tests/ui/EditorScreenTestSupport.hpp"
 
 #include "engine/tools/crop/CropTool.hpp"
+#include "engine/toolkit/collection/CollectionViewPro.hpp"
+#include "engine/toolkit/inputs/TextInputs.hpp"
+#include "engine/ui/inspector/InputControlCells.hpp"
 #include "engine/ui/inspector/InspectorViewController.hpp"
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
 #include "engine/ui/panels/LayersPanelView.hpp"
@@ -56,6 +59,38 @@ TEST_F(CropToolScreenTest, ChoosingTheToolShowsItsInspectorAndItsGizmoOnTheCanva
         test::writeWindowPicture(*window, dir, name);
         EXPECT_NE(writePNG(name), whole[theme == Theme::dark]) << "the chosen region is drawn";
     }
+}
+
+// Sizes typed into the inspector's fields as a user does: a side is at least one pixel, so 0 × 0
+// gives a crop of 1 × 1 that the fields show; the origin takes any whole number.
+TEST_F(CropToolScreenTest, ATypedSizeOfNothingIsOnePixelEachWay) {
+    open({1280, 800});
+    ed().setSelectedTool(ToolType::crop);
+    ed().setNeedsRefresh(RefreshFlags::changeToolState);
+    ed().refresh();
+    settle(30);
+    CropTool& tool = ed().toolOf<CropTool>(ToolType::crop);
+    const auto panel = view().panels().layersPanel();
+    ASSERT_TRUE(panel && panel->inspector() && panel->inspector()->inspector());
+    const auto& collection = *panel->inspector()->inspector()->collectionView();
+    const auto size = std::dynamic_pointer_cast<DualInputControlCell<int64_t>>(collection.cell(GUID("crop_size")));
+    const auto origin = std::dynamic_pointer_cast<DualInputControlCell<int64_t>>(collection.cell(GUID("crop_origin")));
+    ASSERT_TRUE(size && origin);
+    const auto typeInto = [&](LabelledInputView& field, const std::string& text) {
+        ASSERT_TRUE(field.input()->becomeFirstResponder());
+        field.input()->setText(text);
+        field.input()->resignFirstResponder();
+        ed().refresh();
+    };
+    typeInto(*size->leftInput(), "0");
+    typeInto(*size->rightInput(), "-40");
+    typeInto(*origin->leftInput(), "-12.5");
+    EXPECT_EQ(tool.getCrop(), (Crop{IntRect(-13, 0, 1, 1)}));
+    EXPECT_EQ(size->leftInput()->input()->text(), "1");
+    EXPECT_EQ(size->rightInput()->input()->text(), "1");
+    EXPECT_EQ(origin->leftInput()->input()->text(), "-13");
+    typeInto(*size->leftInput(), "1e6");
+    EXPECT_EQ(tool.getCrop().cropRect.size, (Int2{4096, 1}));
 }
 
 }  // namespace

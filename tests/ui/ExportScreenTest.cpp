@@ -28,6 +28,8 @@
 #include "engine/render/RenderTimer.hpp"
 #include "engine/storage/ProjectPaths.hpp"
 #include "engine/storage/ProjectSaves.hpp"
+#include "engine/toolkit/collection/CollectionViewPro.hpp"
+#include "engine/toolkit/inputs/TextInputs.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/DropdownControl.hpp"
 #include "engine/toolkit/controls/LabelledSlider.hpp"
@@ -50,6 +52,7 @@
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/GoldenPicture.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
+#include "tests/ui/TypedDimensionCases.hpp"
 
 #include <algorithm>
 #include <any>
@@ -966,8 +969,9 @@ TEST_F(ExportControlsTest, ASizeEntryIsCappedAndTheOtherSideKeepsTheAspectRatio)
                           Case{"width 960", true, true, 960, {960, 540}, changed},
                           Case{"height 540", true, false, 540, {960, 540}, changed},
                           Case{"width 5000, ratio free", false, true, 5000, {4096, 1080}, changed},
-                          Case{"width 0", true, true, 0, {1920, 1080}, 0},
-                          Case{"height -3", true, false, -3, {1920, 1080}, 0}}) {
+                          Case{"width 0 is one pixel", true, true, 0, {1, 1}, changed},
+                          Case{"height -3 is one pixel", true, false, -3, {1, 1}, changed},
+                          Case{"width 0, ratio free", false, true, 0, {1, 1080}, changed}}) {
         SCOPED_TRACE(c.name);
         choices().setResolution({1920, 1080});
         aspect->onChange(c.keep);
@@ -978,7 +982,34 @@ TEST_F(ExportControlsTest, ASizeEntryIsCappedAndTheOtherSideKeepsTheAspectRatio)
         EXPECT_EQ(size->rightValue(), c.after.height);
         EXPECT_EQ(exportScreen->refreshFlags, c.flags);
     }
-    EXPECT_EQ(project->editState().exportSettings->resolution, (Resolution{1920, 1080})) << "stored with the project";
+    EXPECT_EQ(project->editState().exportSettings->resolution, (Resolution{1, 1080})) << "stored with the project";
+    EXPECT_EQ(size->leftRange, (InputRange<int64_t>{1, 4096})) << "the fields clamp as the entry does";
+    EXPECT_EQ(size->rightRange, (InputRange<int64_t>{1, 4096}));
+}
+
+// The width field on the panel, typed into as a user does: the field shows what it stored.
+TEST_F(ExportControlsTest, ATypedWidthIsClampedRoundedAndTrimmedAndOnlyTextIsRefused) {
+    storeTab(ExportTab::image);
+    show();
+    ASSERT_EQ(shownTab(), ExportTab::image);
+    const auto inspector = exportScreen->panel(ExportTab::image)->inspector.lock();
+    ASSERT_TRUE(inspector);
+    const auto row = std::dynamic_pointer_cast<DualInputControlCell<int64_t>>(
+        inspector->inspector()->collectionView()->cell(GUID(std::string("resolution"))));
+    ASSERT_TRUE(row) << "the resolution row is on the panel";
+    choices().keepResolutionAspectRatio = false;
+    const auto& width = row->leftInput();
+    for (const test::TypedDimensionCase& c : test::TYPED_DIMENSION_CASES) {
+        SCOPED_TRACE(std::string("\"") + c.typed + "\"");
+        choices().setResolution({test::TYPED_DIMENSION_START, 480});
+        row->refresh();
+        ASSERT_TRUE(width->input()->becomeFirstResponder());
+        width->input()->setText(c.typed);
+        width->input()->resignFirstResponder();
+        const int64_t expected = c.stored.value_or(test::TYPED_DIMENSION_START);
+        EXPECT_EQ(width->input()->text(), std::to_string(expected)) << "what the field shows";
+        EXPECT_EQ(choices().resolution(), (Resolution{expected, 480})) << "what it stores";
+    }
 }
 
 TEST_F(ExportControlsTest, SlidersClampAndStoreAndOnlyPictureChangesRenderThePreview) {

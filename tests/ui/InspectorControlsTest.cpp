@@ -191,6 +191,43 @@ TEST_F(InspectorRows, TheTransformFieldsShowAndReportInFloat32) {
     EXPECT_TRUE(heard.empty()) << "no number, no change";
 }
 
+// A scale typed far beyond any use is a finite float, which the transform's scale takes (it has no
+// limits); its long text stays in its field, right of the label, and ends in an ellipsis.
+TEST_F(InspectorRows, AHugeScaleIsTakenAndItsTextStaysRightOfItsLabel) {
+    dispatch::ManualClock clock;
+    Transform t;
+    std::vector<TransformChange> heard;
+    const TransformControl control{
+        .id = GUID("tr"), .currentX = [&] { return t.position.x; }, .currentY = [&] { return t.position.y; },
+        .currentRotation = [&] { return t.rotation; }, .currentScaleX = [&] { return t.scale.x; },
+        .currentScaleY = [&] { return t.scale.y; }, .onChange = [&](const TransformChange& c) {
+            heard.push_back(c);
+            t.scale.x = c.newScaleX.value_or(t.scale.x);
+        }};
+    const pemlark::testing::TempDirectory temp;
+    inspectortest::inBothThemes({320, 190}, clock, nullptr, [&](InspectorHost& host, const char* themeName) {
+        heard.clear();
+        t.scale.x = 1;
+        const auto row = showOne<TransformControlCell>(host, control);
+        ASSERT_TRUE(row);
+        const auto scaleX = row->transformControlView()->widthInput();
+        typeInto(*scaleX, "1e39");
+        EXPECT_TRUE(heard.empty()) << "beyond the float range: no number";
+        typeInto(*scaleX, "1e20");
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_EQ(heard[0], (TransformChange{.newScaleX = 1e20f}));
+        host.root().refresh();
+        host.update();
+        EXPECT_EQ(shown(*scaleX), defaultStringFormat<float>()->format(1e20f)) << "the field holds the whole number";
+        EXPECT_GT(shown(*scaleX).size(), 20u);
+        const double labelEnd = scaleX->labelView()->frame().minX() + scaleX->labelView()->intrinsicContentSize().width;
+        EXPECT_GT(scaleX->input()->textRect().minX(), labelEnd) << "the value's text starts right of the label's";
+        EXPECT_LE(scaleX->input()->textRect().maxX(), scaleX->input()->bounds().maxX());
+        test::expectWindowGolden(*host.window, test::pictureFolder(temp.path()), "inspector",
+                                 std::string("inspector-transform-huge-scale-") + themeName);
+    });
+}
+
 // --- Typed inputs -----------------------------------------------------------------------------------
 
 TEST_F(InspectorRows, AnInputWithoutHandlerIsReadOnlyAndAReusedCellForgetsTheFormat) {
@@ -218,21 +255,46 @@ TEST_F(InspectorRows, AnInputWithoutHandlerIsReadOnlyAndAReusedCellForgetsTheFor
     EXPECT_EQ(shown(*row->input()), "0.4");
 }
 
-TEST_F(InspectorRows, IntegerTextBeyond64BitsReportsNothing) {
+TEST_F(InspectorRows, IntegerFieldsClampIntoTheRangeOfTheControlShown) {
     InspectorHost host;
     int64_t value = 3;
     std::vector<int64_t> heard;
     const auto row = showOne<InputControlCell<int64_t>>(host, InputControl<int64_t>{
         .id = GUID("n"), .label = "Frames", .value = [&] { return value; },
         .onValueChange = [&](const int64_t& v) { heard.push_back(v); }});
-    for (const char* bad : {"9223372036854775808", "-9223372036854775809", "99999999999999999999", "1.5"}) {
-        SCOPED_TRACE(bad);
-        typeInto(*row->input(), bad);
-        EXPECT_TRUE(heard.empty());
-        EXPECT_EQ(shown(*row->input()), "3");
-    }
-    typeInto(*row->input(), "9223372036854775807");
-    EXPECT_EQ(heard, std::vector<int64_t>{INT64_MAX});
+    ASSERT_TRUE(row);
+    // Without a range: the whole 64-bit range, any number rounded and saturated.
+    for (const char* typed : {"99999999999999999999", "-9223372036854775809", "1.5", " 12 ", "abc", "1,5"})
+        typeInto(*row->input(), typed);
+    EXPECT_EQ(heard, (std::vector<int64_t>{INT64_MAX, INT64_MIN, 2, 12}));
+    EXPECT_EQ(shown(*row->input()), "3") << "the owner kept its value: the field shows it";
+
+    // The same cell for a control with a range, then for one without: the range follows.
+    const auto control = [&](InputRange<int64_t> range) {
+        return InputControl<int64_t>{.id = GUID("n"), .label = "Frames", .value = [&] { return value; },
+                                     .onValueChange = [&](const int64_t& v) { heard.push_back(v); }, .range = range};
+    };
+    heard.clear();
+    row->configure(control({1, 10}));
+    typeInto(*row->input(), "99");
+    typeInto(*row->input(), "0");
+    row->configure(control({}));
+    typeInto(*row->input(), "99");
+    EXPECT_EQ(heard, (std::vector<int64_t>{10, 1, 99}));
+
+    // A dual row clamps each side into its own range.
+    std::vector<std::string> sides;
+    const auto dual = showOne<DualInputControlCell<int64_t>>(host, DualInputControl<int64_t>{
+        .id = GUID("wh"), .leftLabel = "W", .rightLabel = "H", .leftValue = [] { return int64_t(5); },
+        .rightValue = [] { return int64_t(5); },
+        .onLeftValueChange = [&](const int64_t& v) { sides.push_back("left " + std::to_string(v)); },
+        .onRightValueChange = [&](const int64_t& v) { sides.push_back("right " + std::to_string(v)); },
+        .leftRange = {1, 4096}});
+    ASSERT_TRUE(dual);
+    typeInto(*dual->leftInput(), "0");
+    typeInto(*dual->rightInput(), "0");
+    typeInto(*dual->leftInput(), "1e9");
+    EXPECT_EQ(sides, (std::vector<std::string>{"left 1", "right 0", "left 4096"}));
 }
 
 TEST_F(InspectorRows, ADualInputKeepsAnEarlierLeftFormatAndFollowsTheModel) {

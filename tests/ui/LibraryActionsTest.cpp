@@ -51,6 +51,7 @@
 #include "tests/testkit/ui/GoldenPicture.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
 #include "tests/ui/TouchDrag.hpp"
+#include "tests/ui/TypedDimensionCases.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -140,29 +141,23 @@ protected:
 
 using Config = ProjectConfigurationViewController;
 
-TEST(ProjectConfiguration, TypedValuesAreClampedAndBadTextKeepsTheValue) {
-    struct Case {
-        const char* typed;
-        int64_t expected;
-    };
+TEST(ProjectConfiguration, TypedSizesAreClampedRoundedAndTrimmedAndOnlyTextIsRefused) {
     const auto shared = std::make_shared<Config>();
     Config& screen = *shared;
     (void)screen.view();
-    const auto width = screen.widthInput();
-    ASSERT_TRUE(width);
-    for (const Case& c : {Case{"0", 1}, Case{"-5", 1}, Case{"5000", 4096}, Case{"4096", 4096}, Case{"1", 1},
-                          Case{"640", 640}, Case{"99999999999999999999999", 4096}, Case{"-99999999999999999999", 1},
-                          Case{"abc", 1}, Case{"", 1}, Case{"12px", 1}}) {
-        screen.config.resolution.width = 1;
-        (void)width->commit(c.typed);
-        EXPECT_EQ(screen.config.resolution.width, c.expected) << '"' << c.typed << '"';
+    for (const auto& [field, side] : {std::pair{screen.widthInput(), &Resolution::width},
+                                      std::pair{screen.heightInput(), &Resolution::height}}) {
+        ASSERT_TRUE(field);
+        SCOPED_TRACE(side == &Resolution::width ? "width" : "height");
+        for (const test::TypedDimensionCase& c : test::TYPED_DIMENSION_CASES) {
+            SCOPED_TRACE(std::string("\"") + c.typed + "\"");
+            screen.config.resolution.*side = test::TYPED_DIMENSION_START;
+            field->refresh();
+            const int64_t expected = c.stored.value_or(test::TYPED_DIMENSION_START);
+            EXPECT_EQ(field->commit(c.typed), std::to_string(expected)) << "what the field shows";
+            EXPECT_EQ(screen.config.resolution.*side, expected) << "what it stores";
+        }
     }
-    screen.config.resolution.height = 333;
-    (void)screen.heightInput()->commit("nonsense");
-    EXPECT_EQ(screen.config.resolution.height, 333) << "the field's value stays";
-    EXPECT_EQ(Config::parseSaturatingInteger("+12"), 12);
-    EXPECT_EQ(Config::parseSaturatingInteger("99999999999999999999"), std::numeric_limits<int64_t>::max());
-    EXPECT_EQ(Config::parseSaturatingInteger("1 2"), std::nullopt);
 
     struct FpsCase {
         float typed;

@@ -12,6 +12,8 @@
 #include "platform/ui/core/Layer.hpp"
 #include "platform/ui/layout/LayoutConstraint.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,6 +29,8 @@ constexpr double INPUT_TOP_LABEL_HEIGHT = 15;
 constexpr double INPUT_APPLE_FIELD_TOP = 17;
 constexpr double INPUT_APPLE_FIELD_HEIGHT = theme::INPUT_ROW_HEIGHT;
 constexpr double INPUT_APPLE_INSET = 7;
+// In the single-line layouts, the least room between the label's text and the value's.
+constexpr double INPUT_LABEL_VALUE_SPACING = 8;
 
 }  // namespace
 
@@ -181,6 +185,7 @@ std::string LabelledInputView::label() const { return mLabel ? mLabel->text() : 
 void LabelledInputView::setLabel(std::string text) {
     mLabel->setText(std::move(text));
     if (mStyle.type == Id::material) applyStyle();
+    keepTextBesideLabel();
 }
 
 void LabelledInputView::setStyle(LabelledInputStyle style) {
@@ -218,6 +223,24 @@ void LabelledInputView::applyStyle() {
     for (const auto& [id, set] : mStyleConstraints)
         if (id != layout) ui::LayoutConstraint::deactivate(set);
     ui::LayoutConstraint::activate(mStyleConstraints[layout]);
+    keepTextBesideLabel();
+}
+
+double LabelledInputView::valueTextInset(LabelledInputStyle::Id layout, double width, double labelLeft,
+                                         double labelTextWidth) {
+    if (layout != Id::singleLine && layout != Id::singleLinePlain && layout != Id::singleLineNoLabel) return 0;
+    if (labelTextWidth <= 0) return 0;
+    return labelLeft + std::min(labelTextWidth, std::max(0.0, width - labelLeft)) + INPUT_LABEL_VALUE_SPACING;
+}
+
+void LabelledInputView::keepTextBesideLabel() {
+    const Id layout = mStyle.layout();
+    // Where the layout puts the label's left edge; the field starts at the control's.
+    const double labelLeft = layout == Id::singleLine ? theme::TEXT_INSET : 0;
+    const double room = std::max(0.0, bounds().width() - labelLeft);
+    const double labelWidth =
+        mLabel->text().empty() ? 0 : mLabel->sizeThatFits({room > 0 ? room : INFINITY, INFINITY}).width;
+    mInput->setLeadingTextInset(valueTextInset(layout, bounds().width(), labelLeft, labelWidth));
 }
 
 const std::optional<graphics::Path>& LabelledInputView::outlinePath() const { return mOutline->path(); }
@@ -233,6 +256,8 @@ void LabelledInputView::layoutSubviews() {
     const graphics::Rect b = bounds();
     if (!mLastBounds || mLastBounds->size.width != b.size.width || mLastBounds->size.height != b.size.height)
         applyStyle();
+    else
+        keepTextBesideLabel();
     mLastBounds = b;
 }
 

@@ -4,8 +4,9 @@
 // (LabelledInputValue). A style places label and field, sets fonts, colours, corner radius and
 // outline; the background shifts to the style's editing colour while the field is edited. A tap
 // anywhere on the control starts the editing. The editing's end commits the text, unless it is
-// the text the editing began with, and the field then shows the owner's value again. Made with
-// make(); main thread only.
+// the text the editing began with, and the field then shows the owner's value again. Where label
+// and value share a row (the single-line layouts) the value's text keeps right of the label's:
+// wider text ends in an ellipsis, or scrolls while edited. Made with make(); main thread only.
 #include "engine/toolkit/inputs/LabelledInputStyle.hpp"
 #include "engine/toolkit/inputs/LabelledInputValue.hpp"
 #include "platform/ui/controls/TextField.hpp"
@@ -60,6 +61,11 @@ public:
     [[nodiscard]] const std::optional<graphics::Path>& outlinePath() const;
     // The constraints of a layout (none for custom).
     [[nodiscard]] const std::vector<std::shared_ptr<ui::LayoutConstraint>>& constraints(LabelledInputStyle::Id id) const;
+    // The points at the field's left kept free of the value's text in a control width points
+    // wide whose label starts labelLeft in and is labelTextWidth wide (0: no text): the label's
+    // text and a spacing in the single-line layouts, none in the others.
+    [[nodiscard]] static double valueTextInset(LabelledInputStyle::Id layout, double width, double labelLeft,
+                                               double labelTextWidth);
 
     void layoutSubviews() override;
     void textFieldDidBeginEditing(ui::TextField& field) override;
@@ -79,6 +85,7 @@ private:
     class OutlineView;
     void onInputChanged();
     void animateBackground(bool editing);
+    void keepTextBesideLabel();
 
     LabelledInputStyle mStyle = LabelledInputStyle::singleLine();
     std::shared_ptr<ui::Label> mLabel;

@@ -1,13 +1,17 @@
 #pragma once
 // What a labelled input field shows and commits, apart from its views: the owner's value read
 // through getValue (the type's default without one) and shown by the value format (the type's
-// default format without one); typed text read by the format, else by the type's own reading,
-// and handed to onValueChanged. An edit that ends with the text it began with commits nothing,
-// so clicking into a field and out again never writes a rounded value back. Main thread only.
+// default format without one); typed text read by the format, else by the type's own reading
+// (an integer field's is readTypedInteger: spaces trimmed, fractions rounded, any number clamped
+// into the field's range), and handed to onValueChanged. An edit that ends with the text it
+// began with commits nothing, so clicking into a field and out again never writes a rounded
+// value back. Main thread only.
 #include "engine/foundation/DefaultableType.hpp"
 #include "engine/foundation/StringInitializable.hpp"
+#include "engine/toolkit/inputs/InputRange.hpp"
 #include "engine/toolkit/inputs/ValueFormat.hpp"
 
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,6 +29,8 @@ public:
     std::function<T()> getValue;
     std::function<void(const T&)> onValueChanged;
     std::shared_ptr<ValueFormat<T>> valueFormat;
+    // Integer fields: every value read, by the format too, is clamped into it.
+    InputRange<T> range;
 
     [[nodiscard]] T value() const { return getValue ? getValue() : defaultValue<T>(); }
     // The text of the current value.
@@ -41,7 +47,11 @@ public:
         mTextAtBegin.reset();
         if (!unchanged) {
             std::optional<T> read = valueFormat ? valueFormat->parse(text) : std::nullopt;
-            if (!read) read = parseFromString<T>(text);
+            if constexpr (std::same_as<T, int64_t>) {
+                read = read ? range.clamped(*read) : readTypedInteger(text, range);
+            } else if (!read) {
+                read = parseFromString<T>(text);
+            }
             if (read && onValueChanged) onValueChanged(*read);
         }
         return shownText();

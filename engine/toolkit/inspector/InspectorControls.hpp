@@ -12,6 +12,7 @@
 #include "engine/foundation/Rect.hpp"
 #include "engine/foundation/Transform.hpp"
 #include "engine/geometry/Fill.hpp"
+#include "engine/toolkit/inputs/InputRange.hpp"
 #include "engine/toolkit/inputs/LabelledInputStyle.hpp"
 #include "engine/toolkit/inspector/LibraryResourceHandle.hpp"
 #include "platform/ui/core/Color.hpp"
@@ -140,6 +141,8 @@ struct InputControl {
     LabelledInputStyle style = LabelledInputStyle::singleLine();
     // None: the value type's default format.
     std::shared_ptr<ValueFormat<T>> valueFormat;
+    // Integer fields: what a typed value is clamped into.
+    InputRange<T> range;
 };
 
 template <class T>
@@ -157,6 +160,9 @@ struct DualInputControl {
     // None: the field keeps the format it has.
     std::shared_ptr<ValueFormat<T>> leftFormat;
     std::shared_ptr<ValueFormat<T>> rightFormat;
+    // Integer fields: what a typed value is clamped into (set at every configuration).
+    InputRange<T> leftRange;
+    InputRange<T> rightRange;
 };
 
 // A row hosting a segmented control the screen built (segments, selection, callback), with an

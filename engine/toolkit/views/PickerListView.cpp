@@ -6,6 +6,7 @@
 #include "platform/text/PlatformFont.hpp"
 #include "platform/ui/controls/Label.hpp"
 #include "platform/ui/controls/ScrollView.hpp"
+#include "platform/ui/core/Layer.hpp"
 #include "platform/ui/layout/LayoutConstraint.hpp"
 
 #include <algorithm>

@@ -254,6 +254,8 @@ void CropTool::makeInspectorControls() {
     size.onRightValueChange = edit([](IntRect& r, int64_t v) { r.size.y = v; });
     size.leftFormat = format;
     size.rightFormat = format;
+    // A typed side is at least one pixel: an empty crop would apply nothing.
+    size.leftRange = size.rightRange = {1, MAX_SIDE};
 
     ButtonControl reset;
     reset.id = GUID("crop_reset");

@@ -427,9 +427,8 @@ InspectorControlGroup ExportControlGroups::makeRangeGroup(bool singleFrame, bool
 }
 
 void ExportControlGroups::changeResolutionSide(int64_t value, bool width) {
-    if (value <= 0) return;
     const Resolution old = mScreen.exportSettings.resolution();
-    const int64_t side = std::min(value, Resolution::maxValue);
+    const int64_t side = std::clamp(value, Resolution::minValue, Resolution::maxValue);
     mScreen.exportSettings.setResolution(width ? Resolution{side, old.height} : Resolution{old.width, side});
     mScreen.refreshFlags |= REFRESH_SETTINGS_CHANGED;
     if (mScreen.exportSettings.keepResolutionAspectRatio) {
@@ -462,6 +461,7 @@ InspectorControlGroup ExportControlGroups::makeResolutionGroup() {
     size.onRightValueChange = [weak](const int64_t& h) {
         if (const auto s = weak.lock()) s->controls().changeResolutionSide(h, false);
     };
+    size.leftRange = size.rightRange = {Resolution::minValue, Resolution::maxValue};
     ToggleControl aspect = toggle(
         "fixed_aspect", "export.resolution.keep_aspect_ratio",
         [weak] {

@@ -51,7 +51,7 @@ public:
     [[nodiscard]] InspectorControlGroup makeResetGroup();
     // The user picks a range: the frames span it, the last frame its end.
     void changeRange(ExportClipRange range);
-    // The user enters a width (or height): nothing for 0 or less, at most 4096.
+    // The user enters a width (or height), clamped to 1…4096 as the field clamps it.
     void changeResolutionSide(int64_t value, bool width);
     // A project folder's size: whole KB below 2^20 bytes, whole MB from there.
     [[nodiscard]] static std::string projectSizeText(uint64_t bytes);

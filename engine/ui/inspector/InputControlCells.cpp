@@ -35,6 +35,7 @@ void InputControlCell<T>::configure(const AnyInspectorControl& any) {
     mInput->setLabel(mControl.label);
     mInput->setStyle(mControl.style);
     mInput->valueFormat = mControl.valueFormat;
+    mInput->range = mControl.range;
     mInput->setUserInteractionEnabled(static_cast<bool>(mControl.onValueChange));
 }
 
@@ -102,6 +103,8 @@ void DualInputControlCell<T>::configure(const AnyInspectorControl& any) {
     mRightInput->setLabel(mControl.rightLabel);
     if (mControl.leftFormat) mLeftInput->valueFormat = mControl.leftFormat;
     if (mControl.rightFormat) mRightInput->valueFormat = mControl.rightFormat;
+    mLeftInput->range = mControl.leftRange;
+    mRightInput->range = mControl.rightRange;
 }
 
 template <class T>

@@ -41,7 +41,7 @@ public:
     [[nodiscard]] const DualInputControl<T>& control() const { return mControl; }
 
     void build() override;
-    // An absent format leaves the field's format as it is.
+    // An absent format leaves the field's format as it is; the ranges are always the control's.
     void configure(const AnyInspectorControl& control) override;
     void refresh() override;
 

@@ -28,7 +28,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace pemlark {
 namespace {
@@ -55,14 +54,8 @@ constexpr double PRESET_DIVIDER_RIGHT = 58;
 constexpr double PRESET_DIVIDER_INSET = 6;
 constexpr double PRESET_GRID_TOP = 17;
 
-// Whole numbers as typed; digits beyond the 64-bit range read as its nearest end, so that the
-// clamp that follows gives the largest size rather than keeping the old one.
-class SaturatingIntFormat final : public IntFormat {
-public:
-    [[nodiscard]] std::optional<int64_t> parse(std::string_view text) const override {
-        return ProjectConfigurationViewController::parseSaturatingInteger(text);
-    }
-};
+// What a typed width or height is clamped into.
+constexpr InputRange<int64_t> DIMENSION_RANGE{Resolution::minValue, ProjectConfig::maxResolution.width};
 
 std::shared_ptr<AbsoluteFloatFormat> fpsFieldFormat() {
     static const auto format = std::make_shared<AbsoluteFloatFormat>(AbsoluteFloatFormatOptions{.decimals = 2});
@@ -222,31 +215,7 @@ std::shared_ptr<ProjectConfigurationViewController> ProjectConfigurationViewCont
     return std::static_pointer_cast<ProjectConfigurationViewController>(shared_from_this());
 }
 
-std::optional<int64_t> ProjectConfigurationViewController::parseSaturatingInteger(std::string_view text) {
-    size_t at = 0;
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
-    if (at == text.size()) return std::nullopt;
-    int64_t value = 0;
-    bool saturated = false;
-    for (; at < text.size(); ++at) {
-        const char c = text[at];
-        if (c < '0' || c > '9') return std::nullopt;
-        if (saturated) continue;
-        const int digit = c - '0';
-        if (value > (std::numeric_limits<int64_t>::max() - digit) / 10) {
-            saturated = true;
-            continue;
-        }
-        value = value * 10 + digit;
-    }
-    if (saturated) return negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-    return negative ? -value : value;
-}
-
-int64_t ProjectConfigurationViewController::clampedDimension(int64_t typed) {
-    return std::clamp<int64_t>(typed, Resolution::minValue, ProjectConfig::maxResolution.width);
-}
+int64_t ProjectConfigurationViewController::clampedDimension(int64_t typed) { return DIMENSION_RANGE.clamped(typed); }
 
 std::optional<float> ProjectConfigurationViewController::clampedFps(float typed) {
     if (!std::isfinite(typed)) return std::nullopt;
@@ -335,7 +304,7 @@ void ProjectConfigurationViewController::viewDidLoad() {
         auto input = LabelledInput<int64_t>::make(LabelledInputStyle::apple());
         input->setLabel(localized(key));
         input->setAccessibilityIdentifier(id);
-        input->valueFormat = std::make_shared<SaturatingIntFormat>();
+        input->range = DIMENSION_RANGE;
         input->getValue = [weak, field] {
             const auto s = weak.lock();
             return s ? s->config.resolution.*field : int64_t(0);

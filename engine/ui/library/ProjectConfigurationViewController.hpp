@@ -54,13 +54,11 @@ public:
     void create();
     void cancel();
 
-    // Typed values as the fields take them: a size clamped to 1…4096, a frame rate to 1…60
-    // (not finite: none, the field keeps its value).
+    // Typed values as the fields take them: a size clamped to 1…4096 (the fields read any number
+    // as integer fields do: readTypedInteger), a frame rate to 1…60 (not finite: none, the field
+    // keeps its value).
     [[nodiscard]] static int64_t clampedDimension(int64_t typed);
     [[nodiscard]] static std::optional<float> clampedFps(float typed);
-    // Integer text saturated to the 64-bit range (digits beyond it are the nearest end, not
-    // nothing); none for anything that is not an optional sign and digits.
-    [[nodiscard]] static std::optional<int64_t> parseSaturatingInteger(std::string_view text);
 
     // Once the view has loaded.
     [[nodiscard]] std::shared_ptr<ui::Label> titleLabel() const { return mTitleLabel.lock(); }

@@ -6,6 +6,7 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Resolution.hpp"
 #include "engine/geometry/PathStroke.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
@@ -273,6 +274,7 @@ void appendCameraGroups(const WeakLayerPropertiesHost& host, const GUID& id, con
     resolution.rightValue = [host, id] { return currentCameraSide(host, id, CameraSide::height); };
     resolution.onLeftValueChange = [host, id](const int64_t& v) { setCameraSide(host, v, id, CameraSide::width); };
     resolution.onRightValueChange = [host, id](const int64_t& v) { setCameraSide(host, v, id, CameraSide::height); };
+    resolution.leftRange = resolution.rightRange = {Resolution::minValue, Resolution::maxValue};
     groups.push_back(panelGroup("property.resolution", {std::move(resolution)}));
     groups.push_back(panelGroup(
         "property.camera_darkening",

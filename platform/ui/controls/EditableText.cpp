@@ -632,6 +632,7 @@ std::vector<EditableText::Line> EditableText::layOutLines(const std::shared_ptr<
         l.height = lineHeight;
         l.baseline = y + ascent + (lineHeight - ascent - descent) / 2;
         l.typeset = typesetter.createLine({s, e - s}, color);
+        l.font = font;
         const double w = l.typeset->bounds().width();
         l.x = left;
         if (alignment == TextAlignment::center) l.x = left + (alignWidth - w) / 2;

@@ -118,6 +118,7 @@ public:
         double top = 0, height = 0;
         double baseline = 0;
         std::shared_ptr<const text::TypesetLine> typeset;
+        std::shared_ptr<const text::PlatformFont> font;  // what typeset is set in
     };
 
 protected:

@@ -1,5 +1,6 @@
 #include "platform/ui/controls/TextField.hpp"
 
+#include "platform/foundation/Graphemes.hpp"
 #include "platform/graphics/BitmapContext.hpp"
 #include "platform/text/PlatformFont.hpp"
 #include "platform/text/Typesetter.hpp"
@@ -16,6 +17,31 @@ namespace pemlark::ui {
 namespace {
 
 constexpr double BORDER_RADIUS = 5;
+
+// A line wider than the rectangle becomes the head of its text and an ellipsis that fit (the
+// ellipsis alone when nothing does), placed by the alignment.
+void truncateFieldLine(EditableText::Line& l, const std::u16string& text, const graphics::Rect& r, TextAlignment alignment,
+                   graphics::Color color) {
+    if (!l.typeset || !l.font || l.typeset->bounds().width() <= r.width()) return;
+    const auto candidate = [&](size_t keep) {
+        // Never between the two halves of a surrogate pair.
+        if (keep > 0 && keep < text.size() && text[keep] >= 0xDC00 && text[keep] <= 0xDFFF) --keep;
+        const text::Typesetter t(utf8FromUtf16(std::u16string_view(text).substr(0, keep)) + "\u2026", l.font, 0);
+        return t.createLine({0, t.length()}, color);
+    };
+    size_t lo = 0, hi = text.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        if (candidate(mid)->bounds().width() <= r.width()) lo = mid;
+        else hi = mid - 1;
+    }
+    l.typeset = candidate(lo);
+    const double w = l.typeset->bounds().width();
+    l.x = alignment == TextAlignment::right    ? r.maxX() - w
+          : alignment == TextAlignment::center ? r.minX() + (r.width() - w) / 2
+                                               : r.minX();
+    l.x = std::max(l.x, r.minX());
+}
 
 }  // namespace
 
@@ -48,6 +74,13 @@ void TextField::setMinimumFontSize(double size) {
     setNeedsDisplay();
 }
 
+void TextField::setLeadingTextInset(double inset) {
+    inset = std::max(0.0, inset);
+    if (mLeadingTextInset == inset) return;
+    mLeadingTextInset = inset;
+    setNeedsDisplay();
+}
+
 void TextField::setTextColor(Color color) {
     mTextColor = color;
     setNeedsDisplay();
@@ -77,7 +110,8 @@ void TextField::applyBorder() {
 graphics::Rect TextField::textRect() const {
     const graphics::Rect b = bounds();
     const double inset = mBorderStyle == TextBorderStyle::none ? 0 : TEXT_INSET;
-    return {{b.minX() + inset, b.minY()}, {std::max(0.0, b.width() - 2 * inset), b.height()}};
+    const double leading = std::min(mLeadingTextInset, std::max(0.0, b.width() - 2 * inset));
+    return {{b.minX() + inset + leading, b.minY()}, {std::max(0.0, b.width() - 2 * inset - leading), b.height()}};
 }
 
 graphics::Size TextField::intrinsicContentSize() const {
@@ -155,10 +189,16 @@ void TextField::draw(graphics::BitmapContext& context) {
         text::drawLine(line->glyphs(), context, {x, -lines.front().baseline});
         context.restoreGState();
     }
-    const std::vector<Line> lines = editableLines();
+    std::vector<Line> lines = editableLines();
+    if (!isEditing() && !lines.empty()) {
+        TextAlignment alignment = mAlignment;
+        if (alignment == TextAlignment::natural || alignment == TextAlignment::justified) alignment = TextAlignment::left;
+        truncateFieldLine(lines.front(), utf16Text(), r, alignment, resolvedColor(mTextColor));
+    }
     drawEditable(context, lines, resolvedColor(mTextColor), resolvedColor(selectionColor()), resolvedColor(tintColor()));
     context.restoreGState();
 }
+
 
 void TextField::layoutSubviews() {
     Control::layoutSubviews();

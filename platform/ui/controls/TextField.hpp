@@ -3,7 +3,8 @@
 // an optional rounded border; it is edited while first responder (a press on it makes it so and
 // places the caret), through its delegate's consent, telling its editing events (did begin,
 // changed, did end, did end on exit) to its actions. Return asks the delegate and then ends the
-// editing. Wider text scrolls to keep the caret in sight. Main thread only.
+// editing. Text never leaves its rectangle: wider text scrolls to keep the caret in sight while
+// edited, and ends in an ellipsis otherwise. Main thread only.
 #include "platform/ui/controls/Control.hpp"
 #include "platform/ui/controls/EditableText.hpp"
 #include "platform/ui/controls/Label.hpp"
@@ -64,6 +65,10 @@ public:
     void setAdjustsFontSizeToFitWidth(bool adjusts);
     [[nodiscard]] double minimumFontSize() const { return mMinimumFontSize; }
     void setMinimumFontSize(double size);
+    // Points at the left of the field kept free of text, for what is drawn there beside it (a
+    // label); 0 by default.
+    [[nodiscard]] double leadingTextInset() const { return mLeadingTextInset; }
+    void setLeadingTextInset(double inset);
 
     // Responder: a field that is enabled becomes first responder to be edited.
     [[nodiscard]] bool canBecomeFirstResponder() const override { return isEnabled(); }
@@ -106,6 +111,7 @@ private:
     double mScrollX = 0;  // how far wide text is scrolled left
     bool mAdjustsFontSize = false;
     double mMinimumFontSize = 0;
+    double mLeadingTextInset = 0;
     bool mEnding = false;
 };
 
