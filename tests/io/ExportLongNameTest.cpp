@@ -209,5 +209,16 @@ TEST_F(ExportLongNameTest, TheLibrarysProjectExportFitsTheProjectsName) {
     }
 }
 
+// What a file name the system refuses is told by: its reason, never the log.
+TEST_F(ExportLongNameTest, AFailureWithoutItsOwnSentenceGivesTheSystemsReason) {
+    const std::filesystem::path tooLong = exportsDirectory() / (std::string(300, 'n') + ".png");
+    const Status written = FileIO::safeWrite(std::vector<std::byte>(4), tooLong);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(exportFailureSentence(Error(ErrorCode::general, written.error().message), "the image"),
+              "The file could not be made: File name too long");
+    EXPECT_EQ(exportFailureSentence(Error(ErrorCode::general, "GIF export: the palette has no colours"), "the GIF"),
+              "The file could not be made: GIF export: the palette has no colours");
+}
+
 }  // namespace
 }  // namespace pemlark::exporttest

@@ -44,7 +44,7 @@ std::string exportFailureSentence(const Error& error, std::string_view what) {
         return folderWriteFailureSentence(cause, exportsDirectory(), what);
     if (error.code == ErrorCode::encodeFailed) return formatted(localized("alert.error.failed_export.writer"), error.message);
     if (error.code == ErrorCode::nothingToExport) return localized("alert.error.failed_export.nothing");
-    return localized("alert.error.failed_export.unknown");
+    return formatted(localized("alert.error.failed_export.unknown"), failureReason(error));
 }
 
 }  // namespace pemlark

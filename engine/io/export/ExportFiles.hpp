@@ -29,7 +29,8 @@ namespace pemlark {
 // The sentence an export's failure is told by, never empty: its own sentence when it carries one;
 // a layer limit; a write the system refused, as the folder of exportsDirectory full or refusing
 // writes (what is the localized noun phrase of the file: "the movie"); the movie writer's
-// reason; a range with nothing in it; else that the file could not be made.
+// reason; a range with nothing in it; else that the file could not be made, with the system's
+// reason (failureReason).
 [[nodiscard]] std::string exportFailureSentence(const Error& error, std::string_view what);
 
 }  // namespace pemlark
