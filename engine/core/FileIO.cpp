@@ -297,7 +297,10 @@ Result<std::string> fileNameForId(std::string_view id) {
     return std::string(id);
 }
 
-std::string sanitized(std::string_view filename) {
+namespace {
+
+// sanitized without its cut: "_" for nothing, "." or "..".
+std::string sanitizedWhole(std::string_view filename) {
     constexpr std::string_view SEPARATORS = "\\/<>:\"|?*";
     std::string out;
     std::string piece;
@@ -316,13 +319,29 @@ std::string sanitized(std::string_view filename) {
     }
     flush();
     if (out.empty() || out == "." || out == "..") return "_";
-    if (out.size() > MAX_NAME_BYTES) {
-        // Cut at a character boundary: never inside a UTF-8 sequence.
-        size_t end = MAX_NAME_BYTES;
-        while (end > 0 && (uint8_t(out[end]) & 0xC0) == 0x80) --end;
-        out.resize(end);
-    }
     return out;
+}
+
+}  // namespace
+
+std::string sanitized(std::string_view filename) { return fs::fitName(sanitizedWhole(filename), {}, MAX_NAME_BYTES); }
+
+size_t fileNameLimit(const std::filesystem::path& folder) { return fs::fileNameLimit(folder); }
+
+std::string fittedFileName(std::string_view name, std::string_view suffix, size_t limit) {
+    std::string whole(name);
+    whole.append(suffix);
+    const std::string file = sanitizedWhole(whole);
+    // The suffix still ends the sanitised text, unless nothing but "_" is left of it.
+    const bool suffixed = !suffix.empty() && file.ends_with(suffix);
+    const std::string_view stem = std::string_view(file).substr(0, suffixed ? file.size() - suffix.size() : file.size());
+    std::string fitted = fs::fitName(stem, suffixed ? suffix : std::string_view(), limit);
+    if (fitted.empty() || fitted == "." || fitted == "..") return "_";
+    return fitted;
+}
+
+std::string fittedFileName(std::string_view name, std::string_view suffix, const std::filesystem::path& folder) {
+    return fittedFileName(name, suffix, fileNameLimit(folder));
 }
 
 }  // namespace pemlark::FileIO

@@ -148,6 +148,17 @@ void debug_print_bundle_resources(const std::filesystem::path& url, bool recursi
 // dropped, joined with "_"; "_" when nothing is left or the result is "." or ".."; cut to at most
 // 255 bytes at a character boundary.
 [[nodiscard]] std::string sanitized(std::string_view filename);
+// The longest name a file in folder may take so that the hidden names written beside it fit too
+// (fs::fileNameLimit).
+[[nodiscard]] size_t fileNameLimit(const std::filesystem::path& folder);
+// name followed by suffix as a file name of at most limit bytes: sanitised as one text as
+// sanitized does, then the part before suffix cut at a whole UTF-8 character (fs::fitName); "_"
+// where nothing, "." or ".." would be left. suffix is the program's own ("." and an extension,
+// a frame number before it) and holds none of the separators.
+[[nodiscard]] std::string fittedFileName(std::string_view name, std::string_view suffix, size_t limit);
+// The same within the names folder takes.
+[[nodiscard]] std::string fittedFileName(std::string_view name, std::string_view suffix,
+                                         const std::filesystem::path& folder);
 
 // The file name of a stored object (project, brush, ...) named by id: the id itself when it is one
 // plain name component of 1 to 255 bytes; an error for "", ".", "..", a "/" or a NUL byte.

@@ -59,6 +59,12 @@ int systemCause(const Error& error) {
     return 0;
 }
 
+std::string failureReason(const Error& error) {
+    if (const int cause = systemCause(error)) return std::strerror(cause);
+    if (error.message.empty()) return std::string(toString(error.code));
+    return error.message;
+}
+
 bool refusesWrites(int cause) {
     switch (cause) {
     case ENOSPC:

@@ -15,6 +15,9 @@ namespace pemlark {
 // too small before anything was written (notEnoughSpace) as ENOSPC, any other by the system's
 // words at the end of its message. 0 when the failure is not the system's.
 [[nodiscard]] int systemCause(const Error& error);
+// A failure without a sentence of its own in the system's words: the text of its systemCause
+// ("File name too long"), else its message; the code's name for an error without one.
+[[nodiscard]] std::string failureReason(const Error& error);
 
 // Whether the errno is the file system's refusal of a write: a full disk or quota, a file past
 // the size the system allows, a read-only or failing disk, a folder the user may not write or

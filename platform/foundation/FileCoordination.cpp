@@ -105,6 +105,9 @@ bool writeAll(int fd, std::span<const std::byte> data) {
 }
 
 constexpr std::string_view TEMPORARY_MARK = ".tmp-";
+// ".", the mark, a process id of up to 7 digits, "-" and a counter of up to 20: within the room a
+// name leaves beside it.
+static_assert(1 + TEMPORARY_MARK.size() + 7 + 1 + 20 <= fs::HIDDEN_NAME_EXTRA_BYTES);
 // Names tried when a temporary name is taken (a file left by a killed writer with our process id).
 constexpr int MAX_TEMPORARY_ATTEMPTS = 1000;
 // A temporary file untouched for this long whose writer holds no lock on it is left over.

@@ -39,6 +39,10 @@ Result<int> openFile(const std::filesystem::path& path, int flags) {
 }
 
 constexpr std::string_view PARTIAL_SUFFIX = ".partial";
+// A process id takes at most 7 digits (pid_max is at most 4194304), the counter at most 20.
+constexpr size_t MAX_PID_DIGITS = 7, MAX_COUNTER_DIGITS = 20;
+// ".", ".", the process id, "-", the counter and the suffix: the room a name leaves for them.
+static_assert(2 + MAX_PID_DIGITS + 1 + MAX_COUNTER_DIGITS + PARTIAL_SUFFIX.size() <= fs::HIDDEN_NAME_EXTRA_BYTES);
 
 // The start of target's partial names: ".<name>.".
 std::string partialPrefix(const std::filesystem::path& target) {
@@ -126,8 +130,8 @@ std::optional<int64_t> partialFileWriter(std::string_view name) {
     const size_t dash = tail.find('-');
     if (dash == std::string_view::npos) return std::nullopt;
     const std::string_view pid = tail.substr(0, dash), counter = tail.substr(dash + 1);
-    // A process id takes at most 7 digits (pid_max is at most 4194304), the counter at most 20.
-    if (!isDecimal(pid) || pid.size() > 7 || !isDecimal(counter) || counter.size() > 20) return std::nullopt;
+    if (!isDecimal(pid) || pid.size() > MAX_PID_DIGITS || !isDecimal(counter) || counter.size() > MAX_COUNTER_DIGITS)
+        return std::nullopt;
     const int64_t writer = std::stoll(std::string(pid));
     if (writer <= 0) return std::nullopt;
     return writer;

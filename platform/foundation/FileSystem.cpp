@@ -372,6 +372,60 @@ Result<uint64_t> freeBytes(const std::filesystem::path& path) {
     return uint64_t(volume.f_bavail) * uint64_t(volume.f_frsize);
 }
 
+size_t fileNameLimit(const std::filesystem::path& folder) {
+    constexpr long COMMON_NAME_MAX = 255;
+    // A folder still to be made lies on the disk of the nearest one that exists.
+    std::filesystem::path at = folder.empty() ? std::filesystem::path(".") : folder;
+    long limit = -1;
+    for (;;) {
+        limit = ::pathconf(at.c_str(), _PC_NAME_MAX);
+        if (limit > 0) break;
+        const std::filesystem::path parent = at.parent_path();
+        if (parent.empty() || parent == at) break;
+        at = parent;
+    }
+    const auto component = size_t(limit > 0 ? std::min(limit, COMMON_NAME_MAX) : COMMON_NAME_MAX);
+    return component > HIDDEN_NAME_EXTRA_BYTES ? component - HIDDEN_NAME_EXTRA_BYTES : 1;
+}
+
+namespace {
+
+// The bytes of the UTF-8 character a byte starts: 1 for any byte that starts none.
+size_t sequenceLength(char first) {
+    const auto byte = static_cast<unsigned char>(first);
+    if (byte >= 0xF0 && byte <= 0xF7) return 4;
+    if (byte >= 0xE0) return 3;
+    if (byte >= 0xC0) return 2;
+    return 1;
+}
+
+// Where the character holding the byte at begins: at itself unless it continues a character
+// begun at most three bytes before (a stray continuation byte stands alone).
+size_t characterStart(std::string_view text, size_t at) {
+    const auto continues = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    if (at >= text.size() || !continues(text[at])) return at;
+    for (size_t back = 1; back <= 3 && back <= at; ++back) {
+        const size_t first = at - back;
+        if (continues(text[first])) continue;
+        return first + sequenceLength(text[first]) > at ? first : at;
+    }
+    return at;
+}
+
+}  // namespace
+
+std::string fitName(std::string_view name, std::string_view suffix, size_t limit) {
+    if (suffix.size() >= limit) {
+        // The suffix's end: from the first character that lies wholly in the last limit bytes.
+        size_t from = suffix.size() - limit;
+        if (const size_t first = characterStart(suffix, from); first < from) from = first + sequenceLength(suffix[first]);
+        return std::string(suffix.substr(from));
+    }
+    const size_t room = limit - suffix.size();
+    std::string fitted(name.substr(0, room < name.size() ? characterStart(name, room) : name.size()));
+    return fitted.append(suffix);
+}
+
 Status copyItem(const std::filesystem::path& from, const std::filesystem::path& to, bool sync) {
     if (itemExists(to)) return Error::io("cannot copy " + from.string() + " to " + to.string() + ": the destination exists");
     if (Status copied = copyTree(from, to, sync); !copied) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pemlark::fs {
@@ -57,6 +58,21 @@ Status syncFiles(std::span<const std::filesystem::path> files);
 Status syncVolume(const std::filesystem::path& path);
 // The bytes the process may still write to the volume the item is on.
 [[nodiscard]] Result<uint64_t> freeBytes(const std::filesystem::path& path);
+
+// The room the hidden names made beside a file take past its own name: the partial files'
+// ".<name>.<pid>-<n>.partial" (FileHandle.hpp: a process id of up to 7 digits, a counter of up
+// to 20) is the longest, above the atomic writes' ".<name>.tmp-<pid>-<n>" and a saved copy's
+// ".<name>.saving".
+constexpr size_t HIDDEN_NAME_EXTRA_BYTES = 38;
+// The longest name, in bytes, a file in folder may take with the hidden names beside it fitting
+// too: the folder's limit of a name component (pathconf of the folder, else of its nearest
+// existing parent), at most the 255 bytes every common file system takes (a file moves on to
+// other disks and archives), less HIDDEN_NAME_EXTRA_BYTES.
+[[nodiscard]] size_t fileNameLimit(const std::filesystem::path& folder);
+// name cut at a whole UTF-8 character so that it and suffix take at most limit bytes, followed
+// by suffix. A suffix that alone takes more keeps its last characters that fit; a byte that is
+// no part of a well-formed character counts as one.
+[[nodiscard]] std::string fitName(std::string_view name, std::string_view suffix, size_t limit);
 
 // Copies a file, or a folder with everything in it (links as links); fails when something stands
 // at to, and then changes nothing. A copy that fails part way removes what it made. With sync,

@@ -3,6 +3,8 @@
 #include "tests/testkit/BlobResource.hpp"
 #include "engine/foundation/Logger.hpp"
 
+#include "platform/foundation/FileHandle.hpp"
+#include "platform/foundation/FileSystem.hpp"
 #include "platform/system/Bundle.hpp"
 #include "tests/testkit/FaultyFileSystem.hpp"
 #include "tests/testkit/LoggedLines.hpp"
@@ -15,6 +17,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -63,6 +66,70 @@ TEST(FileIO, SanitizedNamesAreNeverFoldersNorTooLong) {
     std::string cutUnicode(253, 'b');
     cutUnicode += "\xC3\xA4";
     check("cut at a character boundary", longUnicode, cutUnicode);
+}
+
+// A name cut to fit a limit with its suffix kept: at a whole UTF-8 character, the suffix alone
+// keeping its end, sanitised with the suffix as one text, never a folder.
+TEST(FileIO, FittedNamesKeepTheirSuffixAndWholeCharacters) {
+    const std::string a10(10, 'a');
+    std::string kana90;  // 90 characters of 3 bytes
+    for (int i = 0; i < 90; ++i) kana90 += "\xE3\x81\x82";
+    struct Case {
+        const char* label;
+        std::string name, suffix;
+        size_t limit;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"short name kept whole", "Walk", ".png", 217, "Walk.png"},
+        {"ASCII cut before the suffix", std::string(300, 'a'), ".png", 217, std::string(213, 'a') + ".png"},
+        {"2-byte character across the cut", a10 + "\xC3\xA4\xC3\xA4", ".gif", 15, a10 + ".gif"},
+        {"2-byte character ending at the cut", a10 + "\xC3\xA4\xC3\xA4", ".gif", 16, a10 + "\xC3\xA4.gif"},
+        {"3-byte character, one byte in", a10 + "\xE2\x82\xAC", ".mov", 15, a10 + ".mov"},
+        {"3-byte character, two bytes in", a10 + "\xE2\x82\xAC", ".mov", 16, a10 + ".mov"},
+        {"4-byte character, three bytes in", a10 + "\xF0\x9F\x98\x80!", ".psd", 17, a10 + ".psd"},
+        {"4-byte character whole", a10 + "\xF0\x9F\x98\x80!", ".psd", 18, a10 + "\xF0\x9F\x98\x80.psd"},
+        {"90 characters of 3 bytes", kana90, ".gif", 217, kana90.substr(0, 71 * 3) + ".gif"},
+        {"a frame number and extension kept", std::string(300, 'w'), "_0001.png", 217, std::string(208, 'w') + "_0001.png"},
+        {"suffix exactly the limit", "name", ".png", 4, ".png"},
+        {"suffix alone longer: its end", "name", "_0001.png", 5, "1.png"},
+        {"suffix alone longer: its end from a whole character", "name", "_\xC3\xA9.png", 5, ".png"},
+        {"empty name", "", ".png", 217, ".png"},
+        {"empty name and suffix", "", "", 217, "_"},
+        {"separators sanitised with the suffix", "a/b:", ".zip", 217, "a_b_.zip"},
+        {"separators only", "<>", ".png", 217, ".png"},
+        {"a cut never leaves a folder's name", "..x", "", 2, "_"},
+        {"a stray continuation byte counts as one", "ab\x80\x80\x80\x80", "", 4, "ab\x80\x80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string fitted = FileIO::fittedFileName(c.name, c.suffix, c.limit);
+        EXPECT_EQ(fitted, c.out);
+        EXPECT_LE(fitted.size(), c.limit);
+    }
+}
+
+// The limit leaves room for the hidden names written beside a file: a name of the limit is
+// written atomically and gets a partial file beside it, where one of 255 bytes cannot be.
+TEST(FileIO, ANameOfTheLimitIsWrittenWithItsHiddenNamesBesideIt) {
+    TempDir dir;
+    const long component = ::pathconf(dir.path().c_str(), _PC_NAME_MAX);
+    ASSERT_GT(component, 0);
+    const size_t limit = FileIO::fileNameLimit(dir.path());
+    EXPECT_EQ(limit, size_t(std::min(component, 255L)) - fs::HIDDEN_NAME_EXTRA_BYTES);
+    EXPECT_EQ(FileIO::fileNameLimit(dir / "not made" / "yet"), limit) << "a folder to be made: its nearest parent's";
+
+    const std::filesystem::path fits = dir / FileIO::fittedFileName(std::string(400, 'n'), ".png", limit);
+    EXPECT_EQ(fits.filename().string().size(), limit);
+    ASSERT_TRUE(FileIO::safeWrite(bytesOf("image"), fits));
+    EXPECT_EQ(fileText(fits), "image");
+    Result<PartialFile> partial = createPartialFileBeside(fits);
+    ASSERT_TRUE(partial) << partial.error().message;
+    EXPECT_TRUE(std::filesystem::exists(partial->path));
+
+    const Status tooLong = FileIO::safeWrite(bytesOf("image"), dir / FileIO::sanitized(std::string(400, 'n') + ".png"));
+    ASSERT_FALSE(tooLong);
+    EXPECT_NE(tooLong.error().message.find(std::strerror(ENAMETOOLONG)), std::string::npos) << tooLong.error().message;
 }
 
 TEST(FileIO, OnlyPlainIdsNameFiles) {

@@ -1,6 +1,7 @@
 // Brush packages checked from outside: python3 reads the archive with zipfile and every document
 // in it with json.
 #include "engine/brush/BrushManager.hpp"
+#include "engine/core/FileIO.hpp"
 #include "engine/io/export/BrushExport.hpp"
 #include "engine/io/export/ExportFiles.hpp"
 #include "tests/io/ExportTestSupport.hpp"
@@ -75,6 +76,30 @@ TEST_F(BrushExportTest, OneBrushPackagesItAloneInItsCollection) {
         engine->brushManager()->findCollectionOfBrush(BrushSettingsHandle(brush), *engine->resourceManager());
     ASSERT_TRUE(holder);
     EXPECT_EQ(summary(*result, holder->id().text()), "1 True True True\n");
+}
+
+// Names past what a file name holds: the package is named by the name's start, cut at a whole
+// character, its extension kept, within what the exports folder takes.
+TEST_F(BrushExportTest, ALongNameIsCutToFitWithItsExtension) {
+    std::string threeBytes;
+    for (int i = 0; i < 90; ++i) threeBytes += "\xE3\x81\x82";
+    const GUID collection("pemlark.brushes.painting");
+    const GUID brush("pemlark.brush.basic_round");
+    const size_t limit = FileIO::fileNameLimit(exportsDirectory());
+    ASSERT_TRUE(engine->brushManager()->renameCollection(collection, std::string(300, 'c'), *engine->resourceManager()));
+    ASSERT_TRUE(engine->brushManager()->renameBrush(brush, threeBytes, *engine->resourceManager()));
+    const ExportResult whole = awaitCompletion([&](BrushExportCompletion done) {
+        exportBrushCollection(collection, std::nullopt, engine->brushManager(), engine->resourceManager(), std::move(done));
+    });
+    ASSERT_TRUE(whole) << whole.error().message;
+    EXPECT_EQ(whole->filename().string(), std::string(limit - 10, 'c') + ".fmbrushes");
+    const ExportResult one = awaitCompletion([&](BrushExportCompletion done) {
+        exportBrush(brush, engine->brushManager(), engine->resourceManager(), std::move(done));
+    });
+    ASSERT_TRUE(one) << one.error().message;
+    const size_t characters = (limit - std::string(".fmbrush").size()) / 3;
+    EXPECT_EQ(one->filename().string(), threeBytes.substr(0, characters * 3) + ".fmbrush");
+    EXPECT_EQ(summary(*one, collection.text()), "1 True True True\n");
 }
 
 TEST_F(BrushExportTest, ABrushInNoCollectionIsAnUnknownErrorAtOnce) {

@@ -560,7 +560,8 @@ TEST_F(ImportAlerts, EachErrorShowsItsOneAlert) {
         {"read failed", ErrorCode::io, std::pair{generic, localized("alert.error.failed_import.read_failed")}},
         {"no sound track", ErrorCode::videoHasNoAudio,
          std::pair{generic, localized("alert.error.failed_import.video_no_audio_track")}},
-        {"anything else", ErrorCode::general, std::pair{generic, localized("alert.error.failed_import.unknown")}},
+        {"anything else, by the name of its code when it has no message", ErrorCode::general,
+         std::pair{generic, formatted(localized("alert.error.failed_import.unknown"), "general")}},
         {"no permission", ErrorCode::missingPermission,
          std::pair{generic, localized("alert.info.missing_permission_for_selection.message")}},
         {"an Ogg sound, with the kinds taken", Failure(ErrorCode::refusedFileKind, int32_t(MimeType::ogg)),
@@ -587,6 +588,30 @@ TEST_F(ImportAlerts, EachErrorShowsItsOneAlert) {
     }
     EXPECT_NE(formatted(localized("alert.error.failed_import.psd.unsupported_channel_count"), "7").find('7'),
               std::string::npos);
+}
+
+// A failure without a sentence of its own is told by the system's reason, else by its message:
+// never by a pointer to the log.
+TEST_F(ImportAlerts, AFailureWithoutItsOwnSentenceGivesItsReason) {
+    const std::string format = localized("alert.error.failed_import.unknown");
+    EXPECT_EQ(format.find("log"), std::string::npos) << format;
+    struct Case {
+        const char* label;
+        Error error;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"the system's words", Error::general("image import: cannot open /in/a.png: File name too long"), "File name too long"},
+        {"a denied read", Error::general("SVG import: cannot read /in/b.svg: Permission denied"), "Permission denied"},
+        {"the program's own words", Error::general("the movie holds no frames"), "the movie holds no frames"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        shown.clear();
+        Import::handleImportError(c.error, nullptr);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown.front().second, "The file could not be imported: " + c.reason);
+    }
 }
 
 TEST_F(ImportAlerts, NotesShowOneAlertEachInOrder) {

@@ -1,7 +1,8 @@
 // The import's alerts and progress screens drawn headless in light and dark and compared with
-// their golden pictures: the generic failure with and without its message, a layered document's
-// error, a refusal past a limit with its reason, a copy that finds no room, a note, and the
-// progress screens of a sound, a movie (both with a cancel button) and a picture (without).
+// their golden pictures: the generic failure with its message and with the system's reason, a
+// layered document's error, a refusal past a limit with its reason, a copy that finds no room, a
+// note, and the progress screens of a sound, a movie (both with a cancel button) and a picture
+// (without).
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/Theme+Refresh.hpp"
@@ -76,7 +77,11 @@ TEST_F(ImportScreensGolden, TheAlertsOfAnOutcome) {
     };
     const std::vector<Case> cases{
         {"alert-no-sound", [](ui::ViewController& v) { Import::handleImportError(Error(ErrorCode::videoHasNoAudio, ""), &v); }},
-        {"alert-miscellaneous", [](ui::ViewController& v) { Import::handleImportError(Error::general(""), &v); }},
+        {"alert-miscellaneous",
+         [](ui::ViewController& v) {
+             Import::handleImportError(
+                 Error::general("image import: cannot open /home/ana/Pictures/walk.png: File name too long"), &v);
+         }},
         {"alert-no-room",
          [](ui::ViewController& v) {
              Error full(ErrorCode::writeFailed, "video writer: cannot write a packet: No space left on device");

@@ -2,6 +2,7 @@
 // tree, the resources, the frames shown) and by ImageMagick (the merged image against our frame,
 // its layers), rendered layers against the frame, symbols as linked documents of their clips, and
 // sequences zipped under sanitised names.
+#include "engine/core/FileIO.hpp"
 #include "engine/core/PSDOptions.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/export/ExportFiles.hpp"
@@ -582,14 +583,17 @@ TEST_F(PSDExportTest, SequencesZipOneDocumentPerFrameUnderSanitisedNames) {
     s.firstFrame = 5;
     s.lastFrame = 16;
     s.psdExportOptions.rasterizeVectorShapes = true;
-    EXPECT_EQ(PSDExporter::sequenceMemberName("../walk", 5, 5, 16), ".._walk_001.psd");
-    EXPECT_EQ(PSDExporter::sequenceMemberName("a/b", 9, 1, 9), "a_b_09.psd");
+    EXPECT_EQ(PSDExporter::sequenceMemberName("../walk", 5, 5, 16, 217), ".._walk_001.psd");
+    EXPECT_EQ(PSDExporter::sequenceMemberName("a/b", 9, 1, 9, 217), "a_b_09.psd");
+    EXPECT_EQ(PSDExporter::sequenceMemberName("walking", 9, 1, 9, 9), "wa_09.psd")
+        << "the name gives way to the number and extension";
     const std::filesystem::path url = exported(s);
     ASSERT_FALSE(url.empty());
     EXPECT_EQ(url.parent_path(), exportsDirectory().parent_path());
     const std::filesystem::path folder = exportsDirectory() / ".._walk";
     for (int k = 1; k <= 12; ++k) {
-        const std::filesystem::path member = folder / PSDExporter::sequenceMemberName("../walk", 4 + k, 5, 16);
+        const std::filesystem::path member =
+            folder / PSDExporter::sequenceMemberName("../walk", 4 + k, 5, 16, FileIO::fileNameLimit(folder));
         ASSERT_TRUE(std::filesystem::exists(member)) << member;
         const auto doc = readDocument(member);
         ASSERT_TRUE(doc);

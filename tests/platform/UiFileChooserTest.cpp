@@ -5,6 +5,7 @@
 // temporary folder, removed by its reader or with that folder).
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
+#include "platform/foundation/FileSystem.hpp"
 #include "platform/foundation/ProcessTemporaryFolder.hpp"
 #include "platform/ui/input/Drop.hpp"
 #include "platform/ui/window/AlertController.hpp"
@@ -353,6 +354,39 @@ TEST_F(PickerWindow, ExportsAreWrittenOnlyWhereTheUserChose) {
     const auto alert = std::dynamic_pointer_cast<AlertController>(host->presentedViewController());
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->message(), "the chooser broke");
+}
+
+// A file whose name is longer than the folder the chooser starts in takes with its hidden names
+// is proposed under its name cut at a whole character, its extension kept; the copy saved under
+// the name proposed is whole.
+TEST_F(PickerWindow, TheProposedNameFitsTheFolderTheChooserStartsIn) {
+    std::string twoBytes;
+    for (int i = 0; i < 120; ++i) twoBytes += "\xC3\xA4";  // 240 bytes of ä
+    const auto source = root / (twoBytes + ".png");
+    writeText(source, "picture");
+    const std::filesystem::path into = root / "saved here";
+    std::filesystem::create_directories(into);
+    const size_t limit = fs::fileNameLimit(into);
+    const std::string proposed = twoBytes.substr(0, (limit - 4) / 2 * 2) + ".png";
+    chooser->answers = {Paths{into / proposed}};
+    auto picker = DocumentPickerViewController::forExporting({source});
+    picker->directoryURL = into;
+    picker->setDelegate(log);
+    show(picker);
+    ASSERT_EQ(chooser->requests.size(), 1u);
+    EXPECT_EQ(chooser->requests[0].suggestedName, proposed);
+    EXPECT_LE(proposed.size(), limit);
+    ASSERT_EQ(log->picked.size(), 1u);
+    EXPECT_EQ(log->picked[0], Paths{into / proposed});
+    EXPECT_EQ(readText(into / proposed), "picture");
+    // A name that fits is proposed as it is.
+    const auto fitting = root / "walk.png";
+    writeText(fitting, "walk");
+    chooser->answers = {Paths{}};
+    auto plain = DocumentPickerViewController::forExporting({fitting});
+    plain->directoryURL = into;
+    show(plain);
+    EXPECT_EQ(chooser->requests.back().suggestedName, "walk.png");
 }
 
 TEST_F(PickerWindow, OpenedFilesComeAsCopiesInTheProcesssInboxOrInPlace) {

@@ -7,6 +7,8 @@
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
 #include "engine/brush/ColorPaletteManager.hpp"
+#include "engine/core/ColorPalette.hpp"
+#include "engine/core/FileIO.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/Theme+Current.hpp"
@@ -641,6 +643,28 @@ TEST_F(ColorPickerPanelTest, APaletteSharedAsAFileImportsBackFirstAndCurrentUnde
     EXPECT_EQ(alerts[0]->message(), "There is no room left in " + std::filesystem::path(exportsDirectory()).parent_path().string() +
                                         ": the palette could not be written.");
     EXPECT_EQ(chooser->requests.size(), asked);
+    ui::FileChooser::setCurrent(nullptr);
+}
+
+// A palette named past what a file name holds: shared under its name cut at a whole character,
+// the extension kept, and the save chooser proposes that name.
+TEST_F(ColorPickerPanelTest, APaletteOfALongNameIsSharedUnderItsNameCutToFit) {
+    auto p = make(false);
+    show(p, {400, 718});
+    auto chooser = std::make_shared<ui::ScriptedFileChooser>();
+    ui::FileChooser::setCurrent(chooser);
+    const ColorPaletteHandle autumn(GUID("pemlark.palette.autumn"));
+    const auto held = std::dynamic_pointer_cast<ColorPalette>(engine->resourceManager()->findCapturedResource(autumn.id()));
+    ASSERT_TRUE(held);
+    std::string name;
+    for (int i = 0; i < 90; ++i) name += "\xE3\x81\x82";
+    held->setName(name);
+    const Result<std::filesystem::path> shared = colorpalettes::sharePalette(*engine, autumn, *p);
+    ASSERT_TRUE(shared.ok()) << shared.error().message;
+    const size_t characters = (FileIO::fileNameLimit(exportsDirectory()) - std::string(".palette").size()) / 3;
+    EXPECT_EQ(shared->filename().string(), name.substr(0, characters * 3) + ".palette");
+    ASSERT_TRUE(waitUntil([&] { return !chooser->requests.empty() && !p->presentedViewController(); }, 120));
+    EXPECT_EQ(chooser->requests.front().suggestedName, shared->filename().string());
     ui::FileChooser::setCurrent(nullptr);
 }
 

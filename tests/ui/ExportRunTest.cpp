@@ -286,7 +286,7 @@ TEST_F(ExportRunTest, AFailedRunDismissesTheProgressScreenAndThenSaysSo) {
 
     // Every error's alert has a sentence, but a cancel's, which has none: the layer limit's own,
     // a folder full, the encoder's reason, a range with nothing in it, the error's own sentence,
-    // and one that sends to the log for the rest.
+    // and for the rest the system's reason, else the error's message.
     Alert::alertsEnabled = false;
     struct Case {
         const char* label;
@@ -299,8 +299,11 @@ TEST_F(ExportRunTest, AFailedRunDismissesTheProgressScreenAndThenSaysSo) {
     worded.userMessage = "A sentence of its own.";
     const Case cases[] = {
         {"cancelled", Error(ErrorCode::cancelled, reason), std::nullopt},
-        {"no reason", Error(ErrorCode::general, reason), unknown},
-        {"a write without the system's reason", Error(ErrorCode::writeFailed, reason), unknown},
+        {"no reason of the system's", Error(ErrorCode::general, reason), formatted(unknown, reason)},
+        {"a write without the system's reason", Error(ErrorCode::writeFailed, reason), formatted(unknown, reason)},
+        {"a name the system refused",
+         Error(ErrorCode::writeFailed, "FileHandle: cannot create /x/.Loop.gif.1-0.partial: File name too long"),
+         "The file could not be made: File name too long"},
         {"a full disk", Error(ErrorCode::writeFailed, "GIF export: cannot write /x/Loop.gif: No space left on device"),
          "There is no room left in " + std::filesystem::path(exportsDirectory()).parent_path().string() +
              ": the GIF could not be written."},

@@ -19,12 +19,22 @@ const std::filesystem::path& exportPreviewDirectory() {
 }
 
 std::filesystem::path makeExportFileURL(std::string_view name, std::string_view fileExtension) {
-    std::string file(name);
-    file.append(".").append(fileExtension);
-    const std::filesystem::path url = exportsDirectory() / FileIO::sanitized(file);
+    std::string suffix(".");
+    suffix.append(fileExtension);
+    const std::filesystem::path url = exportsDirectory() / FileIO::fittedFileName(name, suffix, exportsDirectory());
     (void)FileIO::createAllIntermediateDirectories(url);
     if (FileIO::fileExists(url)) FileIO::printIfFailed(FileIO::deleteFile(url));
     return url;
+}
+
+std::filesystem::path makeExportFolderURL(std::string_view name, std::string_view archiveExtension) {
+    const size_t limit = FileIO::fileNameLimit(exportsDirectory());
+    const size_t suffix = archiveExtension.size() + 1;
+    const std::string folderName = FileIO::fittedFileName(name, {}, limit > suffix ? limit - suffix : 1);
+    const std::filesystem::path folder = exportsDirectory() / folderName;
+    if (FileIO::fileExists(folder)) FileIO::printIfFailed(FileIO::deleteFile(folder));
+    (void)FileIO::createAllIntermediateDirectories(folder / "");
+    return folder;
 }
 
 std::string exportFailureSentence(const Error& error, std::string_view what) {
@@ -34,7 +44,7 @@ std::string exportFailureSentence(const Error& error, std::string_view what) {
         return folderWriteFailureSentence(cause, exportsDirectory(), what);
     if (error.code == ErrorCode::encodeFailed) return formatted(localized("alert.error.failed_export.writer"), error.message);
     if (error.code == ErrorCode::nothingToExport) return localized("alert.error.failed_export.nothing");
-    return localized("alert.error.failed_export.unknown");
+    return formatted(localized("alert.error.failed_export.unknown"), failureReason(error));
 }
 
 }  // namespace pemlark

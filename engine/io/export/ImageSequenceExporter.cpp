@@ -22,6 +22,8 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
+#include <string_view>
 #include <typeinfo>
 #include <vector>
 
@@ -37,10 +39,22 @@ struct DrawingExportItem {
     std::string exportFileName;
 };
 
-// The name itself when free, else the name, a blank and the first number from 2 that is free.
-std::string uniqueName(const std::string& name, std::set<std::string>& taken) {
-    std::string candidate = name;
-    for (int64_t number = 2; taken.contains(candidate); ++number) candidate = name + " " + std::to_string(number);
+// The name itself when free, else the name, a blank and the first number from 2 that is free;
+// each cut so that it and the suffix that follows it take at most limit bytes. The names are
+// compared as cut: two long names alike in their first bytes are numbered apart.
+std::string uniqueName(const std::string& name, std::string_view suffix, size_t limit, std::set<std::string>& taken) {
+    // The number goes with the suffix: the cut falls in the name before it.
+    const auto cut = [&](const std::string& number) {
+        std::string file = FileIO::fittedFileName(name, number + std::string(suffix), limit);
+        if (file.ends_with(suffix)) file.resize(file.size() - suffix.size());
+        return file;
+    };
+    std::string candidate = cut({});
+    // Numbers that fit give names of their own, so one of the first taken.size() + 1 is free; a
+    // folder too short to hold one keeps the last tried.
+    const auto tries = int64_t(taken.size()) + 2;
+    for (int64_t number = 2; taken.contains(candidate) && number <= tries; ++number)
+        candidate = cut(" " + std::to_string(number));
     taken.insert(candidate);
     return candidate;
 }
@@ -50,14 +64,15 @@ struct DrawingPlan {
     std::vector<DrawingExportItem> items;
 };
 
+// Names of at most limit bytes: a folder per clip, in it a file per drawing of each visible layer.
 DrawingPlan planDrawings(const ImageSequenceExportSettings& settings, const std::vector<std::shared_ptr<AnimationClip>>& clips,
-                         const ExportFrameRanges& ranges) {
+                         const ExportFrameRanges& ranges, size_t limit) {
     DrawingPlan plan;
     std::set<std::string> folders;
     const std::string_view extension = fileExtension(settings.fileType);
     for (size_t i = 0; i < clips.size(); ++i) {
         const AnimationClip& clip = *clips[i];
-        plan.clipFolders.push_back(uniqueName(FileIO::sanitized(clip.name()), folders));
+        plan.clipFolders.push_back(uniqueName(FileIO::sanitized(clip.name()), {}, limit, folders));
         if (i >= ranges.size()) continue;
         const int64_t lower = ranges[i].first;
         std::set<std::string> layerNames;
@@ -66,8 +81,10 @@ DrawingPlan planDrawings(const ImageSequenceExportSettings& settings, const std:
             if (!layer || typeid(*layer) != typeid(StandardAnimationLayer)) continue;
             const auto& animation = static_cast<const StandardAnimationLayer&>(*layer);
             if (!animation.visible || animation.isAudioLayer) continue;
-            const std::string layerName = uniqueName(FileIO::sanitized(animation.name), layerNames);
             const int64_t count = int64_t(animation.drawings.size());
+            // Every file of the layer ends so: its number has the same width for each drawing.
+            const std::string suffix = "_" + ImageSequenceExporter::paddedNumber(count, count) + "." + std::string(extension);
+            const std::string layerName = uniqueName(FileIO::sanitized(animation.name), suffix, limit, layerNames);
             for (int64_t k = 1; k <= count; ++k) {
                 const std::shared_ptr<AnimationDrawing> drawing = clip.drawings[animation.drawings[size_t(k - 1)]];
                 if (!drawing) continue;
@@ -197,10 +214,9 @@ dispatch::MainTask writeSequence(ImageSequenceExportSettings settings, ExportCon
                                  std::shared_ptr<ExportResult> result, std::shared_ptr<int> openRanges) {
     Progress& progress = *context.progress;
     const std::string base = FileIO::sanitized(settings.name);
-    const std::filesystem::path folder = exportsDirectory() / base;
-    if (FileIO::fileExists(folder)) FileIO::printIfFailed(FileIO::deleteFile(folder));
-    (void)FileIO::createAllIntermediateDirectories(folder / "");
+    const std::filesystem::path folder = makeExportFolderURL(settings.name, "zip");
     const std::filesystem::path archive = makeExportFileURL(settings.name, "zip");
+    const size_t nameLimit = FileIO::fileNameLimit(folder);
     progress.beginLocalRanges(std::nullopt);
     ++*openRanges;
     progress.setNextLocalRange(std::nullopt, std::nullopt, Progress::Until{0.8f});
@@ -212,14 +228,15 @@ dispatch::MainTask writeSequence(ImageSequenceExportSettings settings, ExportCon
     if (!settings.exportDrawingSequences) {
         const int64_t count = settings.lastFrame - settings.firstFrame + 1;
         for (int64_t frame = settings.firstFrame; frame <= settings.lastFrame; ++frame) {
-            std::string file = base + "_" + ImageSequenceExporter::paddedNumber(frame - settings.firstFrame + 1, count) + ".";
-            file.append(extension);
-            images.push_back({ImageSequenceExporter::imageSettings(settings, frame), std::nullopt, folder / file});
+            std::string suffix = "_" + ImageSequenceExporter::paddedNumber(frame - settings.firstFrame + 1, count) + ".";
+            suffix.append(extension);
+            images.push_back({ImageSequenceExporter::imageSettings(settings, frame), std::nullopt,
+                              folder / FileIO::fittedFileName(base, suffix, nameLimit)});
         }
     } else {
         const std::vector<std::shared_ptr<AnimationClip>> clips =
             clipsToExport(settings.range, *context.engine, *context.project, context.clips);
-        const DrawingPlan plan = planDrawings(settings, clips, frameRangesOf(settings.range, context.clips));
+        const DrawingPlan plan = planDrawings(settings, clips, frameRangesOf(settings.range, context.clips), nameLimit);
         for (const DrawingExportItem& item : plan.items) {
             const std::filesystem::path url = folder / plan.clipFolders[item.clipIndex] / item.exportFileName;
             if (!FileIO::fileExists(url)) (void)FileIO::createDirectory(url.parent_path());

@@ -75,10 +75,9 @@ dispatch::MainTask exportPSDSequence(PSDExportSettings settings, ExportContext c
                                      std::vector<std::shared_ptr<AnimationClip>> clips,
                                      std::shared_ptr<ExportResult> result) {
     Progress& progress = *context.progress;
-    const std::filesystem::path folder = exportsDirectory() / FileIO::sanitized(settings.name);
-    if (FileIO::fileExists(folder)) FileIO::printIfFailed(FileIO::deleteFile(folder));
-    (void)FileIO::createAllIntermediateDirectories(folder / "");
+    const std::filesystem::path folder = makeExportFolderURL(settings.name, "zip");
     const std::filesystem::path archive = makeExportFileURL(settings.name, "zip");
+    const size_t nameLimit = FileIO::fileNameLimit(folder);
     progress.beginLocalRanges(std::nullopt);
     progress.setNextLocalRange(std::nullopt, std::nullopt, Progress::Until{0.8f});
     progress.beginLocalRanges(std::nullopt);
@@ -92,7 +91,7 @@ dispatch::MainTask exportPSDSequence(PSDExportSettings settings, ExportContext c
             co_return;
         }
         const std::filesystem::path url =
-            folder / PSDExporter::sequenceMemberName(settings.name, frame, settings.firstFrame, settings.lastFrame);
+            folder / PSDExporter::sequenceMemberName(settings.name, frame, settings.firstFrame, settings.lastFrame, nameLimit);
         progress.setNextLocalRange(std::nullopt, std::nullopt,
                                    Progress::Until{exportProgressFraction(double(frame - settings.firstFrame + 1),
                                                                           double(count))});
@@ -159,9 +158,11 @@ RenderedExportContentInfo PSDExporter::renderPreview(const ExportPreviewContext&
     return renderExportPreview(context, composition, queue);
 }
 
-std::string PSDExporter::sequenceMemberName(std::string_view name, int64_t frame, int64_t firstFrame, int64_t lastFrame) {
-    return FileIO::sanitized(name) + "_" +
-           ImageSequenceExporter::paddedNumber(frame - firstFrame + 1, lastFrame - firstFrame + 1) + ".psd";
+std::string PSDExporter::sequenceMemberName(std::string_view name, int64_t frame, int64_t firstFrame, int64_t lastFrame,
+                                            size_t limit) {
+    const std::string suffix =
+        "_" + ImageSequenceExporter::paddedNumber(frame - firstFrame + 1, lastFrame - firstFrame + 1) + ".psd";
+    return FileIO::fittedFileName(FileIO::sanitized(name), suffix, limit);
 }
 
 }  // namespace pemlark

@@ -5,6 +5,7 @@
 // or refused run leaves nothing under the final name. Main thread; the writer awaits the renderer.
 #include "engine/io/export/Exporter.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,9 +21,10 @@ public:
     RenderedExportContentInfo renderPreview(const ExportPreviewContext& context, RenderQueue& queue) const override;
 
     // The file of the sequence member at frame: the sanitised name, "_", its number from 1 with
-    // one digit more than the frame count has, ".psd".
+    // one digit more than the frame count has, ".psd"; the name cut so that the whole takes at
+    // most limit bytes (FileIO::fittedFileName).
     [[nodiscard]] static std::string sequenceMemberName(std::string_view name, int64_t frame, int64_t firstFrame,
-                                                        int64_t lastFrame);
+                                                        int64_t lastFrame, size_t limit);
 };
 
 }  // namespace pemlark

@@ -1,6 +1,7 @@
 // The alerts of an import's outcome: one for an error, one per note.
 #include "engine/io/import/Import.hpp"
 
+#include "engine/core/WriteFailure.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Logger.hpp"
 #include "engine/storage/MimeType.hpp"
@@ -31,8 +32,8 @@ std::optional<std::string> psdMessage(const Error& error) {
     }
 }
 
-// The message key under the generic title; empty for any other code, which the alert tells
-// without a cause.
+// The message key under the generic title; empty for any other code, which the alert tells by
+// the system's reason (failureReason).
 std::string_view messageKey(ErrorCode code) {
     switch (code) {
         case ErrorCode::unsupportedFileType:
@@ -103,7 +104,8 @@ void Import::handleImportError(const Error& error, ui::ViewController* over) {
     }
     const std::string_view key = messageKey(error.code);
     Alert::info(localized("alert.error.failed_import.title"),
-                localized(key.empty() ? "alert.error.failed_import.unknown" : key), std::nullopt, over);
+                key.empty() ? formatted(localized("alert.error.failed_import.unknown"), failureReason(error)) : localized(key),
+                std::nullopt, over);
 }
 
 void Import::handleImportNotes(const std::optional<std::vector<ImportNote>>& notes, ui::ViewController* over) {

@@ -54,6 +54,11 @@ std::optional<std::filesystem::path> exportStartFolder(const std::vector<std::fi
     return userHomeDirectory();
 }
 
+// A copy being saved is ".<name>.saving", with " <number>" before the suffix when that is taken:
+// within the room a name leaves beside it.
+constexpr std::string_view SAVING_SUFFIX = ".saving";
+static_assert(1 + SAVING_SUFFIX.size() + 1 + 20 <= fs::HIDDEN_NAME_EXTRA_BYTES);
+
 // The inbox of the copies in the process's work folder (a picked movie is large), and how its
 // picks' folders begin.
 constexpr std::string_view INBOX = "Inbox";
@@ -124,7 +129,7 @@ Result<std::vector<std::filesystem::path>> writeChosenCopies(const std::vector<s
         // Beside its place, then renamed there in one step.
         std::string hidden = target.filename().string();
         hidden.insert(0, 1, '.');
-        hidden.append(".saving");
+        hidden.append(SAVING_SUFFIX);
         const std::filesystem::path temporary = freeName(folder, hidden);
         if (const Status copied = fs::copyItem(file, temporary, true); !copied.ok()) {
             (void)fs::removeItem(temporary);
@@ -175,7 +180,11 @@ FileChooserRequest DocumentPickerViewController::request() const {
         r.types = mTypes;
     } else if (mExported.size() == 1) {
         r.mode = FileChooserMode::save;
-        r.suggestedName = mExported.front().filename().string();
+        // Within what the starting folder takes, the extension kept.
+        const std::filesystem::path name = mExported.front().filename();
+        const std::string extension = name.extension().string();
+        const std::string stem = name.string().substr(0, name.string().size() - extension.size());
+        r.suggestedName = fs::fitName(stem, extension, fs::fileNameLimit(r.folder.value_or(mExported.front().parent_path())));
     } else {
         r.mode = FileChooserMode::folder;
     }
