@@ -36,27 +36,31 @@
 namespace pemlark {
 namespace {
 
-// One hand-off's end, said once: the import's outcome, or, should the import let go of its
-// completion without calling it, a refusal of its own, so that the next hand-off still starts.
+// One batch's end, said once: the import's records, or, should the import let go of its
+// completion without calling it, a refusal of every file, so that the next batch still starts.
 // Called on the main thread; the last copy of the completion may go on any thread.
-class HandOffEnd {
+class BatchEnd {
 public:
-    using End = std::function<void(std::optional<ImportResult>, std::optional<Error>)>;
-    HandOffEnd(std::filesystem::path url, End end) : mUrl(std::move(url)), mEnd(std::move(end)) {}
-    HandOffEnd(const HandOffEnd&) = delete;
-    HandOffEnd& operator=(const HandOffEnd&) = delete;
-    ~HandOffEnd() {
+    using End = std::function<void(std::vector<AssetImportResult>)>;
+    BatchEnd(std::vector<std::filesystem::path> urls, End end) : mUrls(std::move(urls)), mEnd(std::move(end)) {}
+    BatchEnd(const BatchEnd&) = delete;
+    BatchEnd& operator=(const BatchEnd&) = delete;
+    ~BatchEnd() {
         if (mEnded.exchange(true)) return;
-        dispatch::Queue::main().async([end = std::move(mEnd), url = std::move(mUrl)] {
-            end(std::nullopt, Error(ErrorCode::general, "the import of " + url.string() + " ended without an outcome"));
+        dispatch::Queue::main().async([end = std::move(mEnd), urls = std::move(mUrls)] {
+            std::vector<AssetImportResult> refused;
+            for (const std::filesystem::path& url : urls)
+                refused.push_back({url, std::nullopt, std::nullopt,
+                                   Error(ErrorCode::general, "the import of " + url.string() + " ended without an outcome")});
+            end(std::move(refused));
         });
     }
-    void operator()(std::optional<ImportResult> result, std::optional<Error> error) {
-        if (!mEnded.exchange(true)) mEnd(std::move(result), std::move(error));
+    void operator()(std::vector<AssetImportResult> results) {
+        if (!mEnded.exchange(true)) mEnd(std::move(results));
     }
 
 private:
-    std::filesystem::path mUrl;
+    std::vector<std::filesystem::path> mUrls;
     End mEnd;
     std::atomic<bool> mEnded = false;
 };
@@ -195,14 +199,18 @@ std::shared_ptr<AnimationEditorViewController> SceneDelegate::presentedEditorScr
 }
 
 void SceneDelegate::open(const std::vector<ui::OpenURLContext>& contexts) {
-    if (!window || !ui::topViewController(*window)) return;
-    for (const ui::OpenURLContext& context : contexts) mPending.push_back(context.url);
-    if (!mImporting) importNext();
+    if (!window || !ui::topViewController(*window) || contexts.empty()) return;
+    std::vector<std::filesystem::path> batch;
+    batch.reserve(contexts.size());
+    for (const ui::OpenURLContext& context : contexts) batch.push_back(context.url);
+    mPendingFiles += batch.size();
+    mPending.push_back(std::move(batch));
+    if (mImporting == 0) importNext();
 }
 
 void SceneDelegate::importNext() {
-    // A file refused at once ends inside importFile and asks for the next one from there: the
-    // loop below takes it, so that many such files never nest.
+    // A batch refused at once ends inside importFile and asks for the next one from there: the
+    // loop below takes it, so that many such batches never nest.
     if (mStartingImport) {
         mNextImportAsked = true;
         return;
@@ -218,38 +226,58 @@ void SceneDelegate::importNext() {
 
 void SceneDelegate::startImport() {
     if (mPending.empty() || !engine) {
-        mImporting = false;
+        mImporting = 0;
         return;
     }
-    mImporting = true;
-    const std::filesystem::path url = mPending.front();
+    std::vector<std::filesystem::path> batch = std::move(mPending.front());
     mPending.pop_front();
+    mPendingFiles -= batch.size();
+    mImporting = batch.size();
     const std::weak_ptr<SceneDelegate> weak = weak_from_this();
     const std::shared_ptr<ui::ViewController> top = window ? ui::topViewController(*window) : nullptr;
     const std::shared_ptr<AnimationEditorViewController> screen = presentedEditorScreen();
     const std::shared_ptr<AnimationEditor> editor = screen ? screen->editor() : nullptr;
-    const auto end = std::make_shared<HandOffEnd>(url, [weak, url](std::optional<ImportResult> result,
-                                                                   std::optional<Error> error) {
+    const auto end = std::make_shared<BatchEnd>(batch, [weak](std::vector<AssetImportResult> results) {
         const auto self = weak.lock();
         if (!self) return;
-        const std::shared_ptr<ui::ViewController> over = self->window ? ui::topViewController(*self->window) : nullptr;
-        // The console line scripted runs wait for.
-        printLine((error ? "Not imported " : "Imported ") + url.string());
-        if (error) {
-            Import::handleImportError(*error, over.get());
-        } else {
-            if (const auto projects = ProjectsViewController::current()) projects->reloadLibrary();
-            // A note (what came in of a damaged file) stays until read; the passing word of
-            // success only shows without one.
-            if (result && !result->notes.empty()) Import::handleImportNotes(result->notes, over.get());
-            else Alert::info(localized("alert.info.successful_import"), "", 1.0, over.get());
-        }
+        self->tellBatchEnd(results);
         self->importNext();
     });
-    Import::importFile(url, engine, editor, top, ImportOptions{}, nullptr,
-                       [end](std::optional<ImportResult> result, std::optional<Error> error) {
-                           (*end)(std::move(result), std::move(error));
-                       });
+    if (batch.size() == 1) {
+        const std::filesystem::path url = batch.front();
+        Import::importFile(url, engine, editor, top, ImportOptions{}, nullptr,
+                           [end, url](std::optional<ImportResult> result, std::optional<Error> error) {
+                               AssetImportResult record{url, std::nullopt, std::nullopt, std::move(error)};
+                               if (result) {
+                                   record.id = result->id;
+                                   record.notes = std::move(result->notes);
+                               }
+                               (*end)({std::move(record)});
+                           });
+        return;
+    }
+    // Every file goes into the open clip, as each would alone; one progress screen, whose
+    // Cancel stops the batch, covers them all.
+    ImportOptions options;
+    options.alwaysAddToCurrentClip = true;
+    Import::importFiles(batch, engine, editor, top, nullptr, options,
+                        [end](std::vector<AssetImportResult> results) { (*end)(std::move(results)); });
+}
+
+void SceneDelegate::tellBatchEnd(const std::vector<AssetImportResult>& results) {
+    bool anyIn = false;
+    for (const AssetImportResult& r : results) {
+        // The console lines scripted runs wait for.
+        printLine((r.error ? "Not imported " : "Imported ") + r.url.string());
+        anyIn = anyIn || !r.error;
+    }
+    if (anyIn)
+        if (const auto projects = ProjectsViewController::current()) projects->reloadLibrary();
+    const std::shared_ptr<ui::ViewController> over = window ? ui::topViewController(*window) : nullptr;
+    // Notes (what came in of a damaged file) and failures stay until read; the passing word of
+    // success only shows without them.
+    if (Import::handleImportResults(results, over.get()))
+        Alert::info(localized("alert.info.successful_import"), "", 1.0, over.get());
 }
 
 void SceneDelegate::saveAll() {

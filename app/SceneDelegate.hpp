@@ -15,12 +15,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pemlark {
 
 class AnimationEditorViewController;
 class Engine;
 class ProjectHolds;
+struct AssetImportResult;
 struct Error;
 
 namespace ui {
@@ -68,9 +70,11 @@ public:
     static constexpr graphics::Size MINIMUM_SIZE{320, 620};
 
     void setUpWindow(ui::WindowScene& scene, const ui::SceneConnectionOptions& options);
-    // The files are imported one at a time, each after the one before completed, each with its
-    // own alerts: imports running at once would share the scratch folders. An import that lets
-    // go of its completion without calling it ends as not imported, and the next one starts.
+    // The files of one hand-off are one batch, imported one at a time behind one progress screen
+    // whose Cancel stops the batch, and told once at its end (a single file's error naming it,
+    // several files' failures and notes in one account); a hand-off arriving meanwhile is the
+    // next batch. Imports running at once would share the scratch folders. An import that lets go
+    // of its completion without calling it ends as not imported, and the next batch starts.
     void open(const std::vector<ui::OpenURLContext>& contexts);
     void saveAll();
     // The libraries the app shares beside the open project (brushes, the error log, the projects
@@ -81,20 +85,24 @@ public:
     void handleMemoryWarning();
     void onCoordinateSpaceChange(ui::WindowScene& scene, graphics::Rect previousBounds);
 
-    // Files waiting for their import, and whether one runs.
-    [[nodiscard]] size_t pendingImports() const { return mPending.size() + (mImporting ? 1 : 0); }
+    // The files waiting for their import and those of the batch under way.
+    [[nodiscard]] size_t pendingImports() const { return mPendingFiles + mImporting; }
 
 private:
     [[nodiscard]] std::shared_ptr<AnimationEditorViewController> presentedEditorScreen() const;
-    // Starts the next pending file's import, and the one after for each that ends at once.
+    // Starts the next pending batch, and the one after for each that ends at once.
     void importNext();
     void startImport();
+    // The console line of each file, and the batch's outcome over the top screen.
+    void tellBatchEnd(const std::vector<AssetImportResult>& results);
     void askBeforeQuittingUnsaved(AnimationEditorViewController& screen, const Error& why);
     // The holds on the open project while any is held; none otherwise.
     [[nodiscard]] std::shared_ptr<ProjectHolds> heldProject() const;
 
-    std::deque<std::filesystem::path> mPending;
-    bool mImporting = false;
+    std::deque<std::vector<std::filesystem::path>> mPending;
+    size_t mPendingFiles = 0;
+    // The files of the batch under way; 0 while none runs.
+    size_t mImporting = 0;
     // importNext is starting one; the import that started ended at once and asked for the next.
     bool mStartingImport = false, mNextImportAsked = false;
     // The alert that asks before quitting while it is up; Quit Anyway was chosen.

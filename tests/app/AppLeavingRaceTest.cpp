@@ -234,7 +234,8 @@ TEST_F(AppLeavingRaceTest, AHandOffThatMeetsALeaveEndsInsideTheProjectOrIsRefuse
             EXPECT_EQ(told->presentingViewController(), startScreen());
         }
         if (k.alertMessage) {
-            EXPECT_EQ(told->message().value_or(""), localized(k.alertMessage));
+            // Named: it may be one file of several handed over.
+            EXPECT_EQ(told->message().value_or(""), handed.filename().string() + ": " + localized(k.alertMessage));
         }
         if (!told->actions().empty()) told->performAction(0);
         settle();

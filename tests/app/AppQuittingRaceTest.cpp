@@ -118,7 +118,7 @@ protected:
 // A quit while work runs inside the project: the window stays with the work's progress on screen
 // until the work ended, then the project is saved with what the work made and the window may close.
 TEST_F(AppQuittingRaceTest, AQuitWaitsForTheWorkInTheProjectAndEndsWithTheProjectSavedWithIt) {
-    enum class Work { pictureHandOff, exportRun };
+    enum class Work { pictureHandOff, batchHandOff, exportRun };
     struct Case {
         const char* name;
         Work work;
@@ -130,6 +130,7 @@ TEST_F(AppQuittingRaceTest, AQuitWaitsForTheWorkInTheProjectAndEndsWithTheProjec
         {"a picture handed over, one quit", Work::pictureHandOff, 1, false},
         {"a picture handed over, a second quit while the first waits", Work::pictureHandOff, 2, false},
         {"a picture handed over, Close Project and then a quit", Work::pictureHandOff, 1, true},
+        {"two pictures handed over in one launch: the quit waits for the whole batch", Work::batchHandOff, 1, false},
         {"an export run whose file is saved through the chooser", Work::exportRun, 1, false},
     };
     const std::filesystem::path picture = test::engineTestRoot() / "Handed.png";
@@ -156,6 +157,9 @@ TEST_F(AppQuittingRaceTest, AQuitWaitsForTheWorkInTheProjectAndEndsWithTheProjec
             if (k.work == Work::pictureHandOff) {
                 handOff(picture);
                 settle();
+            } else if (k.work == Work::batchHandOff) {
+                sceneDelegate->sceneOpenURLContexts(*scene, {{picture}, {picture}});
+                settle();
             } else {
                 ASSERT_TRUE(startAnExport(*editor));
             }
@@ -176,8 +180,13 @@ TEST_F(AppQuittingRaceTest, AQuitWaitsForTheWorkInTheProjectAndEndsWithTheProjec
         // As the editor held it when the work had ended.
         if (!expected && !editor->isClosed()) {
             expected = editor->editor()->currentClip()->layers.count();
-            pictureLayers = *expected - edited;
-            EXPECT_GT(*pictureLayers, 0) << "the picture came in";
+            if (k.work == Work::batchHandOff) {
+                ASSERT_TRUE(pictureLayers);
+                EXPECT_EQ(*expected - edited, 2 * *pictureLayers) << "both pictures of the batch came in";
+            } else {
+                pictureLayers = *expected - edited;
+                EXPECT_GT(*pictureLayers, 0) << "the picture came in";
+            }
         }
         ASSERT_TRUE(expected);
         EXPECT_EQ(storedFirstSceneLayerCount(demo), *expected) << "saved with the work's outcome before the window closes";
@@ -195,7 +204,7 @@ TEST_F(AppQuittingRaceTest, AQuitWaitsForTheWorkInTheProjectAndEndsWithTheProjec
 // An end nobody is asked about while work runs: the work stops, and the window closes once it has
 // let go, with the project saved and nothing of the work in it.
 TEST_F(AppQuittingRaceTest, AnEndNobodyIsAskedAboutStopsTheWorkAndLeavesNothingOfItInTheProject) {
-    enum class Work { none, movieHandOff, exportRun };
+    enum class Work { none, movieHandOff, movieBatchHandOff, exportRun };
     struct Case {
         const char* name;
         Work work;
@@ -203,6 +212,7 @@ TEST_F(AppQuittingRaceTest, AnEndNobodyIsAskedAboutStopsTheWorkAndLeavesNothingO
     const Case cases[] = {
         {"nothing under way: closed at once", Work::none},
         {"a movie handed over, its conversion waiting", Work::movieHandOff},
+        {"a batch of two movies handed over in one launch, the first's conversion waiting", Work::movieBatchHandOff},
         {"an export run", Work::exportRun},
     };
     testmedia::TemporaryFolder folder;
@@ -225,19 +235,24 @@ TEST_F(AppQuittingRaceTest, AnEndNobodyIsAskedAboutStopsTheWorkAndLeavesNothingO
             // export queue.
             QueueGate movieGate(Threads::userInitiated());
             QueueGate exportGate;
+            const bool importing = k.work == Work::movieHandOff || k.work == Work::movieBatchHandOff;
             if (k.work == Work::movieHandOff) {
                 handOff(movie);
-                settle();
-                ASSERT_TRUE(progressShown()) << "the movie waits at its gate behind its progress screen";
+            } else if (k.work == Work::movieBatchHandOff) {
+                sceneDelegate->sceneOpenURLContexts(*scene, {{movie}, {movie}});
             } else if (k.work == Work::exportRun) {
                 ASSERT_TRUE(startAnExport(*editor));
             }
+            if (importing) {
+                settle();
+                ASSERT_TRUE(progressShown()) << "the movie waits at its gate behind its progress screen";
+            }
             sceneDelegate->endStoppingWork(close);
-            if (k.work == Work::movieHandOff) {
+            if (importing) {
                 EXPECT_EQ(storedFirstSceneLayerCount(demo), edited) << "the edit is saved before the import stops";
             }
             settle();
-            if (k.work == Work::movieHandOff) {
+            if (importing) {
                 EXPECT_FALSE(closed) << "the import ends first";
             }
             movieGate.release();

@@ -8,6 +8,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
+#include "engine/io/import/ImportAccount.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
@@ -207,7 +208,7 @@ TEST_F(AppSceneTest, AMemoryWarningReachesTheResourceManagerThroughTheFirstScene
     EXPECT_LE(manager->memoryUsage(), before);
 }
 
-TEST_F(AppSceneTest, FilesOpenedTogetherImportOneAfterAnotherEachWithItsAlert) {
+TEST_F(AppSceneTest, FilesOpenedTogetherAreOneBatchToldOnceNamingTheFilesNotImported) {
     launch();
     // A project archive made from a project of the library, and a file of another type.
     const std::shared_ptr<Project> made = library().createProject(
@@ -222,27 +223,30 @@ TEST_F(AppSceneTest, FilesOpenedTogetherImportOneAfterAnotherEachWithItsAlert) {
     std::filesystem::copy_file(archive, second);
 
     connect({archive, text, second});
-    // Each import runs behind a progress screen whose animations step with the clock.
+    // One progress screen, whose animations step with the clock, covers the batch.
     ASSERT_TRUE(testkit::drainUntil([&] {
         testkit::advanceAndDrainSeconds(clock, 0.05);
         return sceneDelegate->pendingImports() == 0;
     }));
     settle();
-    ASSERT_EQ(alerts.size(), 3u);
-    EXPECT_EQ(alerts[0]->title(), localized("alert.info.successful_import"));
-    EXPECT_EQ(alerts[1]->title(), localized("alert.error.failed_import.title"));
-    EXPECT_EQ(alerts[1]->message(), localized("alert.error.failed_import.unsupported_or_corrupted"));
+    ASSERT_EQ(alerts.size(), 1u) << "told once, at the end";
+    EXPECT_EQ(alerts[0]->title(), localized("alert.import.batch.not_all_imported"));
+    const std::string told = alerts[0]->message().value_or("");
+    EXPECT_TRUE(told.starts_with(formatted(formatted(localized("alert.import.batch.count"), "1"), "3"))) << told;
     // The extension is compared exactly: in capitals the archive is only a ZIP of no known kind.
-    EXPECT_EQ(alerts[2]->title(), localized("alert.error.failed_import.title"));
+    const std::string damaged = localized("alert.error.failed_import.unsupported_or_corrupted");
+    EXPECT_NE(told.find(damaged + "\n\u2022 notes.txt\n\u2022 Again.FMPROJ"), std::string::npos) << told;
+    EXPECT_EQ(told.find("Packed.fmproj"), std::string::npos) << "the files that came in are only counted";
     library().loadProjects();
     // The demo, the packed project and its copy under fresh ids.
     EXPECT_EQ(library().projects.value().sortedProjects.size(), 3u);
     EXPECT_EQ(listedIds().size(), 3u);
 }
 
-// A script handing over thousands of files the import refuses at once (of no kind it takes): each
-// ends with its alert and the next starts, without the hand-offs nesting one call per file.
-TEST_F(AppSceneTest, ThousandsOfFilesRefusedAtOnceInOneHandOffEachEndInTurn) {
+// A script handing over thousands of files the import refuses at once (of no kind it takes) in
+// one hand-off: one batch, whose files end in turn without nesting one call per file, told in
+// one account.
+TEST_F(AppSceneTest, ThousandsOfFilesRefusedAtOnceInOneHandOffEndInTurnAndAreToldOnce) {
     launch();
     connect();
     const std::filesystem::path refused = test::engineTestRoot() / "notes.txt";
@@ -253,14 +257,26 @@ TEST_F(AppSceneTest, ThousandsOfFilesRefusedAtOnceInOneHandOffEachEndInTurn) {
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();  // the log's line per refusal
     sceneDelegate->sceneOpenURLContexts(*scene, contexts);
+    EXPECT_EQ(sceneDelegate->pendingImports(), FILES);
+    const bool ended = testkit::drainUntil([&] {
+        testkit::advanceAndDrainSeconds(clock, 0.05);
+        return sceneDelegate->pendingImports() == 0;
+    });
     (void)::testing::internal::GetCapturedStderr();
     const std::string printed = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(sceneDelegate->pendingImports(), 0u);
-    EXPECT_EQ(alerts.size(), FILES);
+    ASSERT_TRUE(ended);
+    settle();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), localized("alert.error.failed_import.title")) << "none came in";
+    const std::string told = alerts[0]->message().value_or("");
+    EXPECT_NE(told.find(formatted(localized("alert.import.batch.more_files"),
+                                  std::to_string(FILES - ImportAccount::MAX_NAMED_FILES))),
+              std::string::npos)
+        << "the names past the limit are counted";
     size_t lines = 0;
     for (size_t at = printed.find("Not imported "); at != std::string::npos; at = printed.find("Not imported ", at + 1))
         ++lines;
-    EXPECT_EQ(lines, FILES) << "each told once";
+    EXPECT_EQ(lines, FILES) << "each told once on the console";
 }
 
 TEST_F(AppSceneTest, ADamagedArchiveIsRefusedWithAnAlertAndLeavesNoScratchFolder) {
@@ -769,8 +785,10 @@ TEST_F(AppSceneTest, AProjectOfALaterVersionIsListedByNameExportedAsItIsAndRefus
         settle();
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0]->title(), localized("alert.error.failed_import.title"));
+        // Named: a file of several handed over.
         EXPECT_EQ(alerts[0]->message(),
-                  formatted(formatted(localized("alert.error.failed_import.project_later_version"), c.version), "1"));
+                  saved[i].filename().string() + ": " +
+                      formatted(formatted(localized("alert.error.failed_import.project_later_version"), c.version), "1"));
         EXPECT_TRUE(library().projects.value().sortedProjects.empty()) << "nothing came in";
         EXPECT_EQ(library().corruptedProjects.value(), (std::unordered_set<GUID>{ids[0], ids[1]}));
     }

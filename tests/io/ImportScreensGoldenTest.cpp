@@ -15,6 +15,7 @@
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
+#include "platform/ui/controls/ScrollView.hpp"
 #include "platform/ui/window/AlertController.hpp"
 #include "platform/ui/window/Window.hpp"
 #include "tests/testkit/ErrorTestSupport.hpp"
@@ -46,8 +47,10 @@ protected:
         setCurrentTheme(Theme::dark);
         dispatch::drainMainQueue();
     }
-    // A window of the theme whose root controller shows what present puts over it, settled.
-    void expectGolden(Theme t, const std::string& name, const std::function<void(ui::ViewController&)>& present) {
+    // A window of the theme whose root controller shows what present puts over it, settled; then,
+    // when given, what change does to what was presented, settled again, as a second picture.
+    void expectGolden(Theme t, const std::string& name, const std::function<void(ui::ViewController&)>& present,
+                      const std::function<void(ui::ViewController&)>& change = {}, const std::string& changedName = {}) {
         SCOPED_TRACE(name);
         setCurrentTheme(t);
         dispatch::ManualClock clock;
@@ -63,6 +66,12 @@ protected:
         ASSERT_NE(root->presentedViewController(), nullptr);
         test::expectWindowGolden(*window, test::pictureFolder(temp.path()), "import",
                                  "import-" + name + "-" + importThemeName(t));
+        if (change) {
+            change(*root->presentedViewController());
+            for (int i = 0; i < 30; ++i) testkit::advanceAndDrainSeconds(clock, 1.0 / 60);
+            test::expectWindowGolden(*window, test::pictureFolder(temp.path()), "import",
+                                     "import-" + changedName + "-" + importThemeName(t));
+        }
         root->dismiss(false);
         dispatch::drainMainQueue();
     }
@@ -108,6 +117,33 @@ TEST_F(ImportScreensGolden, TheAlertsOfAnOutcome) {
     };
     for (const Theme t : THEME_ALL_CASES)
         for (const Case& c : cases) expectGolden(t, c.name, c.present);
+}
+
+// The account of a batch: a list taller than the window scrolls between the title and its
+// button, its scroller at the top and, scrolled to the end, at the bottom.
+TEST_F(ImportScreensGolden, TheAccountOfABatchScrollsItsList) {
+    std::vector<AssetImportResult> results;
+    const auto failed = [&](const std::string& name, ErrorCode code) {
+        results.push_back({"/home/ana/Pictures/" + name, std::nullopt, std::nullopt, Error(code, name)});
+    };
+    for (int i = 0; i < 4; ++i) results.push_back({"/home/ana/Pictures/photo-" + std::to_string(i) + ".png", GUID(), std::vector<ImportNote>{}, std::nullopt});
+    for (int i = 0; i < 6; ++i) failed("cut-photo-" + std::to_string(i) + ".png", ErrorCode::imageFailed);
+    failed("readme.txt", ErrorCode::unsupportedFileType);
+    for (int i = 0; i < 5; ++i) failed("gone-" + std::to_string(i) + ".png", ErrorCode::io);
+    results.push_back({"/home/ana/Pictures/cut-badge.svg", std::nullopt,
+                       std::vector<ImportNote>{{formatted(localized("alert.info.import.note.damaged_svg"), "2")}},
+                       std::nullopt});
+    const auto toTheEnd = [](ui::ViewController& shown) {
+        auto* account = dynamic_cast<ui::AlertController*>(&shown);
+        ASSERT_TRUE(account && account->messageScroll());
+        const auto& scroll = account->messageScroll();
+        EXPECT_GT(scroll->contentSize().height, scroll->bounds().height()) << "the list is taller than its room";
+        scroll->setContentOffset(scroll->maximumContentOffset());
+    };
+    for (const Theme t : THEME_ALL_CASES)
+        expectGolden(
+            t, "alert-batch-account", [&](ui::ViewController& v) { EXPECT_FALSE(Import::handleImportResults(results, &v)); },
+            toTheEnd, "alert-batch-account-scrolled");
 }
 
 TEST_F(ImportScreensGolden, TheProgressScreensOfTheImporters) {

@@ -7,6 +7,7 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/controls/Label.hpp"
 #include "platform/ui/controls/PushButton.hpp"
+#include "platform/ui/controls/ScrollView.hpp"
 #include "platform/ui/core/Compositor.hpp"
 #include "platform/ui/core/MediaTime.hpp"
 #include "platform/ui/core/SystemColors.hpp"
@@ -853,6 +854,57 @@ TEST_F(UiPresentation, AlertLayoutAndKeys) {
         EXPECT_TRUE(dismissedBeforeHandler);
         window->setRootViewController(nullptr);
         TearDown();
+    }
+}
+
+// A message taller than the room the window leaves it scrolls between the title and the buttons,
+// the card within the window and the scroller at its place; a short one shows whole, without one.
+TEST_F(UiPresentation, AnAlertsLongMessageScrollsInsideTheWindow) {
+    std::string list = "Not imported:";
+    for (int i = 0; i < 120; ++i) list += "\nfile-" + std::to_string(i) + ".png";
+    struct Case {
+        const char* name;
+        std::string message;
+        double windowHeight;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"short: whole, no scroller", "A message that says what happened.", 800, false},
+        {"a long list in a tall window", list, 800, true},
+        {"a long list in the smallest window", list, 620, true},
+        {"a long list in a window too small for any of it", list, 120, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto alert = AlertController::make("Title", c.message, AlertControllerStyle::alert);
+        alert->addAction({"OK", AlertActionStyle::cancel, {}});
+        alert->view()->setFrame({{0, 0}, {1000, c.windowHeight}});
+        alert->layoutIfNeeded();
+        const auto& scroll = alert->messageScroll();
+        ASSERT_TRUE(scroll);
+        const Rect shown = scroll->frame();
+        EXPECT_EQ(shown.height() + 0.5 < scroll->contentSize().height, c.scrolls);
+        const View* scroller = test::findViewByAccessibilityIdentifier(*alert->card(), "ui/alert/message/scroller");
+        ASSERT_TRUE(scroller);
+        EXPECT_EQ(!scroller->isHidden(), c.scrolls);
+        const Rect card = alert->card()->frame();
+        if (c.scrolls && c.windowHeight >= 620) {
+            EXPECT_GE(card.minY(), 0.0);
+            EXPECT_LE(card.maxY(), c.windowHeight);
+            // The button stays below the message, inside the card.
+            EXPECT_GE(alert->buttons()[0]->frame().minY(), shown.maxY());
+            EXPECT_LE(alert->buttons()[0]->frame().maxY(), card.height() + 1e-9);
+        }
+        if (!c.scrolls) continue;
+        // At the top, then scrolled to the end: the bar runs from the top of the message to its foot.
+        EXPECT_NEAR(scroller->frame().minY(), shown.minY(), 1e-9);
+        EXPECT_GT(scroller->frame().minX(), shown.maxX());
+        scroll->setContentOffset(scroll->maximumContentOffset());
+        EXPECT_NEAR(scroller->frame().maxY(), shown.maxY(), 1e-6);
+        // A new layout keeps the offset within the list.
+        alert->view()->setFrame({{0, 0}, {1000, c.windowHeight + 40}});
+        alert->layoutIfNeeded();
+        EXPECT_LE(scroll->contentOffset().y, scroll->maximumContentOffset().y + 1e-9);
     }
 }
 

@@ -301,6 +301,48 @@ TEST_F(EditorDropImportTest, RefusedSoundsAndMoviesLeaveNothingInTheProject) {
     EXPECT_TRUE(view().banner().notificationView()->isHidden());
 }
 
+// Several files in one drop are one batch: the good one comes in behind the progress screen, and
+// once it has gone one account names the files that did not, the item that gave no readable file
+// with them; nothing is told over the progress screen.
+TEST_F(EditorDropImportTest, SeveralDroppedFilesAreOneBatchToldInOneAccountAfterTheProgressScreen) {
+    open();
+    const std::filesystem::path wav = temp.path() / "Tone.wav";
+    writeTone(wav, 0.5, 22'050, 1);
+    const std::filesystem::path text = temp.path() / "notes.txt";
+    std::ofstream(text) << "only words";
+    const std::filesystem::path ogg = temp.path() / "song.ogg";
+    std::ofstream(ogg, std::ios::binary) << "OggS" << std::string(200, '\x01');
+    const std::filesystem::path gone = temp.path() / "gone.wav";
+    std::vector<std::string> messages;
+    bool toldOverProgress = false;
+    observers.add(Alert::notifications().on<std::shared_ptr<ui::AlertController>>(
+        std::string(Alert::ALERTS_DISABLED_NOTIFICATION), [&](const std::shared_ptr<ui::AlertController>& alert) {
+            messages.push_back(alert->message().value_or(""));
+            toldOverProgress = toldOverProgress ||
+                               std::dynamic_pointer_cast<ProgressViewController>(view().presentedViewController());
+        }));
+    std::vector<ui::DragItem> items;
+    for (const auto& file : {text, wav, gone, ogg}) items.push_back({ui::ItemProvider::forFile(file), nullptr});
+    ASSERT_EQ(window->sendDrop(items, ON_CANVAS), ui::DropOutcome::performed);
+    EXPECT_TRUE(alerts.empty()) << "the unreadable item waits for the batch's end";
+    ASSERT_TRUE(settleUntil([&] { return !alerts.empty(); }));
+    EXPECT_FALSE(toldOverProgress);
+    ASSERT_EQ(alerts, std::vector<std::string>{localized("alert.import.batch.not_all_imported")});
+    const std::string& told = messages.front();
+    EXPECT_NE(told.find(formatted(formatted(localized("alert.import.batch.count"), "1"), "4")), std::string::npos) << told;
+    EXPECT_NE(told.find(localized("alert.error.failed_import.read_failed") + "\n\u2022 gone.wav"), std::string::npos) << told;
+    EXPECT_NE(told.find(localized("alert.error.failed_import.unsupported_or_corrupted") + "\n\u2022 notes.txt"),
+              std::string::npos)
+        << told;
+    EXPECT_NE(told.find(formatted(localized("alert.error.failed_import.refused_kind"), "Ogg") + "\n\u2022 song.ogg"),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(told.find("Tone.wav"), std::string::npos) << "what came in is only counted";
+    EXPECT_EQ(audioClips().size(), 1u) << "the good file came in";
+    EXPECT_TRUE(view().banner().notificationView()->isHidden()) << "no word of success over a failure";
+    EXPECT_EQ(filesIn(LibraryImport::importScratchDir()), 0u);
+}
+
 TEST_F(EditorDropImportTest, ACancelledSoundImportRemovesItsStoredFileAndAddsNoClip) {
     open();
     const std::filesystem::path wav = temp.path() / "long.wav";

@@ -16,6 +16,7 @@
 #include "engine/model/layers/text/TextLayer.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/ui/properties/FontPickers.hpp"
+#include "platform/ui/window/AlertController.hpp"
 #include "platform/text/FontRegistry.hpp"
 #include "platform/text/PlatformFont.hpp"
 #include "platform/text/Typesetter.hpp"
@@ -200,7 +201,7 @@ TEST_F(FontPickers, TheSystemFontOffersItsEighteenLabels) {
     EXPECT_EQ(fontWeightText(weakHost(), id()), "Bold Italic");
 }
 
-TEST_F(FontPickers, ABatchOfPickedFontsShowsOneErrorAlertAndImportsTheGoodOnes) {
+TEST_F(FontPickers, ABatchOfPickedFontsShowsOneAlertNamingTheBadOnesAndImportsTheGoodOnes) {
     pemlark::testing::TempDirectory picks;
     const auto write = [&](const std::string& name, const std::string& bytes) {
         std::ofstream(picks.path() / name, std::ios::binary) << bytes;
@@ -208,27 +209,33 @@ TEST_F(FontPickers, ABatchOfPickedFontsShowsOneErrorAlertAndImportsTheGoodOnes) 
     };
     const std::filesystem::path good = picks.path() / "good.ttf";
     std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", good);
-    int alerts = 0;
-    NotificationManager::Remover count =
-        Alert::notifications().on(std::string(Alert::ALERTS_DISABLED_NOTIFICATION), [&] { ++alerts; });
+    std::vector<std::string> shown;
+    NotificationManager::Remover count = Alert::notifications().on<std::shared_ptr<ui::AlertController>>(
+        std::string(Alert::ALERTS_DISABLED_NOTIFICATION),
+        [&](const std::shared_ptr<ui::AlertController>& a) { shown.push_back(a->message().value_or("")); });
     importPickedFonts(weakHost(), {write("bad.ttf", "not a font"), good, write("worse.otf", "")});
-    count();
-    EXPECT_EQ(alerts, 1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("\u2022 bad.ttf"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find("\u2022 worse.otf"), std::string::npos) << shown[0];
+    EXPECT_EQ(shown[0].find("good.ttf"), std::string::npos) << "the font that came in is only counted";
     EXPECT_TRUE(FileIO::fileExists(FileIO::fontsDir() / "good.ttf"));
     EXPECT_FALSE(FileIO::fileExists(FileIO::fontsDir() / "bad.ttf"));
 
-    // The batch's flags: a second error of the same batch shows nothing more.
+    // Nothing is told before the batch's last file; a single file's error names it.
+    shown.clear();
     FontImportBatch batch;
-    AssetImportResult failed{good, std::nullopt, {}, Error(ErrorCode::io, "")};
-    alerts = 0;
-    NotificationManager::Remover again =
-        Alert::notifications().on(std::string(Alert::ALERTS_DISABLED_NOTIFICATION), [&] { ++alerts; });
-    handleFontImportCompletion(batch, failed, editor().editor()->viewController().get());
-    handleFontImportCompletion(batch, failed, editor().editor()->viewController().get());
-    again();
-    EXPECT_TRUE(batch.errorShown);
-    EXPECT_FALSE(batch.notesShown);
-    EXPECT_EQ(alerts, 1);
+    batch.files = 2;
+    handleFontImportCompletion(batch, {good, GUID(), std::vector<ImportNote>{}, std::nullopt},
+                               editor().editor()->viewController().get());
+    EXPECT_TRUE(shown.empty());
+    handleFontImportCompletion(batch, {good, std::nullopt, {}, Error(ErrorCode::io, "")},
+                               editor().editor()->viewController().get());
+    EXPECT_EQ(shown.size(), 1u);
+    shown.clear();
+    importPickedFonts(weakHost(), {write("alone.ttf", "not a font")});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].starts_with("alone.ttf: ")) << shown[0];
+    count();
 }
 
 TEST_F(FontPickers, TheListsArePicturedInLightAndDark) {

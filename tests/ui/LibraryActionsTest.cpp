@@ -421,38 +421,73 @@ TEST_F(LibraryActionsTest, DroppedFilesOfOneNameBothArriveAndTheScratchFolderGoe
     std::vector<ui::DragItem> items{{ui::ItemProvider::forFile(out / "one" / "Same.fmproj"), nullptr},
                                     {ui::ItemProvider::forFile(out / "two" / "Same.fmproj"), nullptr}};
     int calls = 0;
-    std::optional<Error> error;
-    bool closeFlag = true;
+    std::vector<AssetImportResult> records;
     LibraryImport::importDropItems(items, engine, nullptr, shown, shown->importer()->importOptions(items.size()),
-                                           [&](std::optional<GUID>, std::vector<ImportNote>,
-                                               std::optional<Error> e, bool close) {
-                                               ++calls;
-                                               error = e;
-                                               closeFlag = close;
-                                           });
+                                   [&](std::vector<AssetImportResult> r) {
+                                       ++calls;
+                                       records = std::move(r);
+                                   });
     ASSERT_TRUE(settleUntil([&] { return calls > 0; }));
     EXPECT_EQ(calls, 1);
-    EXPECT_FALSE(error);
-    EXPECT_FALSE(closeFlag) << "two items never close the library";
+    ASSERT_EQ(records.size(), 2u) << "one record per item";
+    for (size_t i = 0; i < records.size(); ++i) {
+        EXPECT_FALSE(records[i].error) << i;
+        // Named by the dropped file, not by its staged copy.
+        EXPECT_EQ(records[i].url, items[i].itemProvider->filePath()) << i;
+    }
     EXPECT_EQ(library().projects.read([](const auto& p) { return p.projectsById.size(); }), before + 2)
         << "both files of one name arrived";
     EXPECT_TRUE(!std::filesystem::exists(LibraryImport::importScratchDir()) ||
                 std::filesystem::is_empty(LibraryImport::importScratchDir()))
         << "the drop's scratch folder is removed";
 
-    // One unreadable item: counted as a read failure, nothing imported, still one completion.
+    // One unreadable item: its record tells the read failure, nothing imported, still one completion.
     calls = 0;
     LibraryImport::importDropItems({{ui::ItemProvider::forFile(out / "missing.fmproj"), nullptr}}, engine,
-                                           nullptr, shown, shown->importer()->importOptions(1),
-                                           [&](std::optional<GUID>, std::vector<ImportNote>,
-                                               std::optional<Error> e, bool) {
-                                               ++calls;
-                                               error = e;
-                                           });
+                                   nullptr, shown, shown->importer()->importOptions(1),
+                                   [&](std::vector<AssetImportResult> r) {
+                                       ++calls;
+                                       records = std::move(r);
+                                   });
     ASSERT_TRUE(settleUntil([&] { return calls > 0; }));
     settle();
     EXPECT_EQ(calls, 1);
-    EXPECT_TRUE(error);
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_TRUE(records.front().error);
+    EXPECT_EQ(records.front().error->code, ErrorCode::io);
+    EXPECT_EQ(records.front().url, out / "missing.fmproj");
+}
+
+// Files picked together are one batch: what came in is listed, though another file failed, and
+// one account names the files that did not come in.
+TEST_F(LibraryActionsTest, PickedFilesAreOneBatchWhoseGoodFilesAreListedAndWhoseFailuresAreToldOnce) {
+    const auto made = library().createProject(
+        ProjectConfig{"Packed", {64, 48}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8}, std::nullopt,
+        true, services());
+    ASSERT_TRUE(made);
+    std::filesystem::path package = ProjectPaths::projectFolderPath(made->id());
+    if (package.filename().empty()) package = package.parent_path();
+    const std::filesystem::path out = test::engineTestRoot() / "outside";
+    std::filesystem::create_directories(out);
+    ASSERT_EQ(test::runShell("cd " + test::shellQuoted(package.parent_path().string()) + " && zip -q -r " +
+                             test::shellQuoted((out / "Good.fmproj").string()) + " " +
+                             test::shellQuoted(package.filename().string())),
+              0);
+    std::ofstream(out / "Broken.fmproj", std::ios::binary) << "PK\x03\x04 not really a zip";
+    show();
+    const size_t listed = shown->library().names.size();
+    ui::DocumentPickerViewController picker(LibraryImport::acceptedTypeIdentifiers(LibraryMode::project), true);
+    shown->importer()->documentPickerDidPickDocuments(picker, {out / "Broken.fmproj", out / "Good.fmproj", out / "Gone.fmproj"});
+    ASSERT_TRUE(settleUntil([&] { return shownAlert() != nullptr; }));
+    const auto account = shownAlert();
+    EXPECT_EQ(account->title(), localized("alert.import.batch.not_all_imported"));
+    const std::string told = account->message().value_or("");
+    EXPECT_NE(told.find(localized("alert.error.failed_import.unsupported_or_corrupted") +
+                        "\n\u2022 Broken.fmproj\n\u2022 Gone.fmproj"),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(told.find("Good.fmproj"), std::string::npos) << told;
+    EXPECT_EQ(shown->library().names.size(), listed + 1) << "the project that came in is listed";
 }
 
 TEST_F(LibraryActionsTest, AProjectIsExportedAsAPackageOthersUnpackAndThenShared) {

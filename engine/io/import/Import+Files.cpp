@@ -11,6 +11,7 @@
 #include "platform/dispatch/Dispatch.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace pemlark {
@@ -31,6 +32,44 @@ struct FileSequence {
     std::shared_ptr<ProjectHolds::Hold> hold;
 };
 
+void importNextFile(const std::shared_ptr<FileSequence>& run);
+
+// One file's outcome, recorded once, after which the next file starts through the main queue
+// (so that a long list of files refused at once does not nest one call per file). Should the
+// file's import let go of its completion without calling it, the file is recorded as not
+// imported and the list goes on. Called on the main thread; the last copy may go on any thread.
+class FileEnd {
+public:
+    FileEnd(std::shared_ptr<FileSequence> run, std::filesystem::path url) : mRun(std::move(run)), mUrl(std::move(url)) {}
+    FileEnd(const FileEnd&) = delete;
+    FileEnd& operator=(const FileEnd&) = delete;
+    ~FileEnd() {
+        if (mEnded.exchange(true)) return;
+        dispatch::Queue::main().async([run = std::move(mRun), url = std::move(mUrl)] {
+            record(run, {url, std::nullopt, std::nullopt,
+                         Error(ErrorCode::general, "the import of " + url.string() + " ended without an outcome")});
+        });
+    }
+    void operator()(std::optional<ImportResult> result, std::optional<Error> error) {
+        if (mEnded.exchange(true)) return;
+        AssetImportResult outcome{mUrl, std::nullopt, std::nullopt, std::move(error)};
+        if (result) {
+            outcome.id = result->id;
+            outcome.notes = std::move(result->notes);
+        }
+        record(std::move(mRun), std::move(outcome));
+    }
+
+private:
+    static void record(std::shared_ptr<FileSequence> run, AssetImportResult outcome) {
+        run->results.push_back(std::move(outcome));
+        dispatch::Queue::main().async([run = std::move(run)] { importNextFile(run); });
+    }
+    std::shared_ptr<FileSequence> mRun;
+    std::filesystem::path mUrl;
+    std::atomic<bool> mEnded = false;
+};
+
 void finishFileSequence(const std::shared_ptr<FileSequence>& run) {
     run->progress->endLocalRanges();
     if (run->hold) run->hold->release();
@@ -38,31 +77,24 @@ void finishFileSequence(const std::shared_ptr<FileSequence>& run) {
 }
 
 void importNextFile(const std::shared_ptr<FileSequence>& run) {
-    const size_t k = run->results.size();
     const size_t n = run->urls.size();
+    // Files not yet started when the import was cancelled are not started at all.
+    while (run->results.size() < n && run->progress->isCancelled()) {
+        const std::filesystem::path& skipped = run->urls[run->results.size()];
+        run->results.push_back({skipped, std::nullopt, std::nullopt,
+                                Error::cancelled("the import of " + skipped.string() + " was cancelled")});
+    }
+    const size_t k = run->results.size();
     if (k == n) return finishFileSequence(run);
     const std::filesystem::path& url = run->urls[k];
-    // Files not yet started when the import was cancelled are not started at all.
-    if (run->progress->isCancelled()) {
-        run->results.push_back(
-            {url, std::nullopt, std::nullopt, Error::cancelled("the import of " + url.string() + " was cancelled")});
-        return importNextFile(run);
-    }
     run->progress->setNextLocalRange(std::nullopt, std::nullopt,
                                      Progress::Until{std::clamp(float(k + 1) / float(n), 0.0f, 1.0f)});
     ImportOptions options = run->options;
     options.addToCurrentClip = n == 1 || run->options.alwaysAddToCurrentClip;
+    const auto end = std::make_shared<FileEnd>(run, url);
     Import::importFile(url, run->engine, run->editor, run->viewController, options, run->progress,
-                       [run, url](std::optional<ImportResult> result, std::optional<Error> error) {
-                           AssetImportResult record{url, std::nullopt, std::nullopt, error};
-                           if (result) {
-                               record.id = result->id;
-                               record.notes = std::move(result->notes);
-                           }
-                           run->results.push_back(std::move(record));
-                           // Through the main queue, so that a long list of files imported at
-                           // once does not nest one call per file.
-                           dispatch::Queue::main().async([run] { importNextFile(run); });
+                       [end](std::optional<ImportResult> result, std::optional<Error> error) {
+                           (*end)(std::move(result), std::move(error));
                        });
 }
 
@@ -95,25 +127,35 @@ void Import::importFiles(const std::vector<std::filesystem::path>& urls, const s
                          const std::shared_ptr<Progress>& progress, const ImportOptions& options,
                          FilesCompletion onCompletion) {
     const std::string title = localized("progress.import");
+    // The open project is held until the outcome has been handed on, so that a leave asked
+    // meanwhile goes on once the batch has been told; a stop cancels the batch.
+    const auto held = [](const std::shared_ptr<Progress>& cancelled, const std::shared_ptr<AnimationEditor>& editor) {
+        return holdProjectOpen(editor.get(), [weak = std::weak_ptr<Progress>(cancelled)] {
+            if (const auto p = weak.lock()) p->cancel();
+        });
+    };
     if (progress || !viewController) {
         std::shared_ptr<Progress> used = progress ? progress : std::make_shared<Progress>();
         used->pushLocalRange(title, std::nullopt, {0.0f, 1.0f});
         importFilesInSequence(urls, engine, editor, viewController, options, used,
-                              [used, onCompletion = std::move(onCompletion)](std::vector<AssetImportResult> results) {
-                                  dispatch::Queue::main().async([used, onCompletion, results = std::move(results)] {
+                              [used, hold = held(used, editor),
+                               onCompletion = std::move(onCompletion)](std::vector<AssetImportResult> results) {
+                                  dispatch::Queue::main().async([used, hold, onCompletion, results = std::move(results)] {
                                       used->popLocalRange();
                                       if (onCompletion) onCompletion(results);
+                                      if (hold) hold->release();
                                   });
                               });
         return;
     }
     auto own = std::make_shared<Progress>();
     const std::shared_ptr<ProgressViewController> screen = importdispatch::makeProgressScreen(title, own);
-    FilesCompletion done = [weakScreen = std::weak_ptr<ProgressViewController>(screen),
+    FilesCompletion done = [weakScreen = std::weak_ptr<ProgressViewController>(screen), hold = held(own, editor),
                             onCompletion = std::move(onCompletion)](std::vector<AssetImportResult> results) {
-        dispatch::Queue::main().async([weakScreen, onCompletion, results = std::move(results)] {
-            auto finish = [onCompletion, results] {
+        dispatch::Queue::main().async([weakScreen, hold, onCompletion, results = std::move(results)] {
+            auto finish = [hold, onCompletion, results] {
                 if (onCompletion) onCompletion(results);
+                if (hold) hold->release();
             };
             if (const auto s = weakScreen.lock()) s->dismiss(true, std::move(finish));
             else finish();

@@ -3,7 +3,8 @@
 // is known by its extension and then by its bytes, handed to the importer of its kind behind a
 // range of the caller's progress or a progress screen of the import's own, and reported once, on
 // the main thread. The import shows no alert itself: callers pass errors and notes to
-// handleImportError and handleImportNotes. Static functions only; main thread.
+// handleImportError and handleImportNotes, or a batch's records to handleImportResults. Static
+// functions only; main thread.
 #include "engine/foundation/BGRAPixel.hpp"
 #include "engine/foundation/Int2.hpp"
 #include "engine/foundation/PixelPointer.hpp"
@@ -53,7 +54,9 @@ public:
 
     // The files one after another through importFile, one share of the progress each; one record
     // per file, in order, from the main queue. Without a progress one screen titled
-    // "progress.import" covers them all. A failed file does not stop the list.
+    // "progress.import" covers them all, its Cancel stopping the file under way and leaving the
+    // rest unstarted (recorded as cancelled). A failed file does not stop the list. The open
+    // project is held from the start until onCompletion has run.
     static void importFiles(const std::vector<std::filesystem::path>& urls, const std::shared_ptr<ImportEngine>& engine,
                             const std::shared_ptr<AnimationEditor>& editor,
                             const std::shared_ptr<ui::ViewController>& viewController,
@@ -227,10 +230,17 @@ public:
                                                        const ImportOptions& options, ErrorCompletion onCompletion);
 
     // Logs the failure and shows the one alert that belongs to its code, or the sentence of its
-    // userMessage when it has one (neither for cancelled).
-    static void handleImportError(const Error& error, ui::ViewController* over);
+    // userMessage when it has one (neither for cancelled); the file's name, when given, opens
+    // the message ("photo.png: The file could not be read.").
+    static void handleImportError(const Error& error, ui::ViewController* over,
+                                  const std::optional<std::filesystem::path>& file = std::nullopt);
     // One alert per note, in order; nothing for none.
     static void handleImportNotes(const std::optional<std::vector<ImportNote>>& notes, ui::ViewController* over);
+    // The end of a batch told once, after its progress screen has gone: a single file's error
+    // (naming it) or notes as above; for several files one account (ImportAccount) of those not
+    // imported and those with notes, each failure logged. True, with nothing shown, when every
+    // file came in without a note: the caller gives its word of success.
+    static bool handleImportResults(const std::vector<AssetImportResult>& results, ui::ViewController* over);
 };
 
 }  // namespace pemlark

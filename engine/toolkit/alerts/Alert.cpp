@@ -3,6 +3,7 @@
 #include "engine/foundation/Localization.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Graphemes.hpp"
+#include "platform/ui/controls/Label.hpp"
 #include "platform/ui/window/AlertController.hpp"
 
 #include <chrono>
@@ -68,6 +69,14 @@ std::shared_ptr<ui::AlertController> Alert::info(std::string title, std::string 
     } else {
         alert->addAction(button(localized("alert.ok"), ui::AlertActionStyle::cancel, std::move(onConfirm)));
     }
+    show(alert, from, true);
+    return alert;
+}
+
+std::shared_ptr<ui::AlertController> Alert::list(std::string title, std::string lines, ui::ViewController* from) {
+    auto alert = makeAlert(std::move(title), std::move(lines));
+    alert->setMessageAlignment(ui::TextAlignment::left);
+    alert->addAction(button(localized("alert.ok"), ui::AlertActionStyle::cancel, {}));
     show(alert, from, true);
     return alert;
 }

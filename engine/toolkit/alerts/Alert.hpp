@@ -51,6 +51,9 @@ public:
     static std::shared_ptr<ui::AlertController> info(std::string title, std::string description,
                                                      std::optional<double> autoDismissAfter, ui::ViewController* from,
                                                      std::function<void()> onConfirm = {});
+    // An information alert whose message is a list, its lines read from the left edge (scrolled
+    // when taller than the window, as every alert's message): one "alert.ok" button.
+    static std::shared_ptr<ui::AlertController> list(std::string title, std::string lines, ui::ViewController* from);
     // A confirmation: confirmLabel as given in confirmStyle running onConfirm, then cancelLabel
     // localised in cancelStyle running onCancel when there is one.
     static std::shared_ptr<ui::AlertController> info(std::string title, std::string description,

@@ -6,7 +6,6 @@
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/io/import/Import.hpp"
-#include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/views/NotificationView.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "engine/ui/color/ColorPaletteSharing.hpp"
@@ -53,17 +52,22 @@ ui::DropProposal EditorDropTarget::sessionDidUpdate(ui::DropInteraction&, const 
 void EditorDropTarget::performDrop(ui::DropInteraction&, const ui::DropSession& session) {
     if (!mScreen.editor()) return;
     std::vector<std::filesystem::path> files;
-    bool refused = false;
+    std::vector<AssetImportResult> refused;
     for (const ui::DragItem& item : session.items()) {
         const std::optional<std::filesystem::path> file =
             item.itemProvider ? readableDroppedFile(*item.itemProvider) : std::nullopt;
-        if (file)
+        if (file) {
             files.push_back(*file);
-        else
-            refused = true;
+            continue;
+        }
+        // Told with the rest of the drop, by the name it came with.
+        const ui::ItemProvider* provider = item.itemProvider.get();
+        std::filesystem::path name = localized("import.dropped_item");
+        if (provider && provider->filePath()) name = *provider->filePath();
+        else if (provider && provider->suggestedName()) name = *provider->suggestedName();
+        refused.push_back({name, std::nullopt, std::nullopt, Error(ErrorCode::io, "a dropped item is not a readable file")});
     }
-    if (refused) Alert::info(localized("alert.import.failed"), localized("alert.import.unreadable_file"), std::nullopt, &mScreen);
-    importDroppedFiles(files);
+    importDroppedFiles(files, std::move(refused));
 }
 
 void EditorDropTarget::install(ui::View& canvasView) {
@@ -82,10 +86,18 @@ ImportOptions EditorDropTarget::dropImportOptions() {
 }
 
 void EditorDropTarget::importDroppedFiles(const std::vector<std::filesystem::path>& files) {
+    importDroppedFiles(files, {});
+}
+
+void EditorDropTarget::importDroppedFiles(const std::vector<std::filesystem::path>& files,
+                                          std::vector<AssetImportResult> refused) {
     const auto editor = mScreen.editor();
     const auto animationEditor = editor ? editor->animationEditor() : nullptr;
-    if (!animationEditor || files.empty()) return;
+    if (!animationEditor || (files.empty() && refused.empty())) return;
     const auto engine = mScreen.screensEngine();
+    // The drop's outcome in the order of its files: the refused items and the palettes at once,
+    // the rest when their import ends.
+    std::vector<AssetImportResult> told = std::move(refused);
     std::vector<ui::DragItem> items;
     for (const std::filesystem::path& file : files) {
         const std::shared_ptr<ui::ItemProvider> provider = ui::ItemProvider::forFile(file);
@@ -96,33 +108,29 @@ void EditorDropTarget::importDroppedFiles(const std::vector<std::filesystem::pat
         // Palettes join the colour library at once; the picker shows them.
         const Result<ColorPaletteHandle> added =
             engine ? colorpalettes::importPaletteFile(*engine, file) : Result<ColorPaletteHandle>(Error::notFound("no engine"));
-        if (!added) {
-            // The name is shown, never used as a path.
-            Alert::info(localized("alert.import.failed"), file.filename().string() + ": " + added.error().message,
-                        std::nullopt, &mScreen);
-            continue;
-        }
+        told.push_back({file, std::nullopt, std::nullopt, added ? std::nullopt : std::optional<Error>(added.error())});
+        if (!added) continue;
         if (const auto picker = mScreen.panels().colorPicker()) picker->refreshViews(true);
-        mScreen.banner().showMessage(localized("alert.info.successful_import"), 0.5);
     }
-    if (items.empty() || !engine) return;
-    // Everything else is staged, then imported behind the progress screen into the open clip.
     const std::weak_ptr<EditorViewController> weak = mScreen.self();
-    LibraryImport::importDropItems(
-        items, engine, animationEditor, mScreen.self(), dropImportOptions(),
-        [weak](std::optional<GUID>, std::vector<ImportNote> notes, std::optional<Error> error, bool) {
-            const auto s = weak.lock();
-            if (!s) return;
-            // What did go in is saved also when another file failed.
-            if (!error) Import::handleImportNotes(notes, s.get());
-            if (const auto e = s->editor())
-                if (const auto a = e->animationEditor()) a->saveUnsavedChanges();
-            if (error) {
-                Import::handleImportError(*error, s.get());
-                return;
-            }
+    const auto tell = [weak](const std::vector<AssetImportResult>& records) {
+        const auto s = weak.lock();
+        if (!s) return;
+        // What did go in is saved also when another file failed.
+        if (const auto e = s->editor())
+            if (const auto a = e->animationEditor()) a->saveUnsavedChanges();
+        if (Import::handleImportResults(records, s.get()))
             s->banner().showMessage(localized("alert.info.successful_import"), 0.5);
-        });
+    };
+    if (items.empty() || !engine) return tell(told);
+    // Everything else is staged, then imported behind the progress screen into the open clip;
+    // nothing is told over it until it has gone.
+    LibraryImport::importDropItems(items, engine, animationEditor, mScreen.self(), dropImportOptions(),
+                                   [tell, told = std::move(told)](std::vector<AssetImportResult> records) {
+                                       std::vector<AssetImportResult> all = told;
+                                       all.insert(all.end(), records.begin(), records.end());
+                                       tell(all);
+                                   });
 }
 
 }  // namespace pemlark

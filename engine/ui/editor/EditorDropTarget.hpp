@@ -12,6 +12,7 @@
 namespace pemlark {
 
 class EditorViewController;
+struct AssetImportResult;
 struct ImportOptions;
 
 namespace ui {
@@ -32,14 +33,17 @@ public:
     bool canHandle(ui::DropInteraction& interaction, const ui::DropSession& session) override;
     ui::DropProposal sessionDidUpdate(ui::DropInteraction& interaction, const ui::DropSession& session) override;
     void performDrop(ui::DropInteraction& interaction, const ui::DropSession& session) override;
-    // The dropped files: palettes join the colour library; the rest is imported into the open
-    // clip behind the progress screen. A save follows; then the note alerts and the banner, or
-    // the error's alert.
+    // The dropped files, one batch: palettes join the colour library; the rest is imported into
+    // the open clip behind the progress screen. A save follows; then the batch is told once
+    // (Import::handleImportResults), or the banner says that everything came in.
     void importDroppedFiles(const std::vector<std::filesystem::path>& files);
     // Into the current clip, always.
     [[nodiscard]] static ImportOptions dropImportOptions();
 
 private:
+    // The same, told with the items refused before (they gave no readable file).
+    void importDroppedFiles(const std::vector<std::filesystem::path>& files, std::vector<AssetImportResult> refused);
+
     EditorViewController& mScreen;
     std::shared_ptr<ui::Interaction> mDropInteraction;
 };

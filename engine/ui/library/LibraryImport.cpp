@@ -20,16 +20,6 @@
 #include <cctype>
 
 namespace pemlark {
-namespace {
-
-// The first error among the results, if any.
-std::optional<Error> firstImportError(const std::vector<AssetImportResult>& results) {
-    for (const AssetImportResult& r : results)
-        if (r.error) return r.error;
-    return std::nullopt;
-}
-
-}  // namespace
 
 const std::filesystem::path& LibraryImport::importScratchDir() {
     static const std::filesystem::path dir = FileIO::workDir() / "Import";
@@ -86,16 +76,11 @@ void LibraryImport::documentPickerDidPickDocuments(ui::DocumentPickerViewControl
                             ui::removePickedCopies(urls);
                             const auto s = weak.lock();
                             if (!s) return;
-                            if (results.size() == 1) {
-                                const AssetImportResult& r = results.front();
-                                std::string extension = r.url.extension().string();
-                                std::transform(extension.begin(), extension.end(), extension.begin(),
-                                               [](unsigned char c) { return char(std::tolower(c)); });
-                                s->importer()->onImportCompleted(r.id, r.notes.value_or(std::vector<ImportNote>{}), r.error, extension != ".fmproj");
-                                return;
-                            }
-                            const std::optional<Error> error = firstImportError(results);
-                            s->importer()->onImportCompleted(std::nullopt, {}, error, false);
+                            // A project file picked alone leaves the library open on it.
+                            std::string extension = results.size() == 1 ? results.front().url.extension().string() : "";
+                            std::transform(extension.begin(), extension.end(), extension.begin(),
+                                           [](unsigned char c) { return char(std::tolower(c)); });
+                            s->importer()->onImportsCompleted(results, extension != ".fmproj");
                         });
 }
 
@@ -124,9 +109,8 @@ void LibraryImport::pickerDidFinishPicking(const std::vector<std::filesystem::pa
     std::vector<ui::DragItem> items;
     for (const std::filesystem::path& file : files) items.push_back({ui::ItemProvider::forFile(file), nullptr});
     importDropItems(items, mScreen.engine(), editor, mScreen.self(), importOptions(items.size()),
-                    [weak](std::optional<GUID> id, std::vector<ImportNote> notes, std::optional<Error> error,
-                           bool closeLibrary) {
-                        if (const auto s = weak.lock()) s->importer()->onImportCompleted(id, notes, error, closeLibrary);
+                    [weak](std::vector<AssetImportResult> records) {
+                        if (const auto s = weak.lock()) s->importer()->onImportsCompleted(records, true);
                     });
 }
 
@@ -145,9 +129,8 @@ void LibraryImport::performDrop(ui::DropInteraction&, const ui::DropSession& ses
     const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(mScreen) : nullptr;
     const std::weak_ptr<LibraryViewController> weak = mScreen.self();
     importDropItems(session.items(), mScreen.engine(), editor, mScreen.self(), importOptions(session.items().size()),
-                    [weak](std::optional<GUID> id, std::vector<ImportNote> notes, std::optional<Error> error,
-                           bool closeLibrary) {
-                        if (const auto s = weak.lock()) s->importer()->onImportCompleted(id, notes, error, closeLibrary);
+                    [weak](std::vector<AssetImportResult> records) {
+                        if (const auto s = weak.lock()) s->importer()->onImportsCompleted(records, true);
                     });
 }
 
@@ -155,13 +138,22 @@ void LibraryImport::performDrop(ui::DropInteraction&, const ui::DropSession& ses
 
 namespace {
 
-// One drop or pick: a slot per item, the first read failure, and the loads still running.
+// One drop or pick: per item, its staged copy or why it has none, and the file it came from (its
+// name is what the account shows); the loads still running.
 struct LibraryDropImport {
     std::filesystem::path folder;
     std::vector<std::optional<std::filesystem::path>> slots;
-    std::optional<Error> readError;
+    std::vector<std::optional<Error>> failures;
+    std::vector<std::filesystem::path> sources;
     dispatch::Group group;
 };
+
+// The name an item goes by before its file is known.
+std::filesystem::path itemName(const ui::ItemProvider* provider, size_t index) {
+    if (provider && provider->filePath()) return *provider->filePath();
+    if (provider && provider->suggestedName()) return *provider->suggestedName();
+    return "item " + std::to_string(index + 1);
+}
 
 }  // namespace
 
@@ -172,6 +164,8 @@ void LibraryImport::importDropItems(const std::vector<ui::DragItem>& items,
                                     const ImportOptions& options, DropCompletion onCompletion) {
     auto state = std::make_shared<LibraryDropImport>();
     state->slots.resize(items.size());
+    state->failures.resize(items.size());
+    for (size_t i = 0; i < items.size(); ++i) state->sources.push_back(itemName(items[i].itemProvider.get(), i));
     for (size_t i = 0; i < items.size() + 1; ++i) state->group.enter();
     FileIO::printIfFailed(FileIO::createDirectory(importScratchDir()));
     state->folder = importScratchDir() / newUUIDString();
@@ -181,8 +175,8 @@ void LibraryImport::importDropItems(const std::vector<ui::DragItem>& items,
         const std::shared_ptr<ui::ItemProvider>& provider = items[i].itemProvider;
         if (!provider || !provider->hasItemConformingToTypeIdentifier("public.item")) {
             // Nothing to load: counted as an unsupported item, done at once.
-            dispatch::Queue::main().async([state] {
-                if (!state->readError) state->readError = Error(ErrorCode::unsupportedFileType, "a dropped item holds no file");
+            dispatch::Queue::main().async([state, i] {
+                state->failures[i] = Error(ErrorCode::unsupportedFileType, "a dropped item holds no file");
                 state->group.leave();
             });
             continue;
@@ -208,9 +202,10 @@ void LibraryImport::importDropItems(const std::vector<ui::DragItem>& items,
             } else {
                 failed = Error(ErrorCode::io, "Import: item failed to load: " + (error ? error->message : "no file"));
             }
-            dispatch::Queue::main().async([state, i, copied, failed] {
+            dispatch::Queue::main().async([state, i, copied, failed, file] {
                 if (copied) state->slots[i] = copied;
-                if (failed && !state->readError) state->readError = failed;
+                if (failed) state->failures[i] = failed;
+                if (file) state->sources[i] = *file;
                 state->group.leave();
             });
         });
@@ -235,12 +230,22 @@ void LibraryImport::importDropItems(const std::vector<ui::DragItem>& items,
                 const auto finish = [state, onCompletion, results = std::move(results)] {
                     FileIO::printIfFailed(FileIO::deleteDirectory(state->folder));
                     if (!onCompletion) return;
-                    if (results.size() == 1 && !state->readError) {
-                        onCompletion(results.front().id, results.front().notes.value_or(std::vector<ImportNote>{}), results.front().error, true);
-                        return;
+                    // One record per item in item order, named by the file it came from: the
+                    // staged ones in the order they were imported, the others with their failure.
+                    std::vector<AssetImportResult> records;
+                    size_t next = 0;
+                    for (size_t i = 0; i < state->slots.size(); ++i) {
+                        if (state->slots[i] && next < results.size()) {
+                            AssetImportResult record = results[next++];
+                            record.url = state->sources[i];
+                            records.push_back(std::move(record));
+                            continue;
+                        }
+                        records.push_back({state->sources[i], std::nullopt, std::nullopt,
+                                           state->failures[i] ? state->failures[i]
+                                                              : Error(ErrorCode::io, "a dropped item gave no file")});
                     }
-                    const std::optional<Error> error = firstImportError(results);
-                    onCompletion(std::nullopt, {}, error ? error : state->readError, false);
+                    onCompletion(std::move(records));
                 };
                 if (const auto s = weakScreen.lock()) s->dismiss(true, finish);
                 else finish();
@@ -248,15 +253,15 @@ void LibraryImport::importDropItems(const std::vector<ui::DragItem>& items,
     });
 }
 
-void LibraryImport::onImportCompleted(const std::optional<GUID>& id, const std::vector<ImportNote>& notes,
-                                      const std::optional<Error>& error, bool closeLibrary) {
+void LibraryImport::onImportsCompleted(const std::vector<AssetImportResult>& records, bool closeLibrary) {
     std::shared_ptr<ui::ViewController> host = getTopViewController();
     ui::ViewController* over = host ? host.get() : &mScreen;
-    Import::handleImportNotes(notes, over);
-    if (error) {
-        Import::handleImportError(*error, over);
-        return;
-    }
+    (void)Import::handleImportResults(records, over);
+    const bool anyIn = std::any_of(records.begin(), records.end(), [](const AssetImportResult& r) { return !r.error; });
+    if (!anyIn) return;
+    const bool single = records.size() == 1;
+    const std::optional<GUID> id = single ? records.front().id : std::nullopt;
+    closeLibrary = closeLibrary && single;
     if (mScreen.libraryMode() == LibraryMode::clip || mScreen.libraryMode() == LibraryMode::marker || mScreen.libraryMode() == LibraryMode::effects) {
         const auto d = mScreen.delegate();
         if (const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(mScreen) : nullptr) editor->saveUnsavedChanges();

@@ -30,11 +30,12 @@ public:
     // The work folder's "Import": one folder per drop or pick, removed when its import ends.
     [[nodiscard]] static const std::filesystem::path& importScratchDir();
     [[nodiscard]] ImportOptions importOptions(size_t itemCount) const;
-    using DropCompletion = std::function<void(std::optional<GUID> id, std::vector<ImportNote> notes,
-                                              std::optional<Error> error, bool closeLibrary)>;
+    using DropCompletion = std::function<void(std::vector<AssetImportResult> records)>;
     // Dropped or picked items: each copied into its own numbered folder of a fresh scratch folder
-    // behind a progress screen over viewController, then imported in order; the completion runs
-    // once, after the screen has gone.
+    // behind a progress screen over viewController (its Cancel stops the rest), then imported in
+    // order; the completion runs once, after the screen has gone, with one record per item in
+    // item order, named by the file the item gave (an item that gave none fails with its
+    // reason).
     static void importDropItems(const std::vector<ui::DragItem>& items, const std::shared_ptr<ScreensEngine>& engine,
                                 const std::shared_ptr<AnimationEditor>& editor,
                                 const std::shared_ptr<ui::ViewController>& viewController, const ImportOptions& options,
@@ -45,10 +46,10 @@ public:
     void presentPhotosPicker(bool multipleSelection);
     // The photo picker's files.
     void pickerDidFinishPicking(const std::vector<std::filesystem::path>& files);
-    // Notes and errors as alerts over the top screen; after success the editor saves (and the
-    // library closes when allowed), or the list reloads and shows the new item.
-    void onImportCompleted(const std::optional<GUID>& id, const std::vector<ImportNote>& notes,
-                           const std::optional<Error>& error, bool closeLibrary);
+    // The end of a pick or drop told over the top screen (Import::handleImportResults); when
+    // anything came in, the editor saves (and the library closes when allowed and a single file
+    // came in), or the list reloads and shows a single file's new item.
+    void onImportsCompleted(const std::vector<AssetImportResult>& records, bool closeLibrary);
 
     // ui::DocumentPickerDelegate
     void documentPickerDidPickDocuments(ui::DocumentPickerViewController& picker,

@@ -194,6 +194,7 @@ void importPickedFonts(const WeakLayerPropertiesHost& host, const std::vector<st
     ImportOptions options;
     options.addToCurrentClip = true;
     auto batch = std::make_shared<FontImportBatch>();
+    batch->files = urls.size();
     const std::weak_ptr<ui::ViewController> over = editor->viewController();
     for (const std::filesystem::path& url : urls) {
         Import::importFile(url, engine, animationEditor, over.lock(), options, nullptr,
@@ -208,15 +209,9 @@ void importPickedFonts(const WeakLayerPropertiesHost& host, const std::vector<st
 }
 
 void handleFontImportCompletion(FontImportBatch& batch, const AssetImportResult& result, ui::ViewController* over) {
-    if (!over) return;
-    if (result.notes && !result.notes->empty() && !batch.notesShown) {
-        Import::handleImportNotes(result.notes, over);
-        batch.notesShown = true;
-    }
-    if (result.error && !batch.errorShown) {
-        Import::handleImportError(*result.error, over);
-        batch.errorShown = true;
-    }
+    batch.records.push_back(result);
+    if (batch.records.size() != batch.files || !over) return;
+    (void)Import::handleImportResults(batch.records, over);
 }
 
 }  // namespace pemlark

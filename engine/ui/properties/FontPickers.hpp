@@ -47,17 +47,19 @@ void applyTypeface(const WeakLayerPropertiesHost& host, const DropdownControl::I
 // Writes the item's font name unchanged; an item without a text is ignored.
 void applyFontWeight(const WeakLayerPropertiesHost& host, const DropdownControl::Item& item, const GUID& layerId);
 
-// The alerts already shown for one batch of picked files.
+// One pick of font files: the outcome of each, told together once the last has come.
 struct FontImportBatch {
-    bool notesShown = false;
-    bool errorShown = false;
+    size_t files = 0;
+    std::vector<AssetImportResult> records;
 };
 // The file chooser for several font files, over the editor's screen; picked files are imported.
 void presentFontImportPicker(const WeakLayerPropertiesHost& host);
 // Each file through the import, in the order picked; nothing without an editor and its animation
 // editor. The alerts go over the editor's screen.
 void importPickedFonts(const WeakLayerPropertiesHost& host, const std::vector<std::filesystem::path>& urls);
-// The notes of a result unless the batch showed notes, its error unless it showed an error.
+// Records the file's outcome; once every file of the batch has one, they are told in one alert
+// (Import::handleImportResults: a single file's error naming it, several files' failures in one
+// account).
 void handleFontImportCompletion(FontImportBatch& batch, const AssetImportResult& result, ui::ViewController* over);
 
 }  // namespace pemlark

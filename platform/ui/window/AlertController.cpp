@@ -3,6 +3,7 @@
 #include "platform/text/PlatformFont.hpp"
 #include "platform/ui/controls/Label.hpp"
 #include "platform/ui/controls/PushButton.hpp"
+#include "platform/ui/controls/ScrollView.hpp"
 #include "platform/ui/core/Layer.hpp"
 #include "platform/ui/core/SystemColors.hpp"
 
@@ -23,6 +24,12 @@ constexpr double CARD_EDGE = 1;
 constexpr double CARD_SHADOW_OPACITY = 0.2;
 constexpr double CARD_SHADOW_RADIUS = 8;
 constexpr graphics::Size CARD_SHADOW_OFFSET{0, 4};
+// The scroller of a message taller than its room: a rounded bar in the card's right padding,
+// never shorter than SCROLLER_MINIMUM.
+constexpr double SCROLLER_WIDTH = 3;
+constexpr double SCROLLER_MINIMUM = 24;
+// The least of a long message shown, however short the window.
+constexpr double MESSAGE_MINIMUM_HEIGHT = 40;
 
 // The card is set off as the menus are, by a line of the separator colour and a shadow: its grey
 // may be the very grey of the dimmed screen under it (a dark screen). The line's colour is resolved
@@ -44,6 +51,32 @@ public:
 
 private:
     void resolveEdge() { layer().setBorderColor(resolvedColor(separatorColor())); }
+};
+
+// The message's scroll view: every change of its offset moves the scroller beside it.
+class MessageScroll final : public ScrollView {
+public:
+    std::weak_ptr<View> scroller;
+    void setContentOffset(graphics::Point offset) override {
+        ScrollView::setContentOffset(offset);
+        placeScroller();
+    }
+    using ScrollView::setContentOffset;
+    // The bar's length is the share of the message shown, its place the share scrolled past;
+    // hidden while the whole message shows.
+    void placeScroller() {
+        const std::shared_ptr<View> bar = scroller.lock();
+        if (!bar) return;
+        const graphics::Rect f = frame();
+        const double content = contentSize().height, shown = f.height();
+        bar->setHidden(!(content > shown + 0.5));
+        if (bar->isHidden()) return;
+        const double length = std::max(SCROLLER_MINIMUM, shown * shown / content);
+        const double travel = std::max(0.0, content - shown);
+        const double share = travel > 0 ? std::clamp(contentOffset().y / travel, 0.0, 1.0) : 0;
+        bar->setFrame({{f.maxX() + (CARD_PADDING - SCROLLER_WIDTH) / 2, f.minY() + (shown - length) * share},
+                       {SCROLLER_WIDTH, length}});
+    }
 };
 
 }  // namespace
@@ -167,12 +200,25 @@ std::shared_ptr<View> AlertController::loadView() {
     if (mMessage && !mMessage->empty()) {
         mMessageLabel = std::make_shared<Label>();
         mMessageLabel->setFont(text::PlatformFont::systemFont(MESSAGE_FONT_SIZE));
-        mMessageLabel->setTextAlignment(TextAlignment::center);
+        mMessageLabel->setTextAlignment(mMessageAlignment);
         mMessageLabel->setNumberOfLines(0);
         mMessageLabel->setTextColor(labelColor());
         mMessageLabel->setText(*mMessage);
         mMessageLabel->setAccessibilityIdentifier("ui/alert/message");
-        mCard->addSubview(mMessageLabel);
+        auto scroll = std::make_shared<MessageScroll>();
+        scroll->setUp();
+        scroll->setAccessibilityIdentifier("ui/alert/message/scroll");
+        scroll->addSubview(mMessageLabel);
+        mCard->addSubview(scroll);
+        mScroller = std::make_shared<View>();
+        mScroller->setBackgroundColor(placeholderTextColor());
+        mScroller->layer().setCornerRadius(SCROLLER_WIDTH / 2);
+        mScroller->setUserInteractionEnabled(false);
+        mScroller->setHidden(true);
+        mScroller->setAccessibilityIdentifier("ui/alert/message/scroller");
+        mCard->addSubview(mScroller);
+        scroll->scroller = mScroller;
+        mMessageScroll = scroll;
     }
     std::weak_ptr<ViewController> weak = weak_from_this();
     for (const size_t i : buttonOrder()) {
@@ -209,15 +255,32 @@ void AlertController::layoutCard() {
     const graphics::Rect b = view()->bounds();
     const double width = std::min(CARD_WIDTH, std::max(0.0, b.width() - 2 * CARD_PADDING));
     const double inner = std::max(0.0, width - 2 * CARD_PADDING);
+    const double buttonsHeight = double(buttonsSideBySide() ? std::min<size_t>(mButtons.size(), 1) : mButtons.size()) *
+                                 (BUTTON_HEIGHT + SEPARATOR);
+    const double room = std::max(0.0, b.height() - 2 * CARD_PADDING);
     double y = CARD_PADDING + 4;
-    for (const auto& label : {mTitleLabel, mMessageLabel}) {
-        if (!label) continue;
-        const graphics::Size s = label->sizeThatFits({inner, 1e6});
-        label->setFrame({{CARD_PADDING, y}, {inner, s.height}});
+    if (mTitleLabel) {
+        const graphics::Size s = mTitleLabel->sizeThatFits({inner, 1e6});
+        mTitleLabel->setFrame({{CARD_PADDING, y}, {inner, s.height}});
         y += s.height + LABEL_GAP;
     }
-    y += CARD_PADDING - LABEL_GAP;
-    if (mButtons.empty()) y -= CARD_PADDING / 2;
+    const double below = CARD_PADDING - LABEL_GAP - (mButtons.empty() ? CARD_PADDING / 2 : 0);
+    if (mMessageLabel) {
+        const graphics::Size s = mMessageLabel->sizeThatFits({inner, 1e6});
+        // What the window leaves the message between the title and the buttons; the rest scrolls.
+        const double shown =
+            std::min(s.height, std::max(MESSAGE_MINIMUM_HEIGHT, room - y - LABEL_GAP - below - buttonsHeight));
+        mMessageLabel->setFrame({{0, 0}, {inner, s.height}});
+        mMessageScroll->setContentSize({inner, s.height});
+        mMessageScroll->setFrame({{CARD_PADDING, y}, {inner, shown}});
+        // The offset kept within the list (a taller window leaves less to scroll), and the
+        // scroller placed for the new frame even where the offset stays.
+        const double lowest = std::max(0.0, s.height - shown);
+        mMessageScroll->setContentOffset({0, std::clamp(mMessageScroll->contentOffset().y, 0.0, lowest)});
+        static_cast<MessageScroll&>(*mMessageScroll).placeScroller();
+        y += shown + LABEL_GAP;
+    }
+    y += below;
     if (buttonsSideBySide()) {
         const double half = width / 2;
         for (size_t k = 0; k < mButtons.size(); ++k) {
@@ -234,7 +297,7 @@ void AlertController::layoutCard() {
             y += BUTTON_HEIGHT + SEPARATOR;
         }
     }
-    const double height = std::min(y, std::max(0.0, b.height() - 2 * CARD_PADDING));
+    const double height = std::min(y, room);
     mCard->setFrame({{(b.width() - width) / 2, (b.height() - height) / 2}, {width, height}});
 }
 

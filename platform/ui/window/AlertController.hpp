@@ -2,10 +2,12 @@
 // An alert or action sheet: a title, a message and buttons, each with a style and a handler.
 // Presented, it shows as a card centred over a dimmed window, edged by a line of the separator
 // colour and a shadow: two buttons side by side (the cancel button left), more stacked (the cancel
-// button last), a destructive button's title red. Return chooses the preferred button (else the
+// button last), a destructive button's title red. A message taller than the window leaves it
+// scrolls between the title and the buttons, a thin bar at its right showing where it is. Return chooses the preferred button (else the
 // only default-style one), Escape the cancel button. Choosing a button dismisses the alert and then
 // runs that button's handler. Headless, a test chooses a button with performAction. Main thread
 // only.
+#include "platform/ui/controls/Label.hpp"
 #include "platform/ui/window/ViewController.hpp"
 
 #include <cstddef>
@@ -18,7 +20,7 @@
 namespace pemlark::ui {
 
 class PushButton;
-class Label;
+class ScrollView;
 
 enum class AlertActionStyle : uint8_t { default_, cancel, destructive };
 enum class AlertControllerStyle : uint8_t { actionSheet, alert };
@@ -44,6 +46,9 @@ public:
     [[nodiscard]] const std::optional<std::string>& title() const { return mTitle; }
     [[nodiscard]] const std::optional<std::string>& message() const { return mMessage; }
     [[nodiscard]] AlertControllerStyle preferredStyle() const { return mStyle; }
+    // Centred unless set (before the view loads): a list reads down its left edge.
+    [[nodiscard]] TextAlignment messageAlignment() const { return mMessageAlignment; }
+    void setMessageAlignment(TextAlignment alignment) { mMessageAlignment = alignment; }
     [[nodiscard]] const std::vector<AlertAction>& actions() const { return mActions; }
     // Buttons are added in order; at most one may be a cancel button (a second is refused).
     void addAction(AlertAction action);
@@ -62,6 +67,9 @@ public:
     // The card and its buttons, once the view is loaded (in buttonOrder's order).
     [[nodiscard]] const std::shared_ptr<View>& card() const { return mCard; }
     [[nodiscard]] const std::vector<std::shared_ptr<PushButton>>& buttons() const { return mButtons; }
+    // What the message scrolls in, once the view is loaded with a message; it scrolls only when
+    // the message is taller than the room the window leaves it.
+    [[nodiscard]] const std::shared_ptr<ScrollView>& messageScroll() const { return mMessageScroll; }
 
     // An alert without buttons is a notice that closes by itself: presses and keys go to the
     // screen under it.
@@ -82,11 +90,14 @@ private:
     std::optional<std::string> mTitle;
     std::optional<std::string> mMessage;
     AlertControllerStyle mStyle;
+    TextAlignment mMessageAlignment = TextAlignment::center;
     std::vector<AlertAction> mActions;
     std::optional<size_t> mPreferred;
     bool mChosen = false;
     std::shared_ptr<View> mCard;
     std::shared_ptr<Label> mTitleLabel, mMessageLabel;
+    std::shared_ptr<ScrollView> mMessageScroll;
+    std::shared_ptr<View> mScroller;
     std::vector<std::shared_ptr<PushButton>> mButtons;
     std::vector<std::shared_ptr<View>> mSeparators;
 };
