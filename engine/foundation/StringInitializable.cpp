@@ -36,26 +36,32 @@ std::optional<float> StringConversion<float>::parseFromString(std::string_view t
     return value;
 }
 
-std::optional<int64_t> StringConversion<int64_t>::fromString(std::string_view text) {
+std::optional<DecimalDigits> readDecimalDigits(std::string_view text) {
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
     if (text.empty()) return std::nullopt;
-    // Accumulate as a negative number: its range reaches INT64_MIN.
+    // Accumulated as a negative number: its range reaches INT64_MIN.
     int64_t value = 0;
-    for (char c : text) {
+    bool beyond = false;
+    for (const char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
         const int digit = c - '0';
-        if (value < (INT64_MIN + digit) / 10) return std::nullopt;
-        value = value * 10 - digit;
+        if (beyond) continue;
+        if (value < (INT64_MIN + digit) / 10) beyond = true;
+        else value = value * 10 - digit;
     }
-    if (!negative) {
-        if (value == INT64_MIN) return std::nullopt;
-        value = -value;
-    }
-    return value;
+    if (negative) return DecimalDigits{beyond ? INT64_MIN : value, beyond};
+    if (beyond || value == INT64_MIN) return DecimalDigits{INT64_MAX, true};
+    return DecimalDigits{-value, false};
+}
+
+std::optional<int64_t> StringConversion<int64_t>::fromString(std::string_view text) {
+    const std::optional<DecimalDigits> digits = readDecimalDigits(text);
+    if (!digits || digits->beyond) return std::nullopt;
+    return digits->value;
 }
 
 }  // namespace pemlark

@@ -36,6 +36,14 @@ struct StringConversion<float> {
     static std::optional<float> parseFromString(std::string_view text);
 };
 
+// An optional sign and decimal digits only, read exactly: the value, or where the digits pass the
+// 64-bit range its nearest end with beyond set. None for any other text.
+struct DecimalDigits {
+    int64_t value = 0;
+    bool beyond = false;
+};
+[[nodiscard]] std::optional<DecimalDigits> readDecimalDigits(std::string_view text);
+
 // Int: an optional sign and decimal digits only, within the 64-bit range.
 template <>
 struct StringConversion<int64_t> {

@@ -1,5 +1,7 @@
 #include "engine/toolkit/inputs/InputRange.hpp"
 
+#include "engine/foundation/StringInitializable.hpp"
+
 #include <locale.h>
 
 #include <cmath>
@@ -15,30 +17,6 @@ locale_t typedIntegerCLocale() {
 }
 
 bool isTypedSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-// A sign and decimal digits only, read exactly; digits beyond the 64-bit range give its nearest
-// end. None for any other text.
-std::optional<int64_t> readSaturatedDigits(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty()) return std::nullopt;
-    // Accumulated as a negative number: its range reaches INT64_MIN.
-    int64_t value = 0;
-    bool beyond = false;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        const int digit = c - '0';
-        if (beyond) continue;
-        if (value < (std::numeric_limits<int64_t>::min() + digit) / 10) beyond = true;
-        else value = value * 10 - digit;
-    }
-    if (negative) return beyond ? std::numeric_limits<int64_t>::min() : value;
-    if (beyond || value == std::numeric_limits<int64_t>::min()) return std::numeric_limits<int64_t>::max();
-    return -value;
-}
 
 // Any other number as the C library reads a double in the C locale, rounded halves away from
 // zero and saturated; an overflow reads as an infinity and so as the nearest end.
@@ -62,8 +40,9 @@ std::optional<int64_t> readTypedInteger(std::string_view text, InputRange<int64_
     while (!text.empty() && isTypedSpace(text.front())) text.remove_prefix(1);
     while (!text.empty() && isTypedSpace(text.back())) text.remove_suffix(1);
     if (text.empty() || text.find('\0') != std::string_view::npos) return std::nullopt;
-    std::optional<int64_t> value = readSaturatedDigits(text);
-    if (!value) value = readRoundedNumber(text);
+    std::optional<int64_t> value;
+    if (const std::optional<DecimalDigits> digits = readDecimalDigits(text)) value = digits->value;
+    else value = readRoundedNumber(text);
     if (!value) return std::nullopt;
     return range.clamped(*value);
 }
