@@ -196,6 +196,11 @@ std::string truncated(const std::u16string& s, int64_t from, int64_t to, bool mo
 
 }  // namespace
 
+std::string truncatedLine(const std::u16string& text, double width, LineBreakMode mode,
+                          const std::shared_ptr<const text::PlatformFont>& font, double kern) {
+    return truncated(text, 0, int64_t(text.size()), false, width, mode, font, kern);
+}
+
 std::shared_ptr<const text::PlatformFont> Label::defaultFont() {
     static const std::shared_ptr<const text::PlatformFont> font = text::PlatformFont::systemFont(17);
     return font;

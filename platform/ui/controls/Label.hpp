@@ -34,6 +34,12 @@ struct AttributedString {
     bool operator==(const AttributedString&) const = default;
 };
 
+// A single line of text as the font sets it within width: all of it when it fits, else cut with
+// an ellipsis at its head, middle or tail as mode says (the tail for the other modes), the
+// ellipsis alone when nothing else fits.
+[[nodiscard]] std::string truncatedLine(const std::u16string& text, double width, LineBreakMode mode,
+                                        const std::shared_ptr<const text::PlatformFont>& font, double kern = 0);
+
 class Label : public View {
 public:
     // The font labels have unless set: the system font at 17 points.

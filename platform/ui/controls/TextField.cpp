@@ -1,6 +1,5 @@
 #include "platform/ui/controls/TextField.hpp"
 
-#include "platform/foundation/Graphemes.hpp"
 #include "platform/graphics/BitmapContext.hpp"
 #include "platform/text/PlatformFont.hpp"
 #include "platform/text/Typesetter.hpp"
@@ -21,21 +20,10 @@ constexpr double BORDER_RADIUS = 5;
 // A line wider than the rectangle becomes the head of its text and an ellipsis that fit (the
 // ellipsis alone when nothing does), placed by the alignment.
 void truncateFieldLine(EditableText::Line& l, const std::u16string& text, const graphics::Rect& r, TextAlignment alignment,
-                   graphics::Color color) {
+                       graphics::Color color) {
     if (!l.typeset || !l.font || l.typeset->bounds().width() <= r.width()) return;
-    const auto candidate = [&](size_t keep) {
-        // Never between the two halves of a surrogate pair.
-        if (keep > 0 && keep < text.size() && text[keep] >= 0xDC00 && text[keep] <= 0xDFFF) --keep;
-        const text::Typesetter t(utf8FromUtf16(std::u16string_view(text).substr(0, keep)) + "\u2026", l.font, 0);
-        return t.createLine({0, t.length()}, color);
-    };
-    size_t lo = 0, hi = text.size();
-    while (lo < hi) {
-        const size_t mid = (lo + hi + 1) / 2;
-        if (candidate(mid)->bounds().width() <= r.width()) lo = mid;
-        else hi = mid - 1;
-    }
-    l.typeset = candidate(lo);
+    const text::Typesetter t(truncatedLine(text, r.width(), LineBreakMode::byTruncatingTail, l.font), l.font, 0);
+    l.typeset = t.createLine({0, t.length()}, color);
     const double w = l.typeset->bounds().width();
     l.x = alignment == TextAlignment::right    ? r.maxX() - w
           : alignment == TextAlignment::center ? r.minX() + (r.width() - w) / 2
@@ -198,7 +186,6 @@ void TextField::draw(graphics::BitmapContext& context) {
     drawEditable(context, lines, resolvedColor(mTextColor), resolvedColor(selectionColor()), resolvedColor(tintColor()));
     context.restoreGState();
 }
-
 
 void TextField::layoutSubviews() {
     Control::layoutSubviews();
