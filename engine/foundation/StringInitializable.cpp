@@ -2,9 +2,11 @@
 
 #include <locale.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace pemlark {
 namespace {
@@ -28,6 +30,16 @@ std::optional<float> StringConversion<float>::fromString(std::string_view text) 
     const float value = strtof_l(copy.c_str(), &end, cLocale());
     if (end != copy.c_str() + copy.size()) return std::nullopt;
     return value;  // out of range reads as infinity or zero, like the platform's reading
+}
+
+std::optional<double> readCDouble(std::string_view text) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())) || text.front() == '\0') return std::nullopt;
+    // strtod needs a terminated copy; an embedded NUL then stops the reading short.
+    const std::string copy(text);
+    char* end = nullptr;
+    const double value = strtod_l(copy.c_str(), &end, cLocale());
+    if (end != copy.c_str() + copy.size()) return std::nullopt;
+    return value;
 }
 
 std::optional<float> StringConversion<float>::parseFromString(std::string_view text) {

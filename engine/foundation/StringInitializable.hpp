@@ -36,6 +36,10 @@ struct StringConversion<float> {
     static std::optional<float> parseFromString(std::string_view text);
 };
 
+// A C-locale decimal or hexadecimal reading of the whole text as a double, no leading white
+// space; out of range reads as an infinity or zero. None for any other text.
+[[nodiscard]] std::optional<double> readCDouble(std::string_view text);
+
 // An optional sign and decimal digits only, read exactly: the value, or where the digits pass the
 // 64-bit range its nearest end with beyond set. None for any other text.
 struct DecimalDigits {

@@ -2,19 +2,10 @@
 
 #include "engine/foundation/StringInitializable.hpp"
 
-#include <locale.h>
-
 #include <cmath>
-#include <cstdlib>
-#include <string>
 
 namespace pemlark {
 namespace {
-
-locale_t typedIntegerCLocale() {
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    return locale;
-}
 
 bool isTypedSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -23,11 +14,9 @@ bool isTypedSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 std::optional<int64_t> readRoundedNumber(std::string_view text) {
     // The letters of "inf", "infinity" and "nan"; no decimal or hexadecimal number has them.
     if (text.find_first_of("iInN") != std::string_view::npos) return std::nullopt;
-    const std::string copy(text);
-    char* end = nullptr;
-    const double read = strtod_l(copy.c_str(), &end, typedIntegerCLocale());
-    if (end == copy.c_str() || end != copy.c_str() + copy.size() || std::isnan(read)) return std::nullopt;
-    const double whole = std::round(read);
+    const std::optional<double> read = readCDouble(text);
+    if (!read || std::isnan(*read)) return std::nullopt;
+    const double whole = std::round(*read);
     // 2^63 is the first double above the range; every double below it converts exactly.
     if (whole >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
     if (whole < -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
