@@ -11,6 +11,7 @@
 #include "engine/ui/color/ColorPaletteSharing.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
+#include "engine/ui/library/LibraryImport.hpp"
 #include "engine/ui/library/LibraryViewController.hpp"
 #include "platform/ui/controls/Label.hpp"
 
@@ -61,11 +62,7 @@ void EditorDropTarget::performDrop(ui::DropInteraction&, const ui::DropSession& 
             continue;
         }
         // Told with the rest of the drop, by the name it came with.
-        const ui::ItemProvider* provider = item.itemProvider.get();
-        std::filesystem::path name = localized("import.dropped_item");
-        if (provider && provider->filePath()) name = *provider->filePath();
-        else if (provider && provider->suggestedName()) name = *provider->suggestedName();
-        refused.push_back({name, std::nullopt, std::nullopt, Error(ErrorCode::io, "a dropped item is not a readable file")});
+        refused.push_back({LibraryImport::droppedItemName(item.itemProvider.get()), std::nullopt, std::nullopt, Error(ErrorCode::io, "a dropped item is not a readable file")});
     }
     importDroppedFiles(files, std::move(refused));
 }

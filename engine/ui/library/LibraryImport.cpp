@@ -46,6 +46,12 @@ const std::vector<std::string>& LibraryImport::acceptedTypeIdentifiers(LibraryMo
     return none;
 }
 
+std::filesystem::path LibraryImport::droppedItemName(const ui::ItemProvider* provider) {
+    if (provider && provider->filePath()) return *provider->filePath();
+    if (provider && provider->suggestedName()) return *provider->suggestedName();
+    return localized("import.dropped_item");
+}
+
 ImportOptions LibraryImport::importOptions(size_t itemCount) const {
     ImportOptions options;
     options.importImageAsBrushTexture = mScreen.libraryMode() == LibraryMode::brushTexture;
@@ -148,13 +154,6 @@ struct LibraryDropImport {
     dispatch::Group group;
 };
 
-// The name an item goes by before its file is known.
-std::filesystem::path itemName(const ui::ItemProvider* provider, size_t index) {
-    if (provider && provider->filePath()) return *provider->filePath();
-    if (provider && provider->suggestedName()) return *provider->suggestedName();
-    return "item " + std::to_string(index + 1);
-}
-
 }  // namespace
 
 void LibraryImport::importDropItems(const std::vector<ui::DragItem>& items,
@@ -165,7 +164,7 @@ void LibraryImport::importDropItems(const std::vector<ui::DragItem>& items,
     auto state = std::make_shared<LibraryDropImport>();
     state->slots.resize(items.size());
     state->failures.resize(items.size());
-    for (size_t i = 0; i < items.size(); ++i) state->sources.push_back(itemName(items[i].itemProvider.get(), i));
+    for (size_t i = 0; i < items.size(); ++i) state->sources.push_back(droppedItemName(items[i].itemProvider.get()));
     for (size_t i = 0; i < items.size() + 1; ++i) state->group.enter();
     FileIO::printIfFailed(FileIO::createDirectory(importScratchDir()));
     state->folder = importScratchDir() / newUUIDString();

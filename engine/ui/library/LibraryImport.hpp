@@ -30,6 +30,9 @@ public:
     // The work folder's "Import": one folder per drop or pick, removed when its import ends.
     [[nodiscard]] static const std::filesystem::path& importScratchDir();
     [[nodiscard]] ImportOptions importOptions(size_t itemCount) const;
+    // The name a dropped item is told by before (or without) its file: its path, else the name
+    // it suggests, else the localized "import.dropped_item".
+    [[nodiscard]] static std::filesystem::path droppedItemName(const ui::ItemProvider* provider);
     using DropCompletion = std::function<void(std::vector<AssetImportResult> records)>;
     // Dropped or picked items: each copied into its own numbered folder of a fresh scratch folder
     // behind a progress screen over viewController (its Cancel stops the rest), then imported in

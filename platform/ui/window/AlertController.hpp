@@ -3,10 +3,10 @@
 // Presented, it shows as a card centred over a dimmed window, edged by a line of the separator
 // colour and a shadow: two buttons side by side (the cancel button left), more stacked (the cancel
 // button last), a destructive button's title red. A message taller than the window leaves it
-// scrolls between the title and the buttons, a thin bar at its right showing where it is. Return chooses the preferred button (else the
-// only default-style one), Escape the cancel button. Choosing a button dismisses the alert and then
-// runs that button's handler. Headless, a test chooses a button with performAction. Main thread
-// only.
+// scrolls between the title and the buttons, a thin bar at its right showing where it is. Return
+// chooses the preferred button (else the only default-style one), Escape the cancel button.
+// Choosing a button dismisses the alert and then runs that button's handler. Headless, a test
+// chooses a button with performAction. Main thread only.
 #include "platform/ui/controls/Label.hpp"
 #include "platform/ui/window/ViewController.hpp"
 
