@@ -371,14 +371,14 @@ inline bool waitForSaveChooser(const std::string& display) {
 
 // Runs xdotool commands (a shell line naming the window as "$w") on the open save chooser once it
 // takes the focus. zenity's windows can come and go while the dialog settles (the name field's
-// completion popup among them), so the window is looked for again, up to ten times, until one
-// focuses; the commands themselves run once. The chooser closes on the press of Return or Escape,
-// and xdotool, whose release then names a gone window, stops before it: the X server would hold
+// completion popup among them), so the window is looked for again, up to thirty times (nine
+// seconds: a loaded machine maps them late), until one focuses; the commands themselves run
+// once. The chooser closes on the press of Return or Escape, and xdotool, whose release then names a gone window, stops before it: the X server would hold
 // the key down and repeat it into the next window to take the focus (the next chooser, which an
 // Escape closes before it can be typed into), so both are let go on the display itself.
 inline bool inSaveChooser(const std::string& display, const std::string& commands) {
     return test::runShell("DISPLAY=" + display +
-                          " sh -c 'for i in 1 2 3 4 5 6 7 8 9 10; do "
+                          " sh -c 'for i in $(seq 30); do "
                           "w=$(xdotool search --onlyvisible --class zenity | head -n1); "
                           "[ -n \"$w\" ] && xdotool windowfocus --sync \"$w\" 2>/dev/null && break; w=; sleep 0.3; done; "
                           "[ -n \"$w\" ] || exit 1; " + commands + "; sent=$?; xdotool keyup Return Escape; exit $sent'") == 0;
