@@ -20,6 +20,7 @@
 #include "tests/testkit/ui/ChildProcess.hpp"
 
 #include "tests/testkit/FaultyFileSystem.hpp"
+#include "platform/system/Environment.hpp"
 
 #include <gtest/gtest.h>
 
@@ -133,11 +134,10 @@ public:
         writeText(bin / "zenity", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + (root / "args").string() +
                                       "\"\ncat \"" + (root / "answer").string() + "\"\nexit $(cat \"" + (root / "status").string() + "\")\n");
         std::filesystem::permissions(bin / "zenity", std::filesystem::perms::owner_all);
-        const char* path = std::getenv("PATH");
-        oldPath = path ? path : "";
-        ::setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+        oldPath = system::environmentValue("PATH");
+        system::setEnvironmentValue("PATH", bin.string() + ":" + oldPath.value_or(""));
     }
-    void TearDown() override { ::setenv("PATH", oldPath.c_str(), 1); }
+    void TearDown() override { system::setEnvironmentValue("PATH", oldPath); }
     Result<Paths> ask(const FileChooserRequest& request, const std::string& answer, int status = 0) {
         writeText(root / "answer", answer);
         writeText(root / "status", std::to_string(status));
@@ -149,7 +149,7 @@ public:
         return out ? *out : Result<Paths>(Error::general("no answer"));
     }
     std::filesystem::path bin;
-    std::string oldPath;
+    std::optional<std::string> oldPath;
 };
 
 TEST_F(FakeZenity, TheChooserIsAskedWithArgumentsAndItsAnswerTaken) {
