@@ -80,6 +80,16 @@ void setEnvironmentValue(std::string_view name, std::optional<std::string_view> 
     changes.values.insert_or_assign(std::string(name), value ? std::optional<std::string>(*value) : std::nullopt);
 }
 
+void setProcessEnvironmentValue(std::string_view name, std::optional<std::string_view> value) {
+    precondition(!name.empty() && name.find('=') == std::string_view::npos,
+                 "setProcessEnvironmentValue: a variable's name is not empty and has no '='");
+    EnvironmentChanges& changes = environmentChanges();
+    std::lock_guard lock(changes.mutex);
+    const std::string variable(name);
+    if (value) ::setenv(variable.c_str(), std::string(*value).c_str(), 1);
+    else ::unsetenv(variable.c_str());
+}
+
 EnvironmentBlock environmentBlock() {
     EnvironmentChanges& changes = environmentChanges();
     std::lock_guard lock(changes.mutex);

@@ -37,6 +37,10 @@ private:
 [[nodiscard]] std::optional<std::string> environmentValue(std::string_view name);
 // Sets the variable (none: removes it) for the program and the programs it starts after this.
 void setEnvironmentValue(std::string_view name, std::optional<std::string_view> value);
+// Sets the variable in the process's own environment, for what the libraries read there (the
+// display a window opens on), under the lock blocks are made under; a change made with
+// setEnvironmentValue stays over it. Only while no other thread reads that environment itself.
+void setProcessEnvironmentValue(std::string_view name, std::optional<std::string_view> value);
 [[nodiscard]] EnvironmentBlock environmentBlock();
 
 }  // namespace pemlark::system

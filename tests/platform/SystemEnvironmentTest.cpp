@@ -99,7 +99,8 @@ TEST_F(SystemEnvironment, BlocksMadeWhileAnotherThreadChangesAVariableHoldOneOfI
     });
     int wrong = 0;
     while (!done) {
-        const std::optional<std::string_view> value = system::environmentBlock().value(NAME);
+        const system::EnvironmentBlock block = system::environmentBlock();
+        const std::optional<std::string_view> value = block.value(NAME);
         wrong += value && *value != "odd";
     }
     changer.join();

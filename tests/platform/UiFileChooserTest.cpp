@@ -532,7 +532,7 @@ TEST_F(PickerWindow, TheShareSheetSavesACopyAndCompletesAfterAnyOutcome) {
 TEST_F(PickerWindow, TheSaveChooserStartsInTheDesktopsFolderOrTheLastOneUsed) {
     const char* before = std::getenv("PEMLARK_HOME");
     const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
-    ::setenv("PEMLARK_HOME", root.c_str(), 1);
+    system::setProcessEnvironmentValue("PEMLARK_HOME", root.c_str());
     DocumentPickerViewController::setLastExportFolder(std::nullopt);
     const auto startOf = [&](const std::filesystem::path& file) {
         chooser->answers = {Paths{}};
@@ -573,8 +573,8 @@ TEST_F(PickerWindow, TheSaveChooserStartsInTheDesktopsFolderOrTheLastOneUsed) {
     EXPECT_EQ(chooser->requests.back().folder, root / "Videos");
 
     DocumentPickerViewController::setLastExportFolder(std::nullopt);
-    if (saved) ::setenv("PEMLARK_HOME", saved->c_str(), 1);
-    else ::unsetenv("PEMLARK_HOME");
+    if (saved) system::setProcessEnvironmentValue("PEMLARK_HOME", saved->c_str());
+    else system::setProcessEnvironmentValue("PEMLARK_HOME", std::nullopt);
 }
 
 }  // namespace
