@@ -8,6 +8,7 @@
 #include "engine/ui/debug/Playgrounds.hpp"
 #include "engine/core/ExternalSettings.hpp"
 #include "engine/core/FileIO.hpp"
+#include "engine/foundation/ThreadPool.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/ProcessTemporaryFolder.hpp"
 #include "platform/foundation/UserDirectories.hpp"
@@ -16,6 +17,7 @@
 #include "platform/ui/window/Scene.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -214,10 +216,17 @@ int main(int argc, char** argv) {
     if (const std::optional<graphics::Rect> frame = window->frame())
         if (const Status saved = saveWindowFrame(*frame, windowFrameURL()); !saved)
             std::fprintf(stderr, "flickmoth: the window's place was not kept: %s\n", saved.error().message.c_str());
-    // Everything was saved as the scene disconnected; the engine goes before the statics.
+    // Everything was saved as the scene disconnected; the engine goes before the statics, with the
+    // scene's delegate, whose window's screens hold it too.
     opened->reset();
     instance->reset();
     ui::Application::setDelegate(nullptr);
+    options.sceneDelegate.reset();
+    sceneDelegate.reset();
     app->engine.reset();
+    // The streaming workers of the engine's resources finish their tasks before the statics go:
+    // a task may drop the last owner of something that reaches them.
+    if (!ThreadPool::waitForWorkersToLeave(std::chrono::seconds(10)))
+        std::fputs("flickmoth: background work was still running as the program ended\n", stderr);
     return 0;
 }

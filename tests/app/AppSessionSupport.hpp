@@ -29,6 +29,7 @@
 #include "engine/storage/Zip.hpp"
 #include "engine/io/export/ExportFiles.hpp"
 #include "platform/image/Image.hpp"
+#include "platform/system/Environment.hpp"
 #include "tests/testkit/BlobResource.hpp"
 #include "tests/testkit/ImageTestFiles.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
@@ -68,6 +69,21 @@ class AppProcess {
 public:
     // Starts the program with the arguments and the extra environment (a null value unsets it).
     AppProcess(const std::vector<std::string>& arguments, const std::map<std::string, const char*>& environment) {
+        // Made before the fork: the child only execs (it may take no lock another thread held).
+        std::vector<std::string> entries;
+        const system::EnvironmentBlock inherited = system::environmentBlock();
+        for (char* const* entry = inherited.entries(); *entry; ++entry) {
+            const std::string_view text(*entry);
+            if (!environment.contains(std::string(text.substr(0, text.find('='))))) entries.emplace_back(text);
+        }
+        for (const auto& [name, value] : environment)
+            if (value) entries.push_back(name + "=" + value);
+        std::vector<char*> envp;
+        for (std::string& entry : entries) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::vector<char*> argv{const_cast<char*>(FLICKMOTH_EXECUTABLE)};
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
         int out[2], err[2];
         if (::pipe(out) != 0 || ::pipe(err) != 0) return;
         mPid = ::fork();
@@ -76,16 +92,7 @@ public:
             ::dup2(err[1], 2);
             ::close(out[0]);
             ::close(err[0]);
-            for (const auto& [name, value] : environment) {
-                if (value)
-                    ::setenv(name.c_str(), value, 1);
-                else
-                    ::unsetenv(name.c_str());
-            }
-            std::vector<char*> argv{const_cast<char*>(FLICKMOTH_EXECUTABLE)};
-            for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(FLICKMOTH_EXECUTABLE, argv.data());
+            ::execve(FLICKMOTH_EXECUTABLE, argv.data(), envp.data());
             ::_exit(127);
         }
         ::close(out[1]);

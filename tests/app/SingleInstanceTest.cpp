@@ -81,12 +81,7 @@ TEST(SingleInstanceGuards, AnotherUsersHandOverIsRefusedAndOursStillArrives) {
     }
     // Under /tmp: the test kit's own temporary folder is private, and the other user must reach
     // the socket for the peer check to be what refuses it.
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string kept = tmp ? tmp : "";
-    ::setenv("TMPDIR", "/tmp", 1);
-    pemlark::testing::TempDirectory dir;
-    if (tmp) ::setenv("TMPDIR", kept.c_str(), 1);
-    else ::unsetenv("TMPDIR");
+    pemlark::testing::TempDirectory dir("/tmp");
     // Open to the other user, so that only the peer check stands in its way.
     std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
     const auto socket = dir.path() / "s.sock";

@@ -20,6 +20,7 @@
 #include "tests/testkit/ui/ChildProcess.hpp"
 
 #include "tests/testkit/FaultyFileSystem.hpp"
+#include "platform/system/Environment.hpp"
 
 #include <gtest/gtest.h>
 
@@ -133,11 +134,10 @@ public:
         writeText(bin / "zenity", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + (root / "args").string() +
                                       "\"\ncat \"" + (root / "answer").string() + "\"\nexit $(cat \"" + (root / "status").string() + "\")\n");
         std::filesystem::permissions(bin / "zenity", std::filesystem::perms::owner_all);
-        const char* path = std::getenv("PATH");
-        oldPath = path ? path : "";
-        ::setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+        oldPath = system::environmentValue("PATH");
+        system::setEnvironmentValue("PATH", bin.string() + ":" + oldPath.value_or(""));
     }
-    void TearDown() override { ::setenv("PATH", oldPath.c_str(), 1); }
+    void TearDown() override { system::setEnvironmentValue("PATH", oldPath); }
     Result<Paths> ask(const FileChooserRequest& request, const std::string& answer, int status = 0) {
         writeText(root / "answer", answer);
         writeText(root / "status", std::to_string(status));
@@ -149,7 +149,7 @@ public:
         return out ? *out : Result<Paths>(Error::general("no answer"));
     }
     std::filesystem::path bin;
-    std::string oldPath;
+    std::optional<std::string> oldPath;
 };
 
 TEST_F(FakeZenity, TheChooserIsAskedWithArgumentsAndItsAnswerTaken) {
@@ -532,7 +532,7 @@ TEST_F(PickerWindow, TheShareSheetSavesACopyAndCompletesAfterAnyOutcome) {
 TEST_F(PickerWindow, TheSaveChooserStartsInTheDesktopsFolderOrTheLastOneUsed) {
     const char* before = std::getenv("PEMLARK_HOME");
     const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
-    ::setenv("PEMLARK_HOME", root.c_str(), 1);
+    system::setProcessEnvironmentValue("PEMLARK_HOME", root.c_str());
     DocumentPickerViewController::setLastExportFolder(std::nullopt);
     const auto startOf = [&](const std::filesystem::path& file) {
         chooser->answers = {Paths{}};
@@ -573,8 +573,8 @@ TEST_F(PickerWindow, TheSaveChooserStartsInTheDesktopsFolderOrTheLastOneUsed) {
     EXPECT_EQ(chooser->requests.back().folder, root / "Videos");
 
     DocumentPickerViewController::setLastExportFolder(std::nullopt);
-    if (saved) ::setenv("PEMLARK_HOME", saved->c_str(), 1);
-    else ::unsetenv("PEMLARK_HOME");
+    if (saved) system::setProcessEnvironmentValue("PEMLARK_HOME", saved->c_str());
+    else system::setProcessEnvironmentValue("PEMLARK_HOME", std::nullopt);
 }
 
 }  // namespace
