@@ -1,12 +1,15 @@
 // The export screen's run over a real project's editor screen, headless on the stepped clock: the
 // Export button behind the progress screen, the real exporters writing into the export folder,
 // the share sheet's "save a copy" answered by a scripted chooser, the unsaved-export question,
-// cancelling, failures and their alerts, and the folder emptied at the end of every run.
+// cancelling, failures and their alerts, and the folder emptied at the end of every run; every
+// step a run can be taken off at ends it and lets the project go.
 #include "tests/ui/EditorScreenTestSupport.hpp"
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/WriteFailure.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/ProjectHolds.hpp"
 #include "engine/editor/commands/Resources.hpp"
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/Localization.hpp"
@@ -26,6 +29,7 @@
 #include "engine/ui/export/ExportViewController.hpp"
 #include "engine/ui/inspector/InputControlCells.hpp"
 #include "platform/ui/window/AlertController.hpp"
+#include "platform/ui/window/DocumentPicker.hpp"
 #include "platform/ui/window/FileChooser.hpp"
 #include "tests/testkit/TestShell.hpp"
 
@@ -46,6 +50,24 @@ namespace {
 
 using E = ExportViewController;
 using Paths = std::vector<std::filesystem::path>;
+
+// The desktop's chooser as a user meets it: each request waits until the test answers it.
+class HeldFileChooser final : public ui::FileChooser {
+public:
+    void choose(const ui::FileChooserRequest& request, ui::FileChooserCompletion completion) override {
+        requests.push_back(request);
+        waiting.push_back(std::move(completion));
+    }
+    // Answers the oldest request still waiting (empty paths: cancelled).
+    void answer(const Paths& paths) {
+        ASSERT_FALSE(waiting.empty());
+        const ui::FileChooserCompletion completion = std::move(waiting.front());
+        waiting.erase(waiting.begin());
+        completion(paths);
+    }
+    std::vector<ui::FileChooserRequest> requests;
+    std::vector<ui::FileChooserCompletion> waiting;
+};
 
 class ExportRunTest : public EditorScreenFixture {
 protected:
@@ -119,6 +141,14 @@ protected:
     }
     // No run, nothing over the screen.
     [[nodiscard]] bool idle() const { return !exportScreen->run().progress() && !exportScreen->presentedViewController(); }
+    // Whether anything holds the project open: a quit or a leave waits while it does.
+    [[nodiscard]] bool projectHeld() const { return animationEditor().editContext()->holds->isHeld(); }
+    // The share sheet's picker while it asks.
+    [[nodiscard]] std::shared_ptr<ui::DocumentPickerViewController> askingPicker() const {
+        const auto progress = progressScreen();
+        const auto sheet = progress ? progress->presentedViewController() : nullptr;
+        return std::dynamic_pointer_cast<ui::DocumentPickerViewController>(sheet ? sheet->presentedViewController() : nullptr);
+    }
 
     std::shared_ptr<ui::ScriptedFileChooser> chooser;
     std::vector<std::shared_ptr<ui::AlertController>> notifiedAlerts;
@@ -219,6 +249,112 @@ TEST_F(ExportRunTest, AFileArrivingAfterTheCancelIsNotOffered) {
     EXPECT_TRUE(chooser->requests.empty()) << "nothing offered after a cancel";
     EXPECT_TRUE(notifiedAlerts.empty());
     EXPECT_FALSE(std::filesystem::exists(exportsDirectory()));
+}
+
+// Every step a run can be taken off at, or disturbed in, ends it once and lets the project go:
+// the Cancel pressed while the share sheet's chooser asks (which still asks), the run's screens or
+// the export screen taken off from under the chooser, the unsaved-export question taken off
+// unanswered or answered, the export screen gone while the frames render, and a tab chosen as
+// the run starts.
+TEST_F(ExportRunTest, ARunTakenOffOrDisturbedAtAnyStepEndsOnceAndLetsTheProjectGo) {
+    Alert::alertsEnabled = true;
+    const auto held = std::make_shared<HeldFileChooser>();
+    ui::FileChooser::setCurrent(held);
+    const auto asking = [&] { return settleUntil([&] { return askingPicker() && !held->waiting.empty(); }); };
+    const auto question = [&] {
+        const auto shown = alertOver(progressScreen());
+        return shown && shown->title() == localized("alert.unsaved_export.title") ? shown : nullptr;
+    };
+    const auto ended = [&] { return settleUntil([&] { return !projectHeld() && (!exportScreen || !exportScreen->run().progress()); }); };
+    struct Row {
+        const char* label;
+        ExportTab tab;
+        std::function<void()> steps;
+    };
+    const Row rows[] = {
+        {"the progress screen's Cancel pressed while the chooser asks; then a save", ExportTab::gif,
+         [&] {
+             ASSERT_TRUE(asking());
+             progressScreen()->cancel();
+             settle(3);
+             ASSERT_TRUE(askingPicker()) << "the chooser still asks";
+             EXPECT_TRUE(projectHeld());
+             held->answer({saved / "kept.gif"});
+             ASSERT_TRUE(ended());
+             EXPECT_TRUE(std::filesystem::exists(saved / "kept.gif"));
+         }},
+        {"the run's screens taken off while the chooser asks; its answer comes late", ExportTab::gif,
+         [&] {
+             ASSERT_TRUE(asking());
+             exportScreen->dismiss(false);
+             ASSERT_TRUE(ended());
+             held->answer({saved / "late.gif"});
+             settle();
+             EXPECT_FALSE(std::filesystem::exists(saved / "late.gif")) << "an answer to a sheet gone is dropped";
+             EXPECT_TRUE(idle());
+         }},
+        {"the export screen dismissed while the chooser asks, and gone", ExportTab::gif,
+         [&] {
+             ASSERT_TRUE(asking());
+             screen->dismiss(false);
+             exportScreen.reset();
+             ASSERT_TRUE(ended());
+             held->answer({saved / "gone.gif"});
+             settle();
+             EXPECT_FALSE(std::filesystem::exists(saved / "gone.gif"));
+         }},
+        {"the unsaved-export question taken off unanswered", ExportTab::gif,
+         [&] {
+             ASSERT_TRUE(asking());
+             held->answer({});
+             ASSERT_TRUE(settleUntil([&] { return question() != nullptr; }));
+             exportScreen->dismiss(false);
+             ASSERT_TRUE(ended());
+             EXPECT_TRUE(idle());
+         }},
+        {"Export Not Saved, Save, the chooser cancelled, then Discard", ExportTab::project,
+         [&] {
+             ASSERT_TRUE(asking());
+             held->answer({});
+             ASSERT_TRUE(settleUntil([&] { return question() != nullptr; }));
+             question()->performAction(0);
+             ASSERT_TRUE(asking()) << "offered again";
+             held->answer({});
+             ASSERT_TRUE(settleUntil([&] { return question() != nullptr; }));
+             EXPECT_TRUE(projectHeld()) << "the run waits for the answer";
+             question()->performAction(1);
+             ASSERT_TRUE(ended());
+             EXPECT_TRUE(idle());
+         }},
+        {"the export screen dismissed while its frames render, and gone", ExportTab::video,
+         [&] {
+             ASSERT_TRUE(settleUntil([&] { return progressScreen() && !progressScreen()->isBeingPresented(); }));
+             screen->dismiss(false);
+             exportScreen.reset();
+             ASSERT_TRUE(ended());
+         }},
+        {"another tab chosen as the run starts: the run exports the tab it started on", ExportTab::gif,
+         [&] {
+             exportScreen->tabbedViewController->selectTab(E::tabId(ExportTab::psd));
+             ASSERT_TRUE(asking());
+             EXPECT_EQ(std::filesystem::path(held->requests.back().suggestedName).extension(), ".gif");
+             held->answer({saved / "started.gif"});
+             ASSERT_TRUE(ended());
+             EXPECT_TRUE(std::filesystem::exists(saved / "started.gif"));
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        show(row.tab);
+        held->waiting.clear();
+        pressExport();
+        row.steps();
+        EXPECT_FALSE(projectHeld()) << "the project is let go";
+        EXPECT_FALSE(std::filesystem::exists(exportsDirectory()));
+        bool quit = false;
+        animationEditor().editContext()->holds->whenReleased([&] { quit = true; });
+        EXPECT_TRUE(quit) << "a quit goes on";
+    }
 }
 
 TEST_F(ExportRunTest, AnUnsavedFileIsOfferedUntilItIsSavedOrDiscarded) {
