@@ -441,7 +441,8 @@ TEST_F(PickerWindow, OpenedFilesComeAsCopiesInTheProcesssInboxOrInPlace) {
     EXPECT_EQ(size_t(std::distance(std::filesystem::directory_iterator(pickedCopiesFolder()), {})), before);
     host->dismiss(false);
 
-    // No room for the copy: the alert says which folder is full, in one sentence.
+    // No room for the copy: the alert says the disk is full, in one sentence; the inbox is the
+    // program's own.
     chooser->answers = {Paths{root / "a b.png"}};
     {
         testkit::FaultyFileSystem full(testkit::FaultyFileSystem::fullUnder(pickedCopiesFolder()));
@@ -452,7 +453,7 @@ TEST_F(PickerWindow, OpenedFilesComeAsCopiesInTheProcesssInboxOrInPlace) {
     EXPECT_EQ(log->cancelled, 2);
     const auto noRoom = std::dynamic_pointer_cast<AlertController>(host->presentedViewController());
     ASSERT_TRUE(noRoom);
-    EXPECT_EQ(noRoom->message(), "There is no room left in " + pickedCopiesFolder().string() + ": a b.png could not be copied.");
+    EXPECT_EQ(noRoom->message(), "There is no room left on the disk: a b.png could not be copied.");
 }
 
 // A run of this program in a child process, in the temporary folder it is given: it picks a file as

@@ -70,13 +70,15 @@ Result<std::filesystem::path> makePickFolder() {
     return ProcessTemporaryFolder::newFolderOfProcess(INBOX, PICK_PREFIX, ProcessTemporaryFolder::workOfProcess());
 }
 
-// A copy into folder that failed, in one sentence: a folder without room says so, cause first;
-// any other failure is told by its own message.
+// A copy into folder that failed, in one sentence: a folder without room says so, cause first
+// (the process's inbox as the disk: the user is never told the program's work folders); any
+// other failure is told by its own message.
 std::string copyFailure(const std::filesystem::path& folder, const std::filesystem::path& name, std::string_view done,
                         const Error& error) {
+    const std::string where = folder == pickedCopiesFolder() ? "on the disk" : "in " + folder.string();
     for (const int full : {ENOSPC, EDQUOT})
         if (error.message.ends_with(std::string(": ") + std::strerror(full)))
-            return "There is no room left in " + folder.string() + ": " + name.string() + " could not be " + std::string(done) + ".";
+            return "There is no room left " + where + ": " + name.string() + " could not be " + std::string(done) + ".";
     return error.message;
 }
 
