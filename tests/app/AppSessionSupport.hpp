@@ -124,17 +124,18 @@ public:
         }
         return true;
     }
-    // The exit status; -1 when it did not exit normally, or was killed after the process limit.
-    // The pipes are drained while waiting, so a talkative program never blocks on a full pipe.
-    int wait() {
-        const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+    // The exit status; -1 when it did not exit normally, or was killed after the limit (a bound
+    // that makes a hang fail). The pipes are drained while waiting, so a talkative program never
+    // blocks on a full pipe.
+    int wait(std::chrono::seconds limit = PROCESS_LIMIT) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
         int status = 0;
         while (::waitpid(mPid, &status, WNOHANG) == 0) {
             if (std::chrono::steady_clock::now() > deadline) {
                 // What the program was doing goes with the failure, where gdb is at hand.
                 std::string stacks;
                 test::runShell("gdb -p " + std::to_string(mPid) + " -batch -ex \"thread apply all bt\"", &stacks);
-                mStderr += "\nstill running after " + std::to_string(PROCESS_LIMIT.count()) + " s:\n" + stacks;
+                mStderr += "\nstill running after " + std::to_string(limit.count()) + " s:\n" + stacks;
                 ::kill(mPid, SIGKILL);
                 ::waitpid(mPid, &status, 0);
                 break;
