@@ -220,8 +220,16 @@ TEST_F(AppQuitWhileWorkingSession, AQuitAfterAnExportCancelledOrDismissedAtAnySt
             return false;
         return click("export/export") && session.waitForView("progress.cancel").has_value();
     };
+    // The Export pressed once the project's panel shows: a slow program takes the tab's click a
+    // while after it came, and the map stays as it was meanwhile.
     const auto exportProjectTab = [&] {
-        return click(tabs + localized("export.tab.project")) && session.waitForSettledMap() && click("export/export");
+        const auto shown = [&] {
+            const auto views = session.views();
+            const auto it = views.find("export/panel/export.tab.project");
+            return it != views.end() && it->second[2] > 0 && it->second[3] > 0;
+        };
+        return click(tabs + localized("export.tab.project")) && session.waitUntil(shown, std::chrono::seconds(10)) &&
+               session.waitForSettledMap() && click("export/export");
     };
     const auto discard = [&] {
         return session.waitForView("ui/alert/button/1").has_value() && session.waitForSettledMap() &&

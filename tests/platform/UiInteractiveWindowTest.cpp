@@ -595,6 +595,57 @@ TEST(InteractiveWindow, AnXdotoolClickPressesAButtonOnceAtTheDesktopsScale) {
     EXPECT_FALSE(button->isHighlighted());
 }
 
+// A view that takes the keys once pressed, and writes down what reached it: "<name> touch" for a
+// press on it, "<name> <characters>" for a key.
+class KeyPad : public View {
+public:
+    KeyPad(std::string name, std::vector<std::string>& log) : mName(std::move(name)), mLog(log) {}
+    [[nodiscard]] bool canBecomeFirstResponder() const override { return true; }
+    void touchesBegan(const TouchSet&, const TouchEvent&) override {
+        mLog.push_back(mName + " touch");
+        becomeFirstResponder();
+    }
+    void pressesBegan(const PressSet& presses, const PressesEvent&) override {
+        for (const Press& p : presses)
+            if (p.key) mLog.push_back(mName + " " + p.key->characters);
+    }
+
+private:
+    std::string mName;
+    std::vector<std::string>& mLog;
+};
+
+// Clicks and keys that the loop takes in one turn (a busy program's) reach the window in the
+// order they were made: each key goes to the view clicked before it.
+TEST(InteractiveWindow, ClicksAndKeysTakenInOneTurnArriveInTheOrderTheyCame) {
+    [[maybe_unused]] const SystemLibraryAllocations untracked;
+    VirtualDisplay display;
+    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    system::setProcessEnvironmentValue("DISPLAY", display.name().c_str());
+    system::setProcessEnvironmentValue("SDL_VIDEODRIVER", "x11");
+    auto opened = InteractiveWindow::open({"order test", {400, 200}, false});
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    InteractiveWindow& window = **opened;
+    std::vector<std::string> log;
+    auto left = std::make_shared<KeyPad>("left", log), right = std::make_shared<KeyPad>("right", log);
+    left->setFrame({{0, 0}, {200, 200}});
+    right->setFrame({{200, 0}, {200, 200}});
+    window.window()->addSubview(left);
+    window.window()->addSubview(right);
+    ASSERT_TRUE(left->becomeFirstResponder());
+    const std::string xdotool = "DISPLAY=" + display.name() + " xdotool ";
+    const std::string id = std::to_string(window.nativeWindowId());
+    ASSERT_EQ(pemlark::test::runShell(xdotool + "windowfocus --sync " + id), 0);
+    for (int i = 0; i < 10; ++i) window.turn(0.02);
+    // Sent whole before the loop looks again, all through the server's input queue.
+    ASSERT_EQ(pemlark::test::runShell(xdotool + "mousemove --sync --window " + id + " 300 100 click 1 key x mousemove --sync --window " +
+                                      id + " 100 100 click 1 key y"),
+              0);
+    const WindowSession session(display.name(), window.nativeWindowId(), [&] { window.turn(0.01); }, {});
+    EXPECT_TRUE(session.waitUntil([&] { return log.size() >= 4; }, std::chrono::seconds(10)));
+    EXPECT_EQ(log, (std::vector<std::string>{"right touch", "right x", "left touch", "left y"}));
+}
+
 // A click with Ctrl held carries the modifier; a right click reaches only the recogniser that
 // requires the secondary button.
 TEST(InteractiveWindow, XdotoolCtrlClickCarriesTheModifierAndARightClickIsASecondaryPress) {

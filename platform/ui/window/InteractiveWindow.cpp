@@ -196,6 +196,19 @@ struct InteractiveWindow::Sdl {
         double timestamp;
     };
     std::vector<BarrelButton> barrel;
+    // Whether the event only changes a contact, queued in pointers: a mouse button, a move with
+    // one held, a finger.
+    [[nodiscard]] bool queuesPointer(const SDL_Event& e) const {
+        switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: return true;
+        case SDL_MOUSEMOTION: return pointers.isDown(MOUSE_POINTER) || pointers.isDown(MOUSE_SECONDARY_POINTER);
+        default: return false;
+        }
+    }
 #ifdef PEMLARK_HAVE_XINPUT2
     // A connection of our own: SDL keeps reading its own, we only listen to motion valuators.
     Display* display = nullptr;
@@ -859,6 +872,11 @@ void InteractiveWindow::handle(const void* raw) {
     }
 }
 
+void InteractiveWindow::deliverPointers() {
+    for (const std::vector<TouchInput>& event : mSdl->pointers.take())
+        mWindow->sendTouches(event.back().samples.back().timestamp, event);
+}
+
 void InteractiveWindow::takeEvents(double timeoutSeconds) {
     Sdl& sdl = *mSdl;
     SDL_Event e;
@@ -869,12 +887,17 @@ void InteractiveWindow::takeEvents(double timeoutSeconds) {
     while (have) {
         // A wake-up taken here is answered as the wait's would be: the work it stands for runs
         // before the loop sleeps, and the next work from another thread pushes a wake-up again.
-        if (e.type == sdl.wakeEvent) sdl.wakePending->store(false, std::memory_order_release);
-        else handle(&e);
+        if (e.type == sdl.wakeEvent) {
+            sdl.wakePending->store(false, std::memory_order_release);
+        } else {
+            // The contacts' changes wait to be sent together, their samples coalesced; whatever
+            // else came after them (a key, text, the wheel, a hover) is sent after them.
+            if (!sdl.queuesPointer(e)) deliverPointers();
+            handle(&e);
+        }
         have = SDL_PollEvent(&e) != 0;
     }
-    for (const std::vector<TouchInput>& event : sdl.pointers.take())
-        mWindow->sendTouches(event.back().samples.back().timestamp, event);
+    deliverPointers();
     const std::vector<Sdl::BarrelButton> barrel = std::exchange(sdl.barrel, {});
     for (const Sdl::BarrelButton& b : barrel) {
         const auto pencil = pencilButtonEvent(b.button, b.pressed, b.stylus);

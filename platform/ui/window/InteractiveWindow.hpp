@@ -99,6 +99,8 @@ private:
     InteractiveWindow();
     void handle(const void* event);
     void takeEvents(double timeoutSeconds);
+    // Sends the contacts' changes taken since the last send.
+    void deliverPointers();
     // Composes into the window's surface of its present size; false when it has none.
     bool attachSurface();
     void show(const std::vector<DamageRect>& damage);

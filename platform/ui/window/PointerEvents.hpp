@@ -1,8 +1,8 @@
 #pragma once
 // What the interactive window makes of the windowing system's pointer events before the window
-// gets them: each pointer's samples gathered over one turn of the event loop, so that a pointer
-// delivers one touch event per turn carrying its coalesced samples, and the angles of a tilted
-// stylus. Main thread only.
+// gets them: each pointer's samples gathered over one turn of the event loop (up to an event of
+// another kind, which goes after them), so that a pointer delivers one touch event per turn
+// carrying its coalesced samples, and the angles of a tilted stylus. Main thread only.
 #include "platform/ui/window/Window.hpp"
 
 #include <cstdint>
