@@ -67,7 +67,7 @@ struct MapWriter : std::enable_shared_from_this<MapWriter> {
             replaceFile(file, text);
             written = text;
         }
-        dispatch::Queue::main().asyncAfter(std::chrono::milliseconds(250), [self = shared_from_this()] { self->tick(); });
+        dispatch::Queue::main().asyncAfter(std::chrono::milliseconds(100), [self = shared_from_this()] { self->tick(); });
     }
 };
 
