@@ -49,6 +49,16 @@ const std::filesystem::path& fontsDir() {
     return dir;
 }
 
+const std::filesystem::path& logsDir() {
+    static const std::filesystem::path dir = documentsDir() / "Logs";
+    return dir;
+}
+
+const std::filesystem::path& logFileURL() {
+    static const std::filesystem::path url = logsDir() / "Log.txt";
+    return url;
+}
+
 std::string appSupportFolderName(const std::optional<std::string>& bundleIdentifier) {
     const auto allowed = [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||

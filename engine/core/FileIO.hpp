@@ -34,6 +34,9 @@ namespace pemlark::FileIO {
 [[nodiscard]] const std::filesystem::path& documentsDir();
 // The fonts the user imported: "Fonts" in documentsDir. Not created.
 [[nodiscard]] const std::filesystem::path& fontsDir();
+// The program's log of errors: "Logs" in documentsDir and "Log.txt" in it. Not created.
+[[nodiscard]] const std::filesystem::path& logsDir();
+[[nodiscard]] const std::filesystem::path& logFileURL();
 // The user's data folder followed by appSupportFolderName of the bundle identifier. Not created.
 [[nodiscard]] const std::filesystem::path& appSupportDir();
 // The user's cache folder ($XDG_CACHE_HOME, else ~/.cache) followed by the same folder name. Not

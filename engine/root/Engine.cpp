@@ -143,15 +143,9 @@ void Engine::registerLoaders() {
 
 const std::filesystem::path& Engine::fontDir() { return FileIO::fontsDir(); }
 
-const std::filesystem::path& Engine::logDir() {
-    static const std::filesystem::path dir = FileIO::documentsDir() / "Logs";
-    return dir;
-}
+const std::filesystem::path& Engine::logDir() { return FileIO::logsDir(); }
 
-const std::filesystem::path& Engine::logFileURL() {
-    static const std::filesystem::path url = logDir() / "Log.txt";
-    return url;
-}
+const std::filesystem::path& Engine::logFileURL() { return FileIO::logFileURL(); }
 
 ProjectLibraryServices& Engine::projectLibraryServices() const { return *mProjectLibraryServices; }
 

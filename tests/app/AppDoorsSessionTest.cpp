@@ -27,6 +27,8 @@ protected:
         const char* name;
         std::function<bool(AppDoorsSession&)> open;
         const char* shows;
+        // Whether opening it draws ink of its own beside the stroke (a tool's gesture).
+        bool addsInk = false;
     };
     struct Row {
         Cover cover;
@@ -46,7 +48,8 @@ protected:
         for (size_t i = 0; i <= covers.size(); ++i) {
             if (previous) {
                 SCOPED_TRACE(std::string("back after ") + covers[i - 1].name);
-                expectDrawingBack(projects[i - 1], *previous, prefix + std::to_string(i - 1) + "-3-back");
+                expectDrawingBack(projects[i - 1], *previous, prefix + std::to_string(i - 1) + "-3-back",
+                                  !covers[i - 1].addsInk, true);
                 ASSERT_TRUE(click("editor/projects"));
                 ASSERT_TRUE(session.waitForViewToGo("editor/canvas")) << "back on the start screen";
             }
@@ -55,7 +58,10 @@ protected:
             SCOPED_TRACE(cover.name);
             const std::string name = prefix + std::to_string(i);
             ASSERT_TRUE(openFromStartScreen(session, "library/item/" + projects[i].text()));
+            // The tool chosen last comes back as a project opens: the stroke is the brush's.
+            ASSERT_TRUE(session.waitForSettledMap() && session.pressKeys("b"));
             previous = drawStroke(name + "-1-drawn");
+            stroke = previous;
             ASSERT_TRUE(previous) << "the stroke";
             ASSERT_GT(previous->inked, 500) << "the stroke shows";
             ASSERT_TRUE(cover.open(*this)) << "opened";
@@ -125,6 +131,88 @@ protected:
     static Cover menu() {
         return {"a menu of the bar", [](AppDoorsSession& t) { return t.click("ui/menubar/menu.edit"); }, "ui/menu/"};
     }
+    // The stroke of the row under way, as drawn.
+    std::optional<Drawing> stroke;
+    // A point well inside the stroke's ink (every pixel within three of it ink); none without one.
+    std::optional<graphics::Point> insideTheStroke() const {
+        if (!stroke) return std::nullopt;
+        const Frame& p = stroke->paper;
+        const auto inked = [&](long x, long y) {
+            return x >= 0 && y >= 0 && x < p[2] && y < p[3] && stroke->ink[size_t(y * p[2] + x)];
+        };
+        for (long y = 0; y < p[3]; ++y)
+            for (long x = 0; x < p[2]; ++x) {
+                bool solid = true;
+                for (long dy = -3; dy <= 3 && solid; ++dy)
+                    for (long dx = -3; dx <= 3 && solid; ++dx) solid = inked(x + dx, y + dy);
+                if (solid) return graphics::Point{double(p[0] + x) + 0.5, double(p[1] + y) + 0.5};
+            }
+        return std::nullopt;
+    }
+    // A click inside the stroke: a fill or a pipette there keeps its colour and the paper white.
+    static bool clickOnTheStroke(AppDoorsSession& t, const Frame&) {
+        const auto at = t.insideTheStroke();
+        return at && t.session.click(*at);
+    }
+    // A tool of the left toolbar chosen by its item and one gesture of it on the paper's lower
+    // right, clear of the stroke, left as it ends: no step closed, no editing ended.
+    using Gesture = std::function<bool(AppDoorsSession&, const Frame&)>;
+    static Cover toolGesture(const char* name, const char* tool, Gesture gesture, const char* shows = "editor/canvas",
+                             bool addsInk = false) {
+        return {name,
+                [tool, gesture = std::move(gesture)](AppDoorsSession& t) {
+                    const auto paper = t.settledPaper();
+                    return paper && t.click(std::string("editor/tool/") + tool) && t.session.waitForSettledMap() &&
+                           gesture(t, *paper);
+                },
+                shows, addsInk};
+    }
+    static bool dragOnPaper(AppDoorsSession& t, const Frame& paper) {
+        return t.session.drag(on(paper, 0.6, 0.6), on(paper, 0.85, 0.8));
+    }
+    static bool clickOnPaper(AppDoorsSession& t, const Frame& paper) { return t.session.click(on(paper, 0.75, 0.7)); }
+    // The selection's outline pressed, dragged through two corners and let go, not closed.
+    static bool openOutline(AppDoorsSession& t, const Frame& paper) {
+        const graphics::Point a = on(paper, 0.6, 0.6), b = on(paper, 0.85, 0.6), c = on(paper, 0.85, 0.85);
+        return t.session.run(WindowSession::pressAt(a) + WindowSession::stepMoves(a, b, 8, 0.02) +
+                             WindowSession::stepMoves(b, c, 8, 0.02) + " mouseup 1");
+    }
+    static Cover selectionOutline() {
+        return toolGesture("the selection with its outline open", "selection", openOutline);
+    }
+    static Cover cropDragged() { return toolGesture("the crop dragged", "crop", dragOnPaper, "editor/gizmo/crop"); }
+    // Every tool of the left toolbar after one gesture.
+    static std::vector<Cover> toolsAfterAGesture() {
+        return {toolGesture("the pointer clicked", "pointer", clickOnPaper),
+                selectionOutline(),
+                toolGesture("the brush stroked", "brush", dragOnPaper, "editor/canvas", true),
+                toolGesture("the eraser dragged", "eraser", dragOnPaper),
+                toolGesture("the smudge dragged", "smudge", dragOnPaper, "editor/canvas", true),
+                toolGesture("the fill clicked on the stroke", "fill", clickOnTheStroke, "editor/canvas", true),
+                toolGesture("the pipette clicked on the stroke", "pipette", clickOnTheStroke),
+                toolGesture("the text typed and still edited", "text",
+                            [](AppDoorsSession& t, const Frame& paper) {
+                                return clickOnPaper(t, paper) && t.session.waitForSettledMap() && t.session.type("Hi");
+                            },
+                            "editor/canvas", true),
+                toolGesture("the path's points placed", "path",
+                            [](AppDoorsSession& t, const Frame& paper) {
+                                return t.session.click(on(paper, 0.6, 0.6)) && t.session.click(on(paper, 0.85, 0.7)) &&
+                                       t.session.click(on(paper, 0.7, 0.85));
+                            },
+                            "editor/canvas", true),
+                cropDragged(),
+                toolGesture("the gradient dragged", "gradient", dragOnPaper)};
+    }
+    // Leaving for the projects screen with the tool still active, then the door from there.
+    static Cover thenProjects(Cover cover) {
+        return {cover.name,
+                [open = cover.open](AppDoorsSession& t) {
+                    return open(t) && t.session.waitForSettledMap() && t.click("editor/projects") &&
+                           t.session.waitForViewToGo("editor/canvas");
+                },
+                "library/item/", cover.addsInk};
+    }
     // Every screen that can cover the editor, for each door in two sessions: the screens of the
     // editor's tools, then its sheets, popover and chooser, and the projects screen after leaving.
     static std::vector<Cover> toolScreens() {
@@ -150,6 +238,19 @@ TEST_F(AppDoorsSession, TheCloseButtonFromUnderEachToolScreenSavesTheStroke) {
 }
 TEST_F(AppDoorsSession, TheCloseButtonFromUnderEachSheetAndTheChooserSavesTheStroke) {
     runDoors(Door::closeButton, "sheets", sheetsAndChooser());
+}
+
+// A tool that keeps a step open (the selection's outline, the crop's rectangle) ends, its step
+// kept or dropped, before the editor goes: no door aborts the program.
+TEST_F(AppDoorsSession, CtrlQRightAfterAGestureOfEachToolSavesTheStroke) {
+    runDoors(Door::keys, "tool-gestures", toolsAfterAGesture());
+}
+TEST_F(AppDoorsSession, EachOtherDoorWithTheSelectionOrTheCropActiveSavesTheStroke) {
+    for (const Door door : {Door::signal, Door::closeButton, Door::windowDestroyed}) {
+        SCOPED_TRACE(doorName(door));
+        runDoors(door, "open-steps", {selectionOutline(), cropDragged()});
+    }
+    runDoors(Door::keys, "open-steps-projects", {thenProjects(selectionOutline()), thenProjects(cropDragged())});
 }
 
 TEST_F(AppDoorsSession, CtrlQOverAnOpenMenuSavesTheStroke) { runDoors(Door::keys, "menu", {menu()}); }
@@ -228,21 +329,29 @@ TEST_F(AppDoorsSession, EachDoorFromTheEditorStoresTheProjectsPictureAsSaved) {
     EXPECT_EQ(leave(*app, Door::signal), 0) << app->standardError();
 }
 
-// The X server gone under the program: it saves before it ends, the project's picture with it, and
-// started on a new server the stroke is there.
+// The X server gone under the program, in the editor and with the selection's outline open: it
+// saves before it ends, the project's picture with it, and started on a new server the stroke is
+// there.
 TEST_F(AppDoorsSession, TheXServerLostUnderTheProgramSavesTheStroke) {
-    auto [project, app, drawn] = launchWithAStroke("Server lost", "server-lost-1-drawn");
-    ASSERT_TRUE(app);
-    ASSERT_TRUE(drawn) << "the stroke";
-    ASSERT_GT(drawn->inked, 500) << "the stroke shows";
-    ASSERT_TRUE(display.restart());
-    session.setDisplay(display.name());
-    EXPECT_EQ(app->wait(), 1) << app->standardError();
-    EXPECT_GT(inkOfStoredPicture(project, scenes.at(project)).left, 100) << "the stored picture shows the stroke";
-    app = start();
-    ASSERT_TRUE(app);
-    expectDrawingBack(project, *drawn, "server-lost-2-back");
-    EXPECT_EQ(leave(*app, Door::signal), 0) << app->standardError();
+    for (const Cover& cover : {editor(), selectionOutline()}) {
+        SCOPED_TRACE(cover.name);
+        const std::string name = std::string("server-lost-") + (cover.name == editor().name ? "editor" : "selection");
+        auto [project, app, drawn] = launchWithAStroke(name, name + "-1-drawn");
+        ASSERT_TRUE(app);
+        ASSERT_TRUE(drawn) << "the stroke";
+        ASSERT_GT(drawn->inked, 500) << "the stroke shows";
+        ASSERT_TRUE(cover.open(*this));
+        ASSERT_TRUE(session.waitForSettledMap());
+        ASSERT_TRUE(display.restart());
+        session.setDisplay(display.name());
+        EXPECT_EQ(app->wait(), 1) << app->standardError();
+        EXPECT_EQ(app->standardError().find("Fatal error"), std::string::npos) << app->standardError();
+        EXPECT_GT(inkOfStoredPicture(project, scenes.at(project)).left, 100) << "the stored picture shows the stroke";
+        app = start();
+        ASSERT_TRUE(app);
+        expectDrawingBack(project, *drawn, name + "-2-back", true, true);
+        EXPECT_EQ(leave(*app, Door::signal), 0) << app->standardError();
+    }
 }
 
 // How many pixels of the box differ between two screenshots by more than a small step in some

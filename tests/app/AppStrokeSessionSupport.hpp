@@ -171,14 +171,28 @@ protected:
     }
     // Opens the project from the start screen of the running program and checks that the drawing
     // shows on its paper, compared pixel by pixel with the drawing as drawn (and, alone, that
-    // nothing else is drawn there).
-    void expectDrawingBack(const GUID& project, const Drawing& drawn, const std::string& name, bool alone = true) {
+    // nothing else is drawn there). With brushFirst the brush is chosen first, as the tool chosen
+    // last comes back with the project and may show over the page.
+    void expectDrawingBack(const GUID& project, const Drawing& drawn, const std::string& name, bool alone = true,
+                           bool brushFirst = false) {
         ASSERT_TRUE(openFromStartScreen(session, "library/item/" + project.text())) << "the project opens";
+        if (brushFirst) ASSERT_TRUE(session.waitForSettledMap() && session.pressKeys("b"));
         const auto paper = settledPaper();
         ASSERT_TRUE(paper);
-        ASSERT_EQ(*paper, drawn.paper) << "the page shows where it showed when drawn";
+        // Its white edge may blend a pixel either way, as a vector layer over it changes how the
+        // page is composed: within that the page is where it was, and is compared there.
+        const auto near = [&](const Frame& seen) {
+            const long x0 = seen[0] - drawn.paper[0], y0 = seen[1] - drawn.paper[1];
+            const long x1 = seen[0] + seen[2] - drawn.paper[0] - drawn.paper[2];
+            const long y1 = seen[1] + seen[3] - drawn.paper[1] - drawn.paper[3];
+            return std::max({std::abs(x0), std::abs(y0), std::abs(x1), std::abs(y1)}) <= 1;
+        };
+        if (!near(*paper)) screenshot(name + "-page-moved");
+        ASSERT_TRUE(near(*paper)) << "the page shows where it showed when drawn: " << (*paper)[0] << ", " << (*paper)[1]
+                                  << ", " << (*paper)[2] << " x " << (*paper)[3] << " for " << drawn.paper[0] << ", "
+                                  << drawn.paper[1] << ", " << drawn.paper[2] << " x " << drawn.paper[3];
         const auto back =
-            inkOnPaper(name, *paper, [&](const Drawing& d) { return inkKept(drawn, d) >= drawn.inked * 9 / 10; });
+            inkOnPaper(name, drawn.paper, [&](const Drawing& d) { return inkKept(drawn, d) >= drawn.inked * 9 / 10; });
         ASSERT_TRUE(back);
         EXPECT_GE(inkKept(drawn, *back), drawn.inked * 9 / 10)
             << "of " << drawn.inked << " ink pixels of the drawing; the page shows " << back->inked;

@@ -1,5 +1,6 @@
 #include "engine/ui/help/HelpPopover.hpp"
 
+#include "engine/core/FileIO.hpp"
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/NotificationManager.hpp"
@@ -27,7 +28,7 @@ HelpAddresses helpTestAddresses() {
 
 HelpDeviceFacts helpTestFacts() {
     return {"x86_64", "Debian GNU/Linux 12 (bookworm) 6.1.0-18-amd64", "org.example.full", "Flickmoth", "2.4",
-            512'000'000'000};
+            512'000'000'000, "/home/u/.local/share/flickmoth/Backup", "/home/u/.local/share/flickmoth/Logs/Log.txt"};
 }
 
 std::vector<std::string> helpMenuTitles(const ActionsPopover& menu) {
@@ -78,6 +79,8 @@ TEST(HelpDevice, TheOperatingSystemLineReadsOsRelease) {
     EXPECT_FALSE(system::kernelRelease().empty());
     const HelpDeviceFacts now = HelpDeviceFacts::current();
     EXPECT_TRUE(now.operatingSystem.ends_with(" " + system::kernelRelease()));
+    EXPECT_EQ(now.backupFolder, (FileIO::documentsDir() / "Backup").string());
+    EXPECT_EQ(now.logFile, (FileIO::documentsDir() / "Logs" / "Log.txt").string());
 }
 
 TEST(HelpMail, TheBodiesAndTheMailLink) {
@@ -97,7 +100,14 @@ TEST(HelpMail, TheBodiesAndTheMailLink) {
                                         "Available Storage Space: 512GB"));
     EXPECT_NE(mail.longBody.find("described here: https://flickmoth.example/handbook/export/project/\n"), std::string::npos);
     EXPECT_NE(mail.longBody.find("please visit\nflickmoth.example/faq\n"), std::string::npos);
-    EXPECT_NE(mail.longBody.find("mail attachment to help@flickmoth.example.\n"), std::string::npos);
+    EXPECT_NE(mail.longBody.find("mail attachments to help@flickmoth.example.\n"), std::string::npos);
+    // Its steps name this system's places: the library's backups, the log, how to keep what the
+    // program prints; none of them is another system's.
+    EXPECT_NE(mail.longBody.find("go to the folder /home/u/.local/share/flickmoth/Backup.\n"), std::string::npos);
+    EXPECT_NE(mail.longBody.find("log of its errors in /home/u/.local/share/flickmoth/Logs/Log.txt.\n"), std::string::npos);
+    EXPECT_NE(mail.longBody.find("flickmoth 2> ~/flickmoth-crash.txt\n"), std::string::npos);
+    for (const char* elsewhere : {"iPad", "Photos app", "Files app", "Apple", "Tap ", "Settings app"})
+        EXPECT_EQ(mail.longBody.find(elsewhere), std::string::npos) << elsewhere;
 
     ASSERT_TRUE(mail.mailLink);
     EXPECT_TRUE(mail.mailLink->starts_with("mailto:help@flickmoth.example?subject=Bug%20Report&body=Please%20describe"));

@@ -77,9 +77,12 @@ AnimationEditorViewController::AnimationEditorViewController()
       mLibraryClient(std::make_shared<EditorLibraryClient>(*this)),
       mProjectActions(std::make_shared<EditorProjectActions>(*this)) {}
 
-// The parts go first: nothing reaches the screen through them while it goes. The history is
-// not reset here: its delegate, the history client, is gone already.
+// The active tool ends first, while the history still has its delegate: the step it keeps open
+// (a selection's outline, a crop's rectangle) is kept or dropped there. Then the parts go: nothing
+// reaches the screen through them while it goes. The history is not reset here: its delegate,
+// the history client, is gone already.
 AnimationEditorViewController::~AnimationEditorViewController() {
+    if (mEditor && !mEditor->isDisposed()) mEditor->setEditorActive(false);
     mHistoryClient.reset();
     mBreadCrumbs.reset();
     mServices.reset();
@@ -427,10 +430,16 @@ Status AnimationEditorViewController::saveBeforeLeaving() {
     dismissCoveringScreens();
     if (!mEditor || mClosed) return {};
     endHeldEdits(*mEditor);
+    // The active tool ends as leaving the editor ends it, so that what its last step leaves is
+    // saved and nothing of it is left to write to the history as the screen goes; it comes back
+    // when the save fails and the user may stay.
+    const bool wasActive = mEditor->editor()->active();
+    mEditor->setEditorActive(false);
     mSavingQuietly = true;
     Status saved = mEditor->trySave();
     mSavingQuietly = false;
     if (saved) drawPictureAfterSave();
+    else if (wasActive) mEditor->setEditorActive(true);
     return saved;
 }
 

@@ -100,7 +100,8 @@ public:
 
     // Before the app ends (a quit, the window closed, a signal): what covers the editor goes at
     // once, as the system's dismissal of each screen does (an export screen lets saving on again
-    // and stops its run), the active tool ends what it holds, and the project is saved, then its
+    // and stops its run), the active tool ends what it holds and then ends itself (it is back
+    // after a failed save, where the user may stay), and the project is saved, then its
     // picture drawn at once where the one in memory is older than what was saved (the projects
     // screen shows it, and no refresh can wait for it now). The save's failure, which the caller
     // tells (nothing is shown here); cancelled when saving is off; success when no editor is left

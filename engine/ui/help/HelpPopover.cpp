@@ -1,9 +1,11 @@
 #include "engine/ui/help/HelpPopover.hpp"
 
+#include "engine/core/FileIO.hpp"
 #include "engine/foundation/BundleInfo.hpp"
 #include "engine/foundation/GeometryHelpers.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/NetworkAvailability.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "engine/toolkit/AppUtilities.hpp"
 #include "engine/toolkit/ThemeStyles.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
@@ -32,7 +34,7 @@ std::string helpInfoOrFatal(std::string_view key) {
 }
 
 // The long body's 55 lines, then the device block.
-std::string helpLongBody(const HelpAddresses& a, const std::array<std::string, 4>& device) {
+std::string helpLongBody(const HelpAddresses& a, const HelpDeviceFacts& facts, const std::array<std::string, 4>& block) {
     const std::string& s = a.supportEmail;
     std::string host = a.website;
     if (const size_t scheme = host.find("://"); scheme != std::string::npos) host.erase(0, scheme + 3);
@@ -48,20 +50,20 @@ std::string helpLongBody(const HelpAddresses& a, const std::array<std::string, 4
         "STEPS TO FOLLOW FOR COMMON ISSUES:",
         "",
         "If you are experiencing a crash:",
-        "- Make sure you don't have a beta version of iPadOS installed. Beta versions are unstable, for testing only and not supported by Flickmoth.",
-        "- Make sure your iPad has enough storage space available (more that just a few GB).",
+        "- Make sure you don't run a test (pre-release) version of your operating system. Such versions are unstable, for testing only and not supported by Flickmoth.",
+        "- Make sure the disk of your Flickmoth library has enough storage space available (more than just a few GB).",
         "- Follow these steps to send a crash log with more information to " + s + ":",
-        "1. If you know how to consistently trigger the crash, make the app crash once. This just makes it easier to then find the correct crash log.",
-        "2. Open the iPad Settings app and go to \u201cPrivacy & Security\u201d > \u201cAnalytics & Improvements\u201d",
-        "3. Tap Analytics Data.",
-        "4. Locate the crash log. The log name starts with Flickmoth_<DateTime> for crash reports, or JetsamEvent_<DateTime> for high-memory use crashes.",
-        "5. Select the log from the time of the crash.",
-        "6. Tap the Share icon and send the crash report as a mail attachment to " + s + ".",
+        "1. If you know how to consistently trigger the crash, make the program crash once as in steps 2 and 3. This just makes it easier to then find the correct crash log.",
+        "2. Start Flickmoth from a terminal with: flickmoth 2> ~/flickmoth-crash.txt",
+        "3. Make the program crash, or use it until it ends.",
+        "4. The file flickmoth-crash.txt in your home folder now holds what the program printed, the lines of the crash (starting with \"Fatal error\") among them.",
+        "5. The program also keeps a log of its errors in " + facts.logFile + ".",
+        "6. Send both files as mail attachments to " + s + ".",
         "",
         "",
         "If you want to import the latest backup of a project:",
-        "1. Tap the Import button in the project library.",
-        "2. Go to \"On My iPad > Flickmoth > Backup\".",
+        "1. Click Import on the projects screen.",
+        "2. In the file chooser, go to the folder " + facts.backupFolder + ".",
         "3. Find the folder that starts with the name of your project.",
         "4. Select one of the backups in that folder.",
         "",
@@ -71,20 +73,20 @@ std::string helpLongBody(const HelpAddresses& a, const std::array<std::string, 4
         "- You can export the project file as described here: " + a.website + "/handbook/export/project/",
         "",
         "",
-        "If you select the \"Save Video\" option after exporting and nothing seems to happens:",
-        "- This is a bug of the Photos app that is outside of Flickmoth's control. To work around it, you can do any of the following:",
-        "1. Save the video to the Files app instead (Choose \"Save to Files\" instead of \"Save Video\").",
-        "2. Try to use a lower export resolution for your video. The Photos app has an unknown video resolution limit above which it silently refuses to accept exported videos.",
-        "3. Try exporting the video with the HEVC codec instead of H.264. (On the export screen, choose \u201cMOV\u201d and enable the \"Include Transparency\" option).",
+        "If an exported video does not play in another program:",
+        "- Not every player reads every codec and size a video can be exported in. To work around it, you can do any of the following:",
+        "1. Export the video as MP4 with the H.264 codec, which nearly every player reads.",
+        "2. Try to use a lower export resolution for your video. Some players and web sites refuse videos above a resolution of their own.",
+        "3. Try exporting the video with the HEVC codec instead of H.264. (On the export screen, choose \u201cMOV\u201d and the HEVC codec.)",
         "",
         "",
-        "If you are experiencing delayed brush strokes that catch up to the brush tip after a few seconds when drawing with Apple Pencil and you have an iPad model released in 2024 or later:",
-        "- This is a hardware / iPadOS issue that is outside of Flickmoth's direct control. Here is a list of things you can try with which other users were able to fix this problem on their end:",
-        "- Disconnect Apple Pencil (Forget this Device in the iPad Bluetooth settings) and reconnect it.",
-        "- In the iPad settings app, disable the \u201cAccessibility > Zoom > Zoom\u201d setting if it is enabled.",
-        "- If you are using a case, try to remove it and see if that makes a difference. Some users reported that their case was causing the delay.",
-        "- If you are using a bluetooth mouse or a bluetooth keyboard or any other bluetooth device with your iPad, try to disconnect it from the iPad in the bluetooth settings and try again.",
-        "- If none of the above solve the issue, open the iPad Settings app and go to \"Apps > Flickmoth\" and enable the \"Ignore Touch Estimate Updates\" setting. Feel free to reach out to " + s + " for more information on the trade-offs of enabling this setting.",
+        "If you are experiencing delayed brush strokes that catch up to the brush tip after a few seconds when drawing with a pen tablet:",
+        "- This is often an issue of the tablet, its driver or the desktop, outside of Flickmoth's direct control. Here is a list of things you can try:",
+        "- Disconnect the tablet (unplug it, or remove it in the desktop's Bluetooth settings) and reconnect it.",
+        "- In the desktop's accessibility settings, turn off the screen magnifier (zoom) if it is on.",
+        "- If a screen recorder or a remote desktop runs, stop it and see if that makes a difference.",
+        "- If you are using a bluetooth mouse or a bluetooth keyboard or any other bluetooth device, try to disconnect it in the bluetooth settings and try again.",
+        "- If none of the above solve the issue, feel free to reach out to " + s + " with the model of your tablet and the name of its driver.",
         "",
         "",
         "For more answers to frequently asked questions about Flickmoth, please visit",
@@ -96,7 +98,7 @@ std::string helpLongBody(const HelpAddresses& a, const std::array<std::string, 4
     static_assert(std::size(lines) == 55);
     std::string body;
     for (const std::string& line : lines) body += line + "\n";
-    body += device[0] + "\n" + device[1] + "\n" + device[2] + "\n" + device[3];
+    body += block[0] + "\n" + block[1] + "\n" + block[2] + "\n" + block[3];
     return body;
 }
 
@@ -126,6 +128,8 @@ HelpDeviceFacts HelpDeviceFacts::current() {
     f.displayName = pemlark::displayName(main);
     f.version = pemlark::shortVersion(main);
     f.availableStorage = MathUtils::availableStorageCapacity();
+    f.backupFolder = ProjectPaths::rootBackupDir().parent_path().string();
+    f.logFile = FileIO::logFileURL().string();
     return f;
 }
 
@@ -165,7 +169,7 @@ HelpMail HelpMail::make(const HelpDeviceFacts& facts, const HelpAddresses& addre
     mail.recipient = addresses.supportEmail;
     const std::array<std::string, 4> device = {facts.model, facts.operatingSystem, helpAppLine(facts, addresses),
                                                helpStorageLine(facts.availableStorage)};
-    mail.longBody = helpLongBody(addresses, device);
+    mail.longBody = helpLongBody(addresses, facts, device);
     mail.shortBody =
         "Please describe the issue you are experiencing and use an e-mail address that you check regularly. "
         "(Device Information: " +

@@ -41,6 +41,8 @@ struct HelpDeviceFacts {
     std::string operatingSystem;  // os-release's PRETTY_NAME, a blank, uname -r
     std::optional<std::string> bundleIdentifier, displayName, version;
     int64_t availableStorage = -1;  // bytes; −1 when unknown
+    // Where the mail's steps send the user: the library's folder of backups and the log file.
+    std::string backupFolder, logFile;
 
     static HelpDeviceFacts current();
 };
