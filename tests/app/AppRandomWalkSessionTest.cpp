@@ -9,6 +9,7 @@
 #include "tests/app/AppSessionSupport.hpp"
 
 #include "engine/core/KeyboardShortcut.hpp"
+#include "tests/testkit/MediaFixtures.hpp"
 
 #include <sys/stat.h>
 
@@ -89,8 +90,9 @@ const std::vector<std::string> WALK_PLAIN_KEYS = {"a", "x", "q", "1", "5", "0", 
 // What is typed into a field.
 const std::vector<std::string> WALK_TEXTS = {"12", "7", "480", "0", "-5", "3.5", "walk", "Aa b", "999", "1e3"};
 
-// Views a click must not reach: quitting ends the walk before its end, and a minimised window
-// (no window manager brings it back) takes no more input.
+// Menu rows the walk must not choose, by a click, a drag let go there or Return over the open
+// menu: quitting ends the walk before its end, and a minimised window (no window manager brings
+// it back) takes no more input.
 bool walkLeavesOut(const std::string& id) { return id == "ui/menu/terminate" || id == "ui/menu/minimize"; }
 
 // The desktop's chooser the program started (zenity, as its child), with its arguments.
@@ -99,6 +101,18 @@ struct WalkChooser {
     std::vector<std::string> arguments;
     [[nodiscard]] bool has(std::string_view argument) const {
         return std::find(arguments.begin(), arguments.end(), argument) != arguments.end();
+    }
+    // Whether the chooser shows the file: its filter (--file-filter=, patterns "*.png") names its
+    // extension, or it has none.
+    [[nodiscard]] bool shows(const std::filesystem::path& file) const {
+        for (const std::string& a : arguments) {
+            if (!a.starts_with("--file-filter=")) continue;
+            std::istringstream patterns(a.substr(14));
+            for (std::string pattern; patterns >> pattern;)
+                if (pattern == "*" + file.extension().string()) return true;
+            return false;
+        }
+        return true;
     }
     // The name the chooser was started with (--filename=), without its folder.
     [[nodiscard]] std::string suggestedName() const {
@@ -127,8 +141,8 @@ std::optional<WalkChooser> walkChooserOf(pid_t program) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-            continue;
+        const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+        if (name.empty() || !std::all_of(name.begin(), name.end(), digit)) continue;
         const auto process = walkParentAndName(entry.path());
         if (!process || process->first != program || process->second != "zenity") continue;
         // Its name changes a moment before its arguments show: they are read until they do.
@@ -178,32 +192,63 @@ protected:
     long between(long low, long high) { return low + long(below(size_t(high - low + 1))); }
     template <class T> const T& oneOf(const std::vector<T>& items) { return items[below(items.size())]; }
 
-    // The map once it has held still for more than twice the time the program takes to look at
-    // it again (ten times a second), within a few seconds: a screen still moving (a playing
-    // timeline) is taken as it is then, and the log says so.
+    // The map once the program has found its views at rest three times since it was asked (it
+    // looks twenty times a second and sets the file's time when nothing moves), alike each time.
+    // An animation that moves no view's frame (a fade, a banner's message) is waited out for a
+    // while only: frames that held for 0.6 s are taken. Frames that keep changing (a progress
+    // bar, a playing timeline) are taken as they are after a few seconds, and the log says so;
+    // while they go on changing, after half a second. A busy program looks later, and the walk
+    // waits for it.
     WalkViews settledViews() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+        const auto asked = std::chrono::steady_clock::now();
+        const auto deadline = asked + (mMoving ? std::chrono::milliseconds(500) : std::chrono::milliseconds(3000));
+        mMoving = false;
+        std::error_code ec;
+        auto seen = std::filesystem::last_write_time(uiMap, ec);
         WalkViews last = ui::test::readUiMapInOrder(uiMap);
-        auto still = std::chrono::steady_clock::now();
-        while (true) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
-            WalkViews now = ui::test::readUiMapInOrder(uiMap);
-            const auto at = std::chrono::steady_clock::now();
-            if (now != last || now.empty()) still = at;
-            else if (at - still > std::chrono::milliseconds(230)) return now;
-            last = std::move(now);
-            if (at > deadline) {
+        auto held = asked;
+        for (int alike = 0; alike < 3;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            const auto looked = std::filesystem::last_write_time(uiMap, ec);
+            const auto now = std::chrono::steady_clock::now();
+            if (!ec && looked != seen) {
+                seen = looked;
+                WalkViews views = ui::test::readUiMapInOrder(uiMap);
+                if (views == last && !views.empty()) {
+                    ++alike;
+                } else {
+                    alike = 0;
+                    held = now;
+                }
+                last = std::move(views);
+            }
+            if (!last.empty() && now - held > std::chrono::milliseconds(600)) break;
+            if (now > deadline) {
                 note("(the map did not settle)");
-                return last;
+                mMoving = true;
+                break;
             }
         }
+        return last;
     }
-    // The views a click may reach: shown, inside the window, not left out.
-    static WalkViews clickable(const WalkViews& views) {
+    // The views a click may reach: shown, inside the window, not left out; the rows left out are
+    // kept to be kept clear of.
+    WalkViews clickable(const WalkViews& views) {
         WalkViews shown;
+        mAvoided.clear();
         for (const WalkView& v : views)
-            if (v.second[2] >= 4 && v.second[3] >= 4 && v.second[0] >= 0 && v.second[1] >= 0 && !walkLeavesOut(v.first))
+            if (walkLeavesOut(v.first)) {
+                // A row takes a press across its menu's whole width, its padding too.
+                WindowSession::Frame band{v.second[0], v.second[1] - 4, v.second[2], v.second[3] + 8};
+                for (const auto& [id, list] : views)
+                    if (id.starts_with("ui/menu/menu.") && list[0] <= v.second[0] &&
+                        list[0] + list[2] >= v.second[0] + v.second[2] && list[1] <= v.second[1] &&
+                        list[1] + list[3] >= v.second[1] + v.second[3])
+                        band[0] = list[0], band[2] = list[2];
+                mAvoided.push_back(band);
+            } else if (v.second[2] >= 4 && v.second[3] >= 4 && v.second[0] >= 0 && v.second[1] >= 0) {
                 shown.push_back(v);
+            }
         return shown;
     }
     // A view to click: an alert's button or a menu's row as often as not while one is up (they
@@ -218,14 +263,21 @@ protected:
         }
         return &views[below(views.size())];
     }
-    // A point inside the frame, clear of its edge.
-    graphics::Point pointIn(const WindowSession::Frame& f) {
-        const long x = f[0] + 1 + long(below(size_t(std::max(1L, f[2] - 2))));
-        const long y = f[1] + 1 + long(below(size_t(std::max(1L, f[3] - 2))));
-        return {double(x), double(y)};
+    // A point inside the frame, clear of its edge and of the rows left out; none when a few
+    // draws find none.
+    std::optional<graphics::Point> pointIn(const WindowSession::Frame& f) {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            const long x = f[0] + 1 + long(below(size_t(std::max(1L, f[2] - 2))));
+            const long y = f[1] + 1 + long(below(size_t(std::max(1L, f[3] - 2))));
+            if (std::none_of(mAvoided.begin(), mAvoided.end(), [&](const WindowSession::Frame& a) {
+                    return x >= a[0] && y >= a[1] && x < a[0] + a[2] && y < a[1] + a[3];
+                }))
+                return graphics::Point{double(x), double(y)};
+        }
+        return std::nullopt;
     }
     // A point anywhere in the window, as far as its views reach.
-    graphics::Point pointInWindow(const WalkViews& views) {
+    std::optional<graphics::Point> pointInWindow(const WalkViews& views) {
         long width = 1, height = 1;
         for (const auto& [id, f] : views) width = std::max(width, f[0] + f[2]), height = std::max(height, f[1] + f[3]);
         return pointIn({0, 0, width, height});
@@ -235,11 +287,16 @@ protected:
     // Logs the event and counts it; false (and a failure) when xdotool could not send it.
     bool sent(bool delivered, const std::string& line) {
         ++mEvents;
-        const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - mStarted).count() / 100;
-        mLog.push_back(std::to_string(mEvents) + " " + line + " [" + std::to_string(mShown) + " views, " + std::to_string(tenths / 10) +
-                       "." + std::to_string(tenths % 10) + " s]");
+        log(line);
         if (!delivered) ADD_FAILURE() << "xdotool could not send event " << mEvents << ": " << line << replay();
         return delivered;
+    }
+    // The event's line, with the views it was drawn among and the walk's time.
+    void log(const std::string& line) {
+        const auto elapsed = std::chrono::steady_clock::now() - mStarted;
+        const long tenths = long(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 100);
+        mLog.push_back(std::to_string(mEvents) + " " + line + " [" + std::to_string(mShown) + " views, " +
+                       std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s]");
     }
 
     // What replays the walk.
@@ -260,14 +317,17 @@ protected:
     // file to open, a folder; false when it did not close.
     bool answerChooser(const WalkChooser& chooser) {
         const bool save = chooser.has("--save"), folder = chooser.has("--directory");
-        if (!waitForSaveChooser(display.name())) {
+        // Its window, moved beside the program's.
+        if (test::runShell("DISPLAY=" + display.name() +
+                           " sh -c 'w=$(timeout 30 xdotool search --sync --onlyvisible --class zenity | head -n1) && "
+                           "[ -n \"$w\" ] && xdotool windowmove \"$w\" 200 100 && sleep 0.3'") != 0) {
             ADD_FAILURE() << "the chooser's window did not show" << replay();
             return false;
         }
         std::string commands = "xdotool key --window \"$w\" Escape", line = "chooser cancel";
         const auto typed = [&](const std::filesystem::path& path, bool location) {
             commands = std::string("xdotool key --window \"$w\" ") + (location ? "ctrl+l" : "ctrl+a") +
-                       " && xdotool type --window \"$w\" --delay 20 " + test::shellQuoted(path.string()) +
+                       " && xdotool type --window \"$w\" --delay 10 " + test::shellQuoted(path.string()) +
                        " && xdotool key --window \"$w\" Return";
         };
         if (!chance(0.35)) {
@@ -285,19 +345,30 @@ protected:
                 typed(into, true);
                 line = "chooser folder " + into.string();
             } else {
-                const std::filesystem::path file = oneOf(mInputs);
-                typed(file, true);
-                line = "chooser open " + file.string();
+                // The chooser takes only what its filter shows.
+                std::vector<std::filesystem::path> shown;
+                for (const std::filesystem::path& file : mInputs)
+                    if (chooser.shows(file)) shown.push_back(file);
+                if (!shown.empty()) {
+                    const std::filesystem::path file = oneOf(shown);
+                    typed(file, true);
+                    line = "chooser open " + file.string();
+                }
             }
         }
         line += save ? " (save" : folder ? " (folder" : " (open";
         line += chooser.suggestedName().empty() ? ")" : ", suggested " + chooser.suggestedName() + ")";
-        if (!sent(inSaveChooser(display.name(), commands), line)) return false;
-        // A name the chooser does not take keeps it open: Escape then.
+        ++mEvents;
+        if (!inSaveChooser(display.name(), commands)) line += " (not sent)";
+        log(line);
+        // A name the chooser does not take keeps it open: Escape then (the first one may only
+        // close its location field).
         for (int attempt = 0; attempt < 3; ++attempt) {
-            if (session.waitUntil([&] { return !walkChooserRuns(chooser, mApp->pid()); }, std::chrono::seconds(20))) return true;
-            if (!sent(inSaveChooser(display.name(), "xdotool key --window \"$w\" Escape"), "chooser escape (still open)"))
-                return false;
+            if (session.waitUntil([&] { return !walkChooserRuns(chooser, mApp->pid()); }, std::chrono::seconds(10))) return true;
+            const bool escaped = inSaveChooser(display.name(), "xdotool key --window \"$w\" Escape; sleep 0.3; "
+                                                               "xdotool search --onlyvisible --class zenity >/dev/null && "
+                                                               "xdotool key --window \"$w\" Escape; true");
+            note(escaped ? "(the chooser stayed: Escape)" : "(the chooser stayed and took no Escape)");
         }
         ADD_FAILURE() << "the chooser did not close" << replay();
         return false;
@@ -306,8 +377,9 @@ protected:
     // Clicks, with a key held or twice or with the other button now and then.
     bool clickEvent(const WalkViews& views) {
         const WalkView* view = pickView(views);
-        if (!view) return sent(true, "nothing to click");
-        const graphics::Point at = pointIn(view->second);
+        const auto point = view ? pointIn(view->second) : std::nullopt;
+        if (!point) return sent(true, "nothing to click");
+        const graphics::Point at = *point;
         const size_t how = below(20);
         std::string clicks = " click 1", what = "click";
         if (how == 0) clicks = " click 3", what = "right-click";
@@ -324,10 +396,14 @@ protected:
     bool strokeEvent(const WalkViews& views) {
         const auto canvas = walkFind(views, "editor/canvas");
         if (!canvas || (*canvas)[2] < 20 || (*canvas)[3] < 20) return dragEvent(views, false);
-        graphics::Point from = pointIn(*canvas);
+        const auto start = pointIn(*canvas);
+        if (!start) return sent(true, "nothing to stroke");
+        graphics::Point from = *start;
         std::string commands = WindowSession::pressAt(from), line = "stroke " + walkPointText(from);
         for (long n = between(1, 3); n > 0; --n) {
-            const graphics::Point to = pointIn(*canvas);
+            const auto next = pointIn(*canvas);
+            if (!next) break;
+            const graphics::Point to = *next;
             commands += WindowSession::stepMoves(from, to, 8, 0.01);
             line += " -> " + walkPointText(to);
             from = to;
@@ -337,34 +413,53 @@ protected:
     // From a view to anywhere in the window; a long press first when held.
     bool dragEvent(const WalkViews& views, bool held) {
         const WalkView* view = pickView(views);
-        if (!view) return sent(true, "nothing to drag");
-        const graphics::Point from = pointIn(view->second), to = pointInWindow(views);
+        const auto start = view ? pointIn(view->second) : std::nullopt;
+        // A press on the menu bar opens a menu that a release over its row chooses: such a drag
+        // is let go below where the menus drop.
+        const auto bar = walkFind(views, "ui/menubar");
+        const bool fromTheBar = start && bar && start->y < (*bar)[1] + (*bar)[3];
+        if (fromTheBar) mAvoided.push_back({0, (*bar)[1] + (*bar)[3], (*bar)[2], 150});
+        const auto end = start ? pointInWindow(views) : std::nullopt;
+        if (fromTheBar) mAvoided.pop_back();
+        if (!end) return sent(true, "nothing to drag");
+        const graphics::Point from = *start, to = *end;
         const std::string line = std::string(held ? "long-press drag " : "drag ") + view->first + " " + walkPointText(from) +
                                  " -> " + walkPointText(to);
-        if (held) return sent(holdAndDragInWindow(session, from, to, 0.7), line);
+        // Held past the half second a long press takes.
+        if (held)
+            return sent(session.run(WindowSession::pressAt(from) + " sleep 0.6" + WindowSession::stepMoves(from, to, 8, 0.02) +
+                                    " sleep 0.1 mouseup 1"),
+                        line);
         return sent(session.drag(from, to, 8, 0.01), line);
     }
     bool wheelEvent(const WalkViews& views) {
         const WalkView* view = pickView(views);
-        if (!view) return sent(true, "nothing to scroll");
-        const graphics::Point at = pointIn(view->second);
+        const auto point = view ? pointIn(view->second) : std::nullopt;
+        if (!point) return sent(true, "nothing to scroll");
+        const graphics::Point at = *point;
         const int notches = int(between(1, 3)) * (chance(0.5) ? 1 : -1);
         return sent(session.scroll(at, notches), "wheel " + std::to_string(notches) + " over " + view->first);
     }
     // Clicks a view and types over what it holds, confirmed with Return or not.
     bool textEvent(const WalkViews& views) {
         const WalkView* view = pickView(views);
-        if (!view) return sent(true, "nothing to type into");
-        const graphics::Point at = pointIn(view->second);
+        const auto point = view ? pointIn(view->second) : std::nullopt;
+        if (!point) return sent(true, "nothing to type into");
+        const graphics::Point at = *point;
         const std::string& text = oneOf(WALK_TEXTS);
-        const bool confirm = chance(0.6);
+        const bool confirm = chance(0.6) && mAvoided.empty();
         const std::string commands = "xdotool mousemove --window \"$w\" " + walkPointText(at) +
-                                     " click 1 sleep 0.2 key --window \"$w\" ctrl+a type --window \"$w\" --delay 20 -- " +
+                                     " click 1 sleep 0.1 key --window \"$w\" ctrl+a type --window \"$w\" --delay 10 -- " +
                                      test::shellQuoted(text) + (confirm ? " key --window \"$w\" Return" : "");
         return sent(session.run(commands), "type \"" + text + "\"" + (confirm ? " and Return" : "") + " into " + view->first +
                                                " at " + walkPointText(at));
     }
-    bool keyEvent(const std::string& key, const std::string& kind) { return sent(session.pressKeys(key), kind + " " + key); }
+    bool keyEvent(const std::string& key, const std::string& kind) {
+        // Return over an open menu would choose a row left out: Escape closes it instead.
+        if (!mAvoided.empty() && (key == "Return" || key == "KP_Enter"))
+            return sent(session.pressKeys("Escape"), kind + " Escape (for " + key + " over the menu)");
+        return sent(session.pressKeys(key), kind + " " + key);
+    }
 
     // One event drawn from the seed and the views.
     bool randomEvent(const WalkViews& views) {
@@ -374,7 +469,7 @@ protected:
         if (roll < 62) return keyEvent(oneOf(WALK_PLAIN_KEYS), "key");
         if (roll < 65) return keyEvent("Escape", "key");
         if (roll < 79) return strokeEvent(views);
-        if (roll < 87) return dragEvent(views, false);
+        if (roll < 88) return dragEvent(views, false);
         if (roll < 91) return dragEvent(views, true);
         if (roll < 95) return wheelEvent(views);
         return textEvent(views);
@@ -429,6 +524,22 @@ protected:
         return true;
     }
 
+    // A step from the start screen toward the editor: an alert's first button, the new project's
+    // Create, leaving the choice of projects, a project, the button of a new project; else Escape.
+    bool towardTheEditor(const WalkViews& views) {
+        const auto click = [&](const WalkView& v) {
+            return sent(session.clickCentre(v.second), "click " + v.first + " (toward the editor)");
+        };
+        const bool choosing = walkHas(views, "library/toolbar/editor.delete");
+        for (const std::string prefix : {"ui/alert/button/0", "project_config/create", "library/toolbar/library.select",
+                                         "library/item/", "library/toolbar/general/add"}) {
+            if (prefix == "library/toolbar/library.select" && !choosing) continue;
+            for (const WalkView& v : views)
+                if (prefix.ends_with('/') ? v.first.starts_with(prefix) : v.first == prefix) return click(v);
+        }
+        return keyEvent("Escape", "key");
+    }
+
     // Ends the program by Ctrl+Q, answering what asks meanwhile (a chooser: Cancel; an alert:
     // its second button, Quit Anyway or Discard, else its first), each answer followed by another
     // Ctrl+Q; the exit status.
@@ -458,9 +569,11 @@ protected:
     std::vector<std::string> mLog;
     uint64_t mEvents = 0;
     size_t mShown = 0;  // the views the last event was drawn among
+    bool mMoving = false;  // the last look for a settled map ran out
     std::chrono::steady_clock::time_point mStarted = std::chrono::steady_clock::now();
     AppProcess* mApp = nullptr;
     std::vector<std::string> mShortcuts = walkShortcutKeys();
+    std::vector<WindowSession::Frame> mAvoided;  // the rows left out, as the views last read show them
     std::filesystem::path mChosen;
     std::vector<std::filesystem::path> mInputs;
     int mAnswers = 0;
@@ -486,8 +599,13 @@ TEST_F(AppRandomWalkSession, ASeededWalkOfClicksKeysStrokesAndChooserAnswersEnds
     mChosen = root / "chosen";
     writeOneColourPicture(root / "inputs" / "red.png", 64, 48, {220, 40, 30, 255});
     writeOneColourPicture(root / "inputs" / "wide strip.png", 300, 12, {30, 40, 220, 128});
+    ASSERT_TRUE(testmedia::writeVideo(root / "inputs" / "clip.mov", testmedia::VideoSpec{}).ok());
+    ASSERT_TRUE(testmedia::writeAudio(root / "inputs" / "tone.wav", testmedia::AudioSpec{}).ok());
+    std::ofstream(root / "inputs" / "shape.svg") << "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30'>"
+                                                    "<rect x='5' y='5' width='30' height='20' fill='green'/></svg>\n";
     std::ofstream(root / "inputs" / "notes.txt") << "not a picture\n";
-    mInputs = {root / "inputs" / "red.png", root / "inputs" / "wide strip.png", root / "inputs" / "notes.txt"};
+    for (const char* name : {"red.png", "wide strip.png", "clip.mov", "tone.wav", "shape.svg", "notes.txt"})
+        mInputs.push_back(root / "inputs" / name);
     const std::filesystem::path opened = root / "opened.txt";
     for (const auto& [name, body] : {std::pair{"xdg-open", "printf '%s\\n' \"$1\" >> " + test::shellQuoted(opened.string())},
                                      std::pair{"xdg-mime", std::string("echo mail.desktop")}}) {
@@ -512,9 +630,10 @@ TEST_F(AppRandomWalkSession, ASeededWalkOfClicksKeysStrokesAndChooserAnswersEnds
     ASSERT_TRUE(openFromStartScreen(session, "library/item/" + ProjectPaths::demoProjectId.text())) << "the demo opened";
 
     mStarted = std::chrono::steady_clock::now();
-    // The export and its Cancel come somewhere in the walk's middle, once the editor shows, and
-    // again a little later where they did not come about.
-    uint64_t exportAt = std::min<uint64_t>(between(50, 250), mLength / 2);
+    // The export and its Cancel come early in the walk, once the editor shows, and again a little
+    // later where they did not come about; away from the editor meanwhile, every other step heads
+    // back to it.
+    uint64_t exportAt = std::min<uint64_t>(between(30, 150), mLength / 2);
     bool cancelledAnExport = false;
     auto progressSince = std::chrono::steady_clock::time_point{};
     // A walk that never came to run its export heads for the editor past its length.
@@ -524,11 +643,12 @@ TEST_F(AppRandomWalkSession, ASeededWalkOfClicksKeysStrokesAndChooserAnswersEnds
             ADD_FAILURE() << "the program ended during the walk with status " << app.wait();
             break;
         }
+        // The chooser an event opened starts beside the program while its views settle.
+        const WalkViews views = clickable(settledViews());
         if (const auto chooser = walkChooserOf(app.pid())) {
             answerChooser(*chooser);
             continue;
         }
-        const WalkViews views = clickable(settledViews());
         // Work under way is waited out for a while, as a user watches a progress screen.
         if (walkHas(views, "progress.") && !walkHas(views, "ui/alert/")) {
             const auto now = std::chrono::steady_clock::now();
@@ -537,29 +657,30 @@ TEST_F(AppRandomWalkSession, ASeededWalkOfClicksKeysStrokesAndChooserAnswersEnds
         } else {
             progressSince = {};
         }
-        if (!cancelledAnExport && mEvents >= exportAt && walkHas(views, "editor/canvas") && !walkHas(views, "ui/alert/") &&
-            !walkHas(views, "progress.")) {
-            cancelledAnExport = exportAndCancel(views);
-            if (!cancelledAnExport) exportAt = mEvents + 10;
-            continue;
-        }
-        if (mEvents >= mLength) {
-            if (const auto item = walkFind(views, "library/item/")) sent(session.clickCentre(*item), "click a project (for the export)");
-            else keyEvent("Escape", "key");
-            exportAt = mEvents;
-            continue;
-        }
+        const bool due = !cancelledAnExport && mEvents >= exportAt;
         mShown = views.size();
+        if (due && walkHas(views, "editor/canvas")) {
+            if (!walkHas(views, "ui/alert/") && !walkHas(views, "progress.")) {
+                cancelledAnExport = exportAndCancel(views);
+                if (!cancelledAnExport) exportAt = mEvents + 10;
+                continue;
+            }
+        } else if (due && (mEvents >= mLength || chance(0.5))) {
+            towardTheEditor(views);
+            continue;
+        }
         randomEvent(views);
     }
     const auto walked = std::chrono::steady_clock::now();
     if (HasFailure() && app.running()) screenshot("random-walk-failed");
     if (!HasFailure()) {
-        if (mLength >= WALK_DEFAULT_EVENTS) EXPECT_TRUE(cancelledAnExport) << "the walk started an export and cancelled it";
+        if (mLength >= WALK_DEFAULT_EVENTS) {
+            EXPECT_TRUE(cancelledAnExport) << "the walk started an export and cancelled it";
+        }
         EXPECT_EQ(quit(), 0) << "the exit status after Ctrl+Q";
     }
-    std::cout << "walk: " << mEvents << " events in " << std::chrono::duration_cast<std::chrono::seconds>(walked - mStarted).count()
-              << " s" << std::endl;
+    std::cout << "walk: " << mEvents << " events in "
+              << std::chrono::duration_cast<std::chrono::seconds>(walked - mStarted).count() << " s" << std::endl;
     std::ofstream(screenDir() / "random-walk-events.txt") << eventLog();
     for (const char* fault : {"Fatal error", "AddressSanitizer", "runtime error:"}) {
         EXPECT_EQ(app.standardError().find(fault), std::string::npos) << fault;
