@@ -251,17 +251,26 @@ protected:
             }
         return shown;
     }
-    // A view to click: an alert's button or a menu's row as often as not while one is up (they
-    // hold the input), else any.
+    // A view to click: an alert's button as often as not while one is up (it holds the input), a
+    // menu's row one time in three while one is open; else any, the menu bar's titles (always
+    // there, over every screen) a quarter as often as the screen's own views.
     const WalkView* pickView(const WalkViews& views) {
         if (views.empty()) return nullptr;
-        for (const char* front : {"ui/alert/button/", "ui/menu/"}) {
+        for (const auto& [front, share] : {std::pair{"ui/alert/button/", 0.5}, std::pair{"ui/menu/", 0.35}}) {
             std::vector<const WalkView*> over;
             for (const WalkView& v : views)
                 if (v.first.starts_with(front)) over.push_back(&v);
-            if (!over.empty() && chance(0.5)) return over[below(over.size())];
+            if (!over.empty() && chance(share)) return over[below(over.size())];
         }
-        return &views[below(views.size())];
+        const auto weight = [](const WalkView& v) -> size_t { return v.first.starts_with("ui/menubar") ? 1 : 4; };
+        size_t total = 0;
+        for (const WalkView& v : views) total += weight(v);
+        size_t at = below(total);
+        for (const WalkView& v : views) {
+            if (at < weight(v)) return &v;
+            at -= weight(v);
+        }
+        return &views.back();
     }
     // A point inside the frame, clear of its edge and of the rows left out; none when a few
     // draws find none.
@@ -325,10 +334,13 @@ protected:
             return false;
         }
         std::string commands = "xdotool key --window \"$w\" Escape", line = "chooser cancel";
+        // The path typed whole: into the name field over the name it holds, or into the location
+        // field Ctrl+L opens (it shows a moment later); Return once the field's completion has
+        // caught up.
         const auto typed = [&](const std::filesystem::path& path, bool location) {
-            commands = std::string("xdotool key --window \"$w\" ") + (location ? "ctrl+l" : "ctrl+a") +
+            commands = std::string("xdotool key --window \"$w\" ") + (location ? "ctrl+l sleep 0.3" : "ctrl+a") +
                        " && xdotool type --window \"$w\" --delay 10 " + test::shellQuoted(path.string()) +
-                       " && xdotool key --window \"$w\" Return";
+                       " && sleep 0.3 && xdotool key --window \"$w\" Return";
         };
         if (!chance(0.35)) {
             // A folder of its own for each answer: a name saved under never asks to be replaced.
