@@ -693,7 +693,9 @@ TEST_F(AppRandomWalkSession, ASeededWalkOfClicksKeysStrokesAndChooserAnswersEnds
     }
     std::cout << "walk: " << mEvents << " events in "
               << std::chrono::duration_cast<std::chrono::seconds>(walked - mStarted).count() << " s" << std::endl;
+    // Kept beside the screenshots for a look after the run.
     std::ofstream(screenDir() / "random-walk-events.txt") << eventLog();
+    std::ofstream(screenDir() / "random-walk-output.txt") << app.standardOutput() << walkWithoutChooserNoise(app.standardError());
     for (const char* fault : {"Fatal error", "AddressSanitizer", "runtime error:"}) {
         EXPECT_EQ(app.standardError().find(fault), std::string::npos) << fault;
         EXPECT_EQ(app.standardOutput().find(fault), std::string::npos) << fault;
