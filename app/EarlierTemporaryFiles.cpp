@@ -37,6 +37,9 @@ std::optional<std::vector<std::filesystem::path>> listenedSockets() {
         std::string path;
         std::getline(fields, path);
         if (path.size() < 2 || path[0] != ' ' || path[1] != '/') continue;  // unnamed or abstract
+        // A path through /proc/self is the binding process's own view of its folder: a socket of
+        // a version whose path was too long for an address. Earlier versions bound real paths.
+        if (path.starts_with(" /proc/")) continue;
         if ((std::strtoul(flags.c_str(), nullptr, 16) & LISTENING) == 0) continue;
         paths.emplace_back(path.substr(1));
     }

@@ -1,6 +1,9 @@
 #include "app/SingleInstance.hpp"
 
+#include "app/LocalSocket.hpp"
+
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -9,23 +12,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace pemlark {
 namespace {
 
 Error systemError(const std::string& what) { return Error(ErrorCode::io, what + ": " + std::strerror(errno)); }
-
-Result<sockaddr_un> socketAddress(const std::filesystem::path& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string text = path.string();
-    if (text.size() >= sizeof(address.sun_path))
-        return Error(ErrorCode::invalid, "The socket path " + text + " is too long");
-    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
-    return address;
-}
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -68,17 +60,13 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(const std::filesys
 
 Status SingleInstance::openHandOver(const std::filesystem::path& socketPath) {
     if (mSocketFd >= 0) return Error(ErrorCode::invalid, "The hand-over socket is open already");
-    const Result<sockaddr_un> address = socketAddress(socketPath);
-    if (!address) return address.error();
     // The lock is ours: a socket file left there is a dead process's.
     ::unlink(socketPath.c_str());
-    const int socketFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (socketFd < 0 || ::bind(socketFd, reinterpret_cast<const sockaddr*>(&*address), sizeof(sockaddr_un)) != 0 ||
-        ::listen(socketFd, 8) != 0) {
-        Error error = systemError("Could not listen on " + socketPath.string());
-        if (socketFd >= 0) ::close(socketFd);
-        return error;
-    }
+    const Result<int> listening = listenOnLocalSocket(socketPath, 8);
+    if (!listening)
+        return listening.error().reworded(listening.error().code,
+                                          "Could not listen on " + socketPath.string() + ": " + listening.error().message);
+    const int socketFd = *listening;
     // The path with its terminator: a record cut short is no record.
     const std::string record = socketPath.string() + '\0';
     if (::pwrite(mLockFd, record.data(), record.size(), 0) != ssize_t(record.size())) {
@@ -96,7 +84,8 @@ Status SingleInstance::openHandOver(const std::filesystem::path& socketPath) {
 std::optional<std::filesystem::path> SingleInstance::recordedSocket(const std::filesystem::path& lockFile) {
     const int fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return std::nullopt;
-    char buffer[sizeof(sockaddr_un::sun_path) + 1];
+    // A path with its terminator; a longer record is no path's.
+    char buffer[PATH_MAX];
     const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
     ::close(fd);
     if (n <= 0) return std::nullopt;
@@ -144,18 +133,11 @@ void SingleInstance::run() {
 
 Status SingleInstance::handOver(const std::filesystem::path& socketPath,
                                 const std::vector<std::filesystem::path>& files) {
-    const Result<sockaddr_un> found = socketAddress(socketPath);
-    if (!found) return found.error();
-    const sockaddr_un& address = *found;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return systemError("Could not make a socket");
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        const int reason = errno;
-        Error error = systemError("Could not reach the running Flickmoth at " + socketPath.string());
-        error.libraryCode = reason;
-        ::close(fd);
-        return error;
-    }
+    const Result<int> connected = connectToLocalSocket(socketPath);
+    if (!connected)
+        return connected.error().reworded(ErrorCode::io, "Could not reach the running Flickmoth at " + socketPath.string() +
+                                                             ": " + connected.error().message);
+    const int fd = *connected;
     // The path may come from the lock file: the files' names go only to a program of this user.
     ucred peer{};
     socklen_t length = sizeof peer;

@@ -3,8 +3,8 @@
 // listens on a UNIX socket in the user's private temporary folder and records the socket's path in
 // the lock file; a later launch finds the lock taken and hands its files over that socket instead
 // of starting, whatever temporary folder it would take itself. Connections from another user are
-// refused (the peer's credentials are checked on both ends). The listening thread sleeps in
-// accept().
+// refused (the peer's credentials are checked on both ends). The socket's path may be of any
+// length (LocalSocket). The listening thread sleeps in accept().
 #include "platform/foundation/Result.hpp"
 
 #include <atomic>
@@ -45,8 +45,8 @@ public:
     [[nodiscard]] static bool isHeld(const std::filesystem::path& lockFile);
 
     // Hands the files to the process that holds the lock: on the socket it recorded, else on the
-    // fallback's (where this launch would listen itself, as an earlier version did; asked for once,
-    // when first needed). A holder that listens on neither yet (it took the lock a moment ago) is
+    // fallback's (where an earlier version, which recorded none, listened; asked for once, when
+    // first needed). A holder that listens on neither yet (it took the lock a moment ago) is
     // tried again a step at a time while it holds the lock, up to the wait's limit; the error says
     // why the last try failed.
     static Status handOverToHolder(const std::filesystem::path& lockFile,

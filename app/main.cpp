@@ -8,6 +8,7 @@
 #include "engine/ui/debug/Playgrounds.hpp"
 #include "engine/core/ExternalSettings.hpp"
 #include "engine/core/FileIO.hpp"
+#include "engine/foundation/ThreadPool.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/ProcessTemporaryFolder.hpp"
 #include "platform/foundation/UserDirectories.hpp"
@@ -16,6 +17,7 @@
 #include "platform/ui/window/Scene.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -47,16 +49,31 @@ sigset_t quitSignals() {
     return set;
 }
 
-// The instance's socket for this library: in the user's private temporary folder that every run
-// shares (a later launch on the same folders finds it there; one on others, by the lock file's
-// record), named by the documents folder, so that two libraries run side by side. The error when
-// no such folder could be made.
-Result<std::filesystem::path> handOverSocket(const std::filesystem::path& documents) {
-    if (const Status& made = ProcessTemporaryFolder::status(); !made) return made.error();
+// The name of the instance's socket for this library, by the documents folder, so that two
+// libraries run side by side.
+std::string socketName(const std::filesystem::path& documents) {
     const size_t hash = std::hash<std::string>{}(documents.lexically_normal().string());
     char name[40];
     std::snprintf(name, sizeof name, "instance-%016zx.sock", hash);
-    return FileIO::temporaryRootDir() / name;
+    return name;
+}
+
+// Where this run listens for the files of later launches (a later launch finds it by the lock
+// file's record): in the program's folder of the desktop's runtime folder, its place for sockets,
+// else in the private temporary folder every run shares. The error when there is neither.
+Result<std::filesystem::path> handOverSocket(const std::filesystem::path& documents) {
+    if (const std::optional<UserTemporaryPlace> runtime = userRuntimePlace(ProcessTemporaryFolder::PROGRAM_NAME))
+        if (const Result<std::filesystem::path> folder = userTemporaryDirectory(*runtime, true))
+            return *folder / socketName(documents);
+    if (const Status& made = ProcessTemporaryFolder::status(); !made) return made.error();
+    return FileIO::temporaryRootDir() / socketName(documents);
+}
+
+// Where an earlier version, which recorded no socket in the lock file, listened: in the private
+// temporary folder every run shares.
+Result<std::filesystem::path> earlierHandOverSocket(const std::filesystem::path& documents) {
+    if (const Status& made = ProcessTemporaryFolder::status(); !made) return made.error();
+    return FileIO::temporaryRootDir() / socketName(documents);
 }
 
 // What the window says when the files of later launches cannot reach this run.
@@ -127,15 +144,15 @@ int main(int argc, char** argv) {
         // Another Flickmoth runs on this library: it opens the files.
         // It may have taken the lock a moment ago and not yet listen: the hand-over waits for it.
         if (const Status sent = SingleInstance::handOverToHolder(
-                lockFile, [&] { return handOverSocket(documents); }, files); !sent) {
+                lockFile, [&] { return earlierHandOverSocket(documents); }, files); !sent) {
             std::fprintf(stderr, "flickmoth: %s\n", sent.error().message.c_str());
             return 1;
         }
         return 0;
     }
 
-    // This run's temporary folders, made now that it is the library's one instance, and its socket
-    // in them, which a later launch may be looking for already; then the folders of runs that have
+    // This run's socket, which a later launch may be looking for already, and its temporary
+    // folders, made now that it is the library's one instance; then the folders of runs that have
     // ended go, and what earlier versions left in the shared folder once none of them runs.
     // Without a folder for the socket the program runs alone and says so.
     const Result<std::filesystem::path> socket = handOverSocket(documents);
@@ -199,10 +216,17 @@ int main(int argc, char** argv) {
     if (const std::optional<graphics::Rect> frame = window->frame())
         if (const Status saved = saveWindowFrame(*frame, windowFrameURL()); !saved)
             std::fprintf(stderr, "flickmoth: the window's place was not kept: %s\n", saved.error().message.c_str());
-    // Everything was saved as the scene disconnected; the engine goes before the statics.
+    // Everything was saved as the scene disconnected; the engine goes before the statics, with the
+    // scene's delegate, whose window's screens hold it too.
     opened->reset();
     instance->reset();
     ui::Application::setDelegate(nullptr);
+    options.sceneDelegate.reset();
+    sceneDelegate.reset();
     app->engine.reset();
+    // The streaming workers of the engine's resources finish their tasks before the statics go:
+    // a task may drop the last owner of something that reaches them.
+    if (!ThreadPool::waitForWorkersToLeave(std::chrono::seconds(10)))
+        std::fputs("flickmoth: background work was still running as the program ended\n", stderr);
     return 0;
 }

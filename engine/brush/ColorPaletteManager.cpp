@@ -226,7 +226,7 @@ ColorPaletteHandle ColorPaletteManager::addUncapturedPalette(std::shared_ptr<Col
     }
     {
         ResourceManager::MapLock lock(resources);
-        resources.insertAndCapture(palette);
+        resources.insertAndCaptureAssumingLock(lock, palette);
     }
     const ColorPaletteHandle handle = palette->handle();
     library.palettes.insert(library.palettes.begin(), handle);

@@ -314,6 +314,15 @@ void Canvas::renderFrame() {
     }
 }
 
+void Canvas::waitForSubmittedFrames() {
+    const auto engine = mEngine.lock();
+    if (!engine) return;
+    Renderer& renderer = *engine->renderer();
+    // Encoded and committed first, then completed.
+    Threads::sync(renderer.executionQueue(), [] {});
+    renderer.waitForLastCommandBuffer();
+}
+
 void Canvas::flush() {
     const auto engine = mEngine.lock();
     if (!engine) fatalError("Canvas::flush: the engine is gone");

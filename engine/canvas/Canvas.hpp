@@ -169,6 +169,9 @@ public:
     void debug_disableTimersForBenchmark();
     // Executes what is queued in the render queue now, into the render target, and waits.
     void flush();
+    // Waits until every frame submitted so far has been drawn: the render targets hold the last
+    // one until the main thread submits another, and may be read back until then.
+    void waitForSubmittedFrames();
     // One frame.
     void renderFrame();
 

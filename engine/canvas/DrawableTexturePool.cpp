@@ -45,7 +45,7 @@ std::shared_ptr<Texture> DrawableTexturePool::texture(const ui::Drawable& drawab
         wrapper = std::make_shared<Texture>(GUID(), std::move(gpuTexture));
         wrapper->setReleasePolicy(ResourceReleasePolicy::destroyImmediate);
         const ResourceManager::MapLock lock(resourceManager);
-        resourceManager.insertAndCapture(wrapper);
+        resourceManager.insertAndCaptureAssumingLock(lock, wrapper);
     }
     inUseTextures.push_back(wrapper);
     return wrapper;

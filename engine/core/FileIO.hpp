@@ -47,8 +47,9 @@ namespace pemlark::FileIO {
 [[nodiscard]] std::string appSupportFolderName(const std::optional<std::string>& bundleIdentifier);
 // The per-user temporary folder every running program shares (ProcessTemporaryFolder::sharedParent:
 // "flickmoth-<uid>" in $TMPDIR, else in $XDG_RUNTIME_DIR, else in the cache folder), made on first
-// use: it holds each program's own folder and the hand-over sockets. When every one is refused
-// (another user's, a link, open to others, unusable), a new private one for the run.
+// use: it holds each program's own folder, and the hand-over sockets where no runtime folder
+// holds them (an earlier version's always). When every one is refused (another user's, a link,
+// open to others, unusable), a new private one for the run.
 [[nodiscard]] const std::filesystem::path& temporaryRootDir();
 // This process's own temporary folder (a ProcessTemporaryFolder in temporaryRootDir), made with it;
 // on first use here the folders of programs that have ended are removed. Removed when the process

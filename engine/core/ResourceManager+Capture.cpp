@@ -54,10 +54,15 @@ ResourceManager::Tasks ResourceManager::releaseHeld(const GUID& id) {
     fatalError("ResourceReleasePolicy without a case");
 }
 
-void ResourceManager::insertAndCapture(const std::shared_ptr<Resource>& resource) {
+void ResourceManager::insertAndCaptureHeld(const std::shared_ptr<Resource>& resource) {
     precondition(resource != nullptr, "ResourceManager::insertAndCapture: no resource");
     mCachedResources[resource->id()] = CachedResource{resource, Date::now()};
     captureHeld(resource->id());
+}
+
+void ResourceManager::insertAndCapture(const std::shared_ptr<Resource>& resource) {
+    MapLock lock(*this);
+    insertAndCaptureHeld(resource);
 }
 
 void ResourceManager::removeLoadedResource(const Resource& resource) {

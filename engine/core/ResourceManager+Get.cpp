@@ -129,7 +129,7 @@ std::shared_ptr<Resource> ResourceManager::loadNew(const ResourceHandlePtr& hand
             precondition(partial->resource && partial->task, "ResourceLoader::createPartial: no resource or no task");
             const std::shared_ptr<ResourceLoadingTask> task = partial->task;
             mCachedResources[id] = CachedResource{partial->resource, Date::now()};
-            insertAndCapture(partial->resource);  // held for the task until it completes
+            insertAndCaptureHeld(partial->resource);  // held for the task until it completes
             if (!async) captureHeld(id);
             task->setDependentResourceId(dependentId);
             task->setReservedMemoryForLoading(reservation.reservedMemoryAmountForLoadingOnly);

@@ -224,10 +224,13 @@ public:
         checkHeld(held);
         return releaseHeld(id);
     }
-    // Files a resource the caller just made in the cache and captures it once.
+    // Files a resource the caller just made in the cache and captures it once; takes both map
+    // locks.
     void insertAndCapture(const std::shared_ptr<Resource>& resource);
-    // Removes the id from the cache or, when not cached, from the captured map.
-    void removeLoadedResource(const Resource& resource);
+    void insertAndCaptureAssumingLock(const StreamingLock& held, const std::shared_ptr<Resource>& resource) {
+        checkHeld(held);
+        insertAndCaptureHeld(resource);
+    }
 
     // Public capture and release (take both map locks).
     void capture(const Resource& resource);
@@ -418,6 +421,9 @@ private:
     // its operations document.
     void captureHeld(const GUID& id);
     Tasks releaseHeld(const GUID& id);
+    void insertAndCaptureHeld(const std::shared_ptr<Resource>& resource);
+    // Removes the id from the cache or, when not cached, from the captured map.
+    void removeLoadedResource(const Resource& resource);
     std::shared_ptr<Resource> getAndCaptureLoadedHeld(const ResourceHandle& handle);
     std::shared_ptr<Resource> getAndCaptureHeld(const ResourceHandlePtr& handle, bool async, Progress* progress);
     void cancelOutdatedLoadingTasksHeld();

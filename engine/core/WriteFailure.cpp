@@ -1,10 +1,14 @@
 #include "engine/core/WriteFailure.hpp"
 
+#include "engine/core/FileIO.hpp"
 #include "engine/foundation/Localization.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 namespace pemlark {
 namespace {
@@ -39,13 +43,63 @@ std::string filledIn(const std::string& format, std::initializer_list<std::strin
     return text.append(format, from, std::string::npos);
 }
 
-std::string folderText(const std::filesystem::path& folder) {
+// The folder's path as text, without the separators it may end with.
+std::string withoutTrailingSeparators(const std::filesystem::path& folder) {
     std::string text = folder.string();
     while (text.size() > 1 && text.back() == '/') text.pop_back();
     return text;
 }
 
+// The program's own work and temporary folders.
+std::vector<std::string> workFolders() {
+    return {withoutTrailingSeparators(FileIO::workDir()), withoutTrailingSeparators(FileIO::tempDir())};
+}
+
+// Where in the text the first path into one of the folders starts, and its length (up to the next
+// ": " or the end); npos when it names none.
+std::pair<size_t, size_t> firstWorkPath(std::string_view text, const std::vector<std::string>& folders) {
+    size_t start = std::string_view::npos;
+    for (const std::string& folder : folders) {
+        for (size_t at = text.find(folder); at != std::string_view::npos; at = text.find(folder, at + 1)) {
+            const size_t after = at + folder.size();
+            // The folder itself or a path below it, not a longer name beside it.
+            if (after < text.size() && text[after] != '/' && text[after] != ':' && text[after] != ' ') continue;
+            start = std::min(start, at);
+            break;
+        }
+    }
+    if (start == std::string_view::npos) return {start, 0};
+    const size_t colon = text.find(": ", start);
+    return {start, (colon == std::string_view::npos ? text.size() : colon) - start};
+}
+
 }  // namespace
+
+bool isWorkPath(const std::filesystem::path& path) {
+    const std::string text = withoutTrailingSeparators(path);
+    for (const std::string& folder : workFolders())
+        if (text == folder || text.starts_with(folder + "/")) return true;
+    return false;
+}
+
+std::string withoutWorkPaths(std::string_view text) {
+    const std::vector<std::string> folders = workFolders();
+    std::string rest(text);
+    for (;;) {
+        const auto [at, length] = firstWorkPath(rest, folders);
+        if (at == std::string::npos) break;
+        size_t from = at, to = at + length;
+        const bool clause = from == 0 || (from >= 2 && rest.compare(from - 2, 2, ": ") == 0);
+        // A clause of its own goes with the joiner after it, else with the one before it; a path
+        // inside a clause ("cannot write <path>: …") with the blank before it.
+        if (!clause) from -= rest[from - 1] == ' ' ? 1 : 0;
+        else if (rest.compare(to, 2, ": ") == 0) to += 2;
+        else if (from >= 2) from -= 2;
+        rest.erase(from, to - from);
+    }
+    while (!rest.empty() && rest.back() == ' ') rest.pop_back();
+    return rest;
+}
 
 int systemCause(const Error& error) {
     if (error.code == ErrorCode::notEnoughSpace) return ENOSPC;
@@ -86,9 +140,13 @@ bool isRefusedWrite(const Error& error) {
 }
 
 std::string folderWriteFailureSentence(int cause, const std::filesystem::path& folder, std::string_view what) {
-    if (cause == ENOSPC || cause == EDQUOT)
-        return filledIn(localized("alert.error.write_failed.no_room"), {folderText(folder), what});
-    return filledIn(localized("alert.error.write_failed.refused"), {folderText(folder), std::strerror(cause), what});
+    const bool full = cause == ENOSPC || cause == EDQUOT;
+    if (isWorkPath(folder)) {
+        if (full) return filledIn(localized("alert.error.write_failed.no_room_on_disk"), {what});
+        return filledIn(localized("alert.error.write_failed.refused_on_disk"), {std::strerror(cause), what});
+    }
+    if (full) return filledIn(localized("alert.error.write_failed.no_room"), {withoutTrailingSeparators(folder), what});
+    return filledIn(localized("alert.error.write_failed.refused"), {withoutTrailingSeparators(folder), std::strerror(cause), what});
 }
 
 Error writeFailure(ErrorCode code, std::string message, const Error& cause, const std::filesystem::path& folder,

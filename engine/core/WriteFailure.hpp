@@ -2,7 +2,8 @@
 // A write the system refused, told to the user in one sentence, cause first: which folder is full
 // or cannot be written, with the system's reason. The file layers, the databases and the media
 // writers put the system's words last in their errors ("cannot write …: No space left on
-// device"); the sentence names the folder the caller wrote into. Any thread.
+// device"); the sentence names the folder the caller wrote into, unless it is one of the
+// program's own work (what the user is told never names the program's work files). Any thread.
 #include "platform/foundation/Result.hpp"
 
 #include <filesystem>
@@ -28,9 +29,18 @@ namespace pemlark {
 // writer (writeFailed), since a reader meets those too.
 [[nodiscard]] bool isRefusedWrite(const Error& error);
 
+// Whether the path lies in the program's own work or temporary folder (FileIO::workDir,
+// FileIO::tempDir).
+[[nodiscard]] bool isWorkPath(const std::filesystem::path& path);
+// The text with every path into those folders taken out: a path that is a clause of its own
+// with the ": " that joined it to the rest, one inside a clause with the blank before it. Such a
+// path runs up to the next ": ", or to the end of the text.
+[[nodiscard]] std::string withoutWorkPaths(std::string_view text);
+
 // "There is no room left in <folder>: <what> could not be written." for a full disk (ENOSPC,
 // EDQUOT); "The folder <folder> cannot be written (<reason>): <what> could not be written." for
-// any other cause. what is a localized noun phrase ("the movie").
+// any other cause; a folder of the program's work (isWorkPath) is told as the disk. what is a
+// localized noun phrase ("the movie").
 [[nodiscard]] std::string folderWriteFailureSentence(int cause, const std::filesystem::path& folder, std::string_view what);
 
 // A failed write as its caller words it (code and message), told to the user by the sentence above

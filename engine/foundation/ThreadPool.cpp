@@ -12,7 +12,32 @@ namespace {
 constexpr size_t BATCH_SPREAD = 2;
 constexpr size_t MAX_BATCH = 64;
 
+// The workers of every pool, counted from their start until their last step. Never destroyed: a
+// worker of a cancelled pool may leave while the process's static objects go.
+struct Workers {
+    std::mutex mutex;
+    std::condition_variable left;
+    int64_t running = 0;  // guarded by mutex
+};
+
+Workers& workers() {
+    static Workers* const all = new Workers;
+    return *all;
+}
+
 }  // namespace
+
+bool ThreadPool::waitForWorkersToLeave(std::chrono::milliseconds limit) {
+    Workers& all = workers();
+    std::unique_lock lock(all.mutex);
+    return all.left.wait_for(lock, limit, [&] { return all.running == 0; });
+}
+
+int64_t ThreadPool::workersInProcess() {
+    Workers& all = workers();
+    std::lock_guard lock(all.mutex);
+    return all.running;
+}
 
 std::shared_ptr<ThreadPool> ThreadPool::make(int64_t threadCount, double priority, dispatch::QoS qos) {
     precondition(threadCount >= 0, "ThreadPool: negative thread count");
@@ -20,8 +45,13 @@ std::shared_ptr<ThreadPool> ThreadPool::make(int64_t threadCount, double priorit
     std::lock_guard lock(pool->mMutex);
     pool->mThreads.reserve(static_cast<size_t>(threadCount));
     pool->mWorkerCount = static_cast<size_t>(threadCount);
-    for (int64_t i = 0; i < threadCount; ++i)
+    for (int64_t i = 0; i < threadCount; ++i) {
+        {
+            std::lock_guard counted(workers().mutex);
+            ++workers().running;
+        }
         pool->mThreads.emplace_back(workerLoop, std::weak_ptr<ThreadPool>(pool), priority, qos);
+    }
     return pool;
 }
 
@@ -60,6 +90,14 @@ void ThreadPool::cancel() {
 }
 
 void ThreadPool::workerLoop(std::weak_ptr<ThreadPool> weakPool, double priority, dispatch::QoS qos) {
+    // Counted out as the last step, once the tasks and the pool have been let go.
+    struct Leaving {
+        ~Leaving() {
+            Workers& all = workers();
+            std::lock_guard lock(all.mutex);
+            if (--all.running == 0) all.left.notify_all();
+        }
+    } leaving;
     dispatch::setCurrentThreadQoS(qos, priority);
     if (auto pool = weakPool.lock()) pool->mLooking.fetch_add(1, std::memory_order_release);
     std::vector<Task> batch;  // the tasks taken at once, oldest first

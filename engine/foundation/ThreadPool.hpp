@@ -7,9 +7,12 @@
 // tasks than there are workers about to look at it, so a stream of short tasks is taken by the
 // few workers it keeps busy instead of every worker contending for the queue. A worker facing a
 // long queue takes a small share of it in one go and starts those tasks in their order.
+// Cancelled workers are not joined (a pool may be dropped by its own task): the process waits for
+// them with waitForWorkersToLeave() before its static objects go.
 #include "platform/dispatch/Dispatch.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -39,6 +42,13 @@ public:
     // Stops the pool for good: idle workers leave at once, busy ones after their task. A worker
     // already past its cancel check may still run the task at the head; the rest never run.
     void cancel();
+
+    // Waits until no worker of any pool is left, or the limit has passed (false then): the
+    // workers of cancelled pools finish their tasks, which may drop the last owner of an object
+    // that reaches static objects. An idle worker of a pool not cancelled never leaves.
+    static bool waitForWorkersToLeave(std::chrono::milliseconds limit);
+    // Workers started and not yet left, of every pool.
+    [[nodiscard]] static int64_t workersInProcess();
 
 private:
     static void workerLoop(std::weak_ptr<ThreadPool> pool, double priority, dispatch::QoS qos);

@@ -53,7 +53,7 @@ std::shared_ptr<BufferHeap> getAndCaptureHeap(ResourceManager& manager, const Bu
     if (!memory)
         fatalError("Failed to allocate heap!");
     std::shared_ptr<BufferHeap> heap = loader->create(*memory);
-    manager.insertAndCapture(heap);
+    manager.insertAndCaptureAssumingLock(lock, heap);
     return heap;
 }
 

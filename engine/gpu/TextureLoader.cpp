@@ -145,7 +145,7 @@ std::shared_ptr<Texture> getAndCaptureTexture(ResourceManager& manager, const Te
         [&] { return pool.tryReuseMemory(descriptor, cgContextCacheKey); }, [&] { return pool.reserve(descriptor); });
     if (!memory) fatalError("Failed to allocate texture!");
     std::shared_ptr<Texture> texture = loader->create(descriptor, *memory, std::move(newId));
-    manager.insertAndCapture(texture);
+    manager.insertAndCaptureAssumingLock(lock, texture);
     return texture;
 }
 

@@ -192,8 +192,8 @@ private:
             return false;
         }
         {
-            std::lock_guard lock(manager->resourceMapLockForStreamingTask());
-            manager->insertAndCapture(texture);
+            const ResourceManager::StreamingLock lock(*manager);
+            manager->insertAndCaptureAssumingLock(lock, texture);
         }
         // Published together with the status unless the task was cancelled meanwhile.
         const bool cancelled = mContext.isCancelled->update([&](bool& c) {

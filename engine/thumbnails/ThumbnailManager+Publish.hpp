@@ -198,7 +198,7 @@ std::shared_ptr<Thumb> ThumbnailManager::createThumbnailResource(ResourceManager
         if (!reservation.success) return nullptr;
     }
     auto thumbnail = std::make_shared<Thumb>(handle);
-    resources.insertAndCapture(thumbnail);
+    resources.insertAndCaptureAssumingLock(lock, thumbnail);
     return thumbnail;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/toolkit/AppUtilities.hpp"
 
 #include "platform/system/DeviceInfo.hpp"
+#include "platform/system/Environment.hpp"
 #include "platform/ui/window/Application.hpp"
 #include "platform/ui/window/Scene.hpp"
 #include "platform/ui/window/Window.hpp"

@@ -82,13 +82,19 @@ std::optional<std::filesystem::path> userMediaDirectory(UserMediaDirectory kind)
     return folder;
 }
 
+std::optional<UserTemporaryPlace> userRuntimePlace(std::string_view name) {
+    if (!absoluteVariable("PEMLARK_HOME").empty()) return std::nullopt;
+    std::filesystem::path runtime = absoluteVariable("XDG_RUNTIME_DIR");
+    if (runtime.empty()) return std::nullopt;
+    return UserTemporaryPlace{runtime / (std::string(name) + "-" + std::to_string(::geteuid())), false};
+}
+
 std::vector<UserTemporaryPlace> userTemporaryPlaces(std::string_view name) {
     const std::string own = std::string(name) + "-" + std::to_string(::geteuid());
     if (std::filesystem::path root = absoluteVariable("PEMLARK_HOME"); !root.empty())
         return {{root / "tmp", true}, {userCacheDirectory() / own, true}};
     std::vector<UserTemporaryPlace> places{{systemTemporaryDirectory() / own, false}};
-    if (std::filesystem::path runtime = absoluteVariable("XDG_RUNTIME_DIR"); !runtime.empty())
-        places.push_back({runtime / own, false});
+    if (std::optional<UserTemporaryPlace> runtime = userRuntimePlace(name)) places.push_back(std::move(*runtime));
     places.push_back({userCacheDirectory() / own, true});
     return places;
 }

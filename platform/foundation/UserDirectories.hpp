@@ -39,6 +39,9 @@ struct UserTemporaryPlace {
     // the system's temporary folder and the runtime folder are the system's to make.
     bool makesParent = false;
 };
+// The program's place in the desktop's runtime folder, its place for sockets: "<name>-<uid>" in
+// $XDG_RUNTIME_DIR when that is absolute; none without it and under PEMLARK_HOME.
+[[nodiscard]] std::optional<UserTemporaryPlace> userRuntimePlace(std::string_view name);
 // The places of the program's temporary folder for this user, in the order they are tried:
 // "<name>-<uid>" in the system's temporary folder, in $XDG_RUNTIME_DIR (when absolute) and in the
 // user's cache folder. Under PEMLARK_HOME: $PEMLARK_HOME/tmp, then "<name>-<uid>" in its cache

@@ -7,8 +7,9 @@
 namespace pemlark::media {
 
 AudioSession& AudioSession::shared() {
-    static AudioSession session;
-    return session;
+    // Never destroyed: an observer may be removed by a thread that outlives the statics.
+    static AudioSession* const session = new AudioSession;
+    return *session;
 }
 
 Status AudioSession::setPreferredIOBufferDuration(double seconds) {

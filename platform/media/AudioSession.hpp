@@ -36,6 +36,7 @@ public:
     };
     using ObserverId = uint64_t;
 
+    // The process's session, never destroyed.
     static AudioSession& shared();
     AudioSession() = default;
     AudioSession(const AudioSession&) = delete;

@@ -5,6 +5,7 @@
 #include "platform/media/VideoWriter.hpp"
 
 #include "platform/media/Ffmpeg+Private.hpp"
+#include "platform/foundation/FileCalls.hpp"
 #include "platform/foundation/FileHandle.hpp"
 
 extern "C" {
@@ -165,7 +166,7 @@ Status syncFile(const std::filesystem::path& path) {
     if (fd < 0)
         return Error(ErrorCode::writeFailed,
                      "video writer: cannot open " + path.string() + " to sync it: " + std::strerror(errno));
-    const int synced = ::fsync(fd);
+    const int synced = fs::calls().fsync(fd);
     const int saved = errno;
     ::close(fd);
     if (synced != 0)

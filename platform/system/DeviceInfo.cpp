@@ -43,10 +43,4 @@ std::string operatingSystemName(std::string_view root) {
     return "Linux";
 }
 
-std::optional<std::string> environmentValue(std::string_view name) {
-    const char* value = std::getenv(std::string(name).c_str());
-    if (!value) return std::nullopt;
-    return std::string(value);
-}
-
 }  // namespace pemlark::system

@@ -1,5 +1,5 @@
 #pragma once
-// What the operating system says of the machine and the process's environment. Any thread.
+// What the operating system says of the machine. Any thread.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,7 +14,5 @@ namespace pemlark::system {
 // PRETTY_NAME of os-release (/etc/os-release, else /usr/lib/os-release; the root is for tests),
 // its quotes and escapes undone; "Linux" when neither file names one.
 [[nodiscard]] std::string operatingSystemName(std::string_view root = "/");
-// The variable's value; none when it is not set.
-[[nodiscard]] std::optional<std::string> environmentValue(std::string_view name);
 
 }  // namespace pemlark::system

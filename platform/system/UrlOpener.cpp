@@ -1,5 +1,7 @@
 #include "platform/system/UrlOpener.hpp"
 
+#include "platform/system/Environment.hpp"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,14 +11,17 @@
 #include <cerrno>
 #include <thread>
 
-extern char** environ;
-
 namespace pemlark::system {
 namespace {
 
 // Starts the program with its arguments (no shell); its pid, or -1 when it could not start.
 // stdoutPipe, when given, receives the read end of the child's standard output.
 pid_t spawnOpenerProgram(const std::vector<std::string>& arguments, int* stdoutPipe) {
+    // The program's own copy of the environment, searched for the program: the C library's is
+    // not read while another thread may be changing it.
+    const EnvironmentBlock environment = environmentBlock();
+    const std::optional<std::string> program = arguments.empty() ? std::nullopt : environment.findProgram(arguments[0]);
+    if (!program) return -1;
     int out[2] = {-1, -1};
     if (stdoutPipe && ::pipe2(out, O_CLOEXEC) != 0) return -1;
     posix_spawn_file_actions_t actions;
@@ -26,7 +31,7 @@ pid_t spawnOpenerProgram(const std::vector<std::string>& arguments, int* stdoutP
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, program->c_str(), &actions, nullptr, argv.data(), environment.entries());
     posix_spawn_file_actions_destroy(&actions);
     if (stdoutPipe) {
         ::close(out[1]);

@@ -12,6 +12,8 @@
 #include "engine/storage/ProjectSaves.hpp"
 #include "tests/io/ABRTestPacks.hpp"
 
+#include <climits>
+
 #include <sys/inotify.h>
 
 namespace pemlark::apptest {
@@ -262,7 +264,7 @@ TEST(SingleInstance, ALaunchBeforeTheHoldersSocketWaitsAndHandsItsFilesOverOnceI
     EXPECT_EQ(received, (std::vector<std::vector<std::filesystem::path>>{files}));
 }
 
-// What a lock file's record gives: only a whole absolute path.
+// What a lock file's record gives: only a whole absolute path, as long as a path may be.
 TEST(SingleInstance, ARecordIsAWholeAbsolutePath) {
     test::TempDir dir;
     const auto lock = dir / "lock";
@@ -273,7 +275,9 @@ TEST(SingleInstance, ARecordIsAWholeAbsolutePath) {
         {"/run/user/7/flickmoth-7/instance-1.so", std::nullopt},  // cut short
         {"relative.sock\0"s, std::nullopt},
         {"\0"s, std::nullopt},
-        {"/" + std::string(200, 'a') + '\0', std::nullopt},  // longer than a socket's path
+        {"/" + std::string(200, 'a') + '\0', "/" + std::string(200, 'a')},  // longer than a socket's address
+        {"/" + std::string(PATH_MAX - 2, 'a') + '\0', "/" + std::string(PATH_MAX - 2, 'a')},
+        {"/" + std::string(PATH_MAX - 1, 'a') + '\0', std::nullopt},  // longer than any path
     };
     for (const auto& [record, path] : cases) {
         SCOPED_TRACE(record);

@@ -4,7 +4,8 @@
 // its layer, its record and its one copy in the package show afterwards. SIGTERM at that moment
 // stops the import: the stroke is kept, and the movie is whole or gone without a trace. An MP4
 // export under way when Ctrl+Q or the close button comes: the program waits for the render,
-// offers the movie through the save chooser and ends once it is saved there.
+// offers the movie through the save chooser and ends once it is saved there. And an export
+// cancelled, disturbed or discarded at each step it asks or runs: Ctrl+Q then ends the program.
 #include "tests/app/AppStrokeSessionSupport.hpp"
 
 namespace pemlark::apptest {
@@ -184,6 +185,111 @@ TEST_F(AppQuitWhileWorkingSession, AQuitDuringAnExportWaitsForItsMovieToBeSavedA
                   0)
             << "a whole movie where it was saved: " << probed;
         EXPECT_NE(probed.find("codec_name=h264"), std::string::npos) << probed;
+    }
+}
+
+// An export ended every way a user can while it runs or offers its file, and Ctrl+Q: the program
+// ends, or asks, within seconds. The Cancel of the progress screen as a long movie renders, and
+// once more followed at once by a tab's click; with the project's package offered through the
+// save chooser, clicks on the Cancel and the tabs and Escape in the program's window (the sheet
+// under the chooser stays, and the quit asked then waits for the chooser, which still asks, and
+// for the question after it); the unsaved export saved again, that chooser cancelled, and the
+// file discarded. The bound on each end is a time-out that makes a hang fail, not a measure.
+TEST_F(AppQuitWhileWorkingSession, AQuitAfterAnExportCancelledOrDismissedAtAnyStepEndsTheProgram) {
+    if (test::runShell("command -v zenity >/dev/null") != 0) PEMLARK_MISSING() << "zenity is needed (scripts/install-deps)";
+    constexpr auto PROMPTLY = std::chrono::seconds(5);
+    engine.reset();
+    const std::string tabs = "tabbedViewController.tab.";
+    // The chooser moved off the program's window, so that clicks there reach the program.
+    const auto chooserAside = [&] {
+        return waitForSaveChooser(display.name()) &&
+               inSaveChooser(display.name(), "xdotool windowmove \"$w\" 1400 860");
+    };
+    const auto chooserAsks = [&] {
+        return test::runShell("DISPLAY=" + display.name() + " xdotool search --onlyvisible --class zenity >/dev/null") == 0;
+    };
+    const auto click = [&](const std::string& view) {
+        const auto frame = session.waitForView(view, std::chrono::seconds(10));
+        return frame && session.clickCentre(*frame);
+    };
+    // A movie 4096 wide, long to render.
+    const auto exportLongMovie = [&] {
+        const auto size = session.waitForView("inspector.resolution");
+        if (!size || !typeAt(session, {double((*size)[0] + (*size)[2] / 4), double((*size)[1] + (*size)[3] / 2)}, "4096") ||
+            !session.waitForSettledMap())
+            return false;
+        return click("export/export") && session.waitForView("progress.cancel").has_value();
+    };
+    const auto exportProjectTab = [&] {
+        return click(tabs + localized("export.tab.project")) && session.waitForSettledMap() && click("export/export");
+    };
+    const auto discard = [&] {
+        return session.waitForView("ui/alert/button/1").has_value() && session.waitForSettledMap() &&
+               click("ui/alert/button/1");
+    };
+    struct Row {
+        const char* name;
+        // Ends the export the row's way; true when the program is left with nothing under way.
+        std::function<bool(AppProcess&, const std::string& shots)> steps;
+        bool quitWaits = false;  // Ctrl+Q came while the export still asked
+    };
+    const Row rows[] = {
+        {"Cancel while the movie renders",
+         [&](AppProcess&, const std::string& shots) {
+             if (!exportLongMovie()) return false;
+             screenshot(shots + "-1-rendering");
+             return click("progress.cancel") && session.waitForViewToGo("progress.");
+         }},
+        {"Cancel while the movie renders, and a tab clicked at once",
+         [&](AppProcess&, const std::string&) {
+             const auto psd = session.waitForView(tabs + localized("export.tab.psd"));
+             const auto cancel = psd && exportLongMovie() ? session.waitForView("progress.cancel") : std::nullopt;
+             return cancel && session.clickCentre(*cancel) && session.clickCentre(*psd) && session.waitForViewToGo("progress.");
+         }},
+        {"clicks on the Cancel and the tabs and Escape while the chooser asks, Ctrl+Q, then the chooser's Cancel and Discard",
+         [&](AppProcess& app, const std::string& shots) {
+             const auto psd = session.waitForView(tabs + localized("export.tab.psd"));
+             const auto sequence = session.waitForView(tabs + localized("export.tab.image_sequence"));
+             if (!psd || !sequence || !exportProjectTab() || !chooserAside()) return false;
+             const auto cancel = session.waitForView("progress.cancel");
+             if (!cancel || !session.clickCentre(*cancel) || !session.clickCentre(*psd) || !session.clickCentre(*sequence) ||
+                 !session.pressKeys("Escape"))
+                 return false;
+             screenshot(shots + "-1-chooser-asks-on");
+             EXPECT_TRUE(chooserAsks()) << "the chooser still asks";
+             EXPECT_TRUE(session.views().contains("progress.cancel")) << "the run still offers its file";
+             EXPECT_TRUE(session.quitByKeys());
+             EXPECT_TRUE(app.waitForOutput(QUIT_WAITS)) << app.standardOutput();
+             EXPECT_TRUE(chooserAsks()) << "the quit waits for the chooser";
+             return inSaveChooser(display.name(), "xdotool key --window \"$w\" Escape") && discard();
+         },
+         true},
+        {"Export Not Saved, Save, the chooser's Cancel, then Discard",
+         [&](AppProcess&, const std::string& shots) {
+             if (!exportProjectTab() || !waitForSaveChooser(display.name()) ||
+                 !inSaveChooser(display.name(), "xdotool key --window \"$w\" Escape"))
+                 return false;
+             if (!session.waitForView("ui/alert/button/0") || !session.waitForSettledMap() || !click("ui/alert/button/0"))
+                 return false;
+             if (!waitForSaveChooser(display.name()) || !inSaveChooser(display.name(), "xdotool key --window \"$w\" Escape"))
+                 return false;
+             screenshot(shots + "-1-asked-again");
+             return discard() && session.waitForViewToGo("progress.");
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string shots = "quit-after-export-" + std::to_string(&row - rows);
+        const std::unique_ptr<AppProcess> app = launchInto(ProjectPaths::demoProjectId, NO_PORTAL);
+        ASSERT_TRUE(app) << "the program opened the demo";
+        ASSERT_TRUE(openExportScreen(session) && session.waitForSettledMap()) << "the export screen opened";
+        ASSERT_TRUE(row.steps(*app, shots)) << app->standardError();
+        if (!row.quitWaits) {
+            ASSERT_TRUE(session.waitForSettledMap());
+            screenshot(shots + "-2-ended");
+            ASSERT_TRUE(session.quitByKeys());
+        }
+        EXPECT_EQ(app->wait(PROMPTLY), 0) << "the program ends: " << app->standardOutput() << app->standardError();
     }
 }
 

@@ -459,7 +459,7 @@ TEST_F(AppSceneTest, OnAFirstVisitTheDamageAlertComesAloneAndTheEditorGuideAfter
     ASSERT_TRUE(demo) << "the library holds the demo, with its scenes";
     const auto& [id, clipFile] = *demo;
     (void)librarytest::sqlite(clipFile, "UPDATE layers SET data = x'00ff7b' WHERE rowid = (SELECT max(rowid) FROM layers);");
-    ::unsetenv("FMH_SKIP_ONBOARDING");
+    system::setEnvironmentValue("FMH_SKIP_ONBOARDING", std::nullopt);
     Alert::alertsEnabled = true;
     ASSERT_NO_FATAL_FAILURE(launchAndOpen(id));
     const auto editor = AppDelegate::presentedEditorScreen();

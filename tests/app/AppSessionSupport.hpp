@@ -29,6 +29,7 @@
 #include "engine/storage/Zip.hpp"
 #include "engine/io/export/ExportFiles.hpp"
 #include "platform/image/Image.hpp"
+#include "platform/system/Environment.hpp"
 #include "tests/testkit/BlobResource.hpp"
 #include "tests/testkit/ImageTestFiles.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
@@ -68,6 +69,21 @@ class AppProcess {
 public:
     // Starts the program with the arguments and the extra environment (a null value unsets it).
     AppProcess(const std::vector<std::string>& arguments, const std::map<std::string, const char*>& environment) {
+        // Made before the fork: the child only execs (it may take no lock another thread held).
+        std::vector<std::string> entries;
+        const system::EnvironmentBlock inherited = system::environmentBlock();
+        for (char* const* entry = inherited.entries(); *entry; ++entry) {
+            const std::string_view text(*entry);
+            if (!environment.contains(std::string(text.substr(0, text.find('='))))) entries.emplace_back(text);
+        }
+        for (const auto& [name, value] : environment)
+            if (value) entries.push_back(name + "=" + value);
+        std::vector<char*> envp;
+        for (std::string& entry : entries) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::vector<char*> argv{const_cast<char*>(FLICKMOTH_EXECUTABLE)};
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
         int out[2], err[2];
         if (::pipe(out) != 0 || ::pipe(err) != 0) return;
         mPid = ::fork();
@@ -76,16 +92,7 @@ public:
             ::dup2(err[1], 2);
             ::close(out[0]);
             ::close(err[0]);
-            for (const auto& [name, value] : environment) {
-                if (value)
-                    ::setenv(name.c_str(), value, 1);
-                else
-                    ::unsetenv(name.c_str());
-            }
-            std::vector<char*> argv{const_cast<char*>(FLICKMOTH_EXECUTABLE)};
-            for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(FLICKMOTH_EXECUTABLE, argv.data());
+            ::execve(FLICKMOTH_EXECUTABLE, argv.data(), envp.data());
             ::_exit(127);
         }
         ::close(out[1]);
@@ -117,18 +124,19 @@ public:
         }
         return true;
     }
-    // The exit status; -1 when it did not exit normally, or was killed after the process limit.
-    // The pipes are drained while waiting, so a talkative program never blocks on a full pipe.
-    int wait() {
+    // The exit status; -1 when it did not exit normally, or was killed after the limit (a bound
+    // that makes a hang fail). The pipes are drained while waiting, so a talkative program never
+    // blocks on a full pipe.
+    int wait(std::chrono::seconds limit = PROCESS_LIMIT) {
         if (mExited) return WIFEXITED(mStatus) ? WEXITSTATUS(mStatus) : -1;
-        const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
         int status = 0;
         while (::waitpid(mPid, &status, WNOHANG) == 0) {
             if (std::chrono::steady_clock::now() > deadline) {
                 // What the program was doing goes with the failure, where gdb is at hand.
                 std::string stacks;
                 test::runShell("gdb -p " + std::to_string(mPid) + " -batch -ex \"thread apply all bt\"", &stacks);
-                mStderr += "\nstill running after " + std::to_string(PROCESS_LIMIT.count()) + " s:\n" + stacks;
+                mStderr += "\nstill running after " + std::to_string(limit.count()) + " s:\n" + stacks;
                 ::kill(mPid, SIGKILL);
                 ::waitpid(mPid, &status, 0);
                 break;

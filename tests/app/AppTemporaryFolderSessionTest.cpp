@@ -2,7 +2,8 @@
 // window comes, a stroke is saved and comes back in the next launch, and a later launch hands its
 // file over whatever TMPDIR each one has. With no folder anywhere (TMPDIR, the runtime folder and
 // the cache folder all unusable) the window comes and says that files of later launches cannot
-// reach it; that alert drawn headless, light and dark, against its golden pictures.
+// reach it; that alert drawn headless, light and dark, against its golden pictures. With TMPDIR
+// and the runtime folder of paths too long for a socket's address, the hand-over still works.
 #include "tests/app/AppSessionSupport.hpp"
 
 #include "app/SceneDelegate.hpp"
@@ -15,6 +16,7 @@
 #include "platform/ui/window/AlertController.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/PrivateMounts.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
 
 #include <unistd.h>
@@ -206,6 +208,53 @@ TEST_F(AppTemporaryFolderSession, ALaterLaunchHandsItsFileOverWhateverTmpdirEach
     first->signal(SIGTERM);
     EXPECT_EQ(first->wait(), 0) << first->standardError();
     EXPECT_EQ(projectNamesReadAgain(), (std::vector<std::string>{"Again", "Demo", "Handed", "Unrecorded"}));
+}
+
+// TMPDIR and the runtime folder of 200-byte paths, past the 107 bytes of a socket's address: the
+// window comes with nothing to tell, the lock file records the socket's own path in the runtime
+// folder, and a later launch hands its file over.
+TEST_F(AppTemporaryFolderSession, WithTmpdirAndTheRuntimeFolderOfLongPathsALaterLaunchHandsItsFileOver) {
+    const std::filesystem::path root = test::engineTestRoot();
+    // A private folder in root whose path takes 200 bytes (more when root alone comes near).
+    const auto longFolder = [&](const std::string& name) {
+        const size_t used = root.string().size() + 1 + name.size();
+        const std::filesystem::path folder = root / (name + std::string(used < 200 ? 200 - used : 1, 'x'));
+        std::filesystem::create_directories(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        return folder;
+    };
+    const std::filesystem::path tmp = longFolder("tmp-"), longRuntime = longFolder("runtime-");
+    ASSERT_GE(tmp.string().size(), 200u);
+    const std::shared_ptr<Project> made = newProject("Faraway");
+    const std::filesystem::path archive = root / "Faraway.fmproj";
+    ASSERT_TRUE(Zip::zip(ProjectPaths::projectFolderPath(made->id()).parent_path(), archive, false, nullptr).ok());
+    library().deleteProject(made->id());
+    engine.reset();
+    const std::map<std::string, const char*> changes{{"TMPDIR", tmp.c_str()}, {"XDG_RUNTIME_DIR", longRuntime.c_str()}};
+
+    std::unique_ptr<AppProcess> first = start(changes);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(session.waitForView("library/item/" + ProjectPaths::demoProjectId.text())) << "the start screen";
+    ASSERT_TRUE(session.waitForSettledMap());
+    EXPECT_FALSE(session.views().contains("ui/alert/card")) << "nothing to tell";
+    EXPECT_TRUE(first->temporaryFolder(tmp / ("flickmoth-" + std::to_string(::geteuid())))) << "its folder in TMPDIR";
+    const std::optional<std::filesystem::path> recorded =
+        SingleInstance::recordedSocket(FileIO::documentsDir() / ".flickmoth.lock");
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(recorded->parent_path(), longRuntime / ("flickmoth-" + std::to_string(::geteuid())));
+    EXPECT_TRUE(std::filesystem::is_socket(*recorded)) << *recorded;
+
+    auto env = environment();
+    for (const auto& [name, value] : changes) env[name] = value;
+    AppProcess later({"file://" + archive.string()}, env);
+    EXPECT_EQ(later.wait(), 0) << later.standardError();
+    EXPECT_EQ(later.standardOutput().find("resource budget"), std::string::npos) << "the later one did not start";
+    ASSERT_TRUE(first->waitForOutput("Imported " + archive.string())) << first->standardOutput();
+    first->signal(SIGTERM);
+    EXPECT_EQ(first->wait(), 0) << first->standardError();
+    EXPECT_EQ(first->standardError().find("cannot reach this one"), std::string::npos) << first->standardError();
+    EXPECT_FALSE(std::filesystem::exists(*recorded)) << "the socket goes as it quits";
+    EXPECT_EQ(projectNamesReadAgain(), (std::vector<std::string>{"Demo", "Faraway"}));
 }
 
 // TMPDIR, the runtime folder and the cache folder all unusable: the window comes with an alert

@@ -22,6 +22,7 @@
 #include "engine/ui/projects/ProjectsViewController.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
+#include "platform/system/Environment.hpp"
 #include "platform/ui/controls/Menu.hpp"
 #include "platform/ui/core/Compositor.hpp"
 #include "platform/ui/window/AlertController.hpp"
@@ -73,8 +74,9 @@ protected:
         engine.reset();
         CanvasEngine::IS_TESTING = true;
         Alert::alertsEnabled = false;
-        // No quick guide over a fresh editor: its animations would keep the main queue busy.
-        ::setenv("FMH_SKIP_ONBOARDING", "1", 1);
+        // No quick guide over a fresh editor: its animations would keep the main queue busy. Not
+        // in the process's environment, which the program's threads read.
+        system::setEnvironmentValue("FMH_SKIP_ONBOARDING", "1");
         ExternalSettings::setStore(std::make_shared<SettingsAppStore>(test::engineTestRoot() / "settings.json"));
         removeAlertObserver = Alert::notifications().on<std::shared_ptr<ui::AlertController>>(
             std::string(Alert::ALERTS_DISABLED_NOTIFICATION),
@@ -90,7 +92,7 @@ protected:
         testkit::drainAll();
         ui::Application::setDelegate(nullptr);
         app.reset();
-        ::unsetenv("FMH_SKIP_ONBOARDING");
+        system::setEnvironmentValue("FMH_SKIP_ONBOARDING", std::nullopt);
         if (removeAlertObserver) removeAlertObserver();
         ExternalSettings::setStore(nullptr);
         std::error_code ec;

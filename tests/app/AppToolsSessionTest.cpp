@@ -322,7 +322,7 @@ TEST_F(AppToolsSession, AFillOfAClosedOutlineIsTheChosenColourAndAPipetteClickPi
     const Resolution projectSize{620, 465};
     const auto app = launchInto(makeProject(projectSize));
     ASSERT_TRUE(app);
-    const auto paper = documentOnScreen();
+    const auto paper = settledDocumentOnScreen();
     ASSERT_TRUE(paper);
     const auto canvas = session.waitForView("editor/canvas");
     ASSERT_TRUE(canvas);

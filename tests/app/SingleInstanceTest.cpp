@@ -3,6 +3,7 @@
 // within it. What earlier versions left in
 // the shared temporary folder goes only while no other program listens on a socket there.
 #include "app/EarlierTemporaryFiles.hpp"
+#include "app/LocalSocket.hpp"
 #include "app/SingleInstance.hpp"
 
 #include "tests/testkit/TempDirectory.hpp"
@@ -80,12 +81,7 @@ TEST(SingleInstanceGuards, AnotherUsersHandOverIsRefusedAndOursStillArrives) {
     }
     // Under /tmp: the test kit's own temporary folder is private, and the other user must reach
     // the socket for the peer check to be what refuses it.
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string kept = tmp ? tmp : "";
-    ::setenv("TMPDIR", "/tmp", 1);
-    pemlark::testing::TempDirectory dir;
-    if (tmp) ::setenv("TMPDIR", kept.c_str(), 1);
-    else ::unsetenv("TMPDIR");
+    pemlark::testing::TempDirectory dir("/tmp");
     // Open to the other user, so that only the peer check stands in its way.
     std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
     const auto socket = dir.path() / "s.sock";
@@ -113,7 +109,8 @@ TEST(SingleInstanceGuards, AHandOverToAnotherUsersProgramIsRefused) {
         std::printf("skipped: needs root\n");
         return;
     }
-    pemlark::testing::TempDirectory dir;
+    // Under /tmp, which the other user can reach.
+    pemlark::testing::TempDirectory dir("/tmp");
     std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
     const auto socket = dir.path() / "s.sock";
     int ready[2];
@@ -202,13 +199,10 @@ TEST(SingleInstanceWait, ALaterLaunchWaitsForTheHoldersSocketWhileTheLockIsHeld)
         ASSERT_TRUE(holder && *holder);
         EXPECT_TRUE(SingleInstance::isHeld(lock));
         if (c.during == During::replaceStaleFallback) {
-            // Bound and closed, never listening: connecting to it is refused.
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            std::strncpy(address.sun_path, fallback.c_str(), sizeof(address.sun_path) - 1);
-            ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-            ::close(fd);
+            // Closed, its file left: connecting to it is refused.
+            const Result<int> fd = listenOnLocalSocket(fallback, 1);
+            ASSERT_TRUE(fd) << fd.error().message;
+            ::close(*fd);
         }
         HeardHandOvers heard;
         size_t sleeps = 0;
@@ -270,7 +264,8 @@ TEST(SingleInstanceWait, WithoutAFolderOfItsOwnItWaitsOnTheRecordAlone) {
 }
 
 TEST(EarlierTemporaryFiles, GoOnlyWhileNoOtherProgramListensInTheSharedFolder) {
-    pemlark::testing::TempDirectory dir;
+    // Under /tmp: an earlier version listened only where the socket's path fits an address.
+    pemlark::testing::TempDirectory dir("/tmp");
     const std::filesystem::path shared = dir.path() / "flickmoth-shared";
     const std::vector<std::string> earlier{"HistoryData/0/texture", "Exports/.Walk.mp4.partial", "ClipboardData/copy",
                                            "Import/1/0/a.png"};

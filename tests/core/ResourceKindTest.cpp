@@ -46,7 +46,7 @@ TEST(ResourceKind, TypedHandlesGiveTheirResourceClass) {
     const auto note = std::make_shared<Note>(GUID("note"), BasicResource::Persistence::stored);
     {
         ResourceManager::MapLock lock(m);
-        m.insertAndCapture(note);
+        m.insertAndCaptureAssumingLock(lock, note);
     }
     const NoteHandle handle(GUID("note"));
     EXPECT_EQ(handle.type(), ResourceType::brushThumbnail);
@@ -97,7 +97,7 @@ TEST(ResourceKindDeathTest, AResourceOfAnotherTypeUnderATypedHandleEndsTheProgra
     ResourceManager& m = *f.manager;
     {
         ResourceManager::MapLock lock(m);
-        m.insertAndCapture(std::make_shared<BlobResource>(GUID("shared"), BLOB_TYPE, 1, bytesOf("x")));
+        m.insertAndCaptureAssumingLock(lock, std::make_shared<BlobResource>(GUID("shared"), BLOB_TYPE, 1, bytesOf("x")));
     }
     EXPECT_DEATH((void)m.getAndCaptureLoadedResource(NoteHandle(GUID("shared"))), "not of the handle's type");
 }

@@ -40,7 +40,7 @@ struct CaptureTest : ::testing::Test {
 
     void add(const std::shared_ptr<Resource>& resource) {
         ResourceManager::MapLock lock(m);
-        m.insertAndCapture(resource);
+        m.insertAndCaptureAssumingLock(lock, resource);
     }
     void reserve(int64_t bytes, ResourceType type = BLOB_TYPE) {
         ResourceManager::MapLock lock(m);
@@ -104,7 +104,7 @@ TEST_F(CaptureTest, LastReleaseFollowsThePolicy) {
         {
             ResourceManager::MapLock lock(*g.manager);
             (void)g.manager->reserveMemory(300, 0, BLOB_TYPE, true, {});
-            g.manager->insertAndCapture(a);
+            g.manager->insertAndCaptureAssumingLock(lock, a);
         }
         ResourceManager::Tasks tasks;
         {
@@ -241,7 +241,7 @@ TEST(ResourceManagerCaptureDeathTest, ContractBreaksEndTheProgram) {
     auto a = blob("a");
     {
         ResourceManager::MapLock lock(m);
-        m.insertAndCapture(a);
+        m.insertAndCaptureAssumingLock(lock, a);
     }
     EXPECT_DEATH((void)m.getAutoreleased<OtherResource>(a->getHandle(), false), "not of the requested class");
     EXPECT_DEATH(
@@ -251,7 +251,7 @@ TEST(ResourceManagerCaptureDeathTest, ContractBreaksEndTheProgram) {
             other->registerLoader(loader);
             {
                 ResourceManager::MapLock lock(*other);
-                other->insertAndCapture(blob("x"));
+                other->insertAndCaptureAssumingLock(lock, blob("x"));
             }
             auto wrapped = std::make_unique<ResourceManager::AutoreleasedResource<BlobResource>>(
                 other->getAutoreleased<BlobResource>(blobHandle("x"), false));

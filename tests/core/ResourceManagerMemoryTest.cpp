@@ -32,7 +32,7 @@ struct MemoryTest : ::testing::Test {
         r->setCaptured({});  // records the order of unloading
         {
             ResourceManager::MapLock lock(m);
-            m.insertAndCapture(r);
+            m.insertAndCaptureAssumingLock(lock, r);
         }
         if (cache) {
             waitForTheNextDate();

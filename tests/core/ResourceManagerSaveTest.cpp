@@ -20,7 +20,7 @@ std::shared_ptr<BlobResource> newBlob(ResourceManager& m, std::string_view id, R
     blob->setReleasePolicy(policy);
     ResourceManager::MapLock lock(m);
     (void)m.reserveMemory(100, 0, BLOB_TYPE, true, {});
-    m.insertAndCapture(blob);
+    m.insertAndCaptureAssumingLock(lock, blob);
     return blob;
 }
 

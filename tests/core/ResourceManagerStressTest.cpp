@@ -1,5 +1,6 @@
 // Eight threads load, capture and release the same handles at once, over a budget that forces
-// evictions, while saves, cache clears and cancellations run among them.
+// evictions, while saves, cache clears, cancellations and resources filed by their makers run
+// among them.
 #include "tests/testkit/BlobResource.hpp"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ TEST(ResourceManagerStress, CapturesAndReleasesBalanceAcrossThreads) {
 
     constexpr int THREADS = 8;
     constexpr int ITERATIONS = 1500;
-    std::atomic<int> wrongContents{0};
+    std::atomic<int> wrongContents{0}, filedWrongly{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < THREADS; ++t) {
         threads.emplace_back([&, t] {
@@ -54,6 +55,15 @@ TEST(ResourceManagerStress, CapturesAndReleasesBalanceAcrossThreads) {
                 } else if (op < 90) {
                     std::shared_ptr<Resource> r = m.getAndCaptureLoadedResource(*h);
                     if (r) m.release(*r);
+                } else if (op < 92) {
+                    // Made here and filed by the caller, as the brush library files a new brush
+                    // (of a type no loader writes).
+                    auto made = std::make_shared<BlobResource>(GUID(), ResourceType::brush, 0, bytesOf("made"));
+                    made->setReleasePolicy(ResourceReleasePolicy::destroyImmediate);
+                    m.insertAndCapture(made);
+                    if (m.captureCount(made->id()) != 1u) ++filedWrongly;
+                    m.release(*made);
+                    if (m.isResourceLoaded(*made->getHandle())) ++filedWrongly;
                 } else if (op < 94) {
                     m.cancelOutdatedResourceLoadingTasks();
                 } else if (op < 97) {
@@ -69,6 +79,7 @@ TEST(ResourceManagerStress, CapturesAndReleasesBalanceAcrossThreads) {
     for (auto& thread : threads) thread.join();
 
     EXPECT_EQ(wrongContents.load(), 0);
+    EXPECT_EQ(filedWrongly.load(), 0);
     ASSERT_TRUE(eventually([&] {
         for (const auto& h : handles)
             if (m.hasLoadingTask(h->id())) return false;

@@ -183,8 +183,8 @@ TEST(ResourceManagerTasks, UnloadingReleasesTheResourcesItCaptured) {
     frame->setCaptured({texture->getHandle()});
     {
         ResourceManager::MapLock lock(*f.manager);
-        f.manager->insertAndCapture(texture);  // the frame's capture
-        f.manager->insertAndCapture(frame);
+        f.manager->insertAndCaptureAssumingLock(lock, texture);  // the frame's capture
+        f.manager->insertAndCaptureAssumingLock(lock, frame);
     }
     f.manager->release(*frame);
     f.manager->waitForAllResourceSaveTasks();

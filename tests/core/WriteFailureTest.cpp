@@ -1,8 +1,10 @@
 // A write the system refused, told in one sentence: the system's cause read from each kind of
 // failure, which causes are refusals of a write and from which writer, and the sentence that
-// names the folder.
+// names the folder, or the disk for a folder of the program's own work; and those folders' paths
+// left out of what a user is told.
 #include "engine/core/WriteFailure.hpp"
 
+#include "engine/core/FileIO.hpp"
 #include "engine/foundation/Localization.hpp"
 
 #include <gtest/gtest.h>
@@ -66,6 +68,44 @@ TEST(WriteFailure, TheSentenceNamesTheFolderAndTheReasonOnce) {
     Error worded = Error::pastLimit("too large", "A sentence of its own.");
     EXPECT_EQ(writeFailure(ErrorCode::writeFailed, "x", worded, "/w", "the project").userMessage, "A sentence of its own.");
     EXPECT_EQ(writeFailure(ErrorCode::writeFailed, "x", Error::general("not rendered"), "/w", "the project").userMessage, "");
+}
+
+// The program's work and temporary folders are its own business: a sentence never names them, and
+// their paths are taken out of a message with the ": " or the blank that joined them, a path
+// beside them that only starts alike kept.
+TEST(WriteFailure, TheProgramsWorkFoldersAreNeverNamed) {
+    const std::string work = FileIO::workDir().string(), temporary = FileIO::tempDir().string();
+    const std::string exports = (FileIO::workDir() / "Exports").string();
+    EXPECT_EQ(folderWriteFailureSentence(ENOSPC, FileIO::workDir() / "Exports" / "", "the movie"),
+              "There is no room left on the disk: the movie could not be written.");
+    EXPECT_EQ(folderWriteFailureSentence(EACCES, FileIO::tempDir() / "Inbox", "the picture"),
+              "The disk cannot be written (Permission denied): the picture could not be written.");
+    EXPECT_TRUE(isWorkPath(FileIO::workDir()));
+    EXPECT_TRUE(isWorkPath(FileIO::tempDir() / "a" / "b.png"));
+    EXPECT_FALSE(isWorkPath(FileIO::documentsDir()));
+    EXPECT_FALSE(isWorkPath(work + "x/a.png")) << "a folder beside it that starts alike";
+
+    struct Case {
+        const char* label;
+        std::string message, told;
+    };
+    const Case cases[] = {
+        {"a clause of its own, between two", "image sequence export: " + exports + "/Unnamed.zip: cancelled",
+         "image sequence export: cancelled"},
+        {"a clause of its own, first", exports + "/Walk.mov: Invalid argument", "Invalid argument"},
+        {"a clause of its own, last", "backup /home/u/Demo.fmproj: " + exports + "/3F2A", "backup /home/u/Demo.fmproj"},
+        {"inside a clause", "video writer: cannot write the header of " + exports + "/.Walk.mp4.9-0.partial: End of file",
+         "video writer: cannot write the header of: End of file"},
+        {"inside a clause, last", "backup: the copy " + exports + "/3F2A", "backup: the copy"},
+        {"two in one clause: the first runs to its end", "cannot move " + temporary + "/a to " + exports + "/b: busy",
+         "cannot move: busy"},
+        {"none", "the encoder refused 641 x 480 in /home/u/Videos", "the encoder refused 641 x 480 in /home/u/Videos"},
+        {"one that only starts alike", "cannot read " + work + "x/a.png: gone", "cannot read " + work + "x/a.png: gone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(withoutWorkPaths(c.message), c.told);
+    }
 }
 
 }  // namespace

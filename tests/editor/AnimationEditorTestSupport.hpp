@@ -39,6 +39,7 @@
 #include "tests/testkit/LibraryTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/SquareShape.hpp"
+#include "platform/system/Environment.hpp"
 
 #include <gtest/gtest.h>
 
@@ -204,7 +205,7 @@ protected:
         CanvasEngine::IS_TESTING = true;
         Alert::alertsEnabled = false;
         // No quick guide over the fresh editor screen: it would take the touches.
-        ::setenv("FMH_SKIP_ONBOARDING", "1", 1);
+        system::setEnvironmentValue("FMH_SKIP_ONBOARDING", "1");
         dispatch::drainMainQueue();
         window = std::make_shared<ui::Window>(graphics::Size{POINTS_W, POINTS_H}, SCALE);
         project = library().createProject(
@@ -222,7 +223,7 @@ protected:
         dispatch::drainMainQueue();
         Alert::alertsEnabled = true;
         CanvasEngine::IS_TESTING = false;
-        ::unsetenv("FMH_SKIP_ONBOARDING");
+        system::setEnvironmentValue("FMH_SKIP_ONBOARDING", std::nullopt);
         LibraryFixture::TearDown();
     }
 

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <latch>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -232,6 +234,44 @@ TEST(ThreadPool, ZeroThreadsRunsNothing) {
     pool.reset();  // nothing holds it: the queued task is released with the pool
     EXPECT_TRUE(weak.expired());
     EXPECT_FALSE(ran);
+}
+
+// What the process waits for before its statics go: the workers of cancelled pools, until each has
+// finished its task and let go of what the task held; an idle worker of a live pool never leaves.
+// In a process of its own, where no other test's pool is left.
+TEST(ThreadPoolDeathTest, TheProcessWaitsForACancelledPoolsBusyWorkerToLetGoOfItsTask) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Flags {
+        std::atomic<bool> started{false};
+        std::atomic<bool> released{false};
+    };
+    struct SetsOnRelease {
+        Flags& flags;
+        ~SetsOnRelease() { flags.released = true; }
+    };
+    EXPECT_EXIT(
+        {
+            Flags flags;
+            auto live = ThreadPool::make(1, 0.5, dispatch::QoS::defaultQoS);
+            if (ThreadPool::waitForWorkersToLeave(0ms)) std::_Exit(2);
+            live->cancel();
+            live.reset();
+            auto pool = ThreadPool::make(2, 0.5, dispatch::QoS::defaultQoS);
+            auto gate = std::make_shared<std::latch>(1);
+            auto held = std::make_shared<SetsOnRelease>(flags);
+            pool->async([held, gate, &flags] {
+                flags.started = true;
+                gate->wait();
+            });
+            held.reset();
+            if (!eventually([&] { return flags.started.load(); })) std::_Exit(3);
+            pool->cancel();
+            pool.reset();
+            std::thread([gate] { gate->count_down(); }).detach();
+            if (!ThreadPool::waitForWorkersToLeave(LIMIT)) std::_Exit(4);
+            std::_Exit(flags.released ? 0 : 5);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ThreadPoolDeathTest, NegativeThreadCountIsFatal) {

@@ -1,10 +1,11 @@
 // Runs that do not finish: cancelled at seeded points, on a disk that fills (a child process whose
 // files cannot grow past a limit, SIGXFSZ ignored; a full tmpfs), into a folder that cannot be
 // written. Each gives its error, leaves nothing under the file's name and keeps the progress
-// within 0…1; a full exports folder is told by its path. Runs whose temporary folder is full are
+// within 0…1; a full exports folder is told as a full disk. Runs whose temporary folder is full are
 // whole. And a main-queue timer keeps ticking through a long run.
 #include "engine/core/ExternalSettings.hpp"
 #include "engine/core/FileIO.hpp"
+#include "engine/core/PSDOptions.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/export/ExportFiles.hpp"
 #include "engine/io/export/GifExporter.hpp"
@@ -44,7 +45,7 @@ protected:
     }
 
     // One exporter of each kind that writes a file, the file's name and the errors a failed run
-    // may give (the image sequence fails to write its archive when cancelled while zipping).
+    // may give.
     struct Kind {
         std::string label;
         std::shared_ptr<IExporter> exporter;
@@ -112,11 +113,38 @@ TEST_F(ExportFailureTest, CancelsAtSeededPointsEndTheRunWithNothingUnderItsName)
             if (result.ok()) continue;
             ++failedRuns;
             expectFailedCleanly(kind, result);
-            if (kind.label != "sequence" && kind.label != "psd" && !result) {
-                EXPECT_EQ(result.error().code, ErrorCode::cancelled);
-            }
+            // Every kind's, whatever stage it came in (the image sequence's archive among them).
+            EXPECT_EQ(result.error().code, ErrorCode::cancelled) << result.error().message;
         }
         EXPECT_GE(failedRuns, 1) << kind.label << " was never cancelled";
+    }
+}
+
+// A cancel as an archive is packed stops the ZIP writer part-way: that is the run's cancel (the
+// image sequence's, the PSD sequence's and the project's archive alike), never a failed write,
+// and nothing is left.
+TEST_F(ExportFailureTest, ACancelWhileTheArchiveIsPackedIsTheRunsCancel) {
+    PSDExportSettings frames;
+    frames.name = "Frames";
+    frames.lastFrame = 24;
+    frames.psdExportOptions.mode = PSDExportMode::psdSequence;
+    std::vector<Kind> archives{{"psd sequence", std::make_shared<PSDExporter>(frames), "Frames.zip", {ErrorCode::cancelled}}};
+    for (Kind& kind : kinds({W, H}))
+        if (kind.label == "sequence" || kind.label == "project") archives.push_back(std::move(kind));
+    for (Kind& kind : archives) {
+        SCOPED_TRACE(kind.label);
+        kind.failures = {ErrorCode::cancelled};
+        progress = std::make_shared<Progress>();
+        const std::filesystem::path folder = std::filesystem::path(exportsDirectory()).parent_path();
+        const testkit::FileCallTrigger packing(
+            testkit::FileCallTrigger::Call::create,
+            [&](const std::filesystem::path& path) {
+                return path.parent_path() == folder && path.filename().string().starts_with("." + kind.file + ".");
+            },
+            [p = progress] { p->cancel(); });
+        const ExportResult result = run(*kind.exporter, context(clipsContext({24})));
+        EXPECT_TRUE(packing.fired()) << "the archive was begun";
+        expectFailedCleanly(kind, result);
     }
 }
 
@@ -206,17 +234,16 @@ TEST_F(ExportFailureTest, AFullTemporaryFolderLeavesEveryExportWhole) {
 }
 
 // The exports folder itself without room (the library's disk full, as root a real tmpfs): every
-// kind fails without a file, and the failure says which folder is full, in one sentence.
-TEST_F(ExportFailureTest, AFullExportsFolderIsToldByItsPath) {
+// kind fails without a file, and the failure says that the disk is full, in one sentence that
+// names none of the program's work folders.
+TEST_F(ExportFailureTest, AFullExportsFolderIsToldAsAFullDisk) {
     if (!testkit::runsHereInPrivateMounts()) return;
     testkit::mountFullTmpfs(FileIO::workDir());
-    const std::string folder = std::filesystem::path(exportsDirectory()).parent_path().string();
     for (const Kind& kind : kinds({W, H})) {
         const ExportResult result = run(*kind.exporter, context(clipsContext({24})));
         expectFailedCleanly(kind, result);
         if (result) continue;
-        EXPECT_EQ(exportFailureSentence(result.error(), "the file"),
-                  "There is no room left in " + folder + ": the file could not be written.")
+        EXPECT_EQ(exportFailureSentence(result.error(), "the file"), "There is no room left on the disk: the file could not be written.")
             << kind.label << ": " << result.error().message;
     }
 }

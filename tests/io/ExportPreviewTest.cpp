@@ -1,6 +1,7 @@
 // The export screen's previews: each exporter's frame drawn into a canvas target as the file will
 // show it, and the preview images of GIF (palette and threshold) and JPEG (compression), the
-// latter made off the main thread with stale requests dropped.
+// latter made off the main thread with stale requests dropped; either shows the whole frame the
+// renderer was last given.
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/CanvasEngine.hpp"
 #include "engine/core/Threads.hpp"
@@ -192,6 +193,46 @@ TEST_F(ExportPreviewImageTest, TheJpegPreviewArrivesLaterAndOnlyForTheNewestRequ
     // The left half stays red through the compression.
     EXPECT_GE(uint8_t(image->pixels().pixels[2 * 4 * size_t(image->width()) + 2 * 4 + 2]), 200);
     EXPECT_TRUE(std::filesystem::exists(ImageExporter::jpegPreviewFileURL()));
+}
+
+// A preview asked for right after a frame was submitted shows all of that frame, not what the
+// renderer had drawn of it by then.
+TEST_F(ExportPreviewImageTest, APreviewAskedForRightAfterARenderHoldsTheWholeFrame) {
+    GifExportSettings gif;
+    gif.dithering = false;
+    ImageExportSettings jpeg;
+    jpeg.fileType = ExportImageFileType::jpeg;
+    jpeg.jpegQuality = 0.9f;
+    struct Case {
+        const char* name;
+        std::shared_ptr<const IExporter> exporter;
+    };
+    const Case cases[] = {{"GIF", std::make_shared<GifExporter>(gif)}, {"JPEG", std::make_shared<ImageExporter>(jpeg)}};
+    const std::shared_ptr<Texture>& target = canvas->renderTarget().texture;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Opaque red, then a frame of opaque green over the whole target submitted as the canvas
+        // submits its frames, without waiting for it.
+        std::vector<std::byte> red(size_t(target->size().x) * size_t(target->size().y) * 4);
+        for (size_t p = 0; p < red.size(); p += 4) red[p + 2] = red[p + 3] = std::byte{255};
+        Texture::write(red, *target, std::nullopt, 0);
+        RenderQueue queue;
+        queue.push(ClearColorNode(RGBAColor{0, 1, 0, 1}));
+        engine->renderer()->render(queue.graph(), canvas->renderTarget(), RenderMode::editing, true);
+        auto arrived = std::make_shared<std::promise<ExportPreviewImage>>();
+        std::future<ExportPreviewImage> shown = arrived->get_future();
+        c.exporter->renderPreviewImage(previewContext(), *canvas,
+                                       [arrived](ExportPreviewImage image) { arrived->set_value(std::move(image)); });
+        const ExportPreviewImage image = shown.get();
+        ASSERT_TRUE(image);
+        const std::vector<std::byte>& pixels = image->pixels().pixels;
+        ASSERT_EQ(pixels.size(), size_t(image->width()) * size_t(image->height()) * 4);
+        size_t notGreen = 0;
+        for (size_t p = 0; p < pixels.size(); p += 4)
+            notGreen += uint8_t(pixels[p]) > 60 || uint8_t(pixels[p + 1]) < 200 || uint8_t(pixels[p + 2]) > 60 ||
+                        uint8_t(pixels[p + 3]) < 250;
+        EXPECT_EQ(notGreen, 0u) << "of " << pixels.size() / 4 << " pixels";
+    }
 }
 
 }  // namespace

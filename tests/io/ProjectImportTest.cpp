@@ -194,9 +194,9 @@ TEST_F(ProjectImportTest, AnUnpackingThatFindsNoRoomIsToldAsAFullFolder) {
     ASSERT_FALSE(imported);
     EXPECT_EQ(imported.error().code, ErrorCode::writeFailed) << imported.error().message;
     EXPECT_NE(imported.error().message.find(file.string()), std::string::npos) << imported.error().message;
-    EXPECT_EQ(imported.error().userMessage, "There is no room left in " +
-                                                std::filesystem::path(ProjectPaths::tempProjectImportDir()).parent_path().string() +
-                                                ": " + localized("import.failed.file.project") + " could not be written.");
+    // The unpacking's folder is the program's work: told as the disk.
+    EXPECT_EQ(imported.error().userMessage,
+              "There is no room left on the disk: " + localized("import.failed.file.project") + " could not be written.");
     EXPECT_TRUE(filesBelow(ProjectPaths::tempProjectImportDir()).empty());
 }
 

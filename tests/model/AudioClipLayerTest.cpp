@@ -293,7 +293,7 @@ TEST(AudioClipLayer, ChunksShortOfTheirRangeLeaveSilenceInTheirPart) {
                 for (int64_t c = 0; c < 2; ++c) chunk->audioBuffer().samples()[2 * f + c] = codeSample(base + f, c);
             chunk->audioBuffer().setValidFrameCount(valid);
             const ResourceManager::MapLock lock(*s.manager);
-            s.manager->insertAndCapture(chunk);
+            s.manager->insertAndCaptureAssumingLock(lock, chunk);
             chunks.push_back(chunk);
         }
         const auto out = s.mix(2, 2000, k.capacity);

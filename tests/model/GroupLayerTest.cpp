@@ -597,7 +597,7 @@ TEST(LastFrames, ByKind) {
     resources->registerLoader(VideoClipLoader::make());
     {
         const ResourceManager::MapLock lock(*resources);
-        resources->insertAndCapture(std::make_shared<VideoClip>(g("video"), "video", 30, 2.5, Resolution{64, 48}));
+        resources->insertAndCaptureAssumingLock(lock, std::make_shared<VideoClip>(g("video"), "video", 30, 2.5, Resolution{64, 48}));
     }
     auto video = std::make_shared<VideoLayer>(VideoClipHandle(g("video")), g("vid"));
     clip.layers.add(video);

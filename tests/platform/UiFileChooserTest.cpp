@@ -7,6 +7,7 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/FileSystem.hpp"
 #include "platform/foundation/ProcessTemporaryFolder.hpp"
+#include "platform/ui/core/MediaTime.hpp"
 #include "platform/ui/input/Drop.hpp"
 #include "platform/ui/window/AlertController.hpp"
 #include "platform/ui/window/DocumentPicker.hpp"
@@ -18,8 +19,10 @@
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/ChildProcess.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include "tests/testkit/FaultyFileSystem.hpp"
+#include "platform/system/Environment.hpp"
 
 #include <gtest/gtest.h>
 
@@ -133,11 +136,10 @@ public:
         writeText(bin / "zenity", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + (root / "args").string() +
                                       "\"\ncat \"" + (root / "answer").string() + "\"\nexit $(cat \"" + (root / "status").string() + "\")\n");
         std::filesystem::permissions(bin / "zenity", std::filesystem::perms::owner_all);
-        const char* path = std::getenv("PATH");
-        oldPath = path ? path : "";
-        ::setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+        oldPath = system::environmentValue("PATH");
+        system::setEnvironmentValue("PATH", bin.string() + ":" + oldPath.value_or(""));
     }
-    void TearDown() override { ::setenv("PATH", oldPath.c_str(), 1); }
+    void TearDown() override { system::setEnvironmentValue("PATH", oldPath); }
     Result<Paths> ask(const FileChooserRequest& request, const std::string& answer, int status = 0) {
         writeText(root / "answer", answer);
         writeText(root / "status", std::to_string(status));
@@ -149,7 +151,7 @@ public:
         return out ? *out : Result<Paths>(Error::general("no answer"));
     }
     std::filesystem::path bin;
-    std::string oldPath;
+    std::optional<std::string> oldPath;
 };
 
 TEST_F(FakeZenity, TheChooserIsAskedWithArgumentsAndItsAnswerTaken) {
@@ -439,7 +441,8 @@ TEST_F(PickerWindow, OpenedFilesComeAsCopiesInTheProcesssInboxOrInPlace) {
     EXPECT_EQ(size_t(std::distance(std::filesystem::directory_iterator(pickedCopiesFolder()), {})), before);
     host->dismiss(false);
 
-    // No room for the copy: the alert says which folder is full, in one sentence.
+    // No room for the copy: the alert says the disk is full, in one sentence; the inbox is the
+    // program's own.
     chooser->answers = {Paths{root / "a b.png"}};
     {
         testkit::FaultyFileSystem full(testkit::FaultyFileSystem::fullUnder(pickedCopiesFolder()));
@@ -450,7 +453,7 @@ TEST_F(PickerWindow, OpenedFilesComeAsCopiesInTheProcesssInboxOrInPlace) {
     EXPECT_EQ(log->cancelled, 2);
     const auto noRoom = std::dynamic_pointer_cast<AlertController>(host->presentedViewController());
     ASSERT_TRUE(noRoom);
-    EXPECT_EQ(noRoom->message(), "There is no room left in " + pickedCopiesFolder().string() + ": a b.png could not be copied.");
+    EXPECT_EQ(noRoom->message(), "There is no room left on the disk: a b.png could not be copied.");
 }
 
 // A run of this program in a child process, in the temporary folder it is given: it picks a file as
@@ -527,12 +530,66 @@ TEST_F(PickerWindow, TheShareSheetSavesACopyAndCompletesAfterAnyOutcome) {
     EXPECT_TRUE(chooser->requests.back().multiple);
 }
 
+// The desktop's chooser as a user meets it: each request waits until the test answers it.
+class HeldChooser final : public FileChooser {
+public:
+    void choose(const FileChooserRequest&, FileChooserCompletion completion) override { waiting.push_back(std::move(completion)); }
+    std::vector<FileChooserCompletion> waiting;
+};
+
+// The chooser asks outside the window: nothing in the window closes a picker or a share sheet
+// while it asks (Escape, a tap outside), and one taken off from under it all the same (its
+// presenter dismissed) ends as cancelled, once; the chooser's late answer is dropped.
+TEST_F(PickerWindow, APickerOrAShareSheetTakenOffWhileTheChooserAsksEndsAsCancelledOnce) {
+    const auto held = std::make_shared<HeldChooser>();
+    FileChooser::setCurrent(held);
+    const auto source = root / "a b.png";
+    const Key escape{KEYBOARD_ESCAPE, "\x1b", std::string(KEY_INPUT_ESCAPE), 0};
+    const auto disturb = [&] {
+        test::sendTap(*window, 9, {5, 395}, mediaTime());
+        window->sendKey(PressPhase::began, escape, false, mediaTime());
+        window->sendKey(PressPhase::ended, escape, false, mediaTime());
+        for (int i = 0; i < 30; ++i) testkit::advanceAndDrainSeconds(clock, 1.0 / 60);
+    };
+
+    auto picker = DocumentPickerViewController::forOpening({}, true);
+    picker->setDelegate(log);
+    int cancelled = 0;
+    picker->onCancelled = [&] { ++cancelled; };
+    show(picker);
+    ASSERT_EQ(held->waiting.size(), 1u);
+    disturb();
+    EXPECT_EQ(host->presentedViewController(), picker) << "the picker asks on";
+    host->dismiss(false);
+    EXPECT_EQ(log->cancelled, 1);
+    EXPECT_EQ(cancelled, 1);
+    held->waiting.front()(Paths{source});
+    testkit::drainAll();
+    EXPECT_TRUE(log->picked.empty()) << "the late answer is dropped";
+    EXPECT_EQ(log->cancelled, 1);
+
+    std::vector<bool> outcomes;
+    auto share = std::make_shared<ActivityViewController>(source);
+    share->completionWithItemsHandler = [&](bool completed) { outcomes.push_back(completed); };
+    show(share);
+    ASSERT_EQ(held->waiting.size(), 2u);
+    disturb();
+    EXPECT_EQ(host->presentedViewController(), share) << "the sheet asks on";
+    ASSERT_TRUE(share->presentedViewController()) << "and its picker";
+    host->dismiss(false);
+    EXPECT_EQ(outcomes, std::vector<bool>{false}) << "the sheet completes, not completed, once";
+    held->waiting.back()(Paths{root / "late.png"});
+    testkit::drainAll();
+    EXPECT_EQ(outcomes, std::vector<bool>{false});
+    EXPECT_FALSE(std::filesystem::exists(root / "late.png")) << "nothing is saved for a sheet gone";
+}
+
 // A save chooser starts in the desktop's folder for the kind of file (user-dirs.dirs first),
 // then in the folder the last export went to.
 TEST_F(PickerWindow, TheSaveChooserStartsInTheDesktopsFolderOrTheLastOneUsed) {
     const char* before = std::getenv("PEMLARK_HOME");
     const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
-    ::setenv("PEMLARK_HOME", root.c_str(), 1);
+    system::setProcessEnvironmentValue("PEMLARK_HOME", root.c_str());
     DocumentPickerViewController::setLastExportFolder(std::nullopt);
     const auto startOf = [&](const std::filesystem::path& file) {
         chooser->answers = {Paths{}};
@@ -573,8 +630,8 @@ TEST_F(PickerWindow, TheSaveChooserStartsInTheDesktopsFolderOrTheLastOneUsed) {
     EXPECT_EQ(chooser->requests.back().folder, root / "Videos");
 
     DocumentPickerViewController::setLastExportFolder(std::nullopt);
-    if (saved) ::setenv("PEMLARK_HOME", saved->c_str(), 1);
-    else ::unsetenv("PEMLARK_HOME");
+    if (saved) system::setProcessEnvironmentValue("PEMLARK_HOME", saved->c_str());
+    else system::setProcessEnvironmentValue("PEMLARK_HOME", std::nullopt);
 }
 
 }  // namespace

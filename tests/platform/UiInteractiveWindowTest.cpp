@@ -21,6 +21,7 @@
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 #include "tests/testkit/ui/WindowSession.hpp"
+#include "platform/system/Environment.hpp"
 
 #include <gtest/gtest.h>
 
@@ -184,8 +185,8 @@ TEST(InteractiveWindow, AnXdotoolDragUnderXvfbIsOnePencilStrokeOnTheDraggedPath)
     [[maybe_unused]] const SystemLibraryAllocations untracked;
     VirtualDisplay display;
     if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
-    ::setenv("DISPLAY", display.name().c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    system::setProcessEnvironmentValue("DISPLAY", display.name().c_str());
+    system::setProcessEnvironmentValue("SDL_VIDEODRIVER", "x11");
     auto opened = InteractiveWindow::open({"stroke test", {300, 200}, false});
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     InteractiveWindow& window = **opened;
@@ -229,8 +230,8 @@ TEST(InteractiveWindow, ADragReadInOneTurnKeepsTheTimesOfItsMoves) {
     [[maybe_unused]] const SystemLibraryAllocations untracked;
     VirtualDisplay display;
     if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
-    ::setenv("DISPLAY", display.name().c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    system::setProcessEnvironmentValue("DISPLAY", display.name().c_str());
+    system::setProcessEnvironmentValue("SDL_VIDEODRIVER", "x11");
     auto opened = InteractiveWindow::open({"batch test", {300, 200}, false});
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     InteractiveWindow& window = **opened;
@@ -309,9 +310,9 @@ TEST(InteractiveWindow, UnderXvfbItOpensAtNineTenthsOfTheScreenAndThenWhereItWas
     [[maybe_unused]] const SystemLibraryAllocations untracked;
     VirtualDisplay display("1920x1080x24");
     if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
-    ::setenv("DISPLAY", display.name().c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    ::setenv("GDK_SCALE", "1", 1);
+    system::setProcessEnvironmentValue("DISPLAY", display.name().c_str());
+    system::setProcessEnvironmentValue("SDL_VIDEODRIVER", "x11");
+    system::setProcessEnvironmentValue("GDK_SCALE", "1");
     InteractiveWindow::Options options;
     options.title = "placement test";
     options.placeOnDisplay = true;
@@ -328,7 +329,7 @@ TEST(InteractiveWindow, UnderXvfbItOpensAtNineTenthsOfTheScreenAndThenWhereItWas
     }
     options.frame = graphics::Rect{{200, 150}, {1100, 700}};
     auto reopened = InteractiveWindow::open(options);
-    ::unsetenv("GDK_SCALE");
+    system::setProcessEnvironmentValue("GDK_SCALE", std::nullopt);
     ASSERT_TRUE(reopened.ok()) << reopened.error().message;
     for (int i = 0; i < 5; ++i) (*reopened)->turn(0.02);
     const std::optional<graphics::Rect> frame = (*reopened)->frame();
@@ -387,11 +388,11 @@ TEST_P(InteractiveWindowScreen, TheWindowShowsExactlyTheHeadlessSnapshotAtTheDes
     VirtualDisplay display;
     if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
     if (pemlark::test::runShell("command -v import && command -v compare") != 0) PEMLARK_MISSING() << "no ImageMagick";
-    ::setenv("DISPLAY", display.name().c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    ::setenv("GDK_SCALE", GetParam().gdk, 1);
+    system::setProcessEnvironmentValue("DISPLAY", display.name().c_str());
+    system::setProcessEnvironmentValue("SDL_VIDEODRIVER", "x11");
+    system::setProcessEnvironmentValue("GDK_SCALE", GetParam().gdk);
     auto opened = InteractiveWindow::open({"snapshot test", {300, 200}, false});
-    ::unsetenv("GDK_SCALE");
+    system::setProcessEnvironmentValue("GDK_SCALE", std::nullopt);
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     InteractiveWindow& window = **opened;
     EXPECT_DOUBLE_EQ(window.scale(), GetParam().scale);
@@ -429,8 +430,8 @@ double processCpuSeconds() {
 
 // A window of 300 × 200 points on the virtual display showing the screen, run by the main loop.
 Result<std::unique_ptr<InteractiveWindow>> openOnTheMainLoop(const VirtualDisplay& display, const char* title) {
-    ::setenv("DISPLAY", display.name().c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    system::setProcessEnvironmentValue("DISPLAY", display.name().c_str());
+    system::setProcessEnvironmentValue("SDL_VIDEODRIVER", "x11");
     auto opened = InteractiveWindow::open({title, {300, 200}, false});
     if (!opened.ok()) return opened;
     InteractiveWindow& window = **opened;
@@ -561,11 +562,11 @@ TEST(InteractiveWindow, WorkFromOtherThreadsWakesTheIdleLoopAfterItsWakeUpWasTak
 
 // A window of 300 × 200 points on the virtual display at GDK_SCALE 2.
 Result<std::unique_ptr<InteractiveWindow>> openDoubledWindow(const VirtualDisplay& display, const char* title) {
-    ::setenv("DISPLAY", display.name().c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    ::setenv("GDK_SCALE", "2", 1);
+    system::setProcessEnvironmentValue("DISPLAY", display.name().c_str());
+    system::setProcessEnvironmentValue("SDL_VIDEODRIVER", "x11");
+    system::setProcessEnvironmentValue("GDK_SCALE", "2");
     auto opened = InteractiveWindow::open({title, {300, 200}, false});
-    ::unsetenv("GDK_SCALE");
+    system::setProcessEnvironmentValue("GDK_SCALE", std::nullopt);
     return opened;
 }
 
@@ -704,8 +705,8 @@ TEST(InteractiveWindow, XdotoolTypesIntoASheetsFieldAndPastesFromTheDesktopsClip
     VirtualDisplay display;
     if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
     if (pemlark::test::runShell("command -v xclip") != 0) PEMLARK_MISSING() << "no xclip (scripts/install-deps)";
-    ::setenv("DISPLAY", display.name().c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    system::setProcessEnvironmentValue("DISPLAY", display.name().c_str());
+    system::setProcessEnvironmentValue("SDL_VIDEODRIVER", "x11");
     auto opened = InteractiveWindow::open({"text test", {400, 300}, false});
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     InteractiveWindow& window = **opened;

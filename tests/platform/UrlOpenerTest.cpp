@@ -2,6 +2,7 @@
 
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/TempDirectory.hpp"
+#include "platform/system/Environment.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,12 @@ namespace {
 class UrlOpenerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* path = std::getenv("PATH");
-        mOldPath = path ? path : "";
-        ::setenv("PATH", (bin.path().string() + ":" + mOldPath).c_str(), 1);
+        mOldPath = system::environmentValue("PATH");
+        system::setEnvironmentValue("PATH", bin.path().string() + ":" + mOldPath.value_or(""));
         script("xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + record().string() + ".part\n"
                            "mv " + record().string() + ".part " + record().string() + "\n");
     }
-    void TearDown() override { ::setenv("PATH", mOldPath.c_str(), 1); }
+    void TearDown() override { system::setEnvironmentValue("PATH", mOldPath); }
     void script(const std::string& name, const std::string& text) const {
         const auto file = bin.write(name, text);
         ::chmod(file.c_str(), 0755);
@@ -41,7 +41,7 @@ protected:
     testing::TempDirectory bin;
 
 private:
-    std::string mOldPath;
+    std::optional<std::string> mOldPath;
 };
 
 TEST_F(UrlOpenerTest, XdgOpenGetsTheAddressAsItsOneArgumentWithoutAShell) {

@@ -83,7 +83,7 @@ struct VideoFixture : RendererFixture {
     std::shared_ptr<VideoClip> memoryClip(const std::string& id, Resolution resolution) {
         auto clip = std::make_shared<VideoClip>(GUID(id), id, 30.0f, 10.0, resolution);
         ResourceManager::MapLock lock(*manager);
-        manager->insertAndCapture(clip);
+        manager->insertAndCaptureAssumingLock(lock, clip);
         return clip;
     }
     // Frame n decoded and kept captured.
@@ -101,7 +101,7 @@ struct VideoFixture : RendererFixture {
         auto frame = std::make_shared<VideoFrame>(VideoFrameHandle::frameId(clip.id(), n), clip.id(), n,
                                                   clip.resolution(), nullptr);
         ResourceManager::MapLock lock(*manager);
-        manager->insertAndCapture(frame);
+        manager->insertAndCaptureAssumingLock(lock, frame);
         return frame;
     }
     // A bgra8 texture of one colour.
@@ -339,7 +339,7 @@ TEST(VideoOperation, PicturesOfAnotherSizeAreStretchedToTheClip) {
                                                    clip->resolution(), nullptr);
         {
             ResourceManager::MapLock lock(*f.manager);
-            f.manager->insertAndCapture(turned);
+            f.manager->insertAndCaptureAssumingLock(lock, turned);
         }
         turned->setTransform(AffineTransform(0, 1, -1, 0, 0, 12));
         turned->setTexture(f.solid({12, 16}, test::BLUE), VideoFrameTextureStatus::loaded);

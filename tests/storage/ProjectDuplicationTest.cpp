@@ -488,6 +488,11 @@ TEST_F(ProjectDuplicationTest, AFailedWriteOrFinalMoveLeavesNoCopy) {
     }
 
     // The library folder refuses the copy: root becomes another user, for whom it is read-only.
+    // That user passes through every folder on the way to the test's (TMPDIR may be private). They
+    // stay so: the test programs run side by side, and their children pass there too.
+    for (std::filesystem::path folder = testRoot().parent_path(); ::geteuid() == 0 && folder != folder.root_path();
+         folder = folder.parent_path())
+        std::filesystem::permissions(folder, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
     std::filesystem::permissions(testRoot(), std::filesystem::perms::others_all, std::filesystem::perm_options::add);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(testRoot()))
         std::filesystem::permissions(entry.path(), std::filesystem::perms::others_read | std::filesystem::perms::others_exec,

@@ -122,4 +122,27 @@ int FaultyFileSystem::unlink(const char* path) { return faulty(path) ? -1 : File
 int FaultyFileSystem::mkdir(const char* path, unsigned mode) { return faulty(path) ? -1 : FileCalls::mkdir(path, mode); }
 int FaultyFileSystem::rmdir(const char* path) { return faulty(path) ? -1 : FileCalls::rmdir(path); }
 
+FileCallTrigger::FileCallTrigger(Call call, std::function<bool(const std::filesystem::path&)> matches,
+                                 std::function<void()> action)
+    : mCall(call), mMatches(std::move(matches)), mAction(std::move(action)) {
+    mPrevious = fs::installCalls(this);
+}
+
+FileCallTrigger::~FileCallTrigger() { fs::installCalls(mPrevious); }
+
+int FileCallTrigger::open(const char* path, int flags, unsigned mode) {
+    if (mCall == Call::create && fs::opensForChange(flags)) at(path);
+    return FileCalls::open(path, flags, mode);
+}
+
+int FileCallTrigger::fsync(int fd) {
+    if (mCall == Call::flush) at(pathOf(fd));
+    return FileCalls::fsync(fd);
+}
+
+void FileCallTrigger::at(const std::filesystem::path& path) {
+    if (mFired.load() || path.empty() || !mMatches(path) || mFired.exchange(true)) return;
+    mAction();
+}
+
 }  // namespace pemlark::testkit

@@ -2,12 +2,15 @@
 // A file-system seam for tests (platform/foundation/FileCalls.hpp) that fails chosen calls with a
 // chosen reason (ENOSPC, EROFS, EIO, ...) or stops the process at one: the Nth call from its
 // installation on, a run of calls from the Nth, or every call on a path below a folder. Installed
-// while it lives; one at a time. Counts every call it sees, whichever thread makes it.
+// while it lives; one at a time. Counts every call it sees, whichever thread makes it. And one
+// that makes every call and runs an action at the first of a kind on a chosen path: a stage of
+// some work caught as it begins.
 #include "platform/foundation/FileCalls.hpp"
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -80,6 +83,33 @@ private:
     std::atomic<int64_t> mFaults{0};
     std::atomic<int64_t> mFileSyncs{0};
     std::atomic<int64_t> mVolumeSyncs{0};
+};
+
+// The system's own calls, and the action run once, on the calling thread, before the first call
+// of the kind on a path that matches: a file created or opened for writing, or a file flushed
+// (its path read back from its descriptor). Installed while it lives.
+class FileCallTrigger final : public fs::FileCalls {
+public:
+    enum class Call { create, flush };
+    FileCallTrigger(Call call, std::function<bool(const std::filesystem::path&)> matches, std::function<void()> action);
+    ~FileCallTrigger() override;
+    FileCallTrigger(const FileCallTrigger&) = delete;
+    FileCallTrigger& operator=(const FileCallTrigger&) = delete;
+
+    // Whether the action ran.
+    [[nodiscard]] bool fired() const { return mFired.load(); }
+
+    int open(const char* path, int flags, unsigned mode) override;
+    int fsync(int fd) override;
+
+private:
+    void at(const std::filesystem::path& path);
+
+    Call mCall;
+    std::function<bool(const std::filesystem::path&)> mMatches;
+    std::function<void()> mAction;
+    fs::FileCalls* mPrevious = nullptr;
+    std::atomic<bool> mFired{false};
 };
 
 }  // namespace pemlark::testkit

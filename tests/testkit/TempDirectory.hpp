@@ -14,8 +14,10 @@ namespace pemlark::testing {
 
 class TempDirectory {
 public:
-    TempDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pemlark-test-XXXXXX").string();
+    TempDirectory() : TempDirectory(std::filesystem::temp_directory_path()) {}
+    // In parent instead: a folder of a short path whatever TMPDIR holds ("/tmp").
+    explicit TempDirectory(const std::filesystem::path& parent) {
+        std::string pattern = (parent / "pemlark-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
         mPath = pattern;
     }

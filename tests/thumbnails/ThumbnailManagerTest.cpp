@@ -334,7 +334,7 @@ struct AudioSegmentThumbnails : ManagerFixture {
         clip->setLoadedFrom(folder / "tone");
         {
             ResourceManager::MapLock lock(resources());
-            resources().insertAndCapture(clip);
+            resources().insertAndCaptureAssumingLock(lock, clip);
         }
         resources().release(*clip);  // cached, as a clip the timeline has loaded
     }

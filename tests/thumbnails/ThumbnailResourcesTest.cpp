@@ -220,7 +220,7 @@ protected:
         {
             ResourceManager::MapLock lock(resources());
             resources().reserveMemory(thumbnail->sizeInBytes(), 0, thumbnail->type(), true, {});
-            resources().insertAndCapture(thumbnail);
+            resources().insertAndCaptureAssumingLock(lock, thumbnail);
         }
         resources().release(*thumbnail);
     }

@@ -7,6 +7,7 @@
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "platform/system/Environment.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,9 @@ TEST(AppUtilities, TheDeviceModelIsTheMachineNameOrTheSimulatedOne) {
     ASSERT_EQ(pemlark::test::runShell("uname -m", &machine), 0);
     while (!machine.empty() && (machine.back() == '\n' || machine.back() == ' ')) machine.pop_back();
     EXPECT_EQ(deviceModelIdentifier(), machine);
-    setenv("SIMULATOR_MODEL_IDENTIFIER", "Model9,1", 1);
+    system::setEnvironmentValue("SIMULATOR_MODEL_IDENTIFIER", "Model9,1");
     EXPECT_EQ(deviceModelIdentifier(), "Model9,1");
-    unsetenv("SIMULATOR_MODEL_IDENTIFIER");
+    system::setEnvironmentValue("SIMULATOR_MODEL_IDENTIFIER", std::nullopt);
 }
 
 TEST(AppUtilities, AControllerReportsItsViewLoadingOnce) {

@@ -627,7 +627,7 @@ TEST_F(ColorPickerPanelTest, APaletteSharedAsAFileImportsBackFirstAndCurrentUnde
     EXPECT_NE(safe->id().text(), "../x");
     EXPECT_EQ(safe->id().text().find('/'), std::string::npos);
 
-    // No room for the file: the failed export says which folder is full, and nothing is offered.
+    // No room for the file: the failed export says the disk is full, and nothing is offered.
     std::vector<std::shared_ptr<ui::AlertController>> alerts;
     AutoremovedObservers observers;
     observers.add(Alert::notifications().on<std::shared_ptr<ui::AlertController>>(
@@ -640,8 +640,8 @@ TEST_F(ColorPickerPanelTest, APaletteSharedAsAFileImportsBackFirstAndCurrentUnde
     }
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0]->title(), localized("alert.error.failed_export.title"));
-    EXPECT_EQ(alerts[0]->message(), "There is no room left in " + std::filesystem::path(exportsDirectory()).parent_path().string() +
-                                        ": the palette could not be written.");
+    EXPECT_EQ(alerts[0]->message(), "There is no room left on the disk: the palette could not be written.")
+        << "the exports folder is the program's own";
     EXPECT_EQ(chooser->requests.size(), asked);
     ui::FileChooser::setCurrent(nullptr);
 }

@@ -15,6 +15,7 @@
 #include "platform/ui/core/Responder.hpp"
 #include "tests/testkit/ui/GoldenPicture.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
+#include "platform/system/Environment.hpp"
 
 #include <cstdlib>
 #include <optional>
@@ -260,11 +261,11 @@ TEST_F(DebugPanelTest, TheBonesTabShowsTheBoneIndexOnlyForABoneEffectSelectedAtL
 
 TEST_F(DebugPanelTest, TheEntryNeedsTheEnvironmentFlagAndPresentsThePanelForItsEditor) {
     open();
-    ::unsetenv("FLICKMOTH_DEBUG_UI");
+    system::setEnvironmentValue("FLICKMOTH_DEBUG_UI", std::nullopt);
     EXPECT_FALSE(EditorKeyCommands::debugPanelKeyCommand());
-    ::setenv("FLICKMOTH_DEBUG_UI", "1", 1);
+    system::setEnvironmentValue("FLICKMOTH_DEBUG_UI", "1");
     const auto command = EditorKeyCommands::debugPanelKeyCommand();
-    ::unsetenv("FLICKMOTH_DEBUG_UI");
+    system::setEnvironmentValue("FLICKMOTH_DEBUG_UI", std::nullopt);
     ASSERT_TRUE(command);
     ui::Key key;
     key.charactersIgnoringModifiers = "D";

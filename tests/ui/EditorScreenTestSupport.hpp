@@ -25,6 +25,7 @@
 #include "tests/testkit/LibraryTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
+#include "platform/system/Environment.hpp"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ protected:
         CanvasEngine::IS_TESTING = true;
         Alert::alertsEnabled = false;
         // No quick guide over a fresh editor or after a first effect (the guides' tests unset it).
-        ::setenv("FMH_SKIP_ONBOARDING", "1", 1);
+        system::setEnvironmentValue("FMH_SKIP_ONBOARDING", "1");
         ui::Application::setState(ui::ApplicationState::active);
         // Frames are drawn at once: the window is not being resized.
         engine->setLastWindowSizeChangeDate(Date(0));
@@ -65,7 +66,7 @@ protected:
         setCurrentTheme(Theme::dark);
         Alert::alertsEnabled = true;
         CanvasEngine::IS_TESTING = false;
-        ::unsetenv("FMH_SKIP_ONBOARDING");
+        system::setEnvironmentValue("FMH_SKIP_ONBOARDING", std::nullopt);
         LibraryFixture::TearDown();
     }
 

@@ -1,12 +1,16 @@
 // The export screen's run over a real project's editor screen, headless on the stepped clock: the
 // Export button behind the progress screen, the real exporters writing into the export folder,
 // the share sheet's "save a copy" answered by a scripted chooser, the unsaved-export question,
-// cancelling, failures and their alerts, and the folder emptied at the end of every run.
+// cancelling, failures and their alerts, and the folder emptied at the end of every run; every
+// stage a run can be cancelled or taken off in ends it and lets the project go.
 #include "tests/ui/EditorScreenTestSupport.hpp"
 
 #include "engine/canvas/Canvas.hpp"
+#include "engine/core/FileIO.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/WriteFailure.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/ProjectHolds.hpp"
 #include "engine/editor/commands/Resources.hpp"
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/Localization.hpp"
@@ -26,12 +30,15 @@
 #include "engine/ui/export/ExportViewController.hpp"
 #include "engine/ui/inspector/InputControlCells.hpp"
 #include "platform/ui/window/AlertController.hpp"
+#include "platform/ui/window/DocumentPicker.hpp"
 #include "platform/ui/window/FileChooser.hpp"
+#include "tests/testkit/FaultyFileSystem.hpp"
 #include "tests/testkit/TestShell.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <cctype>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +53,35 @@ namespace {
 
 using E = ExportViewController;
 using Paths = std::vector<std::filesystem::path>;
+
+// The desktop's chooser as a user meets it: each request waits until the test answers it.
+class HeldFileChooser final : public ui::FileChooser {
+public:
+    void choose(const ui::FileChooserRequest& request, ui::FileChooserCompletion completion) override {
+        requests.push_back(request);
+        waiting.push_back(std::move(completion));
+    }
+    // Answers the oldest request still waiting (empty paths: cancelled).
+    void answer(const Paths& paths) {
+        ASSERT_FALSE(waiting.empty());
+        const ui::FileChooserCompletion completion = std::move(waiting.front());
+        waiting.erase(waiting.begin());
+        completion(paths);
+    }
+    std::vector<ui::FileChooserRequest> requests;
+    std::vector<ui::FileChooserCompletion> waiting;
+};
+
+// Whether the path lies in the exports folder.
+bool inExports(const std::filesystem::path& path) {
+    return path.string().starts_with(std::filesystem::path(exportsDirectory()).parent_path().string() + "/");
+}
+// Whether the path is the hidden file beside the named file in the exports folder that its writer
+// puts in its place once complete.
+bool beingWritten(const std::filesystem::path& path, const std::string& file) {
+    return path.parent_path() == std::filesystem::path(exportsDirectory()).parent_path() &&
+           path.filename().string().starts_with("." + file + ".");
+}
 
 class ExportRunTest : public EditorScreenFixture {
 protected:
@@ -119,6 +155,21 @@ protected:
     }
     // No run, nothing over the screen.
     [[nodiscard]] bool idle() const { return !exportScreen->run().progress() && !exportScreen->presentedViewController(); }
+    // Whether anything holds the project open: a quit or a leave waits while it does.
+    [[nodiscard]] bool projectHeld() const { return animationEditor().editContext()->holds->isHeld(); }
+    // The screen on the PSD tab in the mode.
+    E& showPSD(PSDExportMode mode) {
+        PersistentExportSettings stored = preferences().exportSettings();
+        stored.psdExportOptions.mode = mode;
+        preferences().setExportSettings(stored);
+        return show(ExportTab::psd);
+    }
+    // The share sheet's picker while it asks.
+    [[nodiscard]] std::shared_ptr<ui::DocumentPickerViewController> askingPicker() const {
+        const auto progress = progressScreen();
+        const auto sheet = progress ? progress->presentedViewController() : nullptr;
+        return std::dynamic_pointer_cast<ui::DocumentPickerViewController>(sheet ? sheet->presentedViewController() : nullptr);
+    }
 
     std::shared_ptr<ui::ScriptedFileChooser> chooser;
     std::vector<std::shared_ptr<ui::AlertController>> notifiedAlerts;
@@ -221,6 +272,163 @@ TEST_F(ExportRunTest, AFileArrivingAfterTheCancelIsNotOffered) {
     EXPECT_FALSE(std::filesystem::exists(exportsDirectory()));
 }
 
+// The Cancel pressed (the run's progress cancelled, as its button does) at each stage of every
+// kind of run that can be cancelled, caught as the stage begins (the file call that begins it):
+// the run ends with nothing offered, nothing told, no file left and the project let go, so that a
+// quit or a leave goes on.
+TEST_F(ExportRunTest, ACancelAtEachStageOfEveryKindEndsTheRunSilentlyAndLetsTheProjectGo) {
+    using Call = testkit::FileCallTrigger::Call;
+    const auto anyFile = [](const std::filesystem::path& path) { return inExports(path); };
+    const auto partial = [](std::string file) {
+        return [file](const std::filesystem::path& path) { return beingWritten(path, file); };
+    };
+    struct Row {
+        const char* label;
+        ExportTab tab;
+        PSDExportMode psd;
+        Call call;
+        std::function<bool(const std::filesystem::path&)> begins;
+    };
+    const auto single = PSDExportMode::singleFrame, sequence = PSDExportMode::psdSequence;
+    const Row rows[] = {
+        {"a movie as its frames render", ExportTab::video, single, Call::create, anyFile},
+        {"a movie as its file is finished", ExportTab::video, single, Call::flush, partial("Loop.mp4")},
+        {"a GIF as its frames render", ExportTab::gif, single, Call::create, anyFile},
+        {"a GIF as its file is finished", ExportTab::gif, single, Call::flush, partial("Loop.gif")},
+        {"an image sequence as its pictures are written", ExportTab::imageSequence, single, Call::create, anyFile},
+        {"an image sequence as its archive is packed", ExportTab::imageSequence, single, Call::create, partial("Loop.zip")},
+        {"a PSD as its document is written", ExportTab::psd, single, Call::create, anyFile},
+        {"a PSD as its document is finished", ExportTab::psd, single, Call::flush, partial("Loop.psd")},
+        {"a PSD sequence as its documents are written", ExportTab::psd, sequence, Call::create, anyFile},
+        {"a PSD sequence as its archive is packed", ExportTab::psd, sequence, Call::create, partial("Loop.zip")},
+        {"a project as its package is copied", ExportTab::project, single, Call::create, anyFile},
+        {"a project as its package is packed", ExportTab::project, single, Call::create, partial("Loop.fmproj")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        if (row.tab == ExportTab::psd) showPSD(row.psd);
+        else show(row.tab);
+        chooser->requests.clear();
+        chooser->answers = {Paths{saved / "offered"}};
+        notifiedAlerts.clear();
+        pressExport();
+        ASSERT_TRUE(exportScreen->run().progress());
+        const testkit::FileCallTrigger cancel(row.call, row.begins, [progress = exportScreen->run().progress()] { progress->cancel(); });
+        ASSERT_TRUE(settleUntil([&] { return idle(); }));
+        EXPECT_TRUE(cancel.fired()) << "the run reached the stage";
+        EXPECT_TRUE(chooser->requests.empty()) << "nothing offered after a cancel";
+        EXPECT_TRUE(notifiedAlerts.empty()) << "a cancel tells nothing: " << notifiedAlerts.front()->message().value_or("");
+        EXPECT_FALSE(std::filesystem::exists(exportsDirectory()));
+        EXPECT_FALSE(projectHeld()) << "the project is let go";
+    }
+}
+
+// Every step a run can be taken off at, or disturbed in, ends it once and lets the project go:
+// the Cancel pressed while the share sheet's chooser asks (which still asks), the run's screens or
+// the export screen taken off from under the chooser, the unsaved-export question taken off
+// unanswered or answered, the export screen gone while the frames render, and a tab chosen as
+// the run starts.
+TEST_F(ExportRunTest, ARunTakenOffOrDisturbedAtAnyStepEndsOnceAndLetsTheProjectGo) {
+    Alert::alertsEnabled = true;
+    const auto held = std::make_shared<HeldFileChooser>();
+    ui::FileChooser::setCurrent(held);
+    const auto asking = [&] { return settleUntil([&] { return askingPicker() && !held->waiting.empty(); }); };
+    const auto question = [&] {
+        const auto shown = alertOver(progressScreen());
+        return shown && shown->title() == localized("alert.unsaved_export.title") ? shown : nullptr;
+    };
+    const auto ended = [&] { return settleUntil([&] { return !projectHeld() && (!exportScreen || !exportScreen->run().progress()); }); };
+    struct Row {
+        const char* label;
+        ExportTab tab;
+        std::function<void()> steps;
+    };
+    const Row rows[] = {
+        {"the progress screen's Cancel pressed while the chooser asks; then a save", ExportTab::gif,
+         [&] {
+             ASSERT_TRUE(asking());
+             progressScreen()->cancel();
+             settle(3);
+             ASSERT_TRUE(askingPicker()) << "the chooser still asks";
+             EXPECT_TRUE(projectHeld());
+             held->answer({saved / "kept.gif"});
+             ASSERT_TRUE(ended());
+             EXPECT_TRUE(std::filesystem::exists(saved / "kept.gif"));
+         }},
+        {"the run's screens taken off while the chooser asks; its answer comes late", ExportTab::gif,
+         [&] {
+             ASSERT_TRUE(asking());
+             exportScreen->dismiss(false);
+             ASSERT_TRUE(ended());
+             held->answer({saved / "late.gif"});
+             settle();
+             EXPECT_FALSE(std::filesystem::exists(saved / "late.gif")) << "an answer to a sheet gone is dropped";
+             EXPECT_TRUE(idle());
+         }},
+        {"the export screen dismissed while the chooser asks, and gone", ExportTab::gif,
+         [&] {
+             ASSERT_TRUE(asking());
+             screen->dismiss(false);
+             exportScreen.reset();
+             ASSERT_TRUE(ended());
+             held->answer({saved / "gone.gif"});
+             settle();
+             EXPECT_FALSE(std::filesystem::exists(saved / "gone.gif"));
+         }},
+        {"the unsaved-export question taken off unanswered", ExportTab::gif,
+         [&] {
+             ASSERT_TRUE(asking());
+             held->answer({});
+             ASSERT_TRUE(settleUntil([&] { return question() != nullptr; }));
+             exportScreen->dismiss(false);
+             ASSERT_TRUE(ended());
+             EXPECT_TRUE(idle());
+         }},
+        {"Export Not Saved, Save, the chooser cancelled, then Discard", ExportTab::project,
+         [&] {
+             ASSERT_TRUE(asking());
+             held->answer({});
+             ASSERT_TRUE(settleUntil([&] { return question() != nullptr; }));
+             question()->performAction(0);
+             ASSERT_TRUE(asking()) << "offered again";
+             held->answer({});
+             ASSERT_TRUE(settleUntil([&] { return question() != nullptr; }));
+             EXPECT_TRUE(projectHeld()) << "the run waits for the answer";
+             question()->performAction(1);
+             ASSERT_TRUE(ended());
+             EXPECT_TRUE(idle());
+         }},
+        {"the export screen dismissed while its frames render, and gone", ExportTab::video,
+         [&] {
+             ASSERT_TRUE(settleUntil([&] { return progressScreen() && !progressScreen()->isBeingPresented(); }));
+             screen->dismiss(false);
+             exportScreen.reset();
+             ASSERT_TRUE(ended());
+         }},
+        {"another tab chosen as the run starts: the run exports the tab it started on", ExportTab::gif,
+         [&] {
+             exportScreen->tabbedViewController->selectTab(E::tabId(ExportTab::psd));
+             ASSERT_TRUE(asking());
+             EXPECT_EQ(std::filesystem::path(held->requests.back().suggestedName).extension(), ".gif");
+             held->answer({saved / "started.gif"});
+             ASSERT_TRUE(ended());
+             EXPECT_TRUE(std::filesystem::exists(saved / "started.gif"));
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        show(row.tab);
+        held->waiting.clear();
+        pressExport();
+        row.steps();
+        EXPECT_FALSE(projectHeld()) << "the project is let go";
+        EXPECT_FALSE(std::filesystem::exists(exportsDirectory()));
+        bool quit = false;
+        animationEditor().editContext()->holds->whenReleased([&] { quit = true; });
+        EXPECT_TRUE(quit) << "a quit goes on";
+    }
+}
+
 TEST_F(ExportRunTest, AnUnsavedFileIsOfferedUntilItIsSavedOrDiscarded) {
     Alert::alertsEnabled = true;
     show(ExportTab::gif);
@@ -273,8 +481,9 @@ TEST_F(ExportRunTest, AFailedRunDismissesTheProgressScreenAndThenSaysSo) {
     ASSERT_TRUE(settleUntil([&] { return alertOver(exportScreen) != nullptr; }));
     const auto alert = alertOver(exportScreen);
     EXPECT_EQ(alert->title(), localized("alert.error.failed_export.title"));
-    EXPECT_EQ(alert->message(), folderWriteFailureSentence(ENOTDIR, exportsDirectory(), localized("export.failed.file.gif")))
-        << "the folder that cannot be written, and why";
+    EXPECT_EQ(alert->message(), std::string("The disk cannot be written (") + std::strerror(ENOTDIR) + "): " +
+                                    localized("export.failed.file.gif") + " could not be written.")
+        << "the disk that cannot be written, and why, never the program's work folder";
     ASSERT_EQ(alert->actions().size(), 1u);
     EXPECT_EQ(alert->actions()[0].title, localized("alert.ok"));
     EXPECT_EQ(alert->actions()[0].style, ui::AlertActionStyle::cancel);
@@ -285,8 +494,9 @@ TEST_F(ExportRunTest, AFailedRunDismissesTheProgressScreenAndThenSaysSo) {
     ASSERT_TRUE(settleUntil([&] { return idle(); }));
 
     // Every error's alert has a sentence, but a cancel's, which has none: the layer limit's own,
-    // a folder full, the encoder's reason, a range with nothing in it, the error's own sentence,
-    // and for the rest the system's reason, else the error's message.
+    // a disk full, the encoder's reason, a range with nothing in it, the error's own sentence,
+    // and for the rest the system's reason, else the error's message; a path into the program's
+    // work folders is left out wherever the error names one.
     Alert::alertsEnabled = false;
     struct Case {
         const char* label;
@@ -305,8 +515,18 @@ TEST_F(ExportRunTest, AFailedRunDismissesTheProgressScreenAndThenSaysSo) {
          Error(ErrorCode::writeFailed, "FileHandle: cannot create /x/.Loop.gif.1-0.partial: File name too long"),
          "The file could not be made: File name too long"},
         {"a full disk", Error(ErrorCode::writeFailed, "GIF export: cannot write /x/Loop.gif: No space left on device"),
-         "There is no room left in " + std::filesystem::path(exportsDirectory()).parent_path().string() +
-             ": the GIF could not be written."},
+         "There is no room left on the disk: the GIF could not be written."},
+        {"a failure naming an exported file",
+         Error(ErrorCode::writeFailed, "image sequence export: " + (exportsDirectory() / "Unnamed.zip").string() + ": invalidFormat"),
+         formatted(unknown, "image sequence export: invalidFormat")},
+        {"a failure naming a work file last",
+         Error(ErrorCode::general, "backup: the copy " + (FileIO::workDir() / "Exports" / "3F2A").string()),
+         formatted(unknown, "backup: the copy")},
+        {"the encoder's refusal naming its file",
+         Error(ErrorCode::encodeFailed, "video writer: cannot write the header of " + (exportsDirectory() / ".Loop.mp4.9-0.partial").string() +
+                                            ": Invalid data found when processing input"),
+         formatted(localized("alert.error.failed_export.writer"),
+                   "video writer: cannot write the header of: Invalid data found when processing input")},
         {"nothing to export", Error(ErrorCode::nothingToExport, reason), localized("alert.error.failed_export.nothing")},
         {"past the layers of a PSD", Error(ErrorCode::exceededLayerLimit, reason),
          localized("alert.error.failed_export.psd_layer_limit_exceeded")},
@@ -321,6 +541,7 @@ TEST_F(ExportRunTest, AFailedRunDismissesTheProgressScreenAndThenSaysSo) {
         ASSERT_EQ(notifiedAlerts.size(), c.message ? 1u : 0u);
         if (c.message) {
             EXPECT_EQ(notifiedAlerts[0]->message(), *c.message);
+            EXPECT_EQ(notifiedAlerts[0]->message().value_or("").find(".work"), std::string::npos);
         }
     }
 }

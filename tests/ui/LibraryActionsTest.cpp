@@ -21,6 +21,7 @@
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Progress.hpp"
 #include "engine/io/export/ExportFiles.hpp"
 #include "engine/io/import/Import.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -31,6 +32,7 @@
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/LabelledSlider.hpp"
 #include "engine/toolkit/controls/SegmentedControl.hpp"
+#include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "engine/toolkit/extensions/Share.hpp"
 #include "engine/toolkit/inputs/LabelledInput.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
@@ -43,6 +45,7 @@
 #include "platform/ui/window/FileChooser.hpp"
 #include "platform/ui/window/Window.hpp"
 #include "tests/testkit/DefaultBrushes.hpp"
+#include "tests/testkit/FaultyFileSystem.hpp"
 #include "tests/io/ABRTestPacks.hpp"
 #include "tests/testkit/LibraryClient.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
@@ -520,6 +523,39 @@ TEST_F(LibraryActionsTest, AProjectIsExportedAsAPackageOthersUnpackAndThenShared
               0)
         << out;
     EXPECT_FALSE(std::filesystem::exists(unpacked / id.text() / std::string(ProjectSaves::stagingFolderName)));
+}
+
+// The project's export cancelled on its progress screen as its package is packed (the ZIP writer
+// stopped part-way) and as the packed file is flushed (the package made all the same): nothing is
+// offered, nothing told, and no package is left.
+TEST_F(LibraryActionsTest, AProjectExportCancelledAsItsPackageIsPackedOrFinishedOffersAndTellsNothing) {
+    using Call = testkit::FileCallTrigger::Call;
+    const GUID id = makeProject("Reel");
+    const std::filesystem::path folder = std::filesystem::path(exportsDirectory()).parent_path();
+    const auto chooser = std::make_shared<ui::ScriptedFileChooser>();
+    ui::FileChooser::setCurrent(chooser);
+    for (const Call stage : {Call::create, Call::flush}) {
+        SCOPED_TRACE(stage == Call::create ? "packed" : "finished");
+        show();
+        shown->toggleSelectionMode();
+        shown->dataSource().collectionViewProDidTap(*shown->collectionView(), *shown->collectionView()->cell(id));
+        shown->exporter().exportSelectedItems();
+        const auto progress = std::dynamic_pointer_cast<ProgressViewController>(shown->presentedViewController());
+        ASSERT_TRUE(progress && progress->canCancel());
+        const testkit::FileCallTrigger cancel(
+            stage,
+            [&](const std::filesystem::path& path) {
+                return path.parent_path() == folder && path.filename().string().starts_with(".Reel.fmproj.");
+            },
+            [p = progress->progress()] { p->cancel(); });
+        ASSERT_TRUE(settleUntil([&] { return !shown->presentedViewController(); }));
+        settle();
+        EXPECT_TRUE(cancel.fired()) << "the package reached the stage";
+        EXPECT_FALSE(shownAlert()) << "a cancel tells nothing";
+        EXPECT_TRUE(chooser->requests.empty()) << "nothing offered";
+        EXPECT_FALSE(std::filesystem::exists(exportsDirectory() / "Reel.fmproj"));
+    }
+    ui::FileChooser::setCurrent(nullptr);
 }
 
 TEST_F(LibraryActionsTest, DeleteF2AndEscapeActAsTheSelectionToolbar) {

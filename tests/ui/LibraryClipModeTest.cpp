@@ -45,7 +45,7 @@ protected:
         auto tone = std::make_shared<AudioClip>(handle.id(), "Tone", AudioFileType::wav, 2, 44'100, 1.0);
         {
             ResourceManager::MapLock lock(*engine->resourceManager());
-            engine->resourceManager()->insertAndCapture(tone);
+            engine->resourceManager()->insertAndCaptureAssumingLock(lock, tone);
         }
         project->resources()->audioClips.update([&](auto& clips) { clips.insert(handle); });
         engine->preferences()->setLibraryTab(Preferences::LibraryTab::audioClips);

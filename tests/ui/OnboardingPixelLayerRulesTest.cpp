@@ -29,7 +29,7 @@ class OnboardingPixelLayerRulesTest : public OnboardingFixture {
 protected:
     void SetUp() override {
         EditorScreenFixture::SetUp();
-        ::unsetenv("FMH_SKIP_ONBOARDING");
+        system::setEnvironmentValue("FMH_SKIP_ONBOARDING", std::nullopt);
         engine->preferences()->setAlreadyShownQuickGuides(PixelRulesQ::editorInterface);
     }
     [[nodiscard]] std::shared_ptr<OnboardingViewController> shownGuide() const {

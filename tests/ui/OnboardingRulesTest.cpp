@@ -27,11 +27,11 @@ class OnboardingRulesTest : public OnboardingFixture {
 protected:
     void SetUp() override {
         EditorScreenFixture::SetUp();
-        ::unsetenv("FMH_SKIP_ONBOARDING");
+        system::setEnvironmentValue("FMH_SKIP_ONBOARDING", std::nullopt);
         engine->preferences()->resetAllQuickGuides();
     }
     void TearDown() override {
-        ::unsetenv("FMH_SKIP_ONBOARDING");
+        system::setEnvironmentValue("FMH_SKIP_ONBOARDING", std::nullopt);
         EditorScreenFixture::TearDown();
     }
     // The last controller presented over the editor view's controller, else over the window's
@@ -78,7 +78,7 @@ TEST_F(OnboardingRulesTest, TheSkipVariableOfAnyValueShowsNoGuideButTheFeedbackL
     for (const char* value : {"", "1"}) {
         SCOPED_TRACE(std::string("FMH_SKIP_ONBOARDING=") + value);
         engine->preferences()->resetAllQuickGuides();
-        ::setenv("FMH_SKIP_ONBOARDING", value, 1);
+        system::setEnvironmentValue("FMH_SKIP_ONBOARDING", value);
         open();
         EXPECT_FALSE(shownGuide());
         EXPECT_EQ(bits(), -1) << "all ones";

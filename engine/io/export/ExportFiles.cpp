@@ -42,9 +42,12 @@ std::string exportFailureSentence(const Error& error, std::string_view what) {
     if (error.code == ErrorCode::exceededLayerLimit) return localized("alert.error.failed_export.psd_layer_limit_exceeded");
     if (const int cause = systemCause(error); refusesWrites(cause))
         return folderWriteFailureSentence(cause, exportsDirectory(), what);
-    if (error.code == ErrorCode::encodeFailed) return formatted(localized("alert.error.failed_export.writer"), error.message);
+    // The writer's words name the work files the export was made in: those paths are left out.
+    std::string reason = withoutWorkPaths(error.code == ErrorCode::encodeFailed ? error.message : failureReason(error));
+    if (reason.empty()) reason = toString(error.code);
+    if (error.code == ErrorCode::encodeFailed) return formatted(localized("alert.error.failed_export.writer"), reason);
     if (error.code == ErrorCode::nothingToExport) return localized("alert.error.failed_export.nothing");
-    return formatted(localized("alert.error.failed_export.unknown"), failureReason(error));
+    return formatted(localized("alert.error.failed_export.unknown"), reason);
 }
 
 }  // namespace pemlark

@@ -27,10 +27,10 @@ namespace pemlark {
 [[nodiscard]] std::filesystem::path makeExportFolderURL(std::string_view name, std::string_view archiveExtension);
 
 // The sentence an export's failure is told by, never empty: its own sentence when it carries one;
-// a layer limit; a write the system refused, as the folder of exportsDirectory full or refusing
+// a layer limit; a write the system refused, as the disk of exportsDirectory full or refusing
 // writes (what is the localized noun phrase of the file: "the movie"); the movie writer's
 // reason; a range with nothing in it; else that the file could not be made, with the system's
-// reason (failureReason).
+// reason (failureReason). No path of the program's work shows in it (withoutWorkPaths).
 [[nodiscard]] std::string exportFailureSentence(const Error& error, std::string_view what);
 
 }  // namespace pemlark

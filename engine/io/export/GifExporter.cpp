@@ -283,6 +283,8 @@ void GifExporter::renderPreviewImage(const ExportPreviewContext& context, Canvas
         onCompletion(nullptr);
         return;
     }
+    // The whole frame: the renderer may still be drawing the one submitted last.
+    canvas.waitForSubmittedFrames();
     const Int2 size = texture->size();
     const std::vector<std::byte> pixels = Texture::getPixelData(*texture, std::nullopt, 0);
     QxfGifState state{};

@@ -112,8 +112,9 @@ void ImageExporter::renderJPEGPreviewImage(const ImageExportSettings& settings, 
         onCompletion(nullptr);
         return;
     }
-    // Read here, on the main thread, once the canvas's render is done: the renderer may write the
-    // target again as soon as this returns.
+    // Read here, on the main thread, once the frames submitted have been drawn: the renderer may
+    // write the target again as soon as this returns.
+    canvas.waitForSubmittedFrames();
     auto picture = std::make_shared<image::Image>(imageOf(*texture));
     const uint64_t request = jpegPreviewRequests.fetch_add(1) + 1;
     const float quality = settings.jpegQuality;

@@ -272,11 +272,13 @@ dispatch::MainTask writeSequence(ImageSequenceExportSettings settings, ExportCon
     progress.popLocalRange();
     --*openRanges;
     progress.setNextLocalRange(std::nullopt, std::nullopt, Progress::Until{1.0f});
-    // A cancellation from here on stops the ZIP writer, which counts as a failed archive.
+    // A cancellation from here on stops the ZIP writer: the archive is not made, and the run is
+    // cancelled.
     const auto relay = std::make_shared<ExportProgressRelay>(context.progress);
     auto zipping = onExportQueue(ZipFolder{folder, archive, relay});
     if (const Status zipped = co_await zipping; !zipped) {
-        *result = {Error(ErrorCode::writeFailed, "image sequence export: " + archive.string() + ": " + zipped.error().message)};
+        const ErrorCode code = zipped.error().code == ErrorCode::cancelled ? ErrorCode::cancelled : ErrorCode::writeFailed;
+        *result = {Error(code, "image sequence export: " + archive.string() + ": " + zipped.error().message)};
         co_return;
     }
     progress.setValue(1);

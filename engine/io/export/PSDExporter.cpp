@@ -113,7 +113,9 @@ dispatch::MainTask exportPSDSequence(PSDExportSettings settings, ExportContext c
     const Status zipped = co_await zipping;
     progress.popLocalRange();
     if (!zipped) {
-        *result = {Error(ErrorCode::writeFailed, "PSD export: " + archive.string() + ": " + zipped.error().message)};
+        // A cancel that stopped the ZIP writer is the run's cancel.
+        const ErrorCode code = zipped.error().code == ErrorCode::cancelled ? ErrorCode::cancelled : ErrorCode::writeFailed;
+        *result = {Error(code, "PSD export: " + archive.string() + ": " + zipped.error().message)};
         co_return;
     }
     progress.setValue(1);

@@ -368,7 +368,7 @@ std::optional<Error> registerMedia(const MediaJob& job, AnimationEditor& editor,
             if (const auto at = projects->library().persistentReadPathForResource(VideoClipHandle(job.clipId))) video->setLoadedFrom(*at);
         {
             ResourceManager::MapLock lock(*manager);
-            manager->insertAndCapture(video);
+            manager->insertAndCaptureAssumingLock(lock, video);
         }
         if (progress) progress->setValue(1.0f);
         if (options.folderId) resources->folders.add(job.clipId, *options.folderId);
@@ -388,7 +388,7 @@ std::optional<Error> registerMedia(const MediaJob& job, AnimationEditor& editor,
                                             stored.duration().seconds());
     {
         ResourceManager::MapLock lock(*manager);
-        manager->insertAndCapture(clip);
+        manager->insertAndCaptureAssumingLock(lock, clip);
     }
     resources->add(clip->handle());
     if (options.folderId) resources->folders.add(job.clipId, *options.folderId);

@@ -31,6 +31,7 @@
 #include "engine/ui/color/ColorPickerViewController.hpp"
 #include "engine/ui/debug/DebugPanel.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
+#include "platform/system/Environment.hpp"
 #include "platform/ui/controls/Label.hpp"
 #include "platform/ui/controls/Menu.hpp"
 #include "platform/ui/window/Window.hpp"
@@ -124,8 +125,7 @@ std::vector<ui::KeyCommand> EditorKeyCommands::keyCommands() {
 }
 
 std::optional<ui::KeyCommand> EditorKeyCommands::debugPanelKeyCommand() {
-    const char* flag = std::getenv("FLICKMOTH_DEBUG_UI");
-    if (!flag || std::string_view(flag) != "1") return std::nullopt;
+    if (system::environmentValue("FLICKMOTH_DEBUG_UI") != "1") return std::nullopt;
     ui::KeyCommand c;
     c.input = "d";
     // Ctrl on this platform is the command modifier.

@@ -17,6 +17,7 @@
 #include "engine/toolkit/extensions/Share.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "engine/ui/export/ExportViewController.hpp"
+#include "platform/dispatch/Dispatch.hpp"
 #include "platform/dispatch/MainTask.hpp"
 #include "platform/ui/window/AlertController.hpp"
 #include "platform/ui/window/DesktopNotification.hpp"
@@ -58,24 +59,43 @@ std::shared_ptr<ui::ViewController> tellingPresenter(const std::weak_ptr<ExportV
     return w ? ui::topViewController(*w) : nullptr;
 }
 
-// Awaits the exporter; the result reaches the screen only while it exists and its run is the
-// screen's current one (a run already ended gets no second ending).
-dispatch::MainTask runExport(std::shared_ptr<const IExporter> exporter, ExportContext context,
-                             std::weak_ptr<ExportViewController> screen) {
-    const std::shared_ptr<Progress> progress = context.progress;
-    auto result = std::make_shared<ExportResult>(Error::general("the export did not finish"));
-    co_await exporter->export_(std::move(context), result);
-    const auto s = screen.lock();
-    if (s && s->run().progress() == progress) {
-        s->run().handleResult(*result);
-        co_return;
-    }
-    // A run that ended before its exporter did (a cancel while it still wrote) leaves no file
-    // behind, unless a newer run now writes into the same folder.
-    if (s && !s->run().progress()) removeExportsFolder();
-}
-
 }  // namespace
+
+class ExportRun::Guard {
+public:
+    Guard(std::weak_ptr<ExportViewController> screen, std::shared_ptr<Progress> progress,
+          std::shared_ptr<ProjectHolds::Hold> hold)
+        : mScreen(std::move(screen)), mProgress(std::move(progress)), mHold(std::move(hold)) {}
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+    // A run not ended ends through the main queue: a guard goes inside the teardown of what held
+    // it (a sheet, an alert, a task).
+    ~Guard() {
+        if (mEnded) return;
+        dispatch::Queue::main().async([screen = mScreen, progress = mProgress, hold = std::move(mHold)] {
+            const auto s = screen.lock();
+            if (s && s->run().progress() == progress) return s->run().end(hold, {});
+            if (hold) hold->release();
+            // The screen has gone: no newer run of it writes into the folder.
+            if (!s) removeExportsFolder();
+        });
+    }
+    // Ends the run, once: its hold, none once it ended.
+    [[nodiscard]] std::shared_ptr<ProjectHolds::Hold> end() {
+        mEnded = true;
+        return std::move(mHold);
+    }
+    // Lets the project go now; the run still ends as it would.
+    void releaseHold() const {
+        if (mHold) mHold->release();
+    }
+
+private:
+    std::weak_ptr<ExportViewController> mScreen;
+    std::shared_ptr<Progress> mProgress;
+    std::shared_ptr<ProjectHolds::Hold> mHold;
+    bool mEnded = false;
+};
 
 std::shared_ptr<ExportViewController> ExportRun::screenPointer() const {
     return std::static_pointer_cast<ExportViewController>(mScreen.shared_from_this());
@@ -97,66 +117,85 @@ void ExportRun::start() {
     mProgress = progress;
     // The project stays open until the run has ended: a leave asked meanwhile waits for it.
     const std::weak_ptr<ExportViewController> weak = screenPointer();
-    mHold = holdProjectOpen(editor.get(), [weak] {
+    auto guard = std::make_shared<Guard>(weak, progress, holdProjectOpen(editor.get(), [weak] {
         if (const auto s = weak.lock()) s->run().stop();
-    });
+    }));
+    mGuard = guard;
     mWindow = screen.view()->window();
     const std::optional<GUID> tab = screen.tabbedViewController ? screen.tabbedViewController->selectedTabId() : std::nullopt;
     const bool stillImage = tab && *tab == ExportViewController::tabId(ExportTab::image);
     mExportedFileKey = exportedFileKey(tab);
+    // What the screen shows as the run starts, whatever tab is chosen before the run's screen shows.
+    std::shared_ptr<const IExporter> exporter = screen.makeExporter();
     std::function<void()> onCancel;
     if (!stillImage) onCancel = [progress] { progress->cancel(); };
     auto progressScreen = ProgressViewController::create(localized("progress.export"), progress, std::move(onCancel));
     progressScreen->autoDismiss = false;
     mProgressScreen = progressScreen;
-    const ExportClipsContext clips = *screen.exportClipsContext;
-    screen.present(progressScreen, true, [weak, clips, progress] {
-        const auto s = weak.lock();
-        if (!s) return;
-        const std::shared_ptr<AnimationEditor> editor = s->animationEditor.lock();
-        if (!editor) return;
-        s->run().perform(editor->engine(), editor->project(), clips, progress);
-    });
+    ExportContext context{editor->engine(), editor->project(), *screen.exportClipsContext, progress};
+    screen.present(progressScreen, true,
+                   [weak, guard = std::move(guard), exporter = std::move(exporter), context = std::move(context)]() mutable {
+                       const auto s = weak.lock();
+                       if (!s || !s->run().isCurrent(*guard)) return;
+                       if (s->animationEditor.expired()) return s->run().finish({});
+                       (void)perform(std::move(guard), std::move(exporter), std::move(context), weak);
+                   });
 }
 
-void ExportRun::perform(std::shared_ptr<EditorEngine> engine, std::shared_ptr<Project> project,
-                                         ExportClipsContext clips, std::shared_ptr<Progress> progress) {
-    std::shared_ptr<const IExporter> exporter = mScreen.makeExporter();
-    (void)runExport(std::move(exporter),
-                    ExportContext{std::move(engine), std::move(project), std::move(clips), std::move(progress)}, screenPointer());
+dispatch::MainTask ExportRun::perform(std::shared_ptr<Guard> guard, std::shared_ptr<const IExporter> exporter,
+                                     ExportContext context, std::weak_ptr<ExportViewController> screen) {
+    auto result = std::make_shared<ExportResult>(Error::general("the export did not finish"));
+    co_await exporter->export_(std::move(context), result);
+    const auto s = screen.lock();
+    if (s && s->run().isCurrent(*guard)) {
+        s->run().handleResult(*result);
+        co_return;
+    }
+    // A run that ended before its exporter did leaves no file behind, unless a newer run now
+    // writes into the same folder.
+    if (!s || !s->run().progress()) removeExportsFolder();
 }
 
 void ExportRun::handleResult(const ExportResult& result) {
+    if (!mGuard.lock()) return;
     std::shared_ptr<ui::ViewController> presenter = mScreen.presentedViewController();
     if (!presenter) presenter = screenPointer();
     const std::weak_ptr<ExportViewController> weak = screenPointer();
+    // Whatever a run ends with after its Cancel was pressed (an archive cut short, a file written
+    // as the cancel came) is the cancel's: nothing offered, nothing told.
+    const bool cancelled = mProgress && mProgress->isCancelled();
     if (!result) {
-        const Error error = result.error();
+        Error error = result.error();
         if (error.code != ErrorCode::cancelled) Logger::shared().error(error.message);
+        if (cancelled) error.code = ErrorCode::cancelled;
         finish([weak, error] {
             if (const auto s = weak.lock()) s->run().showFailedAlert(error);
         });
+    } else if (cancelled) {
+        finish({});
     } else {
-        // A cancel pressed while the last frame was written still ends the run with nothing offered.
-        if (mProgress && mProgress->isCancelled()) finish({});
-        else shareAgain(*result, presenter);
+        shareAgain(*result, presenter);
     }
     if (mScreen.updateTimer) mScreen.updateTimer->setEnabled(true);
 }
 
 void ExportRun::shareAgain(const std::filesystem::path& fileURL, const std::shared_ptr<ui::ViewController>& presenter) {
-    if (!presenter) return;
+    std::shared_ptr<Guard> guard = mGuard.lock();
+    if (!guard) return;
+    // Nothing to offer it over (the run's screens were taken off): the run ends.
+    if (!presenter || !presenter->presentingViewController()) return finish({});
     const std::weak_ptr<ExportViewController> weak = screenPointer();
     const std::weak_ptr<ui::ViewController> weakPresenter = presenter;
     (void)Share::share(fileURL, *presenter,
-                       [weak, weakPresenter, fileURL](std::shared_ptr<ui::ActivityViewController> sheet, bool completed) {
+                       [weak, weakPresenter, fileURL, guard = std::move(guard)](std::shared_ptr<ui::ActivityViewController> sheet,
+                                                                               bool completed) {
                            std::vector<std::filesystem::path> saved;
                            if (sheet && completed) saved = sheet->savedFiles();
-                           const auto report = [weak, weakPresenter, fileURL, completed, saved] {
+                           const auto report = [weak, weakPresenter, fileURL, completed, saved, guard] {
                                const auto s = weak.lock();
-                               const auto presenter = weakPresenter.lock();
-                               if (s) s->run().mSaved = saved;
-                               if (s && presenter) s->run().onShareCompleted(completed, fileURL, presenter);
+                               if (!s || !s->run().isCurrent(*guard)) return;
+                               s->run().mSaved = saved;
+                               s->run().onShareCompleted(completed, fileURL, weakPresenter.lock());
                            };
                            // The sheet goes first, so that the alert or the end of the run finds
                            // the presenter free.
@@ -167,25 +206,29 @@ void ExportRun::shareAgain(const std::filesystem::path& fileURL, const std::shar
 }
 
 void ExportRun::onShareCompleted(bool completed, const std::filesystem::path& fileURL,
-                                            const std::shared_ptr<ui::ViewController>& presenter) {
+                                 const std::shared_ptr<ui::ViewController>& presenter) {
+    const std::weak_ptr<ExportViewController> weak = screenPointer();
     if (completed) {
-        const std::weak_ptr<ExportViewController> weak = screenPointer();
         finish([weak] {
             if (const auto s = weak.lock()) s->run().announceSaved(s->run().saved());
         });
         return;
     }
-    const std::weak_ptr<ExportViewController> weak = screenPointer();
+    // Nothing left to ask over (the run's screens were taken off): the file goes unsaved.
+    const std::shared_ptr<Guard> guard = mGuard.lock();
+    if (!presenter || !presenter->presentingViewController() || !guard) return finish({});
     const std::weak_ptr<ui::ViewController> weakPresenter = presenter;
     auto alert = ui::AlertController::make(localized("alert.unsaved_export.title"), localized("alert.unsaved_export.message"),
                                            ui::AlertControllerStyle::alert);
-    alert->addAction({localized("alert.save"), ui::AlertActionStyle::default_, [weak, weakPresenter, fileURL](const ui::AlertAction&) {
+    // Each answer keeps the run: an alert taken off unanswered ends it as it goes.
+    alert->addAction({localized("alert.save"), ui::AlertActionStyle::default_,
+                      [weak, weakPresenter, fileURL, guard](const ui::AlertAction&) {
                           const auto s = weak.lock();
-                          const auto presenter = weakPresenter.lock();
-                          if (s && presenter) s->run().shareAgain(fileURL, presenter);
+                          if (s && s->run().isCurrent(*guard)) s->run().shareAgain(fileURL, weakPresenter.lock());
                       }});
-    alert->addAction({localized("alert.discard"), ui::AlertActionStyle::destructive, [weak](const ui::AlertAction&) {
-                          if (const auto s = weak.lock()) s->run().finish({});
+    alert->addAction({localized("alert.discard"), ui::AlertActionStyle::destructive, [weak, guard](const ui::AlertAction&) {
+                          const auto s = weak.lock();
+                          if (s && s->run().isCurrent(*guard)) s->run().finish({});
                       }});
     Alert::presentOrNotify(alert, *presenter, true);
 }
@@ -203,6 +246,12 @@ void ExportRun::announceSaved(const std::vector<std::filesystem::path>& saved) {
 }
 
 void ExportRun::finish(std::function<void()> then) {
+    const std::shared_ptr<Guard> guard = mGuard.lock();
+    end(guard ? guard->end() : nullptr, std::move(then));
+}
+
+void ExportRun::end(std::shared_ptr<ProjectHolds::Hold> hold, std::function<void()> then) {
+    mGuard.reset();
     if (const std::shared_ptr<AnimationEditor> editor = mScreen.animationEditor.lock())
         if (const std::shared_ptr<Canvas>& canvas = editor->canvas(); canvas && canvas->renderTimer())
             canvas->renderTimer()->setEnabled(true);
@@ -210,8 +259,8 @@ void ExportRun::finish(std::function<void()> then) {
     removeExportsFolder();
     // The project is let go before the run's last words: a leave that waited for the run goes on
     // first, and they are told over what stays.
-    auto end = [weak = std::weak_ptr<ExportViewController>(screenPointer()), hold = std::move(mHold),
-                then = std::move(then)] {
+    auto last = [weak = std::weak_ptr<ExportViewController>(screenPointer()), hold = std::move(hold),
+                 then = std::move(then)] {
         const auto screen = weak.lock();  // kept through the leave and the last words
         if (hold) hold->release();
         if (then) then();
@@ -220,15 +269,15 @@ void ExportRun::finish(std::function<void()> then) {
     mProgressScreen.reset();
     // Still up, whatever it was presented over.
     if (progressScreen && progressScreen->presentingViewController()) {
-        progressScreen->dismiss(true, std::move(end));
+        progressScreen->dismiss(true, std::move(last));
         return;
     }
-    end();
+    last();
 }
 
 void ExportRun::stop() {
     if (mProgress) mProgress->cancel();
-    if (mHold) mHold->release();
+    if (const std::shared_ptr<Guard> guard = mGuard.lock()) guard->releaseHold();
 }
 
 void ExportRun::showFailedAlert(const Error& error) {

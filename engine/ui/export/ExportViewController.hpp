@@ -228,8 +228,9 @@ private:
 // The project changed under the screen: the clip's facts and the scenes are read again, an end
 // of the range the user set is clamped into the new range and one not set moves to its bound, the
 // size follows a new size of the clip's unless the user chose one in this visit, and the visible
-// panel and its preview are marked to refresh. Not between a run's start and the making of its
-// exporter (the update timer rests then): a run exports what was on screen when it started.
+// panel and its preview are marked to refresh. Not while a run's exporter runs (the update timer
+// rests then; the exporter is made as the run starts): a run exports what was on screen when it
+// started.
 void followProject(ExportViewController& screen);
 
 }  // namespace pemlark

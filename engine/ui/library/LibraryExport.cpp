@@ -2,6 +2,7 @@
 #include "engine/ui/library/LibraryExport.hpp"
 #include "engine/ui/library/LibraryViewController.hpp"
 
+#include "engine/core/FileIO.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/foundation/Localization.hpp"
@@ -86,9 +87,15 @@ void LibraryExport::exportProject(const GUID& id) {
         const auto s = weak.lock();
         if (!s) return;
         (void)runProjectExport(project, project ? std::nullopt : std::optional(id), s->engine(), progress,
-                               [weak, weakScreen](ExportResult result) {
+                               [weak, weakScreen, progress](ExportResult result) {
                                    const auto s = weak.lock();
                                    if (!s) return;
+                                   // After the Cancel was pressed nothing is offered, whatever the
+                                   // export made, and a failure is the cancel's.
+                                   if (progress->isCancelled()) {
+                                       if (result) FileIO::printIfFailed(FileIO::deleteFile(*result));
+                                       result = ExportResult{Error::cancelled("project export: cancelled")};
+                                   }
                                    const auto shown = weakScreen.lock();
                                    // Still up, whatever it was presented over.
                                    if (shown && shown->presentingViewController())

@@ -10,7 +10,7 @@
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/ui/onboarding/IndicatorArrow.hpp"
-#include "platform/system/DeviceInfo.hpp"
+#include "platform/system/Environment.hpp"
 #include "platform/ui/controls/Label.hpp"
 #include "platform/ui/controls/TextView.hpp"
 #include "platform/ui/layout/LayoutConstraint.hpp"

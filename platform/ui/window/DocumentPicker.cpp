@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 
 namespace pemlark::ui {
 
@@ -69,13 +70,15 @@ Result<std::filesystem::path> makePickFolder() {
     return ProcessTemporaryFolder::newFolderOfProcess(INBOX, PICK_PREFIX, ProcessTemporaryFolder::workOfProcess());
 }
 
-// A copy into folder that failed, in one sentence: a folder without room says so, cause first;
-// any other failure is told by its own message.
+// A copy into folder that failed, in one sentence: a folder without room says so, cause first
+// (the process's inbox as the disk: the user is never told the program's work folders); any
+// other failure is told by its own message.
 std::string copyFailure(const std::filesystem::path& folder, const std::filesystem::path& name, std::string_view done,
                         const Error& error) {
+    const std::string where = folder == pickedCopiesFolder() ? "on the disk" : "in " + folder.string();
     for (const int full : {ENOSPC, EDQUOT})
         if (error.message.ends_with(std::string(": ") + std::strerror(full)))
-            return "There is no room left in " + folder.string() + ": " + name.string() + " could not be " + std::string(done) + ".";
+            return "There is no room left " + where + ": " + name.string() + " could not be " + std::string(done) + ".";
     return error.message;
 }
 
@@ -149,10 +152,14 @@ Result<std::vector<std::filesystem::path>> writeChosenCopies(const std::vector<s
 }
 
 DocumentPickerViewController::DocumentPickerViewController(std::vector<std::string> contentTypes, bool asCopy)
-    : mTypes(std::move(contentTypes)), mAsCopy(asCopy) {}
+    : mTypes(std::move(contentTypes)), mAsCopy(asCopy) {
+    isModalInPresentation = true;
+}
 
 DocumentPickerViewController::DocumentPickerViewController(std::vector<std::filesystem::path> urls, bool asCopy)
-    : mExported(std::move(urls)), mAsCopy(asCopy) {}
+    : mExported(std::move(urls)), mAsCopy(asCopy) {
+    isModalInPresentation = true;
+}
 
 std::shared_ptr<DocumentPickerViewController> DocumentPickerViewController::forOpening(std::vector<std::string> contentTypes,
                                                                                        bool asCopy) {
@@ -206,7 +213,15 @@ void DocumentPickerViewController::viewDidAppear(bool animated) {
     });
 }
 
+void DocumentPickerViewController::viewDidDisappear(bool animated) {
+    ViewController::viewDidDisappear(animated);
+    // Taken off before the chooser answered: nobody waits for an answer that never comes.
+    if (!isBeingDismissed() || std::exchange(mEnded, true)) return;
+    reportCancelled();
+}
+
 void DocumentPickerViewController::answered(Result<std::vector<std::filesystem::path>> answer) {
+    if (mEnded) return;
     if (!answer.ok()) return finish(std::nullopt, answer.error().message);
     if (answer->empty()) return finish(std::nullopt, std::nullopt);
     if (isExporting()) {
@@ -240,19 +255,21 @@ void DocumentPickerViewController::finish(std::optional<std::vector<std::filesys
                                           std::optional<std::string> failure) {
     const std::shared_ptr<ViewController> keep = shared_from_this();
     const std::shared_ptr<ViewController> presenting = presentingViewController();
+    mEnded = true;
     if (presenting) presenting->dismiss(false);
     if (picked) {
         if (const auto d = delegate()) d->documentPickerDidPickDocuments(*this, *picked);
         if (onPicked) onPicked(*picked);
         return;
     }
-    if (const auto d = delegate()) d->documentPickerWasCancelled(*this);
-    if (onCancelled) onCancelled();
+    reportCancelled();
     if (failure)
         showFailure(presenting, isExporting() ? "The file could not be saved" : "The file could not be opened", *failure);
 }
 
-ActivityViewController::ActivityViewController(std::filesystem::path url) : mUrl(std::move(url)) {}
+ActivityViewController::ActivityViewController(std::filesystem::path url) : mUrl(std::move(url)) {
+    isModalInPresentation = true;
+}
 
 void ActivityViewController::viewDidAppear(bool animated) {
     ViewController::viewDidAppear(animated);
@@ -261,16 +278,33 @@ void ActivityViewController::viewDidAppear(bool animated) {
     // "Save a copy": the picker exporting the one file, presented in this sheet's place.
     auto picker = DocumentPickerViewController::forExporting({mUrl}, true);
     std::weak_ptr<ViewController> weak = weak_from_this();
-    const auto done = [weak](bool completed) {
+    picker->onPicked = [weak](const std::vector<std::filesystem::path>& saved) {
         const auto self = std::static_pointer_cast<ActivityViewController>(weak.lock());
-        if (self && self->completionWithItemsHandler) self->completionWithItemsHandler(completed);
+        if (!self) return;
+        self->mSaved = saved;
+        self->complete(true);
     };
-    picker->onPicked = [weak, done](const std::vector<std::filesystem::path>& saved) {
-        if (const auto self = std::static_pointer_cast<ActivityViewController>(weak.lock())) self->mSaved = saved;
-        done(true);
+    picker->onCancelled = [weak] {
+        if (const auto self = std::static_pointer_cast<ActivityViewController>(weak.lock())) self->complete(false);
     };
-    picker->onCancelled = [done] { done(false); };
     present(picker, false);
+}
+
+void ActivityViewController::viewDidDisappear(bool animated) {
+    ViewController::viewDidDisappear(animated);
+    // Taken off with its picker still asking (the picker goes with it): not completed.
+    if (isBeingDismissed()) complete(false);
+}
+
+void ActivityViewController::complete(bool completed) {
+    if (std::exchange(mCompleted, true)) return;
+    const std::shared_ptr<ViewController> keep = shared_from_this();
+    if (completionWithItemsHandler) completionWithItemsHandler(completed);
+}
+
+void DocumentPickerViewController::reportCancelled() {
+    if (const auto d = delegate()) d->documentPickerWasCancelled(*this);
+    if (onCancelled) onCancelled();
 }
 
 PhotoPickerViewController::PhotoPickerViewController(int64_t selectionLimit)

@@ -11,7 +11,9 @@
 // Pictures folder for anything else, else in the home folder. The share sheet is "save a copy":
 // the save chooser, the copy, the outcome (a cancelled share still completes). The photo picker
 // opens images and videos, starting in the Pictures folder. With no chooser on the desktop an
-// alert says so.
+// alert says so. The chooser asks outside the window, so nothing in the window closes a picker or
+// a share sheet while it asks (a tap outside, Escape): each goes with its answer. Dismissed from
+// under it all the same (its presenter gone), it ends as cancelled, and a later answer is dropped.
 // Main thread only.
 #include "platform/ui/window/ViewController.hpp"
 
@@ -58,6 +60,7 @@ public:
     std::function<void()> onCancelled;
 
     void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
 
 protected:
     // The chooser's request.
@@ -66,10 +69,13 @@ protected:
 private:
     void answered(Result<std::vector<std::filesystem::path>> answer);
     void finish(std::optional<std::vector<std::filesystem::path>> picked, std::optional<std::string> failure);
+    // The delegate and onCancelled told of a cancel.
+    void reportCancelled();
     std::vector<std::string> mTypes;
     std::vector<std::filesystem::path> mExported;
     bool mAsCopy;
     bool mAsked = false;
+    bool mEnded = false;  // its outcome was told
     std::weak_ptr<DocumentPickerDelegate> mDelegate;
 };
 
@@ -81,11 +87,15 @@ public:
     // Where the copy was saved, once the share completed.
     [[nodiscard]] const std::vector<std::filesystem::path>& savedFiles() const { return mSaved; }
     void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
 
 private:
+    // The handler, once.
+    void complete(bool completed);
     std::filesystem::path mUrl;
     std::vector<std::filesystem::path> mSaved;
     bool mAsked = false;
+    bool mCompleted = false;
 };
 
 // The photo picker: images and videos, from the Pictures folder on.

@@ -1,6 +1,7 @@
 #include "platform/ui/window/FileChooser.hpp"
 
 #include "platform/dispatch/Dispatch.hpp"
+#include "platform/system/Environment.hpp"
 #include "platform/system/UniformType.hpp"
 
 #include <atomic>
@@ -12,8 +13,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace pemlark::ui {
 
@@ -51,23 +50,16 @@ int hexDigit(char c) {
     return -1;
 }
 
-bool onPath(std::string_view program) {
-    const char* path = std::getenv("PATH");
-    if (!path) return false;
-    std::string_view rest(path);
-    while (!rest.empty()) {
-        const size_t colon = rest.find(':');
-        const std::string_view dir = rest.substr(0, colon);
-        if (!dir.empty() && ::access((std::string(dir) + "/" + std::string(program)).c_str(), X_OK) == 0) return true;
-        if (colon == std::string_view::npos) break;
-        rest.remove_prefix(colon + 1);
-    }
-    return false;
-}
+bool onPath(std::string_view program) { return system::environmentBlock().findProgram(program).has_value(); }
 
 // Runs a program with its arguments (no shell), its standard output read whole; the exit status
 // beside it, or -1 when it could not run.
 std::pair<int, std::string> runProgram(const std::vector<std::string>& arguments) {
+    // The program's own copy of the environment, and its file found in that copy's PATH: nothing
+    // here reads the C library's environment, which another thread may be changing.
+    const system::EnvironmentBlock environment = system::environmentBlock();
+    const std::optional<std::string> program = arguments.empty() ? std::nullopt : environment.findProgram(arguments[0]);
+    if (!program) return {-1, {}};
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return {-1, {}};
     posix_spawn_file_actions_t actions;
@@ -85,7 +77,7 @@ std::pair<int, std::string> runProgram(const std::vector<std::string>& arguments
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, program->c_str(), &actions, &attributes, argv.data(), environment.entries());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);

@@ -1,6 +1,8 @@
 #pragma once
 // A helper program a test runs beside it (a private bus, a fake desktop service), talked to
 // through its standard input and output, ended with the test.
+#include "platform/system/Environment.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -75,11 +77,11 @@ public:
     PrivateSessionBus() : mDaemon({"dbus-daemon", "--session", "--nofork", "--print-address=1"}) {
         if (const char* saved = std::getenv("DBUS_SESSION_BUS_ADDRESS")) mPrevious = saved;
         if (mDaemon.started()) mAddress = mDaemon.readLine();
-        if (!mAddress.empty()) ::setenv("DBUS_SESSION_BUS_ADDRESS", mAddress.c_str(), 1);
+        if (!mAddress.empty()) system::setProcessEnvironmentValue("DBUS_SESSION_BUS_ADDRESS", mAddress.c_str());
     }
     ~PrivateSessionBus() {
-        if (mPrevious) ::setenv("DBUS_SESSION_BUS_ADDRESS", mPrevious->c_str(), 1);
-        else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        if (mPrevious) system::setProcessEnvironmentValue("DBUS_SESSION_BUS_ADDRESS", mPrevious->c_str());
+        else system::setProcessEnvironmentValue("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
     }
     // Empty when the daemon did not start.
     [[nodiscard]] const std::string& address() const { return mAddress; }
