@@ -308,6 +308,17 @@ protected:
                        std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s]");
     }
 
+    // The lines the program wrote to its error output since the last look (its log), in the
+    // event log where they came.
+    void noteWhatTheProgramSaid() {
+        const std::string& text = mApp->standardError();
+        const size_t end = text.rfind('\n');
+        if (end == std::string::npos || end < mSaid) return;
+        std::istringstream lines(walkWithoutChooserNoise(text.substr(mSaid, end - mSaid)));
+        for (std::string line; std::getline(lines, line);) note("(the program: " + line.substr(0, 300) + ")");
+        mSaid = end + 1;
+    }
+
     // What replays the walk.
     [[nodiscard]] std::string replay() const {
         std::error_code ec;
@@ -581,6 +592,7 @@ protected:
     std::vector<std::string> mLog;
     uint64_t mEvents = 0;
     size_t mShown = 0;  // the views the last event was drawn among
+    size_t mSaid = 0;   // how much of the program's error output the log has
     bool mMoving = false;  // the last look for a settled map ran out
     std::chrono::steady_clock::time_point mStarted = std::chrono::steady_clock::now();
     AppProcess* mApp = nullptr;
@@ -657,6 +669,7 @@ TEST_F(AppRandomWalkSession, ASeededWalkOfClicksKeysStrokesAndChooserAnswersEnds
         }
         // The chooser an event opened starts beside the program while its views settle.
         const WalkViews views = clickable(settledViews());
+        noteWhatTheProgramSaid();
         if (const auto chooser = walkChooserOf(app.pid())) {
             answerChooser(*chooser);
             continue;
