@@ -45,10 +45,15 @@ TEST_F(AppProcessOnDisplay, TheVectorPlaygroundDrawsOverTheStartScreenAndPrintsI
     ASSERT_TRUE(canvas) << "the playground covers the window";
     EXPECT_GT((*canvas)[2], 400);
     EXPECT_TRUE(session.waitForView("playground.vector.fps"));
-    screenshot("playground-vector");
-    // The scene's teal shapes on the screen.
-    const int64_t teal = playgroundPixelsWhere(screenDir() / "playground-vector.png",
-                                               [](int b, int g, int r) { return b > r + 40 && g > r + 40; });
+    // The scene's teal shapes on the screen, once its first frames have reached it (a slow build
+    // draws them later than the views show).
+    int64_t teal = 0;
+    session.waitUntil([&] {
+        screenshot("playground-vector");
+        teal = playgroundPixelsWhere(screenDir() / "playground-vector.png",
+                                     [](int b, int g, int r) { return b > r + 40 && g > r + 40; });
+        return teal > 200;
+    });
     EXPECT_GT(teal, 200) << "teal pixels of the scene";
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(), 0) << app.standardError();
@@ -62,7 +67,6 @@ TEST_F(AppProcessOnDisplay, TheEffectsPlaygroundShowsTheBrightenedShapeAndItsTwo
     ASSERT_TRUE(canvas) << app.standardError();
     EXPECT_GT((*canvas)[2], 400) << "the playground covers the window";
     ASSERT_TRUE(session.waitForSettledMap());
-    screenshot("playground-effects");
     const std::filesystem::path shot = screenDir() / "playground-effects.png";
     const int64_t area = (*canvas)[2] * (*canvas)[3];
     const auto share = [&](const std::function<bool(int, int, int)>& test) {
@@ -70,12 +74,21 @@ TEST_F(AppProcessOnDisplay, TheEffectsPlaygroundShowsTheBrightenedShapeAndItsTwo
     };
     // The picture fits the window: the grey canvas around it, the shape brightened to pale pink
     // (its own red 1, 0.2, 0.3 under brightness 0.7), the red shadow beside it, the black one
-    // a thin rim along its lower edges.
-    EXPECT_GT(share([](int b, int g, int r) { return std::abs(b - 230) < 8 && std::abs(g - 230) < 8 && std::abs(r - 230) < 8; }), 0.3)
-        << "grey";
-    EXPECT_GT(share([](int b, int g, int r) { return b > 235 && g > 210 && g < 245 && r > 245; }), 0.15) << "pale pink";
-    EXPECT_GT(share([](int b, int g, int r) { return r > 170 && g < 40 && b < 40; }), 0.03) << "red shadow";
-    EXPECT_GT(share([](int b, int g, int r) { return r < 40 && g < 40 && b < 40; }), 0.001) << "black shadow";
+    // a thin rim along its lower edges; once its first frame has reached the screen (a slow build
+    // draws it later than the views settle).
+    double grey = 0, pink = 0, red = 0, black = 0;
+    session.waitUntil([&] {
+        screenshot("playground-effects");
+        grey = share([](int b, int g, int r) { return std::abs(b - 230) < 8 && std::abs(g - 230) < 8 && std::abs(r - 230) < 8; });
+        pink = share([](int b, int g, int r) { return b > 235 && g > 210 && g < 245 && r > 245; });
+        red = share([](int b, int g, int r) { return r > 170 && g < 40 && b < 40; });
+        black = share([](int b, int g, int r) { return r < 40 && g < 40 && b < 40; });
+        return grey > 0.3 && pink > 0.15 && red > 0.03 && black > 0.001;
+    });
+    EXPECT_GT(grey, 0.3) << "grey";
+    EXPECT_GT(pink, 0.15) << "pale pink";
+    EXPECT_GT(red, 0.03) << "red shadow";
+    EXPECT_GT(black, 0.001) << "black shadow";
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(), 0) << app.standardError();
 }
