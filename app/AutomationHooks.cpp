@@ -1,6 +1,7 @@
 #include "app/AutomationHooks.hpp"
 
 #include "platform/dispatch/Dispatch.hpp"
+#include "platform/ui/core/Compositor.hpp"
 #include "platform/ui/window/InteractiveWindow.hpp"
 #include "platform/ui/window/Window.hpp"
 
@@ -66,8 +67,13 @@ struct MapWriter : std::enable_shared_from_this<MapWriter> {
         if (text != written) {
             replaceFile(file, text);
             written = text;
+        } else if (!window->window()->compositor().isAnimating()) {
+            // The file's time says when the views were last found at rest: a reader that saw two
+            // such looks after its input, alike, knows the views took it.
+            std::error_code ec;
+            std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now(), ec);
         }
-        dispatch::Queue::main().asyncAfter(std::chrono::milliseconds(250), [self = shared_from_this()] { self->tick(); });
+        dispatch::Queue::main().asyncAfter(std::chrono::milliseconds(50), [self = shared_from_this()] { self->tick(); });
     }
 };
 

@@ -84,7 +84,7 @@ TEST_F(AppProcessOnDisplay, ASecondLaunchHandsItsFileToTheFirstAndExits) {
 
 // Idle on the start screen, the program answers what its other threads hand it without any
 // input to wake it: a later launch's picture (refused there), then SIGTERM. Without the UI map,
-// whose writer would wake the loop four times a second.
+// whose writer would wake the loop twenty times a second.
 TEST_F(AppProcessOnDisplay, IdleOnTheStartScreenItAnswersAHandOffAndSigtermWithNoInput) {
     engine.reset();
     const std::filesystem::path picture = test::engineTestRoot() / "pic.png";

@@ -128,6 +128,7 @@ public:
     // that makes a hang fail). The pipes are drained while waiting, so a talkative program never
     // blocks on a full pipe.
     int wait(std::chrono::seconds limit = PROCESS_LIMIT) {
+        if (mExited) return WIFEXITED(mStatus) ? WEXITSTATUS(mStatus) : -1;
         const auto deadline = std::chrono::steady_clock::now() + limit;
         int status = 0;
         while (::waitpid(mPid, &status, WNOHANG) == 0) {
@@ -147,10 +148,30 @@ public:
             }
         }
         mExited = true;
+        mStatus = status;
         drain(mOut, mStdout, true);
         drain(mErr, mStderr, true);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    // Whether the program still runs, without waiting: what its pipes hold is read meanwhile (a
+    // long session's output would fill them and block it), and an exit is kept for wait().
+    bool running() {
+        if (mExited) return false;
+        pollfd p[2]{{mOut, POLLIN, 0}, {mErr, POLLIN, 0}};
+        while (::poll(p, 2, 0) > 0 && (p[0].revents || p[1].revents)) {
+            if (p[0].revents) drain(mOut, mStdout, false);
+            if (p[1].revents) drain(mErr, mStderr, false);
+            if ((p[0].revents | p[1].revents) & (POLLHUP | POLLERR)) break;
+        }
+        int status = 0;
+        if (::waitpid(mPid, &status, WNOHANG) != mPid) return true;
+        mExited = true;
+        mStatus = status;
+        drain(mOut, mStdout, true);
+        drain(mErr, mStderr, true);
+        return false;
+    }
+    [[nodiscard]] pid_t pid() const { return mPid; }
     void signal(int number) const { ::kill(mPid, number); }
     // The program's own temporary folder (its FileIO::tempDir, beside this process's in the folder
     // they share, unless it was given another), found by its process id; none while it has made none.
@@ -193,6 +214,7 @@ private:
     pid_t mPid = -1;
     int mOut = -1, mErr = -1;
     bool mExited = false;
+    int mStatus = 0;
     std::string mStdout, mStderr;
 };
 
@@ -384,12 +406,13 @@ inline bool waitForSaveChooser(const std::string& display) {
 // once. The chooser closes on the press of Return or Escape, and xdotool, whose release then names a gone window, stops before it: the X server would hold
 // the key down and repeat it into the next window to take the focus (the next chooser, which an
 // Escape closes before it can be typed into), so both are let go on the display itself.
+// The commands are quoted whole for the shell that runs them, so they may quote their own words.
 inline bool inSaveChooser(const std::string& display, const std::string& commands) {
-    return test::runShell("DISPLAY=" + display +
-                          " sh -c 'for i in $(seq 30); do "
-                          "w=$(xdotool search --onlyvisible --class zenity | head -n1); "
-                          "[ -n \"$w\" ] && xdotool windowfocus --sync \"$w\" 2>/dev/null && break; w=; sleep 0.3; done; "
-                          "[ -n \"$w\" ] || exit 1; " + commands + "; sent=$?; xdotool keyup Return Escape; exit $sent'") == 0;
+    return test::runShell("DISPLAY=" + display + " sh -c " +
+                          test::shellQuoted("for i in $(seq 30); do "
+                                            "w=$(xdotool search --onlyvisible --class zenity | head -n1); "
+                                            "[ -n \"$w\" ] && xdotool windowfocus --sync \"$w\" 2>/dev/null && break; w=; sleep 0.3; done; "
+                                            "[ -n \"$w\" ] || exit 1; " + commands + "; sent=$?; xdotool keyup Return Escape; exit $sent")) == 0;
 }
 
 // Types the whole path into the open save chooser's name field and confirms it.

@@ -6,8 +6,8 @@
 
 namespace pemlark::ui::test {
 
-std::map<std::string, std::array<long, 4>> readUiMap(const std::filesystem::path& file) {
-    std::map<std::string, std::array<long, 4>> frames;
+std::vector<std::pair<std::string, std::array<long, 4>>> readUiMapInOrder(const std::filesystem::path& file) {
+    std::vector<std::pair<std::string, std::array<long, 4>>> frames;
     std::ifstream in(file);
     // The four numbers end the line; the identifier is all before them.
     for (std::string line; std::getline(in, line);) {
@@ -23,8 +23,15 @@ std::map<std::string, std::array<long, 4>> readUiMap(const std::filesystem::path
                 end = space;
             }
         }
-        if (whole && end > 0) frames[line.substr(0, end)] = f;
+        if (whole && end > 0) frames.emplace_back(line.substr(0, end), f);
     }
+    return frames;
+}
+
+std::map<std::string, std::array<long, 4>> readUiMap(const std::filesystem::path& file) {
+    std::map<std::string, std::array<long, 4>> frames;
+    // A later line of an identifier wins.
+    for (auto& [id, frame] : readUiMapInOrder(file)) frames[std::move(id)] = frame;
     return frames;
 }
 

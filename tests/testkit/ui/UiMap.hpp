@@ -9,12 +9,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace pemlark::ui::test {
 
 // The frames of the map file by identifier: x, y, width, height. Lines that do not end in four
 // numbers are left out; a missing file is an empty map.
 [[nodiscard]] std::map<std::string, std::array<long, 4>> readUiMap(const std::filesystem::path& file);
+// The same lines in the file's order, which is the views' order from the back to the front (a
+// screen presented over another comes after it), an identifier listed as often as it is there.
+[[nodiscard]] std::vector<std::pair<std::string, std::array<long, 4>>> readUiMapInOrder(const std::filesystem::path& file);
 
 // Waits until the map names the identifier (a prefix of one) and gives its frame; none after the
 // limit.

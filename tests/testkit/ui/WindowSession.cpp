@@ -233,7 +233,7 @@ bool WindowSession::waitForSettledMap(std::chrono::milliseconds limit) const {
     Frames last = views();
     for (int still = 0; still < 4;) {
         if (std::chrono::steady_clock::now() > deadline) return false;
-        // The program rewrites its map at most four times a second: four polls span more than one.
+        // The program rewrites its map at most twenty times a second: four polls span more than one.
         if (mPump) mPump();
         else std::this_thread::sleep_for(std::chrono::milliseconds(80));
         Frames now = views();
