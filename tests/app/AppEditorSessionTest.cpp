@@ -124,7 +124,9 @@ TEST_F(AppProcessOnDisplay, AClipMadeInTheLibraryIsPlacedInTheSceneNotInsideItse
     engine.reset();
     const auto app = launchInto(ProjectPaths::demoProjectId);
     ASSERT_TRUE(app);
+    // Where the view rests once the panel or menu showing it has come in.
     const auto click = [&](const std::string& id) {
+        if (!session.waitForView(id) || !session.waitForSettledMap()) return false;
         const auto frame = session.waitForView(id);
         return frame && session.clickCentre(*frame);
     };
