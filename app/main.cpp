@@ -58,22 +58,21 @@ std::string socketName(const std::filesystem::path& documents) {
     return name;
 }
 
-// Where this run listens for the files of later launches (a later launch finds it by the lock
-// file's record): in the program's folder of the desktop's runtime folder, its place for sockets,
-// else in the private temporary folder every run shares. The error when there is neither.
-Result<std::filesystem::path> handOverSocket(const std::filesystem::path& documents) {
-    if (const std::optional<UserTemporaryPlace> runtime = userRuntimePlace(ProcessTemporaryFolder::PROGRAM_NAME))
-        if (const Result<std::filesystem::path> folder = userTemporaryDirectory(*runtime, true))
-            return *folder / socketName(documents);
-    if (const Status& made = ProcessTemporaryFolder::status(); !made) return made.error();
-    return FileIO::temporaryRootDir() / socketName(documents);
-}
-
 // Where an earlier version, which recorded no socket in the lock file, listened: in the private
 // temporary folder every run shares.
 Result<std::filesystem::path> earlierHandOverSocket(const std::filesystem::path& documents) {
     if (const Status& made = ProcessTemporaryFolder::status(); !made) return made.error();
     return FileIO::temporaryRootDir() / socketName(documents);
+}
+
+// Where this run listens for the files of later launches (a later launch finds it by the lock
+// file's record): in the program's folder of the desktop's runtime folder, its place for sockets,
+// else where an earlier version listened. The error when there is neither.
+Result<std::filesystem::path> handOverSocket(const std::filesystem::path& documents) {
+    if (const std::optional<UserTemporaryPlace> runtime = userRuntimePlace(ProcessTemporaryFolder::PROGRAM_NAME))
+        if (const Result<std::filesystem::path> folder = userTemporaryDirectory(*runtime, true))
+            return *folder / socketName(documents);
+    return earlierHandOverSocket(documents);
 }
 
 // What the window says when the files of later launches cannot reach this run.

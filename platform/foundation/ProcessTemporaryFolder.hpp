@@ -34,8 +34,8 @@ public:
     // it: it holds each run's folder, and the hand-over sockets where no runtime folder holds
     // them. The first of userTemporaryPlaces (PROGRAM_NAME) that is taken and where the run's
     // folder can be made: the system's temporary folder, then $XDG_RUNTIME_DIR, then the user's
-    // cache folder. When every one is refused (another
-    // user's, a link, open to others, not there, read-only), a parent of this run alone, made and
+    // cache folder. When every one is refused (another user's, a link, open to others, not
+    // there, read-only), a parent of this run alone, made and
     // locked as a run's folder is: "<PROGRAM_NAME>-<uid>-run-<pid>-<random>" in the system's
     // temporary folder, removed as the process exits and swept once its owner is gone. A path below
     // which nothing can be made when neither can be (status says why).

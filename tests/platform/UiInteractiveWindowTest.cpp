@@ -145,6 +145,18 @@ TEST(StylusTilt, AltitudeAndAzimuthFromTheTwoTilts) {
     EXPECT_NEAR(std::tan(pi / 2 - both.altitude), std::hypot(std::tan(pi / 6), std::tan(pi / 6)), 1e-9);
 }
 
+// A visible window of the size in points on the virtual display; at the desktop's scale GDK_SCALE
+// when one is given.
+Result<std::unique_ptr<InteractiveWindow>> openOnDisplay(const VirtualDisplay& display, const char* title,
+                                                         graphics::Size size, const char* gdkScale = nullptr) {
+    system::setProcessEnvironmentValue("DISPLAY", display.name().c_str());
+    system::setProcessEnvironmentValue("SDL_VIDEODRIVER", "x11");
+    if (gdkScale) system::setProcessEnvironmentValue("GDK_SCALE", gdkScale);
+    auto opened = InteractiveWindow::open({title, size, false});
+    if (gdkScale) system::setProcessEnvironmentValue("GDK_SCALE", std::nullopt);
+    return opened;
+}
+
 // Everything that reaches the view: phases, types, forces and every coalesced sample's place.
 class StrokeRecorder final : public View {
 public:
@@ -185,9 +197,7 @@ TEST(InteractiveWindow, AnXdotoolDragUnderXvfbIsOnePencilStrokeOnTheDraggedPath)
     [[maybe_unused]] const SystemLibraryAllocations untracked;
     VirtualDisplay display;
     if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
-    system::setProcessEnvironmentValue("DISPLAY", display.name().c_str());
-    system::setProcessEnvironmentValue("SDL_VIDEODRIVER", "x11");
-    auto opened = InteractiveWindow::open({"stroke test", {300, 200}, false});
+    auto opened = openOnDisplay(display, "stroke test", {300, 200});
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     InteractiveWindow& window = **opened;
     auto recorder = std::make_shared<StrokeRecorder>(graphics::Rect{{0, 0}, {300, 200}});
@@ -230,9 +240,7 @@ TEST(InteractiveWindow, ADragReadInOneTurnKeepsTheTimesOfItsMoves) {
     [[maybe_unused]] const SystemLibraryAllocations untracked;
     VirtualDisplay display;
     if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
-    system::setProcessEnvironmentValue("DISPLAY", display.name().c_str());
-    system::setProcessEnvironmentValue("SDL_VIDEODRIVER", "x11");
-    auto opened = InteractiveWindow::open({"batch test", {300, 200}, false});
+    auto opened = openOnDisplay(display, "batch test", {300, 200});
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     InteractiveWindow& window = **opened;
     auto recorder = std::make_shared<StrokeRecorder>(graphics::Rect{{0, 0}, {300, 200}});
@@ -388,11 +396,7 @@ TEST_P(InteractiveWindowScreen, TheWindowShowsExactlyTheHeadlessSnapshotAtTheDes
     VirtualDisplay display;
     if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
     if (pemlark::test::runShell("command -v import && command -v compare") != 0) PEMLARK_MISSING() << "no ImageMagick";
-    system::setProcessEnvironmentValue("DISPLAY", display.name().c_str());
-    system::setProcessEnvironmentValue("SDL_VIDEODRIVER", "x11");
-    system::setProcessEnvironmentValue("GDK_SCALE", GetParam().gdk);
-    auto opened = InteractiveWindow::open({"snapshot test", {300, 200}, false});
-    system::setProcessEnvironmentValue("GDK_SCALE", std::nullopt);
+    auto opened = openOnDisplay(display, "snapshot test", {300, 200}, GetParam().gdk);
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     InteractiveWindow& window = **opened;
     EXPECT_DOUBLE_EQ(window.scale(), GetParam().scale);
@@ -430,9 +434,7 @@ double processCpuSeconds() {
 
 // A window of 300 × 200 points on the virtual display showing the screen, run by the main loop.
 Result<std::unique_ptr<InteractiveWindow>> openOnTheMainLoop(const VirtualDisplay& display, const char* title) {
-    system::setProcessEnvironmentValue("DISPLAY", display.name().c_str());
-    system::setProcessEnvironmentValue("SDL_VIDEODRIVER", "x11");
-    auto opened = InteractiveWindow::open({title, {300, 200}, false});
+    auto opened = openOnDisplay(display, title, {300, 200});
     if (!opened.ok()) return opened;
     InteractiveWindow& window = **opened;
     buildScreen(*window.window());
@@ -562,12 +564,7 @@ TEST(InteractiveWindow, WorkFromOtherThreadsWakesTheIdleLoopAfterItsWakeUpWasTak
 
 // A window of 300 × 200 points on the virtual display at GDK_SCALE 2.
 Result<std::unique_ptr<InteractiveWindow>> openDoubledWindow(const VirtualDisplay& display, const char* title) {
-    system::setProcessEnvironmentValue("DISPLAY", display.name().c_str());
-    system::setProcessEnvironmentValue("SDL_VIDEODRIVER", "x11");
-    system::setProcessEnvironmentValue("GDK_SCALE", "2");
-    auto opened = InteractiveWindow::open({title, {300, 200}, false});
-    system::setProcessEnvironmentValue("GDK_SCALE", std::nullopt);
-    return opened;
+    return openOnDisplay(display, title, {300, 200}, "2");
 }
 
 TEST(InteractiveWindow, AnXdotoolClickPressesAButtonOnceAtTheDesktopsScale) {
@@ -621,9 +618,7 @@ TEST(InteractiveWindow, ClicksAndKeysTakenInOneTurnArriveInTheOrderTheyCame) {
     [[maybe_unused]] const SystemLibraryAllocations untracked;
     VirtualDisplay display;
     if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
-    system::setProcessEnvironmentValue("DISPLAY", display.name().c_str());
-    system::setProcessEnvironmentValue("SDL_VIDEODRIVER", "x11");
-    auto opened = InteractiveWindow::open({"order test", {400, 200}, false});
+    auto opened = openOnDisplay(display, "order test", {400, 200});
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     InteractiveWindow& window = **opened;
     std::vector<std::string> log;
@@ -756,9 +751,7 @@ TEST(InteractiveWindow, XdotoolTypesIntoASheetsFieldAndPastesFromTheDesktopsClip
     VirtualDisplay display;
     if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
     if (pemlark::test::runShell("command -v xclip") != 0) PEMLARK_MISSING() << "no xclip (scripts/install-deps)";
-    system::setProcessEnvironmentValue("DISPLAY", display.name().c_str());
-    system::setProcessEnvironmentValue("SDL_VIDEODRIVER", "x11");
-    auto opened = InteractiveWindow::open({"text test", {400, 300}, false});
+    auto opened = openOnDisplay(display, "text test", {400, 300});
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     InteractiveWindow& window = **opened;
     auto screen = std::make_shared<SheetScreen>();

@@ -267,6 +267,11 @@ void DocumentPickerViewController::finish(std::optional<std::vector<std::filesys
         showFailure(presenting, isExporting() ? "The file could not be saved" : "The file could not be opened", *failure);
 }
 
+void DocumentPickerViewController::reportCancelled() {
+    if (const auto d = delegate()) d->documentPickerWasCancelled(*this);
+    if (onCancelled) onCancelled();
+}
+
 ActivityViewController::ActivityViewController(std::filesystem::path url) : mUrl(std::move(url)) {
     isModalInPresentation = true;
 }
@@ -300,11 +305,6 @@ void ActivityViewController::complete(bool completed) {
     if (std::exchange(mCompleted, true)) return;
     const std::shared_ptr<ViewController> keep = shared_from_this();
     if (completionWithItemsHandler) completionWithItemsHandler(completed);
-}
-
-void DocumentPickerViewController::reportCancelled() {
-    if (const auto d = delegate()) d->documentPickerWasCancelled(*this);
-    if (onCancelled) onCancelled();
 }
 
 PhotoPickerViewController::PhotoPickerViewController(int64_t selectionLimit)
