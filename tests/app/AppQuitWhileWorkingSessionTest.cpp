@@ -274,12 +274,19 @@ TEST_F(AppQuitWhileWorkingSession, AQuitAfterAnExportCancelledOrDismissedAtAnySt
          true},
         {"Export Not Saved, Save, the chooser's Cancel, then Discard",
          [&](AppProcess&, const std::string& shots) {
-             if (!exportProjectTab() || !waitForSaveChooser(display.name()) ||
-                 !inSaveChooser(display.name(), "xdotool key --window \"$w\" Escape"))
+             // Each step that fails says which it was.
+             const auto step = [](bool done, const char* what) {
+                 if (!done) ADD_FAILURE() << "not done: " << what;
+                 return done;
+             };
+             if (!step(exportProjectTab(), "the project's Export") || !step(waitForSaveChooser(display.name()), "the chooser shown") ||
+                 !step(inSaveChooser(display.name(), "xdotool key --window \"$w\" Escape"), "the chooser's Cancel"))
                  return false;
-             if (!session.waitForView("ui/alert/button/0") || !session.waitForSettledMap() || !click("ui/alert/button/0"))
+             if (!step(session.waitForView("ui/alert/button/0") && session.waitForSettledMap() && click("ui/alert/button/0"),
+                       "the alert's Save"))
                  return false;
-             if (!waitForSaveChooser(display.name()) || !inSaveChooser(display.name(), "xdotool key --window \"$w\" Escape"))
+             if (!step(waitForSaveChooser(display.name()), "the second chooser shown") ||
+                 !step(inSaveChooser(display.name(), "xdotool key --window \"$w\" Escape"), "the second chooser's Cancel"))
                  return false;
              screenshot(shots + "-1-asked-again");
              return discard() && session.waitForViewToGo("progress.");
