@@ -14,6 +14,7 @@
 #include "engine/editor/toolhost/EditorActivation.hpp"
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/EditorSelection.hpp"
+#include "engine/editor/toolhost/EditorShapePresets.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
 #include "engine/foundation/Localization.hpp"
@@ -30,6 +31,7 @@
 #include "engine/toolkit/controls/SmallViews.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
+#include "engine/toolkit/popovers/ShapePresetPopover.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "engine/toolkit/toolbar/ExpandingToolbar.hpp"
 #include "engine/ui/brushes/BrushLibraryViewController.hpp"
@@ -233,21 +235,38 @@ std::shared_ptr<Toolbar> EditorToolbars::makeLeftToolbar() {
         else
             selection->selectAll();
     });
-    // The brush library of the pressed item's tool, in a popover on its button.
-    const auto brushLibrary = [weak, weakEditor](ToolType tool) {
-        return [weak, weakEditor, tool](Button& button) {
+    // A tool's popover on its pressed button, within the editor's margins and 20 above the bottom.
+    const auto presentOnButton = [](EditorViewController& c, const std::shared_ptr<ui::ViewController>& content,
+                                    Button& button) {
+        auto popover = std::make_shared<Popover>(content);
+        popover->sourceView = button.shared_from_this();
+        popover->options.popoverLayoutMargins = c.colorPickerPopoverMargins();
+        popover->options.popoverLayoutMargins.bottom = 20;
+        pemlark::present(c, popover, true);
+    };
+    // The brush library of the pressed item's tool.
+    const auto brushLibrary = [weak, weakEditor, presentOnButton](ToolType tool) {
+        return [weak, weakEditor, presentOnButton, tool](Button& button) {
             const auto c = weak.lock();
             if (!c || !weakEditor.lock()) return;
             auto library = std::make_shared<BrushLibraryViewController>();
             library->engine = c->screensEngine();
             library->editor = weakEditor;
             library->brushToolType = tool;
-            auto popover = std::make_shared<Popover>(library);
-            popover->sourceView = button.shared_from_this();
-            popover->options.popoverLayoutMargins = c->colorPickerPopoverMargins();
-            popover->options.popoverLayoutMargins.bottom = 20;
-            pemlark::present(*c, popover, true);
+            presentOnButton(*c, library, button);
         };
+    };
+    // The ready-made shapes, two columns of five; a choice inserts its shape through the editor.
+    const auto shapePresets = [weak, weakEditor, presentOnButton](Button& button) {
+        const auto c = weak.lock();
+        const auto e = weakEditor.lock();
+        if (!c || !e) return;
+        auto shapes = std::make_shared<ShapePresetPopover>();
+        shapes->columnCount = 2;
+        shapes->rowCount = 5;
+        shapes->setTitle(localized("editor.add_shape"));
+        shapes->delegate = e->shapePresetPopoverDelegate();
+        presentOnButton(*c, shapes, button);
     };
     auto tools = ToolbarItemGroup::make(
         [weak] {
@@ -259,7 +278,7 @@ std::shared_ptr<Toolbar> EditorToolbars::makeLeftToolbar() {
          toolItem(Icon::tools_eraser, ToolType::eraser, weak, brushLibrary(ToolType::eraser)),
          toolItem(Icon::tools_smudge, ToolType::smudge, weak, brushLibrary(ToolType::smudge)),
          toolItem(Icon::tools_fill, ToolType::fill, weak), toolItem(Icon::tools_pipette, ToolType::pipette, weak),
-         toolItem(Icon::tools_text, ToolType::text, weak), toolItem(Icon::tools_path, ToolType::path, weak),
+         toolItem(Icon::tools_text, ToolType::text, weak), toolItem(Icon::tools_path, ToolType::path, weak, shapePresets),
          toolItem(Icon::tool_controls_crop, ToolType::crop, weak),
          toolItem(Icon::tools_gradient, ToolType::gradient, weak)});
     auto toolbox = ToolbarItemGroup::make(&ToolbarItem::False, {toolItem(Icon::tools_toolbox, ToolType::toolbox, weak, [weakEditor](Button&) {

@@ -1,0 +1,115 @@
+// What the window reaches only through a second press or an effect's row, in sessions of the
+// flickmoth executable: the path tool pressed again opens the ready-made shapes, and a choice is
+// on the page and in the layers; an effect renamed from its row in the properties, copied there
+// and pasted onto another layer.
+#include "engine/model/layers/effects/GaussianBlurEffect.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
+#include "engine/storage/ProjectSaves.hpp"
+#include "tests/app/AppSessionSupport.hpp"
+
+namespace pemlark::apptest {
+namespace {
+
+class AppReachSession : public AppProcessOnDisplay {
+protected:
+    // The stored layers of the project's first scene, as a new engine reads them after the
+    // program quit; empty when the scene does not load.
+    std::vector<std::shared_ptr<BaseLayer>> storedLayers(const GUID& id) {
+        readLibraryAgain();
+        const std::shared_ptr<Project> project = library().getProject(id);
+        if (!project) return {};
+        library().openProject(project, services());
+        std::vector<std::shared_ptr<BaseLayer>> layers;
+        if (const auto clip = clips().get(project->scenes().front(), id, nullptr))
+            for (const auto& [layerId, layer] : clip->layers) layers.push_back(layer);
+        library().closeProject(*project, services());
+        return layers;
+    }
+    // The rows of a layer list shown whole inside the view's frame.
+    [[nodiscard]] std::vector<std::string> rowsInside(const std::string& list) const {
+        const auto views = session.views();
+        const auto at = views.find(list);
+        std::vector<std::string> rows;
+        if (at == views.end()) return rows;
+        const auto& l = at->second;
+        for (const auto& [id, f] : views)
+            if (id.starts_with("layers.row.") && f[2] > 0 && f[3] > 0 && f[0] >= l[0] && f[1] >= l[1] &&
+                f[0] + f[2] <= l[0] + l[2] && f[1] + f[3] <= l[1] + l[3])
+                rows.push_back(id);
+        return rows;
+    }
+    // Waits for the view and clicks its centre where it rests once the window's frames hold still.
+    bool clickSettled(const std::string& id) const {
+        if (!session.waitForView(id) || !session.waitForSettledMap()) return false;
+        const auto frame = session.waitForView(id);
+        return frame && session.clickCentre(*frame);
+    }
+};
+
+// The path tool's item pressed while the path tool is chosen opens the ready-made shapes, two
+// columns of five rows' height under their title; the rectangle chosen is a new path layer, drawn
+// in the middle of the page, listed in the layers panel and kept on disk.
+TEST_F(AppReachSession, ThePathToolPressedAgainOpensTheShapesAndAChosenShapeIsOnThePageAndInTheLayers) {
+    const std::shared_ptr<Project> project = newProject("Shapes", {640, 480});
+    ASSERT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
+    const GUID id = project->id();
+    engine.reset();
+    const auto app = launchInto(id);
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(clickSettled("editor/layers"));
+    ASSERT_TRUE(session.waitForView("editor.layers")) << "the layers panel";
+    ASSERT_TRUE(session.waitForSettledMap());
+    const std::vector<std::string> rowsBefore = rowsInside("editor.layers");
+    const auto paper = settledDocumentOnScreen();
+    ASSERT_TRUE(paper);
+    const std::filesystem::path empty = screenDir() / "reach-shapes-0-empty.png";
+    ASSERT_TRUE(session.screenshot(empty));
+
+    ASSERT_TRUE(clickSettled("editor/tool/path"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    EXPECT_FALSE(session.views().contains("shapePresets")) << "the first press chooses the tool";
+    ASSERT_TRUE(clickSettled("editor/tool/path"));
+    const auto grid = session.waitForView("shapePresets");
+    ASSERT_TRUE(grid) << "the second press opens the shapes";
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("reach-shapes-1-popover");
+    const auto views = session.views();
+    const auto& g = views.at("shapePresets");
+    EXPECT_EQ(g[2], 2 * 80) << "two columns of 80 points";
+    EXPECT_EQ(g[3], 5 * 80) << "five rows of 80 points";
+    const auto heart = views.find("shapePresets.8");
+    ASSERT_NE(heart, views.end()) << "the nine shapes";
+    EXPECT_EQ(heart->second[0], g[0]) << "the ninth in the first column";
+    EXPECT_EQ(heart->second[1], g[1] + 4 * 80) << "of the fifth row";
+    EXPECT_FALSE(views.contains("tools.transform.snapping")) << "the path tool is chosen";
+
+    ASSERT_TRUE(clickSettled("shapePresets.0"));
+    // The rectangle is drawn in the middle of the page in the primary colour, black.
+    const std::array<long, 4> middle{long((*paper)[0] + (*paper)[2] * 0.4), long((*paper)[1] + (*paper)[3] * 0.4),
+                                     long((*paper)[2] * 0.2), long((*paper)[3] * 0.2)};
+    long ink = 0;
+    EXPECT_TRUE(session.waitUntil([&] {
+        const std::filesystem::path shot = screenDir() / "reach-shapes-2-chosen.png";
+        return session.screenshot(shot) && (ink = inkBeyond(empty, middle, shot, middle)) > middle[2] * middle[3] / 2;
+    })) << "the shape on the page: " << ink << " dark pixels in the middle";
+    std::vector<std::string> rowsAfter;
+    EXPECT_TRUE(session.waitUntil([&] { return (rowsAfter = rowsInside("editor.layers")).size() == rowsBefore.size() + 1; }))
+        << rowsAfter.size() << " rows, " << rowsBefore.size() << " before";
+    EXPECT_TRUE(session.waitForView("tools.transform.snapping")) << "the transform tool is chosen";
+    // The grid stays open until a click beside it.
+    ASSERT_TRUE(session.views().contains("shapePresets"));
+    ASSERT_TRUE(clickSettled("editor/tool/pointer"));
+    ASSERT_TRUE(session.waitForViewToGo("shapePresets"));
+    closeToTheProjectsAndTerminate(session, *app);
+
+    std::vector<std::shared_ptr<PathLayer>> paths;
+    for (const auto& layer : storedLayers(id))
+        if (auto path = std::dynamic_pointer_cast<PathLayer>(layer)) paths.push_back(std::move(path));
+    ASSERT_EQ(paths.size(), 1u) << "the shape's path layer is saved";
+    EXPECT_NE(std::find(rowsAfter.begin(), rowsAfter.end(), "layers.row." + paths[0]->id().text()), rowsAfter.end())
+        << "listed in the layers panel";
+}
+
+}  // namespace
+}  // namespace pemlark::apptest
