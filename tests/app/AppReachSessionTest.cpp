@@ -111,5 +111,119 @@ TEST_F(AppReachSession, ThePathToolPressedAgainOpensTheShapesAndAChosenShapeIsOn
         << "listed in the layers panel";
 }
 
+// A blurred square and a plain one, two vector layers of one drawing, the first selected: its
+// effect's row in the properties renames the effect and copies it, and the plain square's effects
+// section pastes it there. Saved as the window left them.
+TEST_F(AppReachSession, AnEffectIsRenamedFromItsRowCopiedAndPastedOntoAnotherLayer) {
+    const std::shared_ptr<Project> project = newProject("Effects", {640, 480});
+    const AnimationClipHandle scene = project->scenes().front();
+    const auto clip = clips().get(scene, project->id(), nullptr);
+    ASSERT_TRUE(clip);
+    auto shapes = std::make_shared<StandardAnimationLayer>(GUID());
+    shapes->name = "Shapes";
+    clip->layers.add(shapes);
+    clip->data.animationLayerOrder.push_back(shapes->id());
+    clip->markLayerAsAdded(shapes->id());
+    auto drawing = std::make_shared<AnimationDrawing>(GUID(), shapes->id(), 1, 1);
+    const auto square = [&](const char* name, float left) {
+        auto layer = std::make_shared<VectorLayer>(GUID());
+        layer->name = name;
+        Path path;
+        path.subpaths.push_back(
+            {{{{left, 160}, {}, {}}, {{left + 120, 160}, {}, {}}, {{left + 120, 280}, {}, {}}, {{left, 280}, {}, {}}}, true});
+        VectorLayerShape shape;
+        shape.path = std::move(path);
+        shape.fill = Fill::color(RGBAColor{0.1f, 0.4f, 0.9f, 1});
+        layer->shapes.push_back(std::move(shape));
+        drawing->add(*layer);
+        clip->layers.add(layer);
+        clip->markLayerAsAdded(layer->id());
+        return layer;
+    };
+    const auto blurred = square("Blurred", 120);
+    const auto plain = square("Plain", 400);
+    clip->drawings.add(drawing);
+    shapes->drawings.push_back(drawing->id());
+    clip->markDrawingAsAdded(drawing->id());
+    auto blur = std::make_shared<GaussianBlurEffect>(GUID());
+    blur->name = "Blur";
+    blur->effectTargetId = blurred->id();
+    clip->layers.add(blur);
+    clip->markLayerAsAdded(blur->id());
+    blurred->effects = std::vector<GUID>{blur->id()};
+    clip->markLayerAsUpdated(blurred->id());
+    project->mutableEditState().selectedClip = scene.id;
+    project->mutableEditState().selectedAnimationLayer = shapes->id();
+    project->mutableEditState().selectedDrawingLayer = blurred->id();
+    ASSERT_TRUE(clips().saveAllChanges(project->id()));
+    ASSERT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
+    const GUID id = project->id(), blurredId = blurred->id(), plainId = plain->id(), blurId = blur->id();
+    engine.reset();
+
+    const auto app = launchInto(id);
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(clickSettled("editor/layers"));
+    ASSERT_TRUE(session.waitForView("editor.layers")) << "the layers panel";
+    ASSERT_TRUE(clickSettled("editor/properties"));
+    const std::string row = "layers.row." + blurId.text();
+    ASSERT_TRUE(session.waitUntil([&] { return rowsInside("inspector.effects_list") == std::vector<std::string>{row}; }))
+        << "the blur's row in the properties";
+    screenshot("reach-effects-1-row");
+    // A click selects the effect; a click on the selected row opens its actions.
+    const auto openActions = [&](const std::string& shot) {
+        ASSERT_TRUE(clickSettled(row));
+        ASSERT_TRUE(session.waitForView("editor/effects/actions"));
+        ASSERT_TRUE(session.waitForSettledMap());
+        screenshot(shot);
+    };
+    ASSERT_TRUE(clickSettled(row));
+    ASSERT_TRUE(session.waitForSettledMap());
+    openActions("reach-effects-2-actions");
+    ASSERT_TRUE(clickSettled("actions.editor.rename"));
+    ASSERT_TRUE(session.waitForViewToGo("editor/effects/actions"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.run("xdotool key --window \"$w\" ctrl+a && xdotool type --window \"$w\" --delay 30 Soft && "
+                            "xdotool key --window \"$w\" Return", false));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("reach-effects-3-renamed");
+
+    openActions("reach-effects-4-actions");
+    ASSERT_TRUE(clickSettled("actions.editor.copy"));
+    ASSERT_TRUE(session.waitForViewToGo("editor/effects/actions"));
+
+    // The plain square's row in the layers panel; its effects section's title opens its actions.
+    ASSERT_TRUE(clickSettled("layers.row." + plainId.text()));
+    ASSERT_TRUE(session.waitForViewToGo("inspector.effects_list")) << "the plain square has no effects";
+    ASSERT_TRUE(session.waitForSettledMap());
+    const auto add = session.waitForView("inspector.effects.add");
+    ASSERT_TRUE(add);
+    // The title row beside its add button, over the section's name.
+    ASSERT_TRUE(session.click({double((*add)[0] - 120), double((*add)[1] + (*add)[3] / 2)}));
+    ASSERT_TRUE(session.waitForView("editor/effects/actions")) << "the effects section's actions";
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("reach-effects-5-section");
+    ASSERT_TRUE(clickSettled("actions.editor.paste"));
+    std::vector<std::string> pastedRows;
+    EXPECT_TRUE(session.waitUntil([&] { return (pastedRows = rowsInside("inspector.effects_list")).size() == 1; }))
+        << "the pasted effect's row";
+    screenshot("reach-effects-6-pasted");
+    closeToTheProjectsAndTerminate(session, *app);
+
+    std::map<GUID, std::shared_ptr<BaseLayer>> stored;
+    for (auto& layer : storedLayers(id)) stored[layer->id()] = std::move(layer);
+    ASSERT_TRUE(stored.contains(blurId) && stored.contains(plainId) && stored.contains(blurredId));
+    EXPECT_EQ(stored[blurId]->name, "Soft") << "renamed from its row";
+    EXPECT_EQ(stored[blurredId]->effects, std::optional<std::vector<GUID>>(std::vector<GUID>{blurId}));
+    const auto& pasted = stored[plainId]->effects;
+    ASSERT_TRUE(pasted && pasted->size() == 1) << "the copy pasted onto the plain square";
+    const GUID copy = pasted->front();
+    EXPECT_NE(copy, blurId);
+    ASSERT_TRUE(stored.contains(copy));
+    EXPECT_EQ(stored[copy]->type(), LayerType::gaussianBlurEffect);
+    EXPECT_EQ(stored[copy]->name, "Soft");
+    EXPECT_EQ(stored[copy]->effectTargetId, std::optional<GUID>(plainId));
+    EXPECT_EQ(pastedRows, std::vector<std::string>{"layers.row." + copy.text()});
+}
+
 }  // namespace
 }  // namespace pemlark::apptest

@@ -6,6 +6,7 @@
 
 #include "engine/editor/commands/Drawings.hpp"
 #include "engine/editor/commands/Effects.hpp"
+#include "engine/editor/commands/Paste.hpp"
 #include "engine/editor/toolhost/EditorGuides.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/ui/inspector/EffectActionsPresenter.hpp"
@@ -585,7 +586,7 @@ TEST_F(EditorPanelsTest, TheInspectorsEffectRowsAndEffectsSectionOpenTheEditorsE
     // An effect row of the inspector finds the screen of its editor.
     auto* presenter = dynamic_cast<EffectActionsPresenter*>(ed().viewController().get());
     ASSERT_TRUE(presenter);
-    presenter->presentEffectActionsPopover(blur, pixel, from);
+    presenter->presentEffectActionsPopover(blur, pixel, from, nullptr);
     ASSERT_TRUE(shown()) << "an effect row's popover";
     findPopover(screen->view())->dismiss(false);
     settle(5);
@@ -601,6 +602,55 @@ TEST_F(EditorPanelsTest, TheInspectorsEffectRowsAndEffectsSectionOpenTheEditorsE
     ASSERT_TRUE(shown()) << "the effects section's popover";
     EXPECT_EQ(titles(popovers().makeEffectActionsPopover(nullptr, pixel, nullptr)),
               (Titles{{"layer.action.rasterize_effects"}}));
+}
+
+// The inspector's effect row hands its cell to the popover: Rename edits the row's name, which the
+// list records as one step, and Copy puts the effect where another layer's effects section pastes it.
+TEST_F(EditorPanelsTest, AnEffectRowsPopoverRenamesTheEffectInItsRowAndCopiesIt) {
+    open();
+    const GUID other = add(LayerType::pixel);
+    const GUID pixel = add(LayerType::pixel);
+    const auto blur = addEffect(animationEditor(), LayerType::gaussianBlurEffect, *layer(pixel));
+    ASSERT_TRUE(blur);
+    ed().setSelectedLayer(pixel);
+    view().panels().togglePanels(false, true, false);
+    settle(10);
+    auto* row = dynamic_cast<LayerCell*>(find("layers.row." + blur->id().text()));
+    ASSERT_TRUE(row) << "the effect's row in the inspector";
+    const auto list = row->layersView.lock();
+    ASSERT_TRUE(list && list->actions());
+    const auto menuOfTheRow = [&] {
+        list->actions()->presentActions(*list, *row, blur->id());
+        settle(5);
+        const auto popover = findPopover(screen->view());
+        return popover ? std::dynamic_pointer_cast<ActionsPopover>(popover->viewController) : nullptr;
+    };
+
+    const auto menu = menuOfTheRow();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(titles(menu), (Titles{{"editor.rename", "editor.copy"},
+                                   {"editor.deselect", "editor.delete"},
+                                   {"layer.action.rasterize_effects"}}));
+    const size_t steps = ed().history()->undoStack().size();
+    press(menu, "editor.rename");
+    ASSERT_TRUE(row->nameField().isEditing()) << "the row's name is edited";
+    row->nameField().label()->setText("Soft");
+    row->nameField().label()->resignFirstResponder();
+    settle(5);
+    EXPECT_EQ(blur->name, "Soft");
+    ASSERT_EQ(ed().history()->undoStack().size(), steps + 1);
+    EXPECT_EQ(ed().history()->undoStack().back().localizationKey, std::optional<std::string>("action.rename_effect"));
+    if (const auto popover = findPopover(screen->view())) popover->dismiss(false);
+    settle(5);
+
+    ASSERT_FALSE(canPasteEffects(animationEditor(), other));
+    press(menuOfTheRow(), "editor.copy");
+    EXPECT_TRUE(canPasteEffects(animationEditor(), other)) << "the copy pastes onto another layer";
+    press(popovers().makeEffectActionsPopover(nullptr, other, nullptr), "editor.paste");
+    const auto& pasted = layer(other)->effects;
+    ASSERT_TRUE(pasted && pasted->size() == 1);
+    EXPECT_EQ(layer((*pasted)[0])->name, "Soft");
+    EXPECT_EQ(layer((*pasted)[0])->effectTargetId, std::optional<GUID>(other));
 }
 
 TEST_F(EditorPanelsTest, TheTimelineKeyExpandsAndCollapsesTheTimeline) {

@@ -372,8 +372,8 @@ void EditorViewController::configureTimelineRow(LayersView& list, LayerCell& cel
 }
 
 void EditorViewController::presentEffectActionsPopover(const std::shared_ptr<BaseLayer>& effect, const GUID& layerId,
-                                                       const std::shared_ptr<ui::View>& from) {
-    mPanels->popovers().presentEffectActions(effect, layerId, from);
+                                                       const std::shared_ptr<ui::View>& from, LayerCell* nameCell) {
+    mPanels->popovers().presentEffectActions(effect, layerId, from, nameCell);
 }
 
 std::shared_ptr<ui::ViewController> EditorViewController::makeBoneHierarchyScreen(

@@ -125,9 +125,9 @@ public:
     void configureLayersPanelRow(LayersView& list, LayerCell& cell, const GUID& id) override;
     void configureTimelineRow(LayersView& list, LayerCell& cell, const GUID& id) override;
 
-    // EffectActionsPresenter: the popover of an effect row in the inspector, without renaming.
+    // EffectActionsPresenter: the popover of an effect row in the inspector, or of an effects section.
     void presentEffectActionsPopover(const std::shared_ptr<BaseLayer>& effect, const GUID& layerId,
-                                     const std::shared_ptr<ui::View>& from) override;
+                                     const std::shared_ptr<ui::View>& from, LayerCell* nameCell) override;
     // BoneInspectorScreens: the rig's hierarchy and bindings pages, and the IK feedback-loop
     // guide in a modal sheet.
     [[nodiscard]] std::shared_ptr<ui::ViewController> makeBoneHierarchyScreen(

@@ -12,13 +12,15 @@ namespace ui {
 class View;
 }
 class BaseLayer;
+class LayerCell;
 
 class EffectActionsPresenter {
 public:
     virtual ~EffectActionsPresenter() = default;
-    // No effect: the actions of the layer's effects section.
+    // No effect: the actions of the layer's effects section. The name cell, when given, is the
+    // effect's row: the popover then renames it there and copies the effect.
     virtual void presentEffectActionsPopover(const std::shared_ptr<BaseLayer>& effect, const GUID& layerId,
-                                             const std::shared_ptr<ui::View>& from) = 0;
+                                             const std::shared_ptr<ui::View>& from, LayerCell* nameCell) = 0;
 };
 
 }  // namespace pemlark

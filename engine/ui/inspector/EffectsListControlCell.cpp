@@ -251,8 +251,9 @@ void EffectsListControlCell::presentActions(LayersView&, LayerCell& cell, const 
     if (!effect || !effect->effectTargetId) return;
     auto* presenter = dynamic_cast<EffectActionsPresenter*>(e->viewController().get());
     if (!presenter) return;
+    // The row is the name cell: Rename edits its name, which this list's rename then records.
     presenter->presentEffectActionsPopover(effect, *effect->effectTargetId,
-                                           std::static_pointer_cast<ui::View>(cell.shared_from_this()));
+                                           std::static_pointer_cast<ui::View>(cell.shared_from_this()), &cell);
 }
 
 void EffectsListControlCell::configure(LayersView&, LayerCell& cell, const GUID& id) {

@@ -284,7 +284,7 @@ void presentLayerEffectActions(const WeakLayerPropertiesHost& host, const std::s
     const auto h = host.lock();
     const auto editor = h ? h->getEditor() : nullptr;
     auto* presenter = editor ? dynamic_cast<EffectActionsPresenter*>(editor->viewController().get()) : nullptr;
-    if (presenter) presenter->presentEffectActionsPopover(nullptr, layerId, from);
+    if (presenter) presenter->presentEffectActionsPopover(nullptr, layerId, from, nullptr);
 }
 
 }  // namespace pemlark
