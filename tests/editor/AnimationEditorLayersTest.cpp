@@ -5,6 +5,7 @@
 #include "tests/editor/UndoRedoCheck.hpp"
 
 #include "engine/editor/AnimationEditorSelection.hpp"
+#include "engine/editor/commands/EditStateEdits.hpp"
 #include "engine/editor/commands/Effects.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
@@ -645,6 +646,49 @@ TEST_F(AnimationEditorLayersTest, SelectingADeformationSelectsTheToolAndModeThat
     EXPECT_EQ(meshTool.state().editMode, MeshToolState::EditMode::transform);
     EXPECT_TRUE(selection(ed()));
     EXPECT_EQ(transform.scalingMode, ScalingMode::warp) << "the transform tool keeps its mode";
+}
+
+// The bone and mesh tools edit the selected effect of their kind: once no effect is left for
+// them, whichever way it went, the next refresh selects the transform tool, as the effect mode's
+// back button does; a tool left behind would show in no toolbar group and take no drag.
+TEST_F(AnimationEditorEffectsTest, TheBoneAndMeshToolsGiveWayToTheTransformToolOnceTheirEffectIsGone) {
+    engine->preferences()->setQuickDeleteBehaviour(Preferences::QuickDeleteBehaviour::drawingLayer);
+    struct Case {
+        const char* name;
+        std::function<void(const GUID& target, const GUID& effect)> remove;
+        bool boneToolStays = false;  // the selected layer still carries the bone effect
+    };
+    const Case cases[] = {
+        {"deleted", [this](const GUID&, const GUID& fx) { deleteEffect(editor(), fx); }},
+        {"quick delete", [this](const GUID&, const GUID&) { quickLayerDelete(editor()); }},
+        {"its addition undone", [this](const GUID&, const GUID&) { pemlark::undo(ed()); }},
+        {"its layer deleted", [this](const GUID& target, const GUID&) { deleteLayer(editor(), DeleteLayerAction{{target}}); }},
+        {"another layer selected", [this](const GUID&, const GUID&) { selectLayer(editor(), add(LayerType::vector), true); }},
+        {"deselected on its selected layer", [this](const GUID&, const GUID&) {
+             deselectEffects(editor(), false);
+             ed().setNeedsRefresh(RefreshFlags::changeEffect);
+         },
+         true},
+    };
+    for (const auto& [kind, tool] : {std::pair{LayerType::boneEffect, ToolType::bone}, {LayerType::meshEffect, ToolType::mesh}})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (tool == ToolType::bone ? ", bones" : ", mesh"));
+            const GUID target = add(LayerType::vector);
+            selectLayer(editor(), target, true);
+            ed().setSelectedTool(ToolType::brush);
+            const auto effect = addEffect(editor(), kind, *clip().layers[target]);
+            ASSERT_TRUE(effect);
+            ed().refresh();
+            ASSERT_EQ(ed().selectedTool(), tool) << "the effect's tool while it is selected";
+            c.remove(target, effect->id());
+            ed().refresh();
+            const bool stays = c.boneToolStays && tool == ToolType::bone;
+            EXPECT_EQ(ed().selectedTool(), stays ? tool : ToolType::transform);
+        }
+    // Other tools stay without an effect.
+    ed().setSelectedTool(ToolType::brush);
+    ed().refresh();
+    EXPECT_EQ(ed().selectedTool(), ToolType::brush);
 }
 
 }  // namespace

@@ -316,6 +316,8 @@ void Editor::refresh() {
     if (mNeedsRefreshFlags.contains(RefreshFlags::undoOrRedo) && mSelectedLayer &&
         !mLayerResolver->getLayer(*mSelectedLayer))
         mSelectedLayer.reset();
+    // Before the tools and the screen refresh: a tool switched here reaches both in this pass.
+    if (withAnimationEditor) leaveEffectToolWithoutEffect(*this);
     if (!mInternals->selection) releaseSelectionMask(*this);
     if (mNeedsRefreshFlags.contains(RefreshFlags::changeSelectionArea)) mInternals->selectionMaskNeedsRender = true;
     if (const auto preferences = mEngine->preferences()) {

@@ -109,6 +109,26 @@ void selectEffectIfChanged(Editor& editor, const GUID& id) {
     pemlark::selectEffect(editor, id);
 }
 
+void leaveEffectToolWithoutEffect(Editor& editor) {
+    const std::optional<ToolType> tool = editor.selectedTool();
+    if (tool != ToolType::bone && tool != ToolType::mesh) return;
+    const auto animationEditor = editor.animationEditor();
+    const std::shared_ptr<LayerResolver>& resolver = editor.layerResolver();
+    if (!animationEditor || !resolver) return;
+    const LayerType kind = tool == ToolType::bone ? LayerType::boneEffect : LayerType::meshEffect;
+    const auto ofKind = [&](const GUID& id) {
+        const auto layer = resolver->getLayer(id);
+        return layer && layer->type() == kind;
+    };
+    if (const std::optional<GUID>& selected = animationEditor->editState().selectedEffect; selected && ofKind(*selected))
+        return;
+    if (tool == ToolType::bone && editor.selectedLayer())
+        if (const auto layer = resolver->getLayer(*editor.selectedLayer()); layer && layer->effects)
+            for (const GUID& id : *layer->effects)
+                if (ofKind(id)) return;
+    editor.setSelectedTool(ToolType::transform);
+}
+
 bool effectsEnabled(const Editor& editor) {
     if (editor.activeTool() && !editor.activeTool()->supportsEffects()) return false;
     const auto animationEditor = editor.animationEditor();

@@ -11,6 +11,11 @@ void enableEffects(Editor& editor);
 void disableEffects(Editor& editor);
 void selectEffect(Editor& editor, const GUID& id);
 void selectEffectIfChanged(Editor& editor, const GUID& id);
+// The bone and mesh tools edit the selected effect of their kind (a tap of the bone tool also
+// selects the bone effect of the selected layer). With none left for the selected one (its effect
+// deleted, undone away or deselected) the transform tool is selected instead, as the effect
+// mode's back button does; other tools are left alone.
+void leaveEffectToolWithoutEffect(Editor& editor);
 // False while the running tool hides effects, else the edit state's switch.
 [[nodiscard]] bool effectsEnabled(const Editor& editor);
 // A copy of the project's edit state; the default state without an animation editor.
