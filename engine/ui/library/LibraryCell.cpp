@@ -393,6 +393,10 @@ void LibraryCell::traitCollectionDidChange(const ui::TraitCollection& previous) 
     refreshBorderColor();
 }
 
+bool LibraryCell::shouldCancelGestureRecognizerOnLift(ui::GestureRecognizer& recognizer) {
+    return !mLongPress || &recognizer != mLongPress.get();
+}
+
 void LibraryCell::updateSelectionAppearance() {
     const auto d = delegate.lock();
     const bool selecting = d && d->inSelectionMode();
