@@ -406,6 +406,8 @@ void LibraryCell::updateSelectionAppearance() {
         mCheckmark->setImage((mIsSelected ? Icon::general_checkmark_checked : Icon::general_checkmark_empty).image());
         mCheckmark->setBackgroundColor(mIsSelected ? theme::colors().accent : ui::Color::clear());
     }
+    // Scripted runs find the checked entries by it.
+    mCheckmark->setAccessibilityIdentifier(selecting && mIsSelected ? "library/checked/" + id.text() : std::string());
     mImageView->layer().setBorderWidth(selecting && mIsSelected ? 4 : 0);
     if (folder) {
         mImageView->layer().setBorderWidth(0);
