@@ -66,7 +66,8 @@ struct UnopenedProjectEntry {
     std::optional<std::string> name;
 };
 
-class LibraryCell final : public CollectionViewProCell, public DraggableWithSimultaneousGestureRecognizersDuringDragAndDrop {
+class LibraryCell final : public CollectionViewProCell,
+                          public DraggableWithSimultaneousGestureRecognizersDuringDragAndDrop {
 public:
     enum class CellLayoutMode : uint8_t { grid, list };
     // The image's share of a grid cell's height (191 of 253).
@@ -129,8 +130,6 @@ public:
 
 private:
     void onNameChanged();
-    // The information line, while the cell has one.
-    void setInfo(std::string text);
     void showIcon(const std::shared_ptr<const ui::Image>& image, const ui::Color& tint, const ui::Color& background);
     void showImage(const std::shared_ptr<const ui::Image>& image, bool asTemplate);
 
