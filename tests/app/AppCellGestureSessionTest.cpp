@@ -15,6 +15,7 @@ namespace {
 
 class AppCellGestureSession : public AppProcessOnDisplay {
 protected:
+    static constexpr std::string_view ENTRY = "library/item/";
     // Waits for the view and clicks where it rests once its panel or menu has come in.
     bool click(const std::string& id) const {
         if (!session.waitForView(id) || !session.waitForSettledMap()) return false;
@@ -25,7 +26,7 @@ protected:
     std::vector<std::string> entriesBut(const std::vector<std::string>& known) const {
         std::vector<std::string> found;
         for (const auto& [id, frame] : session.views())
-            if (id.rfind("library/item/", 0) == 0 && std::find(known.begin(), known.end(), id) == known.end())
+            if (id.starts_with(ENTRY) && std::find(known.begin(), known.end(), id) == known.end())
                 found.push_back(id);
         return found;
     }
@@ -44,7 +45,7 @@ protected:
     // The library shows selection mode with the entry checked.
     bool selected(const std::string& entry) const {
         const auto views = session.views();
-        return views.contains("library/selection") && views.contains("library/checked/" + entry.substr(13));
+        return views.contains("library/selection") && views.contains("library/checked/" + entry.substr(ENTRY.size()));
     }
     // Holds the entry until the program shows it selected, then lets go where it was held; or,
     // with a place to go, moves there in steps and lets go: a drag the lift began.
@@ -54,7 +55,8 @@ protected:
         ASSERT_TRUE(frame) << entry;
         const graphics::Point from = WindowSession::centreOf(*frame);
         const bool held = session.hold(from, [&] { return selected(entry); });
-        if (held && to) EXPECT_TRUE(session.run("xdotool" + WindowSession::stepMoves(from, *to, 12, 0.03) + " sleep 0.2", false));
+        if (held && to)
+            EXPECT_TRUE(session.run("xdotool" + WindowSession::stepMoves(from, *to, 12, 0.03) + " sleep 0.2", false));
         ASSERT_TRUE(session.release());
         ASSERT_TRUE(held) << "the held press selects " << entry;
     }
@@ -79,7 +81,8 @@ protected:
         ASSERT_TRUE(onto);
         ASSERT_NO_FATAL_FAILURE(holdEntry(entry, WindowSession::centreOf(*onto)));
         EXPECT_TRUE(session.waitForViewToGo(entry)) << "dropped into the folder";
-        EXPECT_TRUE(session.waitForViewToGo("library/selection")) << "the drag left selection mode";
+        ASSERT_TRUE(session.waitForSettledMap());
+        EXPECT_FALSE(session.views().contains("library/selection")) << "the drag left selection mode";
         ASSERT_TRUE(click(*folder));
         EXPECT_TRUE(session.waitForView("library/back")) << "the folder opened";
         EXPECT_TRUE(session.waitForView(entry)) << "with the entry inside";
@@ -93,8 +96,8 @@ TEST_F(AppCellGestureSession, AHeldProjectCardSelectsAndHeldThenMovedDragsIntoAF
     std::filesystem::remove(uiMap);
     AppProcess app({}, environment());
     ASSERT_TRUE(app.waitForOutput("resource budget: "));
-    const std::string entry = "library/item/" + id.text();
-    const std::string demo = "library/item/" + ProjectPaths::demoProjectId.text();
+    const std::string entry = std::string(ENTRY) + id.text();
+    const std::string demo = std::string(ENTRY) + ProjectPaths::demoProjectId.text();
     ASSERT_TRUE(session.waitForView(entry));
     ASSERT_TRUE(session.waitForView(demo));
     ASSERT_NO_FATAL_FAILURE(holdSelectsAndHoldThenMoveDrags(entry, {demo}, "held-project"));
@@ -118,12 +121,16 @@ TEST_F(AppCellGestureSession, AHeldClipInTheEditorsLibrarySelectsAndHeldThenMove
     ASSERT_TRUE(click("breadcrumbs.previous"));
     ASSERT_TRUE(session.waitForViewToGo("breadcrumbs.previous")) << "back in the scene";
     ASSERT_TRUE(click("editor/library"));
-    ASSERT_TRUE(session.waitForView("library/item/")) << "the library lists the clip";
+    ASSERT_TRUE(session.waitForView(ENTRY)) << "the library lists the clip";
     const std::vector<std::string> clips = entriesBut({});
     ASSERT_EQ(clips.size(), 1u);
     ASSERT_NO_FATAL_FAILURE(holdSelectsAndHoldThenMoveDrags(clips.front(), {}, "held-clip"));
     ASSERT_TRUE(session.quitByKeys());
     EXPECT_EQ(app->wait(), 0) << app->standardError();
+    const std::shared_ptr<ProjectResources> stored = storedResourcesReadAgain(ProjectPaths::demoProjectId);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->folders.parentFolders.contains(GUID(clips.front().substr(ENTRY.size()))))
+        << "the saved project keeps the clip in the folder";
 }
 
 // Spring, the second palette of the bundle's library, clicked on its title: it becomes current,

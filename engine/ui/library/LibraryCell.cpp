@@ -308,7 +308,7 @@ void LibraryCell::configure(const AudioClip& audioClip) {
     mNameInput->setText(audioClip.name());
     const AbsoluteFloatFormat kiloHertz({.decimals = 3});
     setInfo(mInfoLabel, kiloHertz.format(float(audioClip.samplingRate() / 1000)) + " kHz - " +
-                        (audioClip.channelCount() == 1 ? "Mono" : "Stereo"));
+                            (audioClip.channelCount() == 1 ? "Mono" : "Stereo"));
     showIcon(Icon::general_audio.image(), theme::colors().background_4, ui::Color::white(1));
 }
 

@@ -8,8 +8,8 @@
 // constraint sets. Its own long press outlives the lift of a drag it starts. Main thread only.
 #include "engine/core/ThumbnailHandles.hpp"
 #include "engine/model/project/Folders.hpp"
-#include "engine/toolkit/collection/DragAndDropController.hpp"
 #include "engine/toolkit/collection/CollectionViewProCell.hpp"
+#include "engine/toolkit/collection/DragAndDropController.hpp"
 #include "engine/ui/library/AssetLibrary.hpp"
 
 #include <cstdint>
