@@ -1,9 +1,11 @@
 // The drag and drop controller through touch sequences on the stepped clock with a fixed seed:
 // the lift, the start threshold, the badge, the follow delays, drops the delegate carries out or
-// leaves, cancellation while lifted and the next press after a drop.
+// leaves, cancellation while lifted, the next press after a drop, and which of a lifted view's
+// own recognisers the lift cancels.
 #include "engine/toolkit/collection/DragAndDropController.hpp"
 
 #include "engine/toolkit/animation/ViewAnimator.hpp"
+#include "platform/ui/input/GestureRecognizers.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/controls/Label.hpp"
@@ -258,6 +260,77 @@ TEST_F(Drags, RefusedPressesAndUnknownViews) {
     EXPECT_EQ(owner->log, "cancel none;");
     EXPECT_EQ(controller->state(), DragState::idle);
     EXPECT_EQ(dragStateFromRaw(7), std::nullopt);
+}
+
+// A registered view with a long press and a tap of its own, which it may keep through a lift.
+class KeepingView final : public ui::View, public DraggableWithSimultaneousGestureRecognizersDuringDragAndDrop {
+public:
+    using ui::View::View;
+    std::shared_ptr<ui::GestureRecognizer> kept;
+    bool shouldCancelGestureRecognizerOnLift(ui::GestureRecognizer& recognizer) override {
+        return &recognizer != kept.get();
+    }
+};
+
+// Lets every recogniser run with the others, as the cells' own long presses do.
+struct Together final : ui::GestureRecognizerDelegate {
+    bool gestureRecognizerShouldRecognizeSimultaneously(ui::GestureRecognizer&, ui::GestureRecognizer&) override {
+        return true;
+    }
+};
+
+// The drag's press at 0.4 s lifts the view before the view's own long press of 0.5 s is due: the
+// lift cancels that press and the view's tap, unless the view keeps the press, which then
+// begins while the view is lifted; a move after it still drags, and the release taps nothing.
+TEST_F(Drags, TheLiftCancelsTheViewsOwnRecognisersUnlessTheViewKeepsThem) {
+    struct Case {
+        const char* name;
+        bool adopts;     // the view answers which recognisers the lift cancels
+        bool keepsPress;  // and keeps its long press
+        bool pressBegins;
+    };
+    for (const Case& c : {Case{"a view that does not answer", false, false, false},
+                          Case{"a view that keeps nothing", true, false, false},
+                          Case{"a view that keeps its long press", true, true, true}}) {
+        SCOPED_TRACE(c.name);
+        auto drags = std::make_shared<DragAndDropController>();
+        drags->options.longPressDuration = 0.4;
+        drags->dragDelegate = owner;
+        const graphics::Rect frame{{100, 200}, {60, 60}};
+        const std::shared_ptr<ui::View> view =
+            c.adopts ? std::make_shared<KeepingView>(frame) : std::make_shared<ui::View>(frame);
+        window->addSubview(view);
+        auto press = std::make_shared<ui::LongPressRecognizer>();
+        const auto together = std::make_shared<Together>();
+        press->setDelegate(together);
+        std::string heard;
+        press->addTarget([&](ui::GestureRecognizer& r) { heard += std::string(ui::toString(r.state())) + ";"; });
+        auto tap = std::make_shared<ui::TapRecognizer>();
+        tap->setDelegate(together);
+        int taps = 0;
+        tap->addTarget([&](ui::GestureRecognizer& r) { taps += r.state() == ui::GestureRecognizer::State::ended; });
+        view->addGestureRecognizer(press);
+        view->addGestureRecognizer(tap);
+        if (c.keepsPress) std::static_pointer_cast<KeepingView>(view)->kept = press;
+        drags->add(view);
+        owner->views = {view};
+        owner->log.clear();
+
+        finger = {130, 230};
+        ui::test::sendTouch(*window, 9, ui::TouchPhase::began, finger, ui::mediaTime());
+        wait(0.45);
+        EXPECT_EQ(drags->state(), DragState::didBeginLift) << "lifted at 0.4 s";
+        EXPECT_EQ(heard.find("began"), std::string::npos) << heard;
+        wait(0.1);
+        EXPECT_EQ(heard.find("began") != std::string::npos, c.pressBegins) << heard;
+        moveBy(20, 0, 9);
+        EXPECT_EQ(drags->state(), DragState::dragging) << "the move drags either way";
+        lift(9);
+        wait(0.3);
+        EXPECT_EQ(taps, 0) << "the lift cancelled the tap";
+        EXPECT_EQ(drags->state(), DragState::idle);
+        view->removeFromSuperview();
+    }
 }
 
 }  // namespace

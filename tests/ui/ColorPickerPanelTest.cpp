@@ -27,6 +27,7 @@
 #include "engine/tools/pipette/PipetteTool.hpp"
 #include "engine/ui/color/ClassicColorPickerView.hpp"
 #include "engine/ui/color/ColorPaletteLibraryView.hpp"
+#include "engine/toolkit/inputs/TextInputs.hpp"
 #include "engine/ui/color/ColorPaletteSharing.hpp"
 #include "engine/ui/color/ColorPickerEditing.hpp"
 #include "engine/ui/color/ColorPickerLayout.hpp"
@@ -578,6 +579,81 @@ TEST_F(ColorPickerPanelTest, TheAddButtonAndTheLibraryMakePalettesCurrent) {
     EXPECT_FALSE(cell->colorPaletteViewCanDelete(*cell->paletteView(), ColorPaletteHandle(GUID("pemlark.palette.autumn"))))
         << "a bundle palette is never deleted";
     EXPECT_TRUE(cell->colorPaletteViewCanDelete(*cell->paletteView(), added));
+}
+
+// A click on a listed palette's title, in the window: that palette becomes current, its cell
+// takes the border from the one that wore it, and its strip no longer offers to become current.
+TEST_F(ColorPickerPanelTest, AClickOnAListedPaletteMakesItCurrent) {
+    auto p = shownOnTab(Tab::palettes);
+    const auto manager = engine->colorPaletteManager();
+    const ColorPaletteHandle before = manager->colorPaletteLibrary().currentPalette;
+    const auto& palettes = manager->colorPaletteLibrary().palettes;
+    const auto other = std::find_if(palettes.begin(), palettes.end(), [&](const auto& h) { return h != before; });
+    ASSERT_NE(other, palettes.end());
+    const ColorPaletteHandle chosen = *other;
+    const auto library = p->layout().colorPaletteLibraryView();
+    const auto cellOf = [&](const ColorPaletteHandle& h) {
+        return std::dynamic_pointer_cast<ColorPaletteCell>(library->collectionView()->cell(h.id()));
+    };
+    const auto cell = cellOf(chosen);
+    ASSERT_TRUE(cell && cellOf(before)) << "both listed in the window";
+    EXPECT_TRUE(cell->borderView()->isHidden());
+    EXPECT_FALSE(cell->isCurrentPalette(*cell->paletteView()));
+
+    const auto title = cell->paletteView()->titleLabel();
+    const graphics::Point at = title->convertToView(graphics::Point{20, title->bounds().height() / 2}, nullptr);
+    ui::test::sendClick(*panelWindow, 1, at, ui::mediaTime() + 1);
+    for (int i = 0; i < 3; ++i) {
+        dispatch::drainMainQueue();
+        panelWindow->update();
+    }
+    EXPECT_EQ(manager->colorPaletteLibrary().currentPalette.id().text(), chosen.id().text());
+    EXPECT_FALSE(cellOf(chosen)->borderView()->isHidden()) << "the chosen palette wears the border";
+    EXPECT_TRUE(cellOf(before)->borderView()->isHidden()) << "the one before does not";
+    EXPECT_TRUE(cellOf(chosen)->isCurrentPalette(*cellOf(chosen)->paletteView())) << "no Set as Current on its menu";
+}
+
+// A finger held on a filled swatch of the current palette: its long press offers to delete it,
+// the drag's lift due at the same moment notwithstanding; moved on, the drag begins and takes the
+// offer away.
+TEST_F(ColorPickerPanelTest, AHeldSwatchOffersToDeleteItAndAMoveAfterDragsIt) {
+    preferences().setColorPickerTab(Preferences::ColorPickerTab::classic);
+    auto p = make(false);
+    show(p, {400, 718}, graphics::Rect{{100, 50}, {400, 718}});
+    const auto strip = p->layout().currentPaletteView();
+    ASSERT_FALSE(strip->isHidden());
+    ASSERT_TRUE(strip->palette() && strip->palette()->colorAt(0)) << "the first slot holds a colour";
+    std::shared_ptr<CollectionViewProCell> swatch;
+    for (const auto& [id, cell] : strip->collectionView()->cells())
+        if (cell->indexPath.item == 0) swatch = cell;
+    ASSERT_TRUE(swatch);
+    std::function<bool(const ui::View&)> holdsOffer = [&](const ui::View& v) {
+        if (v.accessibilityIdentifier() == "colorPicker/palette/colorActions") return true;
+        return std::any_of(v.subviews().begin(), v.subviews().end(), [&](const auto& s) { return holdsOffer(*s); });
+    };
+    const auto offer = [&] { return holdsOffer(*panelWindow); };
+    const auto step = [&](double seconds) {
+        wait(seconds);
+        panelWindow->update();
+    };
+    graphics::Point finger = swatch->convertToView(graphics::Point{10, 10}, nullptr);
+    ui::test::sendTouch(*panelWindow, 1, ui::TouchPhase::began, finger, ui::mediaTime());
+    step(0.45);
+    EXPECT_FALSE(offer());
+    step(0.1);
+    EXPECT_TRUE(offer()) << "the long press at 0.5 s";
+    EXPECT_TRUE(strip->collectionView()->dragSession()) << "and the lift";
+    for (int i = 0; i < 4; ++i) {
+        finger.x += 15;
+        step(0.016);
+        ui::test::sendTouch(*panelWindow, 1, ui::TouchPhase::moved, finger, ui::mediaTime());
+    }
+    step(0.3);
+    EXPECT_TRUE(strip->collectionView()->hasDragSessionAndDragHasBegun());
+    EXPECT_FALSE(offer()) << "the drag took the offer away";
+    ui::test::sendTouch(*panelWindow, 1, ui::TouchPhase::ended, finger, ui::mediaTime());
+    step(1);
+    EXPECT_FALSE(strip->collectionView()->dragSession());
 }
 
 TEST_F(ColorPickerPanelTest, APaletteSharedAsAFileImportsBackFirstAndCurrentUnderAFreshId) {

@@ -402,6 +402,40 @@ TEST_F(LibraryActionsTest, HoveringOverAFolderOpensItAndTheDropLandsInside) {
     EXPECT_EQ(library().folders.read([](const Folders& f) { return f.parentFolders; }).at(a), *folder);
 }
 
+// A finger held on a project: the card lifts for a drag at 0.4 s and the cell's own long press
+// still enters selection mode with the project checked at 0.5 s. Released there, the selection
+// stays; moved on instead, the drag begins and leaves selection mode.
+TEST_F(LibraryActionsTest, AHeldPressLiftsThenSelectsAndAMoveAfterItStillDrags) {
+    const GUID a = makeProject("A");
+    (void)makeProject("B");
+    for (const bool moves : {false, true}) {
+        SCOPED_TRACE(moves ? "moved after the long press" : "released where it was held");
+        show();
+        const auto grid = shown->collectionView();
+        test::TouchDrag finger{*window, clock};
+        finger.press(centerOf(a), 0.45);
+        ASSERT_TRUE(grid->dragSession()) << "lifted at 0.4 s";
+        EXPECT_FALSE(shown->inSelectionMode()) << "before the long press";
+        finger.wait(0.1);
+        EXPECT_TRUE(shown->inSelectionMode()) << "the long press at 0.5 s, while lifted";
+        EXPECT_EQ(grid->secondarySelection(), (std::unordered_set<GUID>{a}));
+        if (moves) {
+            finger.moveTo({centerOf(a).x + 200, centerOf(a).y + 300});
+            EXPECT_TRUE(grid->hasDragSessionAndDragHasBegun()) << "the move past the threshold drags";
+            EXPECT_FALSE(shown->inSelectionMode()) << "a drag leaves selection mode";
+            finger.lift();
+            EXPECT_FALSE(shown->inSelectionMode()) << "a completed drop does not bring it back";
+        } else {
+            finger.lift();
+            EXPECT_TRUE(shown->inSelectionMode());
+            EXPECT_EQ(grid->secondarySelection(), (std::unordered_set<GUID>{a})) << "checked after the release";
+            EXPECT_FALSE(std::static_pointer_cast<LibraryCell>(grid->cell(a))->checkmarkImageView()->isHidden());
+        }
+        EXPECT_FALSE(grid->dragSession()) << "the drag is over";
+        EXPECT_TRUE(client->picks.empty()) << "the release opens nothing";
+    }
+}
+
 TEST_F(LibraryActionsTest, DroppedFilesOfOneNameBothArriveAndTheScratchFolderGoes) {
     // Two project archives, both named "Same.fmproj", in two folders.
     const auto made = library().createProject(

@@ -33,6 +33,7 @@ std::shared_ptr<ColorPalette> unlistedPalette() {
 
 std::shared_ptr<ColorPaletteCell> ColorPaletteCell::make() {
     auto cell = std::make_shared<ColorPaletteCell>();
+    cell->setUp();  // its tap recogniser: a tap makes the palette current
     // Subviews are added once the view is shared: a constructor has no weak self to give them.
     cell->addSubview(cell->mBorder);
     cell->addSubview(cell->mPaletteView);

@@ -80,6 +80,11 @@ std::string withCount(std::string_view key, size_t count) {
     return format;
 }
 
+// The information line, while the cell has one.
+void setInfo(const std::shared_ptr<ui::Label>& infoLabel, std::string text) {
+    if (infoLabel) infoLabel->setText(std::move(text));
+}
+
 std::shared_ptr<const ui::Image> uiImage(const ThumbnailImage& image) {
     if (!image) return nullptr;
     return ui::Image::make(image->pixels(), image->scale());
@@ -233,10 +238,6 @@ void LibraryCell::resetContent() {
     mNameInput->setTextColor(theme::colors().foreground);
 }
 
-void LibraryCell::setInfo(std::string text) {
-    if (mInfoLabel) mInfoLabel->setText(std::move(text));
-}
-
 void LibraryCell::showIcon(const std::shared_ptr<const ui::Image>& image, const ui::Color& tint,
                            const ui::Color& background) {
     mImageView->setImage(image ? image->withRenderingMode(ui::ImageRenderingMode::alwaysTemplate) : nullptr);
@@ -251,7 +252,7 @@ void LibraryCell::configure(const Project& project) {
     imageState.brushTextureThumbnail.reset();
     folder.reset();
     mNameInput->setText(project.name());
-    setInfo(sizeAndRate(project.resolution().width, project.resolution().height, project.fps()));
+    setInfo(mInfoLabel, sizeAndRate(project.resolution().width, project.resolution().height, project.fps()));
     mImageView->setBackgroundColor(ui::Color::white(1));
     const Resolution r = project.resolution();
     imageState.aspectRatio = r.height > 0 ? double(r.width) / double(r.height) : 1;
@@ -272,10 +273,10 @@ void LibraryCell::configureCorruptedProject(const UnopenedProjectEntry& entry) {
     folder.reset();
     if (entry.ofALaterVersion) {
         mNameInput->setText(entry.name.value_or(entry.id.text()));
-        setInfo(localized("library.cell.later_version_project_info"));
+        setInfo(mInfoLabel, localized("library.cell.later_version_project_info"));
     } else {
         mNameInput->setText(localized("library.cell.corrupted_project_title"));
-        setInfo(entry.id.text());
+        setInfo(mInfoLabel, entry.id.text());
     }
     showIcon(Icon::general_corrupted.image(), theme::colors().background_4, ui::Color::white(1));
     disableNameEditing = true;
@@ -285,7 +286,7 @@ void LibraryCell::configure(const AnimationClip& clip, const GUID& projectId) {
     imageState.brushTextureThumbnail.reset();
     folder.reset();
     mNameInput->setText(clip.name());
-    setInfo(sizeAndRate(clip.resolution.width, clip.resolution.height, clip.data.fps));
+    setInfo(mInfoLabel, sizeAndRate(clip.resolution.width, clip.resolution.height, clip.data.fps));
     mImageView->setBackgroundColor(ui::Color::white(1));
     imageState.aspectRatio = clip.resolution.height > 0 ? double(clip.resolution.width) / double(clip.resolution.height) : 1;
     updateSizeConstraints();
@@ -297,7 +298,7 @@ void LibraryCell::configure(const VideoClip& videoClip) {
     imageState.dropThumbnails();
     folder.reset();
     mNameInput->setText(videoClip.name());
-    setInfo(sizeAndRate(videoClip.resolution().width, videoClip.resolution().height, videoClip.fps()));
+    setInfo(mInfoLabel, sizeAndRate(videoClip.resolution().width, videoClip.resolution().height, videoClip.fps()));
     showIcon(Icon::general_video.image(), theme::colors().background_4, ui::Color::white(1));
 }
 
@@ -306,8 +307,8 @@ void LibraryCell::configure(const AudioClip& audioClip) {
     folder.reset();
     mNameInput->setText(audioClip.name());
     const AbsoluteFloatFormat kiloHertz({.decimals = 3});
-    setInfo(kiloHertz.format(float(audioClip.samplingRate() / 1000)) + " kHz - " +
-                        (audioClip.channelCount() == 1 ? "Mono" : "Stereo"));
+    setInfo(mInfoLabel, kiloHertz.format(float(audioClip.samplingRate() / 1000)) + " kHz - " +
+                            (audioClip.channelCount() == 1 ? "Mono" : "Stereo"));
     showIcon(Icon::general_audio.image(), theme::colors().background_4, ui::Color::white(1));
 }
 
@@ -335,7 +336,7 @@ void LibraryCell::configure(LayerType effect) {
     imageState.dropThumbnails();
     folder.reset();
     mNameInput->setText(localized(localizationKey(effect)));
-    setInfo("");
+    setInfo(mInfoLabel, "");
     mImageView->setImage(EffectsLibrary::icon(effect));
     mImageView->setTintColor(theme::colors().foreground_90);
     mImageView->setBackgroundColor(ui::Color::clear());
@@ -350,7 +351,8 @@ void LibraryCell::configure(const Folder& shown) {
     if (!hadFolder || folder->name != shown.name) mNameInput->setText(shown.name);
     if (mInfoLabel && (!hadFolder || folder->children.size() != shown.children.size())) {
         const size_t count = shown.children.size();
-        setInfo(withCount(count == 1 ? "library.cell.folder_info_singular" : "library.cell.folder_info_plural", count));
+        setInfo(mInfoLabel,
+                withCount(count == 1 ? "library.cell.folder_info_singular" : "library.cell.folder_info_plural", count));
     }
     if (!hadFolder) {
         imageState.dropThumbnails();
@@ -373,7 +375,7 @@ void LibraryCell::configure(const BrushTexture& texture) {
     imageState.clipThumbnail.reset();
     folder.reset();
     mNameInput->setText(texture.name);
-    setInfo("");
+    setInfo(mInfoLabel, "");
     mImageView->setBackgroundColor(ui::Color::clear());
     mImageView->setContentMode(ui::ContentMode::scaleAspectFit);
     mImageView->setTintColor(currentTheme() == Theme::dark ? ui::Color::white(1) : ui::Color::white(0));
@@ -393,6 +395,10 @@ void LibraryCell::traitCollectionDidChange(const ui::TraitCollection& previous) 
     refreshBorderColor();
 }
 
+bool LibraryCell::shouldCancelGestureRecognizerOnLift(ui::GestureRecognizer& recognizer) {
+    return !mLongPress || &recognizer != mLongPress.get();
+}
+
 void LibraryCell::updateSelectionAppearance() {
     const auto d = delegate.lock();
     const bool selecting = d && d->inSelectionMode();
@@ -402,6 +408,8 @@ void LibraryCell::updateSelectionAppearance() {
         mCheckmark->setImage((mIsSelected ? Icon::general_checkmark_checked : Icon::general_checkmark_empty).image());
         mCheckmark->setBackgroundColor(mIsSelected ? theme::colors().accent : ui::Color::clear());
     }
+    // Scripted runs find the checked entries by it.
+    mCheckmark->setAccessibilityIdentifier(selecting && mIsSelected ? "library/checked/" + id.text() : std::string());
     mImageView->layer().setBorderWidth(selecting && mIsSelected ? 4 : 0);
     if (folder) {
         mImageView->layer().setBorderWidth(0);

@@ -5,10 +5,11 @@
 // the name edited in place is reported to the delegate, as are long presses. Thumbnails are
 // registered with the thumbnail manager only while the library defines its active set, and an
 // update for a handle the cell no longer shows is dropped. Grid and list layouts are two
-// constraint sets. Main thread only.
+// constraint sets. Its own long press outlives the lift of a drag it starts. Main thread only.
 #include "engine/core/ThumbnailHandles.hpp"
 #include "engine/model/project/Folders.hpp"
 #include "engine/toolkit/collection/CollectionViewProCell.hpp"
+#include "engine/toolkit/collection/DragAndDropController.hpp"
 #include "engine/ui/library/AssetLibrary.hpp"
 
 #include <cstdint>
@@ -65,7 +66,8 @@ struct UnopenedProjectEntry {
     std::optional<std::string> name;
 };
 
-class LibraryCell final : public CollectionViewProCell {
+class LibraryCell final : public CollectionViewProCell,
+                          public DraggableWithSimultaneousGestureRecognizersDuringDragAndDrop {
 public:
     enum class CellLayoutMode : uint8_t { grid, list };
     // The image's share of a grid cell's height (191 of 253).
@@ -123,11 +125,11 @@ public:
     void cellWillBePooledForReuse() override;
     void layoutSubviews() override;
     void traitCollectionDidChange(const ui::TraitCollection& previous) override;
+    // Every recogniser but the cell's own long press.
+    bool shouldCancelGestureRecognizerOnLift(ui::GestureRecognizer& recognizer) override;
 
 private:
     void onNameChanged();
-    // The information line, while the cell has one.
-    void setInfo(std::string text);
     void showIcon(const std::shared_ptr<const ui::Image>& image, const ui::Color& tint, const ui::Color& background);
     void showImage(const std::shared_ptr<const ui::Image>& image, bool asTemplate);
 
