@@ -79,6 +79,9 @@ void SceneDelegate::sceneWillConnect(ui::WindowScene& scene, const ui::SceneConn
 
 void SceneDelegate::sceneDidDisconnect(ui::WindowScene&) {
     if (!engine) return;
+    // Nothing starts after the window: the batches handed over and not begun are dropped.
+    mPending.clear();
+    mPendingFiles = 0;
     // Work still under way (the window went with nobody waiting: destroyed by another client)
     // stops, so that it ends at once and leaves nothing of its own in the project.
     if (const std::shared_ptr<ProjectHolds> holds = heldProject()) holds->stopAll();
@@ -133,6 +136,24 @@ void SceneDelegate::endStoppingWork(std::function<void()> close) {
         holds->whenReleased([close = std::move(close)] { dispatch::Queue::main().async(close); });
     }
     holds->stopAll();
+}
+
+void SceneDelegate::whenWorkEnded(std::function<void()> then) {
+    if (const std::shared_ptr<ProjectHolds> holds = heldProject()) {
+        // Asked again once they let go: an import's hold goes before its batch is told.
+        holds->whenReleased([weak = weak_from_this(), then = std::move(then)] {
+            dispatch::Queue::main().async([weak, then] {
+                if (const auto self = weak.lock()) self->whenWorkEnded(then);
+                else then();
+            });
+        });
+        return;
+    }
+    if (mImporting > 0) {
+        mWaitingForImports.push_back(std::move(then));
+        return;
+    }
+    dispatch::Queue::main().async(std::move(then));
 }
 
 std::shared_ptr<ProjectHolds> SceneDelegate::heldProject() const {
@@ -227,6 +248,7 @@ void SceneDelegate::importNext() {
 void SceneDelegate::startImport() {
     if (mPending.empty() || !engine) {
         mImporting = 0;
+        for (std::function<void()>& then : std::exchange(mWaitingForImports, {})) dispatch::Queue::main().async(std::move(then));
         return;
     }
     std::vector<std::filesystem::path> batch = std::move(mPending.front());

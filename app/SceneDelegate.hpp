@@ -6,7 +6,8 @@
 // before it ends a project whose save fails, stops that work before an end nobody is asked about,
 // resumes the open editor when it becomes active again, answers memory warnings and records when
 // the window changed size; says so as the window opens when the files of later launches cannot
-// reach it. Main thread only.
+// reach it; once the window has gone, tells when the work it stopped or left running has ended.
+// Main thread only.
 #include "platform/ui/window/Scene.hpp"
 
 #include <deque>
@@ -62,6 +63,10 @@ public:
     // open project is stopped, and close runs once it has let go (at once when nothing holds it),
     // through the main queue.
     void endStoppingWork(std::function<void()> close);
+    // Once the window has gone: then runs through the main queue once the work it stopped or left
+    // running has ended (the holds on the open project let go, the batch of imports under way
+    // told), at once when none runs. That work holds the engine and ends through the main queue.
+    void whenWorkEnded(std::function<void()> then);
     void sceneDidBecomeActive(ui::WindowScene& scene) override;
     void sceneWillResignActive(ui::WindowScene& scene) override;
     void sceneOpenURLContexts(ui::WindowScene& scene, const std::vector<ui::OpenURLContext>& contexts) override;
@@ -111,6 +116,8 @@ private:
     // The holds a close the user asked for, and an end nobody is asked about, wait on: a second
     // request meanwhile waits with the first.
     std::weak_ptr<ProjectHolds> mCloseWaitsOn, mEndWaitsOn;
+    // What waits for the batch of imports under way to be told.
+    std::vector<std::function<void()>> mWaitingForImports;
 };
 
 }  // namespace pemlark

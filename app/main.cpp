@@ -22,11 +22,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <pthread.h>
@@ -34,6 +36,9 @@
 namespace {
 
 using namespace pemlark;
+
+// How long the end of the program waits for the work under way and the background workers.
+constexpr std::chrono::seconds WORK_END_LIMIT{10};
 
 constexpr std::string_view USAGE =
     "usage: flickmoth [--reset-cache] [--playground vector|composite|effects|gestures|elements|scratchpad|concurrency]"
@@ -212,6 +217,21 @@ int main(int argc, char** argv) {
     startAutomationHooks(*window, startedAt);
     window->runOnMainLoop();
     dispatch::runMainLoop();
+    // The work the window's end stopped or left running (an export's render when the window was
+    // destroyed under the program, an import into the library) ends through the main queue: its
+    // tasks hold the engine, whose workers must leave before the statics go.
+    const auto endBy = std::chrono::steady_clock::now() + WORK_END_LIMIT;
+    {
+        auto ended = std::make_shared<bool>(false);
+        sceneDelegate->whenWorkEnded([ended] {
+            *ended = true;
+            dispatch::stopMainLoop();
+        });
+        dispatch::Queue::main().asyncAfter(WORK_END_LIMIT, [ended] {
+            if (!std::exchange(*ended, true)) dispatch::stopMainLoop();
+        });
+        dispatch::runMainLoop();
+    }
     if (const std::optional<graphics::Rect> frame = window->frame())
         if (const Status saved = saveWindowFrame(*frame, windowFrameURL()); !saved)
             std::fprintf(stderr, "flickmoth: the window's place was not kept: %s\n", saved.error().message.c_str());
@@ -225,7 +245,13 @@ int main(int argc, char** argv) {
     app->engine.reset();
     // The streaming workers of the engine's resources finish their tasks before the statics go:
     // a task may drop the last owner of something that reaches them.
-    if (!ThreadPool::waitForWorkersToLeave(std::chrono::seconds(10)))
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(endBy - std::chrono::steady_clock::now());
+    if (!ThreadPool::waitForWorkersToLeave(std::max(left, std::chrono::milliseconds(0)))) {
+        // Everything was saved and synced as the scene disconnected, and the window's place above:
+        // the program ends without the static destructors, which would run beside the workers.
         std::fputs("flickmoth: background work was still running as the program ended\n", stderr);
+        std::fflush(nullptr);
+        std::quick_exit(0);
+    }
     return 0;
 }

@@ -6,6 +6,8 @@
 // export under way when Ctrl+Q or the close button comes: the program waits for the render,
 // offers the movie through the save chooser and ends once it is saved there. And an export
 // cancelled, disturbed or discarded at each step it asks or runs: Ctrl+Q then ends the program.
+// SIGTERM, the X server lost or the window destroyed while a movie or a GIF renders: the program
+// ends at once, its background workers gone first.
 #include "tests/app/AppStrokeSessionSupport.hpp"
 
 namespace pemlark::apptest {
@@ -95,6 +97,27 @@ protected:
         if (way == Way::ctrlQTwice) {
             EXPECT_TRUE(session.quitByKeys());
         }
+    }
+    // On the export screen: the tab's panel shown (the video tab's MP4 chosen) and Export pressed;
+    // true once the render writes its file, seconds before it ends.
+    bool startRender(AppProcess& app, const std::string& tab) {
+        const auto shown = [&] {
+            const auto views = session.views();
+            const auto it = views.find("export/panel/" + tab);
+            return it != views.end() && it->second[2] > 0 && it->second[3] > 0;
+        };
+        if (!click("tabbedViewController.tab." + localized(tab)) || !session.waitUntil(shown, std::chrono::seconds(10)) ||
+            !session.waitForSettledMap())
+            return false;
+        if (tab == "export.tab.video" && !click("picker.MP4")) return false;
+        if (!click("export/export") || !session.waitForView("progress.cancel")) return false;
+        const std::filesystem::path exports = app.exportsFolder();
+        return session.waitUntil(
+            [&] {
+                std::error_code error;
+                return std::filesystem::directory_iterator(exports, error) != std::filesystem::directory_iterator();
+            },
+            std::chrono::seconds(30));
     }
 };
 
@@ -305,6 +328,44 @@ TEST_F(AppQuitWhileWorkingSession, AQuitAfterAnExportCancelledOrDismissedAtAnySt
             ASSERT_TRUE(session.quitByKeys());
         }
         EXPECT_EQ(app->wait(PROMPTLY), 0) << "the program ends: " << app->standardOutput() << app->standardError();
+    }
+}
+
+// A signal, the X server lost or the window destroyed by another client while a movie or a GIF
+// renders: the render stops, and the program ends at once, its background workers gone before it
+// returns. The bound on each end is a time-out that makes a hang fail, not a measure.
+TEST_F(AppQuitWhileWorkingSession, AnEndNobodyIsAskedAboutDuringARenderEndsTheProgramWithItsWorkersGone) {
+    // Below the ten seconds an end once waited for workers that could not leave; above the few a
+    // thread-checked build takes to stop the frames it renders.
+    constexpr auto PROMPTLY = std::chrono::seconds(8);
+    constexpr std::string_view WORKERS_LEFT_RUNNING = "background work was still running";
+    struct Row {
+        const char* name;
+        const char* tab;
+        std::optional<Door> door;  // none: the X server lost, which ends the program as failed
+    };
+    const Row rows[] = {
+        {"SIGTERM during an MP4 render", "export.tab.video", Door::signal},
+        {"SIGTERM during a GIF render", "export.tab.gif", Door::signal},
+        {"the X server lost during an MP4 render", "export.tab.video", std::nullopt},
+        {"the window destroyed by another client during a GIF render", "export.tab.gif", Door::windowDestroyed},
+    };
+    engine.reset();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::unique_ptr<AppProcess> app = launchInto(ProjectPaths::demoProjectId, NO_PORTAL);
+        ASSERT_TRUE(app) << "the program opened the demo";
+        ASSERT_TRUE(openExportScreen(session) && session.waitForSettledMap()) << "the export screen opened";
+        ASSERT_TRUE(startRender(*app, row.tab)) << "the render writes its file: " << app->standardError();
+        if (row.door) {
+            EXPECT_EQ(leave(*app, *row.door, PROMPTLY), 0) << app->standardOutput() << app->standardError();
+        } else {
+            ASSERT_TRUE(display.restart());
+            session.setDisplay(display.name());
+            EXPECT_EQ(app->wait(PROMPTLY), 1) << app->standardOutput() << app->standardError();
+        }
+        EXPECT_EQ(app->standardError().find(WORKERS_LEFT_RUNNING), std::string::npos) << app->standardError();
+        EXPECT_EQ(app->standardError().find("Fatal error"), std::string::npos) << app->standardError();
     }
 }
 

@@ -3,8 +3,9 @@
 // a hand-off's import or an export's run with its progress on screen, a second quit meanwhile
 // waits with it, and the window may close once the work ended and the project was saved with it;
 // an end nobody is asked about (a signal, the window gone) stops the work first and leaves nothing
-// of it in the project. The queue the work waits on is held until the case lets it go, so that each race runs
-// the same way every time.
+// of it in the project, and the program's end, once the window has gone, waits for the work that
+// still ends through the main queue. The queue the work waits on is held until the case lets it
+// go, so that each race runs the same way every time.
 #include "tests/app/AppRaceTestSupport.hpp"
 
 #include "engine/core/Preferences.hpp"
@@ -290,6 +291,103 @@ TEST_F(AppQuittingRaceTest, AWindowGoneWithNobodyWaitingStopsTheImportAndItsConv
     EXPECT_EQ(storedMovies(demo), before) << "no copy of the movie and no partial file";
     EXPECT_EQ(storedFirstSceneLayerCount(demo), edited) << "the edit is saved";
     quit();
+}
+
+// Once the window has gone, the program's end waits for the work that the window's end stopped or
+// left running: that work holds the engine, and ends through the main queue. A signal lets the
+// window close once an export's render has ended, not before; a window gone under a render or a
+// movie's import stops it, and the end waits for it; a project archive imported into the library,
+// which holds no project, runs on to its end.
+TEST_F(AppQuittingRaceTest, OnceTheWindowHasGoneTheEndWaitsForTheWorkItStoppedOrLeftRunning) {
+    enum class Work { none, exportRun, movieHandOff, libraryArchive };
+    enum class End { signal, windowGone };
+    struct Case {
+        const char* name;
+        Work work;
+        End end;
+    };
+    const Case cases[] = {
+        {"nothing under way, a signal", Work::none, End::signal},
+        {"an export run, a signal", Work::exportRun, End::signal},
+        {"an export run, the window gone under it", Work::exportRun, End::windowGone},
+        {"a movie handed over, the window gone under its import", Work::movieHandOff, End::windowGone},
+        {"a project archive handed over on the start screen, a signal", Work::libraryArchive, End::signal},
+    };
+    testmedia::TemporaryFolder folder;
+    const std::filesystem::path movie = folder / "Handed.mov";
+    ASSERT_TRUE(testmedia::writeVideo(movie, {}));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        chooser->answers = {std::vector<std::filesystem::path>{folder / "Loop.gif"}};
+        chooser->requests.clear();
+        std::shared_ptr<AnimationEditorViewController> editor;
+        std::filesystem::path archive;
+        size_t projectsBefore = 0;
+        if (k.work == Work::libraryArchive) {
+            launch();
+            connect();
+            archive = packedArchive();
+            projectsBefore = library().projects.value().projectsById.size();
+        } else {
+            editor = openAndEdit().first;
+            ASSERT_TRUE(editor);
+        }
+        std::shared_ptr<ExportViewController> exporting;
+        bool closed = false, ended = false;
+        // Whether the export's run had ended as the window closed.
+        bool runEndedAtClose = false;
+        const auto close = [&] {
+            closed = true;
+            runEndedAtClose = !exporting || !exporting->run().progress();
+            scene->disconnect();
+        };
+        const auto waitForTheWork = [&] { sceneDelegate->whenWorkEnded([&] { ended = true; }); };
+        {
+            QueueGate movieGate(Threads::userInitiated());
+            QueueGate exportGate;
+            if (k.work == Work::exportRun) {
+                exporting = startAnExport(*editor);
+                ASSERT_TRUE(exporting);
+            } else if (k.work == Work::movieHandOff) {
+                handOff(movie);
+            } else if (k.work == Work::libraryArchive) {
+                handOff(archive);
+            }
+            settle();
+            if (k.work != Work::none) {
+                ASSERT_TRUE(progressShown()) << "the work waits at its gate behind its progress screen";
+            }
+            if (k.end == End::signal) sceneDelegate->endStoppingWork(close);
+            else close();
+            settle();
+            if (k.work == Work::exportRun && k.end == End::signal) {
+                EXPECT_FALSE(closed) << "the window stays until the render has ended";
+            } else {
+                ASSERT_TRUE(closed);
+                waitForTheWork();
+                settle();
+                EXPECT_EQ(ended, k.work == Work::none) << "the end waits for the work under way";
+            }
+            movieGate.release();
+            exportGate.release();
+            ASSERT_TRUE(stepUntil([&] { return closed; }));
+        }
+        if (k.work == Work::exportRun && k.end == End::signal) {
+            EXPECT_TRUE(runEndedAtClose) << "the render ended before the window closed";
+            waitForTheWork();
+        }
+        ASSERT_TRUE(stepUntil([&] { return ended; })) << "the end goes on once the work has ended";
+        if (exporting) {
+            EXPECT_FALSE(exporting->run().progress()) << "the run has ended";
+        }
+        EXPECT_EQ(sceneDelegate->pendingImports(), 0u) << "the hand-off was told";
+        if (k.work == Work::libraryArchive) {
+            EXPECT_EQ(library().projects.value().projectsById.size(), projectsBefore + 1) << "the archive came in whole";
+        }
+        EXPECT_TRUE(chooser->requests.empty()) << "nothing was offered";
+        quit();
+        std::filesystem::remove_all(FileIO::documentsDir());
+    }
 }
 
 }  // namespace

@@ -200,8 +200,9 @@ protected:
             EXPECT_LE(back->inked, drawn.inked * 11 / 10 + 50) << "nothing else is drawn";
         }
     }
-    // Leaves the program by the door; its exit status.
-    int leave(AppProcess& app, Door door) {
+    // Leaves the program by the door; its exit status (-1 for a program still running after the
+    // limit, then killed).
+    int leave(AppProcess& app, Door door, std::chrono::seconds limit = PROCESS_LIMIT) {
         switch (door) {
         case Door::keys: EXPECT_TRUE(session.quitByKeys()); break;
         case Door::signal: app.signal(SIGTERM); break;
@@ -213,7 +214,7 @@ protected:
                       0);
             break;
         }
-        return app.wait();
+        return app.wait(limit);
     }
     // The program started with the test's environment and the extra variables (a null value
     // unsets one).

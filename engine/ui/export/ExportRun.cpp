@@ -85,16 +85,28 @@ public:
         mEnded = true;
         return std::move(mHold);
     }
-    // Lets the project go now; the run still ends as it would.
+    // Lets the project go once the exporter has ended (at once when it has); the run still ends
+    // as it would. The exporter's task holds the engine until its end, which takes turns of the
+    // main queue: an end of the program that waited only for the hold would leave it behind.
+    void stop() {
+        mStopped = true;
+        if (mExporterEnded) releaseHold();
+    }
+    // The exporter has ended, or none will start.
+    void exporterEnded() {
+        mExporterEnded = true;
+        if (mStopped) releaseHold();
+    }
+
+private:
     void releaseHold() const {
         if (mHold) mHold->release();
     }
 
-private:
     std::weak_ptr<ExportViewController> mScreen;
     std::shared_ptr<Progress> mProgress;
     std::shared_ptr<ProjectHolds::Hold> mHold;
-    bool mEnded = false;
+    bool mEnded = false, mStopped = false, mExporterEnded = false;
 };
 
 std::shared_ptr<ExportViewController> ExportRun::screenPointer() const {
@@ -136,8 +148,11 @@ void ExportRun::start() {
     screen.present(progressScreen, true,
                    [weak, guard = std::move(guard), exporter = std::move(exporter), context = std::move(context)]() mutable {
                        const auto s = weak.lock();
-                       if (!s || !s->run().isCurrent(*guard)) return;
-                       if (s->animationEditor.expired()) return s->run().finish({});
+                       if (!s || !s->run().isCurrent(*guard) || s->animationEditor.expired()) {
+                           guard->exporterEnded();
+                           if (s && s->run().isCurrent(*guard)) s->run().finish({});
+                           return;
+                       }
                        (void)perform(std::move(guard), std::move(exporter), std::move(context), weak);
                    });
 }
@@ -146,6 +161,7 @@ dispatch::MainTask ExportRun::perform(std::shared_ptr<Guard> guard, std::shared_
                                      ExportContext context, std::weak_ptr<ExportViewController> screen) {
     auto result = std::make_shared<ExportResult>(Error::general("the export did not finish"));
     co_await exporter->export_(std::move(context), result);
+    guard->exporterEnded();
     const auto s = screen.lock();
     if (s && s->run().isCurrent(*guard)) {
         s->run().handleResult(*result);
@@ -277,7 +293,7 @@ void ExportRun::end(std::shared_ptr<ProjectHolds::Hold> hold, std::function<void
 
 void ExportRun::stop() {
     if (mProgress) mProgress->cancel();
-    if (const std::shared_ptr<Guard> guard = mGuard.lock()) guard->releaseHold();
+    if (const std::shared_ptr<Guard> guard = mGuard.lock()) guard->stop();
 }
 
 void ExportRun::showFailedAlert(const Error& error) {

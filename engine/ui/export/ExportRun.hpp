@@ -46,7 +46,8 @@ public:
     // whatever its exporter answered. The screen's update timer runs again.
     void handleResult(const ExportResult& result);
     // The end of the program that cannot wait (a signal): the render stops and the project is let
-    // go at once, whether the run renders or offers its file; the run writes nothing into the
+    // go once its exporter has ended (at once while the run offers its file), so that its task,
+    // which holds the engine, ends before the program does; the run writes nothing into the
     // project, and what it wrote goes with the exports folder.
     void stop();
     // Where the completed share saved the file: a desktop notification, or an alert that closes

@@ -82,7 +82,8 @@ std::pair<int, std::string> runProgram(const std::vector<std::string>& arguments
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     if (spawned == 0) {
-        static const bool endedAtExit = std::atexit(endRunningChooser) == 0;
+        // Also at a quick exit: a program whose workers outlive it ends that way.
+        static const bool endedAtExit = std::atexit(endRunningChooser) == 0 && std::at_quick_exit(endRunningChooser) == 0;
         (void)endedAtExit;
         runningChooser().store(pid);
     }
