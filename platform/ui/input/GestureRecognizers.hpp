@@ -103,7 +103,9 @@ public:
     void touchesEnded(const TouchSet& touches, const TouchEvent& event) override;
     void touchesCancelled(const TouchSet& touches, const TouchEvent& event) override;
     void reset() override;
-    [[nodiscard]] bool awaitsNextTap() const override { return state() == State::possible && mTapsDone > 0; }
+    [[nodiscard]] bool awaitsNextTap() const override {
+        return state() == State::possible && mTapsDone > 0 && touches().empty();
+    }
 
 private:
     void pressed();
@@ -139,7 +141,9 @@ public:
     void touchesEnded(const TouchSet& touches, const TouchEvent& event) override;
     void touchesCancelled(const TouchSet& touches, const TouchEvent& event) override;
     void reset() override;
-    [[nodiscard]] bool awaitsNextTap() const override { return state() == State::possible && mTapsDone > 0; }
+    [[nodiscard]] bool awaitsNextTap() const override {
+        return state() == State::possible && mTapsDone > 0 && touches().empty();
+    }
     [[nodiscard]] bool canPrevent(GestureRecognizer& other) override;
 
 private:
