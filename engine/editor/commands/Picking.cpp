@@ -171,12 +171,11 @@ std::shared_ptr<BaseLayer> pickLayer(AnimationEditor& editor, Float2 screenPoint
     const auto depthOf = [&hierarchy](const FlattenedHierarchy::FlattenedIndexDescription& d) {
         return hierarchy.nodes()[size_t(d.flattenedIndex)].depth;
     };
+    // A tap on the selection keeps it, at whatever depth it lies: the user works at its level.
+    if (selectedNode->node == candidateNode->node) return candidate;
     const int64_t dS = depthOf(*selectedNode);
     const int64_t dP = depthOf(*candidateNode);
-    // A layer shares itself with itself: a tap on the selection stays within it.
-    const auto ancestor = selectedNode->node == candidateNode->node
-                              ? selectedNode
-                              : hierarchy.findLowestCommonParent(*selectedNode, *candidateNode);
+    const auto ancestor = hierarchy.findLowestCommonParent(*selectedNode, *candidateNode);
     if (ancestor && groupOf(ancestor->node)) {
         const int64_t dA = depthOf(*ancestor);
         if (dS == dA + 1 || ancestor->node == *currentSelection) {

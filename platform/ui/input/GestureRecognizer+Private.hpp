@@ -35,6 +35,8 @@ public:
     static void setWindow(GestureRecognizer& recognizer, const std::shared_ptr<Window>& window);
     static void setModifierFlags(GestureRecognizer& recognizer, uint32_t flags);
     static void setEventTimestamp(GestureRecognizer& recognizer, double timestamp);
+    // A touch began that reaches only these recognisers: the others waiting for a next tap fail.
+    static void touchBegan(const std::vector<std::weak_ptr<GestureRecognizer>>& reached);
     [[nodiscard]] static bool isDone(const GestureRecognizer& recognizer);
 
 private:

@@ -55,7 +55,7 @@ void GestureRecognizer::setEnabled(bool enabled) {
     if (enabled) return;
     if (mState == State::began || mState == State::changed) {
         setState(State::cancelled);
-    } else if (mState == State::possible && !mTouches.empty()) {
+    } else if (mState == State::possible && (!mTouches.empty() || awaitsNextTap())) {
         setState(State::failed);
     }
 }
@@ -148,8 +148,11 @@ bool simultaneous(GestureRecognizer& a, GestureRecognizer& b) {
     return false;
 }
 
-// Taking part in a gesture: touches down, or a state other than possible.
-bool inGesture(const GestureRecognizer& r) { return r.numberOfTouches() > 0 || r.state() != State::possible; }
+// Taking part in a gesture: touches down, a state other than possible, or a sequence of taps
+// under way.
+bool inGesture(const GestureRecognizer& r) {
+    return r.numberOfTouches() > 0 || r.state() != State::possible || r.awaitsNextTap();
+}
 
 }  // namespace
 
@@ -197,6 +200,16 @@ void GestureArena::setEventTimestamp(GestureRecognizer& recognizer, double times
     recognizer.mEventTimestamp = timestamp;
 }
 
+void GestureArena::touchBegan(const std::vector<std::weak_ptr<GestureRecognizer>>& reached) {
+    std::vector<std::shared_ptr<GestureRecognizer>> waiting;
+    for (const auto& w : arena().members)
+        if (auto r = w.lock(); r && r->awaitsNextTap()) waiting.push_back(std::move(r));
+    for (const auto& r : waiting) {
+        const bool reaches = std::any_of(reached.begin(), reached.end(), [&](const auto& w) { return w.lock() == r; });
+        if (!reaches) r->setState(State::failed);
+    }
+}
+
 bool GestureArena::isDone(const GestureRecognizer& recognizer) {
     const State s = recognizer.mState;
     return s == State::ended || s == State::cancelled || s == State::failed;
@@ -226,6 +239,18 @@ bool GestureArena::mustWaitOrFail(GestureRecognizer& r, const std::vector<std::s
     for (const auto& o : all) {
         if (o.get() == &r || !isRunning(o->mReportedState) || isDone(*o)) continue;
         if (!simultaneous(r, *o) && o->canPrevent(r) && r.canBePrevented(*o)) {
+            r.setState(State::failed);
+            return false;
+        }
+    }
+    // Of two that recognised on the same lift, one that may end the other and may not be ended by
+    // it wins, whichever is settled first (a double tap's second lift over a single tap's).
+    for (const auto& o : all) {
+        if (o.get() == &r || o->mState != State::ended || o->mReportedState != State::possible || simultaneous(r, *o))
+            continue;
+        const bool endsIt = r.canPrevent(*o) && o->canBePrevented(r);
+        const bool endedByIt = o->canPrevent(r) && r.canBePrevented(*o);
+        if (endedByIt && !endsIt) {
             r.setState(State::failed);
             return false;
         }

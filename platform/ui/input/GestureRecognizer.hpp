@@ -7,7 +7,8 @@
 // hear a beginning made while it waited before its later state; it fails when one it waits for
 // recognises), one that begins fails the others that may not recognise with it, the targets hear
 // every reported state, and a recogniser that is done is reset and gets none of that gesture's
-// touches again.
+// touches again. A recogniser waiting for the next tap of a sequence stays in the gesture between
+// its touches; a touch that begins without reaching it ends the sequence.
 // Main thread only.
 #include "platform/graphics/Geometry.hpp"
 #include "platform/ui/core/Touch.hpp"
@@ -137,6 +138,8 @@ public:
     virtual void touchesEstimatedPropertiesUpdated(const TouchSet& touches);
     // After a gesture is done, before the recogniser is possible again.
     virtual void reset();
+    // Whether it waits, its touches lifted, for the next tap of a sequence it has begun.
+    [[nodiscard]] virtual bool awaitsNextTap() const { return false; }
     // Static failure and prevention rules of subclasses.
     [[nodiscard]] virtual bool shouldRequireFailureOf(GestureRecognizer& other);
     [[nodiscard]] virtual bool shouldBeRequiredToFailBy(GestureRecognizer& other);

@@ -297,16 +297,25 @@ void TapRecognizer::stopTimer() {
     mTimer.reset();
 }
 
-void TapRecognizer::touchesBegan(const TouchSet& began, const TouchEvent&) {
+void TapRecognizer::touchesBegan(const TouchSet& began, const TouchEvent& event) {
     if (state() != State::possible) return;
     stopTimer();
+    // A busy program may take a late tap before its interval timer has fired: the touches' times
+    // decide.
+    if (mTapsDone > 0 && event.timestamp() - mLastLift > LongPressRecognizer::MAXIMUM_TAP_INTERVAL) {
+        setState(State::failed);
+        return;
+    }
     for (const auto& t : began) mTouchStarts.emplace_back(t->identifier(), t->location(nullptr));
     mMostTouches = std::max(mMostTouches, numberOfTouches());
     if (numberOfTouches() > numberOfTouchesRequired) {
         setState(State::failed);
         return;
     }
-    if (numberOfTouches() == numberOfTouchesRequired) mStart = centroidOf(touches());
+    if (numberOfTouches() != numberOfTouchesRequired) return;
+    mStart = centroidOf(touches());
+    if (mTapsDone == 0) mFirstTap = mStart;
+    else if (distance(mStart, mFirstTap) > MAXIMUM_TAP_DISTANCE) setState(State::failed);
 }
 
 void TapRecognizer::touchesMoved(const TouchSet& moved, const TouchEvent&) {
@@ -323,7 +332,7 @@ void TapRecognizer::touchesMoved(const TouchSet& moved, const TouchEvent&) {
             }
 }
 
-void TapRecognizer::touchesEnded(const TouchSet& touches, const TouchEvent&) {
+void TapRecognizer::touchesEnded(const TouchSet& touches, const TouchEvent& event) {
     if (state() != State::possible) return;
     // The touches still listed include the lifting ones.
     if (numberOfTouches() > static_cast<int64_t>(touches.size())) return;
@@ -332,6 +341,7 @@ void TapRecognizer::touchesEnded(const TouchSet& touches, const TouchEvent&) {
         return;
     }
     mMostTouches = 0;
+    mLastLift = event.timestamp();
     if (++mTapsDone >= numberOfTapsRequired) {
         setState(State::ended);
         return;
@@ -346,9 +356,15 @@ void TapRecognizer::touchesCancelled(const TouchSet&, const TouchEvent&) {
     if (state() == State::possible) setState(State::failed);
 }
 
+bool TapRecognizer::canPrevent(GestureRecognizer& other) {
+    const auto* tap = dynamic_cast<const TapRecognizer*>(&other);
+    return !tap || tap->numberOfTouchesRequired != numberOfTouchesRequired || tap->numberOfTapsRequired <= numberOfTapsRequired;
+}
+
 void TapRecognizer::reset() {
     stopTimer();
-    mStart = {};
+    mStart = mFirstTap = {};
+    mLastLift = 0;
     mTouchStarts.clear();
     mTapsDone = 0;
     mMostTouches = 0;

@@ -103,6 +103,9 @@ public:
     void touchesEnded(const TouchSet& touches, const TouchEvent& event) override;
     void touchesCancelled(const TouchSet& touches, const TouchEvent& event) override;
     void reset() override;
+    [[nodiscard]] bool awaitsNextTap() const override {
+        return state() == State::possible && mTapsDone > 0 && touches().empty();
+    }
 
 private:
     void pressed();
@@ -117,10 +120,15 @@ private:
 
 // numberOfTapsRequired taps of numberOfTouchesRequired touches, each down and up again without
 // any touch moving allowableMovement from where it came down (so two fingers drawn apart, a
-// pinch, are no tap), each within LongPressRecognizer::MAXIMUM_TAP_INTERVAL of the
-// last: ended when the last one lifts, failed by a move, a cancel, more touches or a late tap.
+// pinch, are no tap), each within LongPressRecognizer::MAXIMUM_TAP_INTERVAL of the last by the
+// touches' own times and within MAXIMUM_TAP_DISTANCE of where the first came down: ended when
+// the last one lifts, failed by a move, a cancel, more touches, a late or a distant tap. A tap
+// of fewer taps (and as many touches) does not end one of more: on the lifts they share, the
+// one of more taps wins.
 class TapRecognizer : public GestureRecognizer {
 public:
+    static constexpr double MAXIMUM_TAP_DISTANCE = 40;  // points
+
     TapRecognizer();
     ~TapRecognizer() override;
 
@@ -133,11 +141,17 @@ public:
     void touchesEnded(const TouchSet& touches, const TouchEvent& event) override;
     void touchesCancelled(const TouchSet& touches, const TouchEvent& event) override;
     void reset() override;
+    [[nodiscard]] bool awaitsNextTap() const override {
+        return state() == State::possible && mTapsDone > 0 && touches().empty();
+    }
+    [[nodiscard]] bool canPrevent(GestureRecognizer& other) override;
 
 private:
     void stopTimer();
     std::shared_ptr<Timer> mTimer;
     graphics::Point mStart;
+    graphics::Point mFirstTap;  // where the first tap's touches came down, window points
+    double mLastLift = 0;       // the time of the last tap's lift
     // Where each touch of the tap came down, window points.
     std::vector<std::pair<uint64_t, graphics::Point>> mTouchStarts;
     int64_t mTapsDone = 0;

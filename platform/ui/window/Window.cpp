@@ -427,11 +427,12 @@ std::vector<DamageRect> Window::update() {
 
 void Window::sendTouches(double timestamp, std::span<const TouchInput> inputs) {
     if (mToolTips) mToolTips->dismiss();
-    GestureArena::Scope scope;
     const auto self = std::static_pointer_cast<Window>(shared_from_this());
     std::vector<TouchEvent::Entry> entries;
     std::vector<uint64_t> changed;
     uint32_t modifierFlags = 0;
+    std::vector<std::weak_ptr<GestureRecognizer>> reached;  // by the touches that begin
+    bool began = false;
     for (const TouchInput& in : inputs) {
         if (in.samples.empty() || std::find(changed.begin(), changed.end(), in.identifier) != changed.end()) continue;
         const TouchSample& last = in.samples.back();
@@ -462,6 +463,8 @@ void Window::sendTouches(double timestamp, std::span<const TouchInput> inputs) {
                 }
                 if (const auto* control = dynamic_cast<const Control*>(v); control && control->isEnabled()) onControl = true;
             }
+            reached.insert(reached.end(), record.recognizers.begin(), record.recognizers.end());
+            began = true;
             if (record.held) {
                 std::weak_ptr<View> weak = weak_from_this();
                 const uint64_t id = in.identifier;
@@ -486,6 +489,10 @@ void Window::sendTouches(double timestamp, std::span<const TouchInput> inputs) {
         modifierFlags |= in.modifierFlags;
     }
     if (changed.empty()) return;
+    // Runs of taps the new touches do not reach end, and are settled before any recogniser hears
+    // of these touches: a single tap that waited for them is not taken for a rival of theirs.
+    if (began) GestureArena::touchBegan(reached);
+    GestureArena::Scope scope;
     for (auto& [id, record] : mRecords) {
         if (!record.down || std::find(changed.begin(), changed.end(), id) != changed.end()) continue;
         record.touch->update(TouchPhase::stationary, record.touch->sample());

@@ -1,0 +1,291 @@
+// Double and triple clicks of the mouse on the canvas's gizmos, sent by xdotool to the flickmoth
+// executable: with the pointer a double click enters what the layer holds (a text: the text
+// tool, a path: the path tool, a symbol: its clip, a group: its child), with the text tool it
+// selects a word and a triple click the whole text. What was entered and typed is read back from
+// the project the program saved as it quit.
+//
+// xdotool sends each click's press and release at once and waits CLICK_DELAY between clicks; the
+// program stamps the clicks with the X server's times and judges the interval between taps by
+// them, so the gap seen is CLICK_DELAY plus xdotool's own scheduling, far inside the 0.35 s a
+// tap waits for the next. A busy program loses nothing by that: its main loop takes the window
+// system's queued input before the timers that came due meanwhile.
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/text/TextLayer.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
+#include "engine/storage/ProjectSaves.hpp"
+#include "tests/app/AppStrokeSessionSupport.hpp"
+#include "tests/testkit/KindsTestSupport.hpp"
+
+namespace pemlark::apptest {
+namespace {
+
+// The window frame between two points, and the frame grown by 20 points each way.
+WindowSession::Frame box(graphics::Point from, graphics::Point to) {
+    return {long(from.x), long(from.y), long(to.x - from.x), long(to.y - from.y)};
+}
+WindowSession::Frame around(const WindowSession::Frame& f) { return {f[0] - 20, f[1] - 20, f[2] + 40, f[3] + 40}; }
+
+constexpr int CLICK_DELAY_MS = 60;
+
+const GUID GROUP_ID("gizmo-taps.group"), CHILD_ID("gizmo-taps.child"), SYMBOL_ID("gizmo-taps.symbol");
+
+class AppGizmoTapSession : public AppStrokeSession {
+protected:
+    // A 640 x 480 project whose scene shows, above its empty animation layer (selected), layer
+    // "Shapes" whose drawing holds group G of a 120-pixel black square at (40, 300) and the text
+    // "Hello world" at (200, 210), and above that a symbol of a second scene, a black rectangle as
+    // large as the scene, at 0.3 of its size at (400, 300).
+    GUID makeLayeredProject() {
+        if (!engine) engine = Engine::make();
+        const std::shared_ptr<Project> project = newProject("Gizmo taps", {640, 480});
+        const AnimationClipHandle scene = project->scenes().front();
+        const auto clip = clips().get(scene, project->id(), nullptr);
+        const auto inner = project->addScene("Inner", SmartSetupWorkflow::traditional, true, clips());
+        EXPECT_TRUE(clip && inner);
+        if (!clip || !inner) return project->id();
+        // The scene's own empty animation layer, where the path and the first text go.
+        std::optional<GUID> empty;
+        for (const GUID& id : clip->data.animationLayerOrder)
+            if (layerAs<StandardAnimationLayer>(clip->layers[id])) empty = id;
+        EXPECT_TRUE(empty);
+        const auto addLayer = [&](const std::shared_ptr<BaseLayer>& layer, bool animation) {
+            clip->layers.add(layer);
+            if (animation) clip->data.animationLayerOrder.push_back(layer->id());
+            clip->markLayerAsAdded(layer->id());
+        };
+        auto shapes = std::make_shared<StandardAnimationLayer>(GUID("gizmo-taps.shapes"));
+        shapes->name = "Shapes";
+        addLayer(shapes, true);
+        auto drawing = std::make_shared<AnimationDrawing>(GUID("gizmo-taps.drawing"), shapes->id(), 1, 1);
+        auto group = std::make_shared<GroupLayer>(GROUP_ID);
+        group->name = "G";
+        drawing->add(*group);
+        auto child = std::make_shared<VectorLayer>(CHILD_ID);
+        child->name = "C";
+        child->shapes.push_back(test::squareShape({40, 300}, 120, {0, 0, 0, 1}));
+        child->drawingId = drawing->id();
+        child->parentGroupId = group->id();
+        group->children.push_back(child->id());
+        addLayer(group, false);
+        addLayer(child, false);
+        clip->drawings.add(drawing);
+        shapes->drawings.push_back(drawing->id());
+        clip->markDrawingAsAdded(drawing->id());
+        // The second scene's animation layer: one drawing of a black rectangle as large as the scene.
+        for (const GUID& id : inner->data.animationLayerOrder) {
+            const auto layer = layerAs<StandardAnimationLayer>(inner->layers[id]);
+            if (!layer) continue;
+            auto innerDrawing = std::make_shared<AnimationDrawing>(GUID("gizmo-taps.inner-drawing"), layer->id(), 1, 1);
+            auto rectangle = std::make_shared<VectorLayer>(GUID("gizmo-taps.inner-rectangle"));
+            Path path;
+            path.subpaths.push_back({{{{0, 0}, {}, {}}, {{640, 0}, {}, {}}, {{640, 480}, {}, {}}, {{0, 480}, {}, {}}}, true});
+            rectangle->shapes.push_back({});
+            rectangle->shapes.back().path = std::move(path);
+            rectangle->shapes.back().fill = Fill::color({0, 0, 0, 1});
+            innerDrawing->add(*rectangle);
+            inner->layers.add(rectangle);
+            inner->markLayerAsAdded(rectangle->id());
+            inner->drawings.add(innerDrawing);
+            layer->drawings.push_back(innerDrawing->id());
+            inner->markDrawingAsAdded(innerDrawing->id());
+            break;
+        }
+        auto text = std::make_shared<TextLayer>(GUID("gizmo-taps.text"));
+        text->text = "Hello world";
+        text->fontName = "DejaVu Sans";
+        text->fontSize = 40;
+        text->transform.position = {200, 210};
+        drawing->add(*text);
+        addLayer(text, false);
+        auto symbol = std::make_shared<SymbolLayer>(inner->getHandle(), SYMBOL_ID);
+        symbol->name = "S";
+        symbol->transform.position = {400, 300};
+        symbol->transform.scale = {0.3f, 0.3f};
+        addLayer(symbol, true);
+        project->mutableEditState().selectedClip = scene.id;
+        project->mutableEditState().selectedAnimationLayer = empty;
+        EXPECT_TRUE(clips().saveAllChanges(project->id()));
+        EXPECT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
+        const GUID id = project->id();
+        engine.reset();
+        return id;
+    }
+    // Clicks at the point count times in a row, CLICK_DELAY_MS apart.
+    bool clicks(graphics::Point at, int count) const {
+        return session.run("xdotool mousemove --window \"$w\" " + std::to_string(long(at.x)) + " " + std::to_string(long(at.y)) +
+                           " click --repeat " + std::to_string(count) + " --delay " + std::to_string(CLICK_DELAY_MS) + " 1");
+    }
+    // The window frame of the dark pixels between two window points of the page, in a
+    // screenshot of the name; none without any.
+    std::optional<WindowSession::Frame> inkBetween(graphics::Point from, graphics::Point to, const std::string& name) const {
+        const auto picture = readShot(shot(name));
+        if (!picture) return std::nullopt;
+        long x0 = LONG_MAX, y0 = LONG_MAX, x1 = -1, y1 = -1;
+        for (long y = long(from.y); y < long(to.y); ++y)
+            for (long x = long(from.x); x < long(to.x); ++x) {
+                if (!picture->inside(x, y) || !isInk(picture->at(x, y))) continue;
+                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+            }
+        if (x1 < 0) return std::nullopt;
+        return WindowSession::Frame{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    }
+    // The project's first scene as the program saved it, read by a new engine.
+    std::shared_ptr<AnimationClip> storedScene(const GUID& id) {
+        readLibraryAgain();
+        const std::shared_ptr<Project> project = library().getProject(id);
+        if (!project) return nullptr;
+        library().openProject(project, services());
+        return clips().get(project->scenes().front(), id, nullptr);
+    }
+    // Clicks the point and waits until the screen shows a change within the frame (a gizmo come
+    // over what the click selected); false when none came.
+    bool clickAndSeeChange(graphics::Point at, const WindowSession::Frame& frame, const std::string& name) const {
+        const auto before = readShot(shot(name));
+        if (!before || !session.click(at)) return false;
+        return session.waitUntil([&] {
+            const auto after = readShot(shot(name + "-after"));
+            if (!after) return false;
+            long changed = 0;
+            for (long y = frame[1]; y < frame[1] + frame[3]; ++y)
+                for (long x = frame[0]; x < frame[0] + frame[2]; ++x)
+                    if (before->inside(x, y) && after->inside(x, y) && before->at(x, y) != after->at(x, y)) ++changed;
+            return changed >= 20;
+        }, std::chrono::seconds(30));
+    }
+    // Chooses a tool of the left toolbar once the screen has settled.
+    bool chooseTool(const std::string& tool) { return click("editor/tool/" + tool) && session.waitForSettledMap(); }
+    // Whether the tool's item of the left toolbar shows the highlight of the chosen tool: just
+    // inside its edge another colour than the bar's.
+    bool toolShownChosen(const std::string& tool, const std::string& name) const {
+        const auto item = session.waitForView("editor/tool/" + tool);
+        if (!item) return false;
+        bool chosen = false;
+        session.waitUntil([&] {
+            const auto picture = readShot(shot(name));
+            if (!picture) return false;
+            const long y = (*item)[1] + (*item)[3] / 2;
+            const auto& bar = picture->at((*item)[0] + 1, y);
+            const auto& inside = picture->at((*item)[0] + 6, y);
+            chosen = std::abs(bar[0] - inside[0]) + std::abs(bar[1] - inside[1]) + std::abs(bar[2] - inside[2]) > 24;
+            return chosen;
+        }, std::chrono::seconds(20));
+        return chosen;
+    }
+};
+
+TEST_F(AppGizmoTapSession, DoubleClicksOnTheGizmosEnterTheLayerAndSelectAWordAndTripleClicksTheWholeText) {
+    const GUID projectId = makeLayeredProject();
+    const auto app = start();
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + projectId.text()));
+    const auto fitted = settledPaper();
+    ASSERT_TRUE(fitted);
+    // Zoomed in about the page's middle by Ctrl and the wheel, the gizmos' handles wide apart.
+    ASSERT_TRUE(controlWheelInWindow(session, on(*fitted, 0.5, 0.5), 4, 6));
+    const auto paper = settledPaper();
+    ASSERT_TRUE(paper);
+    ASSERT_GT((*paper)[2], (*fitted)[2] * 3 / 2) << "zoomed in";
+    // Canvas pixels to window points.
+    const auto at = [&](double x, double y) { return on(*paper, x / 640, y / 480); };
+    const auto transformToolShows = [&] { return session.views().contains("tools.transform.snapping"); };
+
+    // The path tool's three points, then the pointer: a double click in the path's box chooses
+    // the path tool.
+    ASSERT_TRUE(chooseTool("path"));
+    for (const auto& [x, y] : {std::pair{360.0, 40.0}, {600.0, 60.0}, {480.0, 180.0}}) {
+        ASSERT_TRUE(session.click(at(x, y)));
+        ASSERT_TRUE(session.waitForSettledMap());
+    }
+    ASSERT_TRUE(chooseTool("pointer"));
+    ASSERT_TRUE(session.waitUntil(transformToolShows));
+    ASSERT_TRUE(clicks(at(420, 150), 2));
+    EXPECT_TRUE(session.waitUntil([&] { return !transformToolShows(); })) << "another tool than the pointer";
+    EXPECT_TRUE(toolShownChosen("path", "gizmo-taps-1-path-tool"));
+
+    // Text typed with the text tool, then the pointer: a double click on it chooses the text tool.
+    ASSERT_TRUE(chooseTool("text"));
+    ASSERT_TRUE(session.click(at(40, 40)));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.type("Hello world"));
+    ASSERT_TRUE(session.pressKeys("Escape"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    // The text's box: its frame as its glyphs have shown, the same in two screenshots in a row.
+    std::optional<WindowSession::Frame> first;
+    ASSERT_TRUE(session.waitUntil([&] {
+        const auto seen = inkBetween(at(30, 30), at(340, 130), "gizmo-taps-2-text");
+        const bool same = seen && seen == first && (*seen)[2] > 100;
+        first = seen;
+        return same;
+    }));
+    // Over "world", clear of the box's handles.
+    const graphics::Point world{double((*first)[0]) + 0.75 * double((*first)[2]), double((*first)[1]) + 0.5 * double((*first)[3])};
+    ASSERT_TRUE(chooseTool("pointer"));
+    ASSERT_TRUE(session.waitUntil(transformToolShows));
+    ASSERT_TRUE(clicks(world, 2));
+    EXPECT_TRUE(session.waitUntil([&] { return !transformToolShows(); })) << "another tool than the pointer";
+    EXPECT_TRUE(toolShownChosen("text", "gizmo-taps-3-text-tool"));
+
+    // With the text tool a double click selects the word, which the typing replaces; a triple
+    // click on the second text selects it whole.
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(clicks(world, 2));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("gizmo-taps-4-word");
+    ASSERT_TRUE(session.type("X"));
+    ASSERT_TRUE(session.pressKeys("Escape"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    // The second text chosen by a click of the text tool (its frame comes round it), then
+    // clicked on three times.
+    const auto second = inkBetween(at(190, 200), at(520, 295), "gizmo-taps-5-second-text");
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(clickAndSeeChange(WindowSession::centreOf(*second), around(*second), "gizmo-taps-5-second-text-chosen"));
+    ASSERT_TRUE(clicks(WindowSession::centreOf(*second), 3));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("gizmo-taps-6-whole");
+    ASSERT_TRUE(session.type("Z"));
+    ASSERT_TRUE(session.pressKeys("Escape"));
+    ASSERT_TRUE(session.waitForSettledMap());
+
+    // The symbol chosen in the timeline, then a double click in its box: its clip opens, and the
+    // crumbs lead back.
+    ASSERT_TRUE(chooseTool("pointer"));
+    const auto row = session.waitForView("layers.row." + SYMBOL_ID.text());
+    ASSERT_TRUE(row && session.waitForSettledMap());
+    ASSERT_TRUE(clickAndSeeChange(WindowSession::centreOf(*row), around(box(at(400, 300), at(592, 444))), "gizmo-taps-7-symbol-chosen"));
+    ASSERT_TRUE(clicks(at(544, 343), 2));
+    EXPECT_TRUE(session.waitForView("editor/breadcrumbs")) << "the symbol's clip opened";
+    screenshot("gizmo-taps-7-symbol");
+    ASSERT_TRUE(click("breadcrumbs.previous"));
+    ASSERT_TRUE(session.waitForViewToGo("editor/breadcrumbs"));
+    ASSERT_TRUE(session.waitForSettledMap());
+
+    // A click on the square selects its group; a double click further in selects the square,
+    // which Shift and the right arrow then move 10 pixels.
+    ASSERT_TRUE(clickAndSeeChange(at(60, 320), around(box(at(40, 300), at(160, 420))), "gizmo-taps-8-group-chosen"));
+    ASSERT_TRUE(clicks(at(130, 400), 2));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("gizmo-taps-8-child");
+    ASSERT_TRUE(session.pressKeys("shift+Right"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("gizmo-taps-9-moved");
+
+    ASSERT_TRUE(session.quitByKeys());
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
+    const auto stored = storedScene(projectId);
+    ASSERT_TRUE(stored);
+    std::vector<std::string> texts;
+    for (const auto& [id, layer] : stored->layers)
+        if (const auto text = layerAs<TextLayer>(layer)) texts.push_back(text->text);
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"Hello X", "Z"})) << "the word typed over, the whole text typed over";
+    const auto group = layerAs<GroupLayer>(stored->layers[GROUP_ID]);
+    const auto child = layerAs<VectorLayer>(stored->layers[CHILD_ID]);
+    ASSERT_TRUE(group && child);
+    EXPECT_TRUE(child->transform.position == (Float2{10, 0}) && group->transform.position == (Float2{0, 0}))
+        << "the square moved, its group stayed: the square at " << child->transform.position.x << ", "
+        << child->transform.position.y << ", the group at " << group->transform.position.x << ", "
+        << group->transform.position.y;
+}
+
+}  // namespace
+}  // namespace pemlark::apptest
