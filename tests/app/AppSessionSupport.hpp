@@ -461,9 +461,10 @@ inline std::optional<ChooserProcess> chooserOf(pid_t program) {
 // The dialog of the program's chooser on the display, found through the chooser's own process
 // (the first window of zenity's class may be an earlier chooser's, or a popup of this one) and
 // driven once it takes keys. zenity's toolkit ignores keys sent to a window: they reach it through
-// the XTEST extension, with the focus on the dialog, which each step sets first. A key is pressed
-// and let go by the one xdotool, which then never names the window: a key that closes it is not
-// left held down, to repeat into whatever takes the focus next (the program, or the next chooser).
+// the XTEST extension, with the focus on the dialog, which each step sets first. Each key is
+// pressed and let go by one xdotool that names no window for it, so a release cannot fail on the
+// dialog its press closed: a key left down would repeat into whatever takes the focus next (the
+// program, or the next chooser).
 class ChooserDialog {
 public:
     // Waits for the program's chooser to show its dialog and take keys; the dialog is moved beside
