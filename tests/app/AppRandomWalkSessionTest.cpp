@@ -327,7 +327,8 @@ protected:
         ++mEvents;
         if (!dialog->send(steps)) line += " (not sent)";
         log(line);
-        if (session.waitUntil([&] { return !chooserRuns(dialog->process(), mApp->pid()); }, std::chrono::seconds(10))) return true;
+        const auto ended = [&] { return !chooserRuns(dialog->process(), mApp->pid()); };
+        if (session.waitUntil(ended, std::chrono::seconds(10))) return true;
         // A name the chooser does not take keeps it open: Escape then (the first one may only
         // close its location field, and is sent again while the chooser shows).
         const bool escaped = dialog->cancel();

@@ -497,8 +497,8 @@ public:
         std::string line;
         for (const std::string& step : steps)
             line += (line.empty() ? "" : " && ") + std::string("timeout 60 xdotool windowfocus --sync ") + mWindow + " " + step;
-        return test::runShell(x11("sh -c " + test::shellQuoted(line + "; sent=$?; xdotool keyup Return Escape; exit $sent"))) == 0 ||
-               !shows();
+        const std::string released = "; sent=$?; xdotool keyup Return Escape; exit $sent";
+        return test::runShell(x11("sh -c " + test::shellQuoted(line + released))) == 0 || !shows();
     }
     // Sends steps that close the dialog, and waits for it to go: a key that reached it closes it.
     // They are sent again, up to sends times, only while the dialog still shows after a wait no
@@ -523,8 +523,7 @@ private:
     [[nodiscard]] std::string x11(const std::string& command) const { return "DISPLAY=" + mDisplay + " " + command; }
     // The chooser's window that shows and is no popup (the name field's completion list is one).
     bool findWindow() {
-        const std::string windows = test::standardOutput(x11("xdotool search --onlyvisible --pid " + std::to_string(mProcess.pid)));
-        std::istringstream ids(windows);
+        std::istringstream ids(test::standardOutput(x11("xdotool search --onlyvisible --pid " + std::to_string(mProcess.pid))));
         for (std::string id; ids >> id;) {
             std::string info;
             if (test::runShell(x11("xwininfo -id " + id), &info) == 0 && info.find("IsViewable") != std::string::npos &&
