@@ -34,6 +34,8 @@ protected:
         Cover cover;
         Door door;
     };
+    // The program the cover opens over (the file chooser is its child).
+    pid_t covered = 0;
     // Each row: a project of its own opened, a stroke, the cover opened, the door; the next launch
     // finds the stroke, goes back to the projects and takes the next row. One launch per row, and
     // one more.
@@ -64,6 +66,7 @@ protected:
             stroke = previous;
             ASSERT_TRUE(previous) << "the stroke";
             ASSERT_GT(previous->inked, 500) << "the stroke shows";
+            covered = app->pid();
             ASSERT_TRUE(cover.open(*this)) << "opened";
             ASSERT_TRUE(session.waitForView(cover.shows)) << "it covers the editor";
             ASSERT_TRUE(session.waitForSettledMap());
@@ -119,7 +122,7 @@ protected:
                     if (!column) return false;
                     const graphics::Point add{double((*column)[0] + 22), double((*column)[1] + (*column)[3] + 22)};
                     return t.session.click(add) && t.click("actions.layer.semantic_name.video") &&
-                           waitForSaveChooser(t.display.name());
+                           ChooserDialog::await(t.display.name(), t.covered).has_value();
                 },
                 "editor/canvas"};
     }
@@ -340,6 +343,7 @@ TEST_F(AppDoorsSession, TheXServerLostUnderTheProgramSavesTheStroke) {
         ASSERT_TRUE(app);
         ASSERT_TRUE(drawn) << "the stroke";
         ASSERT_GT(drawn->inked, 500) << "the stroke shows";
+        covered = app->pid();
         ASSERT_TRUE(cover.open(*this));
         ASSERT_TRUE(session.waitForSettledMap());
         ASSERT_TRUE(display.restart());
@@ -483,10 +487,11 @@ TEST_F(AppDoorsSession, AFullTemporaryFolderCostsNeitherAnExportNorTheSaveOfTheS
     ASSERT_TRUE(openFromStartScreen(session, "library/item/" + project.text()));
 
     ASSERT_TRUE(exportAPicture(session));
-    ASSERT_TRUE(waitForSaveChooser(display.name())) << "the picture is offered: " << app->standardError();
+    const auto chooser = ChooserDialog::await(display.name(), app->pid());
+    ASSERT_TRUE(chooser) << "the picture is offered: " << app->standardError();
     const std::filesystem::path picture = test::engineTestRoot() / "chosen" / "Picture.png";
     std::filesystem::create_directories(picture.parent_path());
-    ASSERT_TRUE(typeIntoSaveChooser(display.name(), picture));
+    ASSERT_TRUE(chooser->typeIn(picture));
     ASSERT_TRUE(session.waitForViewToGo("progress.")) << "the run ended once the copy was saved";
     std::ifstream in(picture, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -41,9 +41,10 @@ TEST_F(AppProcessOnDisplay, AProjectPickedByCtrlClickIsExportedThroughTheSaveCho
     screenshot("library-export-1-ctrl-click-selected");
     ASSERT_TRUE(session.clickCentre(*exportButton));
     // The chooser shows; its name field takes a whole path.
-    ASSERT_TRUE(waitForSaveChooser(display.name())) << "the save chooser opened";
+    const auto chooser = ChooserDialog::await(display.name(), app.pid());
+    ASSERT_TRUE(chooser) << "the save chooser opened";
     screenshot("library-export-2-save-chooser");
-    ASSERT_TRUE(typeIntoSaveChooser(display.name(), chosen));
+    ASSERT_TRUE(chooser->typeIn(chosen));
     const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
     while (!std::filesystem::exists(chosen) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -82,10 +83,11 @@ TEST_F(AppProcessOnDisplay, AProjectPickedByCtrlClickIsExportedThroughTheSaveCho
         const auto button = session.waitForView("library/toolbar/export");
         ASSERT_TRUE(button);
         ASSERT_TRUE(session.clickCentre(*button));
-        ASSERT_TRUE(waitForSaveChooser(display.name()));
+        const auto typedInto = ChooserDialog::await(display.name(), app.pid());
+        ASSERT_TRUE(typedInto);
         screenshot("library-export-4-chooser-" + t.written.filename().string());
-        ASSERT_TRUE(inSaveChooser(display.name(), "xdotool type --window \"$w\" --delay 20 " + test::shellQuoted(t.keys) +
-                                                      " && xdotool key --window \"$w\" Return"));
+        // Sent once: typed again, the keys would no longer replace the preselected part.
+        ASSERT_TRUE(typedInto->answer({"type --delay 20 " + test::shellQuoted(t.keys), "key Return"}, 1));
         const auto until = std::chrono::steady_clock::now() + PROCESS_LIMIT;
         while (!std::filesystem::exists(t.written) && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -138,9 +140,10 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedAsAMovWithTransparencyThroughTheSav
     ASSERT_TRUE(exportButton);
     ASSERT_TRUE(session.clickCentre(*exportButton));
     ASSERT_TRUE(session.waitForView("progress.title")) << "the progress screen shows";
-    ASSERT_TRUE(waitForSaveChooser(display.name())) << "the file is offered through the save chooser";
+    const auto chooser = ChooserDialog::await(display.name(), app.pid());
+    ASSERT_TRUE(chooser) << "the file is offered through the save chooser";
     screenshot("export-session-3-save-chooser");
-    ASSERT_TRUE(typeIntoSaveChooser(display.name(), chosen));
+    ASSERT_TRUE(chooser->typeIn(chosen));
     ASSERT_TRUE(session.waitForViewToGo("progress.")) << "the run ended once the copy was saved";
     ASSERT_TRUE(std::filesystem::exists(chosen));
     EXPECT_FALSE(std::filesystem::exists(app.exportsFolder())) << "the export folder went with the run";
@@ -179,8 +182,7 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedAsAMovWithTransparencyThroughTheSav
     ASSERT_TRUE(session.waitForSettledMap());
     const auto frames = session.views();
     EXPECT_FALSE(frames.contains("ui/alert")) << "a cancelled export shows no alert";
-    EXPECT_NE(test::runShell("DISPLAY=" + display.name() + " xdotool search --onlyvisible --class zenity >/dev/null"), 0)
-        << "nothing offered";
+    EXPECT_FALSE(chooserOf(app.pid())) << "nothing offered";
     EXPECT_FALSE(std::filesystem::exists(app.exportsFolder())) << "no file is left";
     screenshot("export-session-6-cancelled");
 
@@ -189,13 +191,13 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedAsAMovWithTransparencyThroughTheSav
     ASSERT_TRUE(session.waitForSettledMap());
     // A click landing while the screen is still coming back is pressed again; a press while a run
     // is under way does nothing.
-    bool offered = false;
+    std::optional<ChooserDialog> offered;
     for (int attempt = 0; attempt < 3 && !offered; ++attempt) {
         ASSERT_TRUE(session.clickCentre(*exportButton));
-        offered = waitForSaveChooser(display.name());
+        offered = ChooserDialog::await(display.name(), app.pid());
     }
     ASSERT_TRUE(offered);
-    ASSERT_TRUE(inSaveChooser(display.name(), "xdotool key --window \"$w\" Escape"));
+    ASSERT_TRUE(offered->cancel());
     const auto discard = session.waitForView("ui/alert/button/1");
     ASSERT_TRUE(discard) << "the unsaved export asks";
     ASSERT_TRUE(session.waitForSettledMap());
@@ -217,13 +219,12 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedAsAMovWithTransparencyThroughTheSav
     ASSERT_TRUE(session.waitForSettledMap());
     screenshot("export-session-9-odd-width");
     const std::filesystem::path odd = outside / "Odd.mp4";
-    // One press: a second one could land on the chooser once it shows. The chooser is waited
-    // for without taking the focus, which its passing windows can refuse.
+    // One press: a second one could land on the chooser once it shows.
     ASSERT_TRUE(session.clickCentre(*exportButton));
     ASSERT_TRUE(session.waitForView("progress.title")) << "the odd-sized movie exports";
-    ASSERT_EQ(test::runShell("DISPLAY=" + display.name() + " timeout 120 xdotool search --sync --onlyvisible --class zenity"), 0)
-        << "the odd-sized movie is offered" << app.standardError();
-    ASSERT_TRUE(typeIntoSaveChooser(display.name(), odd));
+    const auto oddChooser = ChooserDialog::await(display.name(), app.pid(), std::chrono::seconds(120));
+    ASSERT_TRUE(oddChooser) << "the odd-sized movie is offered" << app.standardError();
+    ASSERT_TRUE(oddChooser->typeIn(odd));
     ASSERT_TRUE(session.waitForViewToGo("progress."));
     ASSERT_TRUE(std::filesystem::exists(odd));
     std::string measured;
@@ -285,9 +286,10 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedFromThePSDTabAsAFrameTimelineThroug
     const auto exportButton = session.waitForView("export/export");
     ASSERT_TRUE(exportButton);
     ASSERT_TRUE(session.clickCentre(*exportButton));
-    ASSERT_TRUE(waitForSaveChooser(display.name())) << "the document is offered through the save chooser";
+    const auto chooser = ChooserDialog::await(display.name(), app.pid());
+    ASSERT_TRUE(chooser) << "the document is offered through the save chooser";
     screenshot("psd-session-5-save-chooser");
-    ASSERT_TRUE(typeIntoSaveChooser(display.name(), chosen));
+    ASSERT_TRUE(chooser->typeIn(chosen));
     ASSERT_TRUE(session.waitForViewToGo("progress.")) << "the run ended once the copy was saved";
     ASSERT_TRUE(std::filesystem::exists(chosen));
     EXPECT_FALSE(std::filesystem::exists(app.exportsFolder())) << "the export folder went with the run";
@@ -369,8 +371,9 @@ TEST_F(AppStrokeSession, AMovieHandedOverUnderTheOpenMP4ExportScreenIsExportedWh
     screenshot("export-handover-3-followed");
 
     ASSERT_TRUE(click("export/export"));
-    ASSERT_TRUE(waitForSaveChooser(display.name())) << "the movie is offered through the save chooser";
-    ASSERT_TRUE(typeIntoSaveChooser(display.name(), chosen));
+    const auto chooser = ChooserDialog::await(display.name(), app->pid());
+    ASSERT_TRUE(chooser) << "the movie is offered through the save chooser";
+    ASSERT_TRUE(chooser->typeIn(chosen));
     ASSERT_TRUE(session.waitForViewToGo("progress.")) << "the run ended once the copy was saved";
     ASSERT_TRUE(std::filesystem::exists(chosen));
     ASSERT_TRUE(session.waitForView("ui/alert/card")) << "the saved export says so";

@@ -195,10 +195,11 @@ TEST_F(AppQuitWhileWorkingSession, AQuitDuringAnExportWaitsForItsMovieToBeSavedA
         ASSERT_TRUE(session.waitForView("progress.title")) << "the movie renders";
         screenshot(shots + "-1-rendering");
         endWhileWorking(*app, row.way);
-        ASSERT_TRUE(waitForSaveChooser(display.name())) << "the render ended and its movie is offered";
+        const auto chooser = ChooserDialog::await(display.name(), app->pid());
+        ASSERT_TRUE(chooser) << "the render ended and its movie is offered";
         screenshot(shots + "-2-offered");
         // A name without a space: one typed with a space did not come whole into zenity's field.
-        ASSERT_TRUE(typeIntoSaveChooser(display.name(), chosen));
+        ASSERT_TRUE(chooser->typeIn(chosen));
         EXPECT_EQ(app->wait(), 0) << app->standardError();
         std::string probed;
         EXPECT_EQ(test::runShell("ffprobe -v error -select_streams v:0 -count_frames -show_entries "
@@ -224,12 +225,10 @@ TEST_F(AppQuitWhileWorkingSession, AQuitAfterAnExportCancelledOrDismissedAtAnySt
     engine.reset();
     const std::string tabs = "tabbedViewController.tab.";
     // The chooser moved off the program's window, so that clicks there reach the program.
-    const auto chooserAside = [&] {
-        return waitForSaveChooser(display.name()) &&
-               inSaveChooser(display.name(), "xdotool windowmove \"$w\" 1400 860");
-    };
-    const auto chooserAsks = [&] {
-        return test::runShell("DISPLAY=" + display.name() + " xdotool search --onlyvisible --class zenity >/dev/null") == 0;
+    const auto chooserAside = [&](const AppProcess& app) {
+        auto chooser = ChooserDialog::await(display.name(), app.pid());
+        if (chooser && !chooser->moveTo(1400, 860)) chooser.reset();
+        return chooser;
     };
     const auto click = [&](const std::string& view) {
         const auto frame = session.waitForView(view, std::chrono::seconds(10));
@@ -281,35 +280,36 @@ TEST_F(AppQuitWhileWorkingSession, AQuitAfterAnExportCancelledOrDismissedAtAnySt
          [&](AppProcess& app, const std::string& shots) {
              const auto psd = session.waitForView(tabs + localized("export.tab.psd"));
              const auto sequence = session.waitForView(tabs + localized("export.tab.image_sequence"));
-             if (!psd || !sequence || !exportProjectTab() || !chooserAside()) return false;
+             const auto chooser = psd && sequence && exportProjectTab() ? chooserAside(app) : std::nullopt;
+             if (!chooser) return false;
              const auto cancel = session.waitForView("progress.cancel");
              if (!cancel || !session.clickCentre(*cancel) || !session.clickCentre(*psd) || !session.clickCentre(*sequence) ||
                  !session.pressKeys("Escape"))
                  return false;
              screenshot(shots + "-1-chooser-asks-on");
-             EXPECT_TRUE(chooserAsks()) << "the chooser still asks";
+             EXPECT_TRUE(chooser->shows()) << "the chooser still asks";
              EXPECT_TRUE(session.views().contains("progress.cancel")) << "the run still offers its file";
              EXPECT_TRUE(session.quitByKeys());
              EXPECT_TRUE(app.waitForOutput(QUIT_WAITS)) << app.standardOutput();
-             EXPECT_TRUE(chooserAsks()) << "the quit waits for the chooser";
-             return inSaveChooser(display.name(), "xdotool key --window \"$w\" Escape") && discard();
+             EXPECT_TRUE(chooser->shows()) << "the quit waits for the chooser";
+             return chooser->cancel() && discard();
          },
          true},
         {"Export Not Saved, Save, the chooser's Cancel, then Discard",
-         [&](AppProcess&, const std::string& shots) {
+         [&](AppProcess& app, const std::string& shots) {
              // Each step that fails says which it was.
              const auto step = [](bool done, const char* what) {
                  if (!done) ADD_FAILURE() << "not done: " << what;
                  return done;
              };
-             if (!step(exportProjectTab(), "the project's Export") || !step(waitForSaveChooser(display.name()), "the chooser shown") ||
-                 !step(inSaveChooser(display.name(), "xdotool key --window \"$w\" Escape"), "the chooser's Cancel"))
-                 return false;
+             if (!step(exportProjectTab(), "the project's Export")) return false;
+             const auto first = ChooserDialog::await(display.name(), app.pid());
+             if (!step(first.has_value(), "the chooser shown") || !step(first->cancel(), "the chooser's Cancel")) return false;
              if (!step(session.waitForView("ui/alert/button/0") && session.waitForSettledMap() && click("ui/alert/button/0"),
                        "the alert's Save"))
                  return false;
-             if (!step(waitForSaveChooser(display.name()), "the second chooser shown") ||
-                 !step(inSaveChooser(display.name(), "xdotool key --window \"$w\" Escape"), "the second chooser's Cancel"))
+             const auto second = ChooserDialog::await(display.name(), app.pid());
+             if (!step(second.has_value(), "the second chooser shown") || !step(second->cancel(), "the second chooser's Cancel"))
                  return false;
              screenshot(shots + "-1-asked-again");
              return discard() && session.waitForViewToGo("progress.");

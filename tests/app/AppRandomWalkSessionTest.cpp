@@ -95,72 +95,17 @@ const std::vector<std::string> WALK_TEXTS = {"12", "7", "480", "0", "-5", "3.5",
 // it back) takes no more input.
 bool walkLeavesOut(const std::string& id) { return id == "ui/menu/terminate" || id == "ui/menu/minimize"; }
 
-// The desktop's chooser the program started (zenity, as its child), with its arguments.
-struct WalkChooser {
-    pid_t pid = 0;
-    std::vector<std::string> arguments;
-    [[nodiscard]] bool has(std::string_view argument) const {
-        return std::find(arguments.begin(), arguments.end(), argument) != arguments.end();
+// Whether the chooser shows the file: its filter (--file-filter=, patterns "*.png") names its
+// extension, or it has none.
+bool walkChooserShows(const ChooserProcess& chooser, const std::filesystem::path& file) {
+    for (const std::string& a : chooser.arguments) {
+        if (!a.starts_with("--file-filter=")) continue;
+        std::istringstream patterns(a.substr(14));
+        for (std::string pattern; patterns >> pattern;)
+            if (pattern == "*" + file.extension().string()) return true;
+        return false;
     }
-    // Whether the chooser shows the file: its filter (--file-filter=, patterns "*.png") names its
-    // extension, or it has none.
-    [[nodiscard]] bool shows(const std::filesystem::path& file) const {
-        for (const std::string& a : arguments) {
-            if (!a.starts_with("--file-filter=")) continue;
-            std::istringstream patterns(a.substr(14));
-            for (std::string pattern; patterns >> pattern;)
-                if (pattern == "*" + file.extension().string()) return true;
-            return false;
-        }
-        return true;
-    }
-    // The name the chooser was started with (--filename=), without its folder.
-    [[nodiscard]] std::string suggestedName() const {
-        for (const std::string& a : arguments)
-            if (a.starts_with("--filename=")) return std::filesystem::path(a.substr(11)).filename().string();
-        return {};
-    }
-};
-
-// The process's parent and name from /proc; none when it has gone.
-std::optional<std::pair<pid_t, std::string>> walkParentAndName(const std::filesystem::path& proc) {
-    std::ifstream in(proc / "stat");
-    std::string text;
-    if (!std::getline(in, text)) return std::nullopt;
-    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
-    const size_t open = text.find('('), close = text.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
-    std::istringstream rest(text.substr(close + 1));
-    char state = 0;
-    long parent = 0;
-    if (!(rest >> state >> parent)) return std::nullopt;
-    return std::pair{pid_t(parent), text.substr(open + 1, close - open - 1)};
-}
-
-std::optional<WalkChooser> walkChooserOf(pid_t program) {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
-        if (name.empty() || !std::all_of(name.begin(), name.end(), digit)) continue;
-        const auto process = walkParentAndName(entry.path());
-        if (!process || process->first != program || process->second != "zenity") continue;
-        // Its name changes a moment before its arguments show: they are read until they do.
-        WalkChooser chooser{pid_t(std::stol(name)), {}};
-        for (int attempt = 0; attempt < 100 && chooser.arguments.empty(); ++attempt) {
-            if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-            for (std::string argument; std::getline(in, argument, '\0');) chooser.arguments.push_back(argument);
-        }
-        return chooser;
-    }
-    return std::nullopt;
-}
-
-// Whether the chooser still runs as the program's child.
-bool walkChooserRuns(const WalkChooser& chooser, pid_t program) {
-    const auto process = walkParentAndName("/proc/" + std::to_string(chooser.pid));
-    return process && process->first == program && process->second == "zenity";
+    return true;
 }
 
 // The program's error output without the chooser's (zenity's warnings, a few a keystroke).
@@ -335,23 +280,21 @@ protected:
 
     // Answers the chooser: Cancel, or (within the test's folders only) a name to save under, a
     // file to open, a folder; false when it did not close.
-    bool answerChooser(const WalkChooser& chooser) {
+    bool answerChooser(const ChooserProcess& chooser) {
         const bool save = chooser.has("--save"), folder = chooser.has("--directory");
-        // Its window, moved beside the program's.
-        if (test::runShell("DISPLAY=" + display.name() +
-                           " sh -c 'w=$(timeout 30 xdotool search --sync --onlyvisible --class zenity | head -n1) && "
-                           "[ -n \"$w\" ] && xdotool windowmove \"$w\" 200 100 && sleep 0.3'") != 0) {
+        const std::optional<ChooserDialog> dialog = ChooserDialog::await(display.name(), mApp->pid(), std::chrono::seconds(30));
+        if (!dialog) {
             ADD_FAILURE() << "the chooser's window did not show" << replay();
             return false;
         }
-        std::string commands = "xdotool key --window \"$w\" Escape", line = "chooser cancel";
+        std::vector<std::string> steps{"key Escape"};
+        std::string line = "chooser cancel";
         // The path typed whole: into the name field over the name it holds, or into the location
         // field Ctrl+L opens (it shows a moment later); Return once the field's completion has
         // caught up.
         const auto typed = [&](const std::filesystem::path& path, bool location) {
-            commands = std::string("xdotool key --window \"$w\" ") + (location ? "ctrl+l sleep 0.3" : "ctrl+a") +
-                       " && xdotool type --window \"$w\" --delay 10 " + test::shellQuoted(path.string()) +
-                       " && sleep 0.3 && xdotool key --window \"$w\" Return";
+            steps = {location ? "key ctrl+l sleep 0.3" : "key ctrl+a", "type --delay 10 " + test::shellQuoted(path.string()),
+                     "sleep 0.3 key Return"};
         };
         if (!chance(0.35)) {
             // A folder of its own for each answer: a name saved under never asks to be replaced.
@@ -371,7 +314,7 @@ protected:
                 // The chooser takes only what its filter shows.
                 std::vector<std::filesystem::path> shown;
                 for (const std::filesystem::path& file : mInputs)
-                    if (chooser.shows(file)) shown.push_back(file);
+                    if (walkChooserShows(chooser, file)) shown.push_back(file);
                 if (!shown.empty()) {
                     const std::filesystem::path file = oneOf(shown);
                     typed(file, true);
@@ -382,17 +325,15 @@ protected:
         line += save ? " (save" : folder ? " (folder" : " (open";
         line += chooser.suggestedName().empty() ? ")" : ", suggested " + chooser.suggestedName() + ")";
         ++mEvents;
-        if (!inSaveChooser(display.name(), commands)) line += " (not sent)";
+        if (!dialog->send(steps)) line += " (not sent)";
         log(line);
+        const auto ended = [&] { return !chooserRuns(dialog->process(), mApp->pid()); };
+        if (session.waitUntil(ended, std::chrono::seconds(10))) return true;
         // A name the chooser does not take keeps it open: Escape then (the first one may only
-        // close its location field).
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (session.waitUntil([&] { return !walkChooserRuns(chooser, mApp->pid()); }, std::chrono::seconds(10))) return true;
-            const bool escaped = inSaveChooser(display.name(), "xdotool key --window \"$w\" Escape; sleep 0.3; "
-                                                               "xdotool search --onlyvisible --class zenity >/dev/null && "
-                                                               "xdotool key --window \"$w\" Escape; true");
-            note(escaped ? "(the chooser stayed: Escape)" : "(the chooser stayed and took no Escape)");
-        }
+        // close its location field, and is sent again while the chooser shows).
+        const bool escaped = dialog->cancel();
+        note(escaped ? "(the chooser stayed: Escape)" : "(the chooser stayed and took no Escape)");
+        if (escaped) return true;
         ADD_FAILURE() << "the chooser did not close" << replay();
         return false;
     }
@@ -535,7 +476,7 @@ protected:
         session.waitUntil(
             [&] {
                 cancel = walkFind(ui::test::readUiMapInOrder(uiMap), "progress.cancel");
-                return cancel || walkChooserOf(mApp->pid()) || !mApp->running();
+                return cancel || chooserOf(mApp->pid()) || !mApp->running();
             },
             std::chrono::seconds(30));
         if (!cancel) {
@@ -571,9 +512,10 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
         while (mApp->running() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
-            if (const auto chooser = walkChooserOf(mApp->pid())) {
-                if (!waitForSaveChooser(display.name())) continue;
-                sent(inSaveChooser(display.name(), "xdotool key --window \"$w\" Escape"), "chooser cancel (on quitting)");
+            if (chooserOf(mApp->pid())) {
+                const std::optional<ChooserDialog> dialog = ChooserDialog::await(display.name(), mApp->pid());
+                if (!dialog) continue;
+                sent(dialog->cancel(), "chooser cancel (on quitting)");
                 continue;
             }
             if (!walkHas(ui::test::readUiMapInOrder(uiMap), "ui/alert/button/")) continue;
@@ -670,7 +612,7 @@ TEST_F(AppRandomWalkSession, ASeededWalkOfClicksKeysStrokesAndChooserAnswersEnds
         // The chooser an event opened starts beside the program while its views settle.
         const WalkViews views = clickable(settledViews());
         noteWhatTheProgramSaid();
-        if (const auto chooser = walkChooserOf(app.pid())) {
+        if (const auto chooser = chooserOf(app.pid())) {
             answerChooser(*chooser);
             continue;
         }

@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -392,34 +393,179 @@ inline bool typeAt(const WindowSession& session, graphics::Point at, const std::
 // The extra environment of a run without a portal: the save chooser is zenity's.
 inline const std::map<std::string, const char*> NO_PORTAL = {{"DBUS_SESSION_BUS_ADDRESS", nullptr}};
 
-// The desktop's save chooser (zenity's) has opened: it is moved beside the program and focused.
-inline bool waitForSaveChooser(const std::string& display) {
-    return test::runShell("DISPLAY=" + display +
-                          " sh -c 'w=$(timeout 60 xdotool search --sync --onlyvisible --class zenity | head -n1) && "
-                          "[ -n \"$w\" ] && xdotool windowmove \"$w\" 200 100 && sleep 1 && xdotool windowfocus --sync \"$w\"'") == 0;
+// The desktop's chooser a program started (zenity, as its child), with its arguments.
+struct ChooserProcess {
+    pid_t pid = 0;
+    std::vector<std::string> arguments;
+    [[nodiscard]] bool has(std::string_view argument) const {
+        return std::find(arguments.begin(), arguments.end(), argument) != arguments.end();
+    }
+    // The name it was started with (--filename=), without its folder.
+    [[nodiscard]] std::string suggestedName() const {
+        for (const std::string& a : arguments)
+            if (a.starts_with("--filename=")) return std::filesystem::path(a.substr(11)).filename().string();
+        return {};
+    }
+};
+
+// A process's parent, name and state (its letter: 'Z' once it has ended unreaped), from /proc;
+// none once it has gone.
+struct ProcessStatus {
+    pid_t parent = 0;
+    std::string name;
+    char state = 0;
+};
+inline std::optional<ProcessStatus> processStatus(const std::filesystem::path& proc) {
+    std::ifstream in(proc / "stat");
+    std::string text;
+    if (!std::getline(in, text)) return std::nullopt;
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+    const size_t open = text.find('('), close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
+    std::istringstream rest(text.substr(close + 1));
+    ProcessStatus status;
+    long parent = 0;
+    if (!(rest >> status.state >> parent)) return std::nullopt;
+    status.parent = pid_t(parent);
+    status.name = text.substr(open + 1, close - open - 1);
+    return status;
 }
 
-// Runs xdotool commands (a shell line naming the window as "$w") on the open save chooser once it
-// takes the focus. zenity's windows can come and go while the dialog settles (the name field's
-// completion popup among them), so the window is looked for again, up to thirty times (nine
-// seconds: a loaded machine maps them late), until one focuses; the commands themselves run
-// once. The chooser closes on the press of Return or Escape, and xdotool, whose release then names a gone window, stops before it: the X server would hold
-// the key down and repeat it into the next window to take the focus (the next chooser, which an
-// Escape closes before it can be typed into), so both are let go on the display itself.
-// The commands are quoted whole for the shell that runs them, so they may quote their own words.
-inline bool inSaveChooser(const std::string& display, const std::string& commands) {
-    return test::runShell("DISPLAY=" + display + " sh -c " +
-                          test::shellQuoted("for i in $(seq 30); do "
-                                            "w=$(xdotool search --onlyvisible --class zenity | head -n1); "
-                                            "[ -n \"$w\" ] && xdotool windowfocus --sync \"$w\" 2>/dev/null && break; w=; sleep 0.3; done; "
-                                            "[ -n \"$w\" ] || exit 1; " + commands + "; sent=$?; xdotool keyup Return Escape; exit $sent")) == 0;
+// Whether the chooser still runs as the program's child; one that has ended runs no more while the
+// program has yet to reap it.
+inline bool chooserRuns(const ChooserProcess& chooser, pid_t program) {
+    const auto status = processStatus("/proc/" + std::to_string(chooser.pid));
+    return status && status->parent == program && status->name == "zenity" && status->state != 'Z';
 }
 
-// Types the whole path into the open save chooser's name field and confirms it.
-inline bool typeIntoSaveChooser(const std::string& display, const std::filesystem::path& path) {
-    return inSaveChooser(display, "xdotool key --window \"$w\" ctrl+a && xdotool type --window \"$w\" --delay 20 " +
-                                      test::shellQuoted(path.string()) + " && xdotool key --window \"$w\" Return");
+// The program's chooser while one runs.
+inline std::optional<ChooserProcess> chooserOf(pid_t program) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+        if (name.empty() || !std::all_of(name.begin(), name.end(), digit)) continue;
+        ChooserProcess chooser{pid_t(std::stol(name)), {}};
+        if (!chooserRuns(chooser, program)) continue;
+        // Its name changes a moment before its arguments show: they are read until they do.
+        for (int attempt = 0; attempt < 100 && chooser.arguments.empty(); ++attempt) {
+            if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+            for (std::string argument; std::getline(in, argument, '\0');) chooser.arguments.push_back(argument);
+        }
+        return chooser;
+    }
+    return std::nullopt;
 }
+
+// The dialog of the program's chooser on the display, found through the chooser's own process
+// (the first window of zenity's class may be an earlier chooser's, or a popup of this one) and
+// driven once it takes keys. zenity's toolkit ignores keys sent to a window: they reach it through
+// the XTEST extension, with the focus on the dialog, which each step sets first. Each key is
+// pressed and let go by one xdotool that names no window for it, so a release cannot fail on the
+// dialog its press closed: a key left down would repeat into whatever takes the focus next (the
+// program, or the next chooser).
+class ChooserDialog {
+public:
+    // Waits for the program's chooser to show its dialog and take keys; the dialog is moved beside
+    // the program's window. None when it does not by the limit.
+    static std::optional<ChooserDialog> await(const std::string& display, pid_t program,
+                                              std::chrono::seconds limit = PROCESS_LIMIT) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        do {
+            if (const std::optional<ChooserProcess> chooser = chooserOf(program)) {
+                ChooserDialog dialog(display, program, *chooser);
+                if (dialog.findWindow() && dialog.moveTo(200, 100) && dialog.takesKeys(deadline)) return dialog;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } while (std::chrono::steady_clock::now() < deadline);
+        return std::nullopt;
+    }
+    [[nodiscard]] const ChooserProcess& process() const { return mProcess; }
+    // Whether the dialog still shows.
+    [[nodiscard]] bool shows() const {
+        std::string info;
+        return test::runShell(x11("xwininfo -id " + mWindow), &info) == 0 && info.find("IsViewable") != std::string::npos;
+    }
+    [[nodiscard]] bool moveTo(long x, long y) const {
+        return test::runShell(x11("xdotool windowmove " + mWindow + " " + std::to_string(x) + " " + std::to_string(y))) == 0;
+    }
+    // Runs the steps once, each an xdotool command line (a "type" ends its line) run with the
+    // focus set on the dialog first; true when they all ran, or the dialog went before the last
+    // (a step closed it). Return and Escape are let go on the display after, in case.
+    bool send(const std::vector<std::string>& steps) const {
+        std::string line;
+        for (const std::string& step : steps)
+            line += (line.empty() ? "" : " && ") + std::string("timeout 60 xdotool windowfocus --sync ") + mWindow + " " + step;
+        const std::string released = "; sent=$?; xdotool keyup Return Escape; exit $sent";
+        return test::runShell(x11("sh -c " + test::shellQuoted(line + released))) == 0 || !shows();
+    }
+    // Sends steps that close the dialog, and waits for it to go: a key that reached it closes it.
+    // They are sent again, up to sends times, only while the dialog still shows after a wait no
+    // loaded machine takes to close it. True once the chooser has ended.
+    bool answer(const std::vector<std::string>& steps, int sends = 3) const {
+        for (int sent = 0; sent < sends && shows(); ++sent) {
+            send(steps);
+            if (waitFor([&] { return !shows(); }, std::chrono::seconds(15))) break;
+        }
+        return waitFor([&] { return !chooserRuns(mProcess, mProgram); }, PROCESS_LIMIT);
+    }
+    // Cancels the chooser.
+    bool cancel() const { return answer({"key Escape"}); }
+    // Types the whole path into the name field over what it holds, and confirms it.
+    bool typeIn(const std::filesystem::path& path) const {
+        return answer({"key ctrl+a", "type --delay 20 " + test::shellQuoted(path.string()), "key Return"});
+    }
+
+private:
+    ChooserDialog(std::string display, pid_t program, ChooserProcess process)
+        : mDisplay(std::move(display)), mProgram(program), mProcess(std::move(process)) {}
+    [[nodiscard]] std::string x11(const std::string& command) const { return "DISPLAY=" + mDisplay + " " + command; }
+    // The chooser's window that shows and is no popup (the name field's completion list is one).
+    bool findWindow() {
+        std::istringstream ids(test::standardOutput(x11("xdotool search --onlyvisible --pid " + std::to_string(mProcess.pid))));
+        for (std::string id; ids >> id;) {
+            std::string info;
+            if (test::runShell(x11("xwininfo -id " + id), &info) == 0 && info.find("IsViewable") != std::string::npos &&
+                info.find("Override Redirect State: no") != std::string::npos) {
+                mWindow = id;
+                return true;
+            }
+        }
+        return false;
+    }
+    // The time of the last key or click the dialog took, as its toolkit stamps it on the window (or
+    // on the window it names for that).
+    [[nodiscard]] std::string inputTime() const {
+        return test::standardOutput(
+            x11("sh -c " + test::shellQuoted("xprop -id " + mWindow + " -notype _NET_WM_USER_TIME; u=$(xprop -id " + mWindow +
+                                             " -notype _NET_WM_USER_TIME_WINDOW | sed -n 's/.*# //p'); "
+                                             "[ -z \"$u\" ] || xprop -id \"$u\" -notype _NET_WM_USER_TIME")));
+    }
+    // Presses Shift, which does nothing in the dialog, until the dialog's stamp shows it took the
+    // key; false when the dialog goes or the deadline passes first.
+    bool takesKeys(std::chrono::steady_clock::time_point deadline) const {
+        while (std::chrono::steady_clock::now() < deadline && shows()) {
+            const std::string before = inputTime();
+            if (send({"key shift"}) && waitFor([&] { return inputTime() != before; }, std::chrono::seconds(2))) return shows();
+        }
+        return false;
+    }
+    // Looks until the condition holds, up to the limit.
+    static bool waitFor(const std::function<bool()>& condition, std::chrono::steady_clock::duration limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+
+    std::string mDisplay;
+    pid_t mProgram = 0;
+    ChooserProcess mProcess;
+    std::string mWindow;
+};
 
 class AppProcessOnDisplay : public librarytest::LibraryFixture {
 protected:

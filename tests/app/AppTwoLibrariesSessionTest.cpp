@@ -33,14 +33,16 @@ long darkPixelsOf(const std::filesystem::path& movie) {
     return dark;
 }
 
-// Opens the export screen, chooses MP4 and presses Export until the save chooser offers the movie.
-bool exportMovie(const WindowSession& session) {
-    if (!openExportScreen(session) || !session.waitForSettledMap()) return false;
+// Opens the export screen of the program's window, chooses MP4 and presses Export; the save
+// chooser that offers the movie.
+std::optional<ChooserDialog> exportMovie(const WindowSession& session, const AppProcess& program) {
+    if (!openExportScreen(session) || !session.waitForSettledMap()) return std::nullopt;
     if (const auto mp4 = session.waitForView("picker.MP4", std::chrono::seconds(10))) {
-        if (!session.clickCentre(*mp4) || !session.waitForSettledMap()) return false;
+        if (!session.clickCentre(*mp4) || !session.waitForSettledMap()) return std::nullopt;
     }
     const auto exportButton = session.waitForView("export/export");
-    return exportButton && session.clickCentre(*exportButton) && waitForSaveChooser(session.display());
+    if (!exportButton || !session.clickCentre(*exportButton)) return std::nullopt;
+    return ChooserDialog::await(session.display(), program.pid());
 }
 
 bool savedWithin(const std::filesystem::path& file) {
@@ -134,11 +136,13 @@ TEST_F(AppProcessOnDisplay, TwoProgramsOnTwoLibrariesKeepTheirOwnHistoryAndExpor
 
     // Both export their "Demo": the first's movie waits in its save chooser while the second's
     // is written, then each is saved.
-    ASSERT_TRUE(exportMovie(session)) << "the first's movie is offered";
-    ASSERT_TRUE(exportMovie(other)) << "the second's movie is offered";
-    ASSERT_TRUE(typeIntoSaveChooser(display.name(), firstMovie));
+    const auto firstChooser = exportMovie(session, *first);
+    ASSERT_TRUE(firstChooser) << "the first's movie is offered";
+    const auto secondChooser = exportMovie(other, secondApp);
+    ASSERT_TRUE(secondChooser) << "the second's movie is offered";
+    ASSERT_TRUE(firstChooser->typeIn(firstMovie));
     EXPECT_TRUE(savedWithin(firstMovie));
-    ASSERT_TRUE(typeIntoSaveChooser(otherDisplay.name(), secondMovie));
+    ASSERT_TRUE(secondChooser->typeIn(secondMovie));
     EXPECT_TRUE(savedWithin(secondMovie));
     EXPECT_TRUE(session.waitForViewToGo("progress."));
     EXPECT_TRUE(other.waitForViewToGo("progress."));
