@@ -67,7 +67,7 @@ std::shared_ptr<ViewController> keyTopController(const Window& window) {
 // The first responder unless a presentation covers it: one in the views of a controller under
 // the key controller takes no keys and no text while that is up. One in no controller's views
 // (straight in the window) stays.
-Responder* uncoveredFirstResponder(Window& window) {
+Responder* uncoveredFirstResponder(const Window& window) {
     Responder* first = Responder::firstResponder(window);
     if (!first || window.isUncovered(*first)) return first;
     for (Responder* r = first; r; r = r->nextResponder())
@@ -251,7 +251,7 @@ void Window::requestClose() {
 
 // Keys.
 
-bool Window::isUncovered(const Responder& responder) {
+bool Window::isUncovered(const Responder& responder) const {
     const std::shared_ptr<ViewController> top = keyTopController(*this);
     if (!top) return false;
     for (const Responder* r = &responder; r; r = r->nextResponder())

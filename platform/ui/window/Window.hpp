@@ -123,7 +123,7 @@ public:
     [[nodiscard]] std::vector<Responder*> keyCommandResponders();
     // Whether the keys go to the responder's screen: it lies in the views of the last controller
     // presented (by the root's chain or by a controller inside a screen), short of a notice.
-    [[nodiscard]] bool isUncovered(const Responder& responder);
+    [[nodiscard]] bool isUncovered(const Responder& responder) const;
     // Where untargeted actions and menu validation start: the first responder, else the top
     // view controller, else the window (as for the keys).
     [[nodiscard]] Responder* actionChainStart();
