@@ -462,16 +462,34 @@ TEST_F(AppStrokeSession, TheEditMenusUndoAndRedoDuringAnImageSequenceExportLeave
     ASSERT_TRUE(click("export/export"));
     ASSERT_TRUE(save(quiet)) << "the undisturbed export was saved";
 
-    // The row chosen from the Edit menu; a row that is off leaves the menu open, and a click on the
-    // bar's empty end closes it (and does nothing once it has closed).
-    const auto chooseFromEditMenu = [&](const std::string& action, const std::string& shot = {}) {
+    // The save chooser opens over the menu bar once the run offers its archive: it is moved off
+    // the program's window before each click on the menu (a click it took is made again).
+    const auto chooserAside = [&] {
+        (void)test::runShell("DISPLAY=" + display.name() +
+                             " sh -c 'for w in $(xdotool search --onlyvisible --class zenity); do xdotool windowmove \"$w\" 1400 860; done'");
+    };
+    // A click on the bar's empty end closes an open menu and does nothing to a closed one.
+    const auto menuClosed = [&] {
         const auto bar = session.waitForView("ui/menubar");
-        if (!bar || !session.clickView("ui/menubar/menu.edit")) return false;
-        const auto row = session.waitForView("ui/menu/" + action);
-        if (!shot.empty()) screenshot(shot);
-        if (!row || !session.clickCentre(*row)) return false;
-        return session.click({double((*bar)[0] + (*bar)[2] - 20), double((*bar)[1] + (*bar)[3] / 2)}) &&
-               session.waitForViewToGo("ui/menu/");
+        for (int attempt = 0; bar && attempt < 3; ++attempt) {
+            chooserAside();
+            if (!session.click({double((*bar)[0] + (*bar)[2] - 20), double((*bar)[1] + (*bar)[3] / 2)})) return false;
+            if (session.waitForViewToGo("ui/menu/", std::chrono::seconds(20))) return true;
+        }
+        return false;
+    };
+    // The row chosen from the Edit menu; a row that is off leaves the menu open.
+    const auto chooseFromEditMenu = [&](const std::string& action, const std::string& shot = {}) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            chooserAside();
+            if (!session.clickView("ui/menubar/menu.edit")) return false;
+            const auto row = session.waitForView("ui/menu/" + action, std::chrono::seconds(20));
+            if (!row) continue;
+            if (!shot.empty()) screenshot(shot);
+            chooserAside();
+            return session.clickCentre(*row) && menuClosed();
+        }
+        return false;
     };
     ASSERT_TRUE(click("export/export"));
     ASSERT_TRUE(session.waitForView("progress.title")) << "the frames render";
