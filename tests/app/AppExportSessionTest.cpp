@@ -420,7 +420,7 @@ std::optional<image::Image> readPicture(const std::filesystem::path& png) {
 // A drawing and a 15-second movie handed in, exported as a PNG image sequence; then exported
 // again while Edit > Undo and Edit > Redo are chosen from the menu bar four times, as the frames
 // render and after. The menu offers them to no one under the export screen: the second archive
-// holds the same pictures as the first, frame by frame, and the project keeps its history.
+// holds the same pictures as the first, frame by frame.
 TEST_F(AppStrokeSession, TheEditMenusUndoAndRedoDuringAnImageSequenceExportLeaveItsFramesAsTheyWere) {
     if (test::runShell("command -v ffmpeg >/dev/null && command -v zenity >/dev/null && command -v unzip >/dev/null") != 0)
         PEMLARK_MISSING() << "ffmpeg, zenity and unzip are needed (scripts/install-deps)";
