@@ -94,19 +94,27 @@ std::shared_ptr<ui::Menu> section(std::string identifier, ui::MenuElements child
     return ui::Menu::make("", nullptr, std::move(identifier), ui::MENU_OPTION_DISPLAY_INLINE, std::move(children));
 }
 
-// The editor's tool host and history, when an editor screen with an editor is presented.
-std::shared_ptr<AnimationEditor> presentedEditor() {
+// The editor of the presented editor screen while it takes the window's keys. The commands on
+// the editor and its project act only then, as the editor's keys do: never while a screen, a
+// sheet or an alert covers it (an export under way among them), whatever chose the command.
+std::shared_ptr<EditorViewController> uncoveredEditorView() {
     const auto screen = AppDelegate::presentedEditorScreen();
+    const auto editor = screen ? screen->editor() : nullptr;
+    const auto view = editor ? std::dynamic_pointer_cast<EditorViewController>(editor->editor()->viewController()) : nullptr;
+    return view && view->editorKeyCommands().reachable() ? view : nullptr;
+}
+
+std::shared_ptr<AnimationEditorViewController> uncoveredEditorScreen() {
+    return uncoveredEditorView() ? AppDelegate::presentedEditorScreen() : nullptr;
+}
+
+std::shared_ptr<AnimationEditor> uncoveredEditor() {
+    const auto screen = uncoveredEditorScreen();
     return screen ? screen->editor() : nullptr;
 }
 
-std::shared_ptr<EditorViewController> presentedEditorView() {
-    const auto editor = presentedEditor();
-    return editor ? std::dynamic_pointer_cast<EditorViewController>(editor->editor()->viewController()) : nullptr;
-}
-
-std::shared_ptr<HistoryManager> presentedHistory() {
-    const auto screen = AppDelegate::presentedEditorScreen();
+std::shared_ptr<HistoryManager> uncoveredHistory() {
+    const auto screen = uncoveredEditorScreen();
     if (!screen || !screen->editContext()) return nullptr;
     return screen->editContext()->history;
 }
@@ -184,19 +192,19 @@ void AppDelegate::validateCommand(ui::Command& command) {
     if (action == Action::openSettings || action == Action::openAppearanceSettings || action == Action::closeProject ||
         action == Action::backupProject || action == Action::exportProject || action == Action::cut ||
         action == Action::copy || action == Action::delete_) {
-        setEnabled(projectOpen);
+        setEnabled(projectOpen && uncoveredEditorScreen());
     } else if (action == Action::undo || action == Action::redo) {
-        const std::shared_ptr<HistoryManager> history = presentedHistory();
+        const std::shared_ptr<HistoryManager> history = uncoveredHistory();
         setEnabled(projectOpen && history && (action == Action::undo ? history->canUndo() : history->canRedo()));
     } else if (action == Action::paste) {
-        const std::shared_ptr<AnimationEditor> editor = presentedEditor();
+        const std::shared_ptr<AnimationEditor> editor = uncoveredEditor();
         setEnabled(editor && canPaste(*editor));
     } else if (action == Action::createNewProject) {
         setEnabled(!projectOpen);
     } else if (action == Action::zoomIn || action == Action::zoomOut || action == Action::zoomToFit) {
-        setEnabled(presentedEditorView() != nullptr);
+        setEnabled(uncoveredEditorView() != nullptr);
     } else if (action.starts_with(Action::selectToolPrefix)) {
-        const auto view = presentedEditorView();
+        const auto view = uncoveredEditorView();
         const std::string_view raw = action.substr(Action::selectToolPrefix.size());
         const std::optional<ToolType> tool = raw.empty() ? std::nullopt : toolTypeFromRaw(std::atoi(std::string(raw).c_str()));
         // The bone and mesh tools are entered through their effects.
@@ -214,11 +222,11 @@ ui::Responder::ActionHandler AppDelegate::handlerForAction(std::string_view acti
     static const std::unordered_map<std::string_view, Handler> handlers{
         {Action::openSettings,
          [](AppDelegate&) {
-             if (const auto screen = presentedEditorScreen()) screen->openSettings(std::nullopt);
+             if (const auto screen = uncoveredEditorScreen()) screen->openSettings(std::nullopt);
          }},
         {Action::openAppearanceSettings,
          [](AppDelegate& app) {
-             const auto screen = presentedEditorScreen();
+             const auto screen = uncoveredEditorScreen();
              if (!screen) return;
              if (app.engine) app.engine->preferences()->setSettingsTab(Preferences::SettingsTab::appearance);
              screen->openSettings(std::nullopt);
@@ -232,54 +240,54 @@ ui::Responder::ActionHandler AppDelegate::handlerForAction(std::string_view acti
          }},
         {Action::closeProject,
          [](AppDelegate&) {
-             if (const auto screen = presentedEditorScreen()) screen->goToProjects();
+             if (const auto screen = uncoveredEditorScreen()) screen->goToProjects();
          }},
         {Action::backupProject,
          [](AppDelegate& app) {
-             const auto screen = presentedEditorScreen();
+             const auto screen = uncoveredEditorScreen();
              if (!app.engine || !screen || !screen->editor()) return;
              app.engine->projectManager()->backups().backupProject(screen->editor()->project(), screen->services());
          }},
         {Action::exportProject,
          [](AppDelegate&) {
-             if (const auto screen = presentedEditorScreen()) screen->openExportDialog();
+             if (const auto screen = uncoveredEditorScreen()) screen->openExportDialog();
          }},
         {Action::undo,
          [](AppDelegate&) {
-             if (const auto editor = presentedEditor()) pemlark::undo(*editor->editor());
+             if (const auto editor = uncoveredEditor()) pemlark::undo(*editor->editor());
          }},
         {Action::redo,
          [](AppDelegate&) {
-             if (const auto editor = presentedEditor()) pemlark::redo(*editor->editor());
+             if (const auto editor = uncoveredEditor()) pemlark::redo(*editor->editor());
          }},
         {Action::cut,
          [](AppDelegate&) {
-             if (const auto editor = presentedEditor())
+             if (const auto editor = uncoveredEditor())
                  copyPasteSelection(*editor, {.cut = true, .addToClipboard = true});
          }},
         {Action::copy,
          [](AppDelegate&) {
-             if (const auto editor = presentedEditor()) copyPasteSelection(*editor, {.addToClipboard = true});
+             if (const auto editor = uncoveredEditor()) copyPasteSelection(*editor, {.addToClipboard = true});
          }},
         {Action::paste,
          [](AppDelegate&) {
-             if (const auto editor = presentedEditor()) paste(*editor);
+             if (const auto editor = uncoveredEditor()) paste(*editor);
          }},
         {Action::delete_,
          [](AppDelegate&) {
-             if (const auto editor = presentedEditor()) quickLayerDelete(*editor);
+             if (const auto editor = uncoveredEditor()) quickLayerDelete(*editor);
          }},
         {Action::zoomIn,
          [](AppDelegate&) {
-             if (const auto view = presentedEditorView()) view->editorKeyCommands().perform(A::canvasZoomIn);
+             if (const auto view = uncoveredEditorView()) view->editorKeyCommands().perform(A::canvasZoomIn);
          }},
         {Action::zoomOut,
          [](AppDelegate&) {
-             if (const auto view = presentedEditorView()) view->editorKeyCommands().perform(A::canvasZoomOut);
+             if (const auto view = uncoveredEditorView()) view->editorKeyCommands().perform(A::canvasZoomOut);
          }},
         {Action::zoomToFit,
          [](AppDelegate&) {
-             if (const auto view = presentedEditorView()) view->editorKeyCommands().perform(A::canvasZoomToFit);
+             if (const auto view = uncoveredEditorView()) view->editorKeyCommands().perform(A::canvasZoomToFit);
          }},
         {Action::openHelp,
          [](AppDelegate&) {
@@ -295,7 +303,7 @@ ui::Responder::ActionHandler AppDelegate::handlerForAction(std::string_view acti
         const std::optional<ToolType> tool = raw.empty() ? std::nullopt : toolTypeFromRaw(std::atoi(raw.c_str()));
         if (!tool) return ApplicationDelegate::handlerForAction(action);
         return [tool = *tool](const ui::Command*) {
-            if (const auto view = presentedEditorView()) view->editorKeyCommands().chooseTool(tool);
+            if (const auto view = uncoveredEditorView()) view->editorKeyCommands().chooseTool(tool);
         };
     }
     if (const auto found = handlers.find(action); found != handlers.end())

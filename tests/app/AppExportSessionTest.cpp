@@ -1,6 +1,7 @@
 // Exports from the flickmoth executable through the desktop's save chooser: a project picked by
-// Ctrl+click, the demo as a MOV with transparency, and an MP4 of a project a movie handed over
-// lengthened under the open export screen.
+// Ctrl+click, the demo as a MOV with transparency, an MP4 of a project a movie handed over
+// lengthened under the open export screen, and an image sequence rendered while the Edit menu's
+// Undo and Redo are chosen.
 #include "tests/app/AppSessionSupport.hpp"
 #include "tests/app/AppStrokeSessionSupport.hpp"
 
@@ -9,6 +10,8 @@
 #include "engine/io/psd/PSDReader.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
+
+#include <cstring>
 
 namespace pemlark::apptest {
 namespace {
@@ -393,6 +396,138 @@ TEST_F(AppStrokeSession, AMovieHandedOverUnderTheOpenMP4ExportScreenIsExportedWh
     const std::shared_ptr<AnimationClip> scene = clips().get(AnimationClipHandle{scenes.at(project)}, project, nullptr);
     ASSERT_TRUE(scene);
     EXPECT_EQ(scene->getLastFrames(engine->resourceManager().get()).lastGloballyVisibleFrame, std::stol(counted));
+}
+
+// The pictures of an image sequence's archive, unpacked into the folder, by name.
+std::map<std::string, std::filesystem::path> unzippedPictures(const std::filesystem::path& archive,
+                                                              const std::filesystem::path& into) {
+    std::filesystem::remove_all(into);
+    std::filesystem::create_directories(into);
+    std::map<std::string, std::filesystem::path> pictures;
+    if (test::runShell("unzip -q " + test::shellQuoted(archive.string()) + " -d " + test::shellQuoted(into.string())) != 0)
+        return pictures;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(into))
+        if (entry.path().extension() == ".png")
+            pictures[std::filesystem::relative(entry.path(), into).string()] = entry.path();
+    return pictures;
+}
+
+std::optional<image::Image> readPicture(const std::filesystem::path& png) {
+    std::ifstream in(png, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto decoded = image::decodePNG(std::as_bytes(std::span(bytes.data(), bytes.size())));
+    if (!decoded.ok()) return std::nullopt;
+    return std::move(*decoded);
+}
+
+// A drawing and a 15-second movie handed in, exported as a PNG image sequence; then exported
+// again while Edit > Undo and Edit > Redo are chosen from the menu bar four times, as the frames
+// render and after. The menu offers them to no one under the export screen: the second archive
+// holds the same pictures as the first, frame by frame.
+TEST_F(AppStrokeSession, TheEditMenusUndoAndRedoDuringAnImageSequenceExportLeaveItsFramesAsTheyWere) {
+    if (test::runShell("command -v ffmpeg >/dev/null && command -v zenity >/dev/null && command -v unzip >/dev/null") != 0)
+        PEMLARK_MISSING() << "ffmpeg, zenity and unzip are needed (scripts/install-deps)";
+    const std::filesystem::path movie = test::engineTestRoot() / "long.mp4";
+    ASSERT_EQ(test::runShell("ffmpeg -v error -y -f lavfi -i testsrc2=s=320x240:r=24:d=15 -c:v libx264 -pix_fmt yuv420p " +
+                             test::shellQuoted(movie.string())),
+              0);
+    const std::filesystem::path outside = test::engineTestRoot() / "chosen";
+    std::filesystem::create_directories(outside);
+    const std::filesystem::path quiet = outside / "Quiet.zip", chosenDuring = outside / "During.zip";
+    std::filesystem::remove(quiet);
+    std::filesystem::remove(chosenDuring);
+    const GUID project = makeProject("Menu under export", {320, 240});
+    engine.reset();
+    const std::unique_ptr<AppProcess> app = start(NO_PORTAL);
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + project.text()));
+    const std::optional<Drawing> stroke = drawStroke("menu-under-export-1-drawn");
+    ASSERT_TRUE(stroke && stroke->inked > 500) << "the stroke";
+    {
+        AppProcess second({movie.string()}, environment());
+        EXPECT_EQ(second.wait(), 0) << "the running program takes the movie";
+    }
+    ASSERT_TRUE(app->waitForOutput("Imported " + movie.string())) << app->standardOutput();
+    ASSERT_TRUE(session.waitForViewToGo("progress."));
+    ASSERT_TRUE(session.waitForViewToGo("ui/alert/card")) << "the import's word has gone";
+    ASSERT_TRUE(openExportScreen(session)) << "the export screen opened";
+    ASSERT_TRUE(click("tabbedViewController.tab." + localized("export.tab.image_sequence")));
+    ASSERT_TRUE(click("picker.PNG"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("menu-under-export-2-image-sequence");
+
+    // Saved once the run offers its archive; the notice that says so gone again.
+    const auto save = [&](const std::filesystem::path& as) {
+        const auto chooser = ChooserDialog::await(display.name(), app->pid());
+        return chooser && chooser->typeIn(as) && session.waitForViewToGo("progress.") && std::filesystem::exists(as) &&
+               session.waitForView("ui/alert/card").has_value() && session.waitForViewToGo("ui/alert/card");
+    };
+    ASSERT_TRUE(click("export/export"));
+    ASSERT_TRUE(save(quiet)) << "the undisturbed export was saved";
+
+    // The save chooser opens over the menu bar once the run offers its archive: it is moved off
+    // the program's window before each click on the menu (a click it took is made again).
+    const auto chooserAside = [&] {
+        (void)test::runShell("DISPLAY=" + display.name() +
+                             " sh -c 'for w in $(xdotool search --onlyvisible --class zenity); do xdotool windowmove \"$w\" 1400 860; done'");
+    };
+    // A click on the bar's empty end closes an open menu and does nothing to a closed one.
+    const auto menuClosed = [&] {
+        const auto bar = session.waitForView("ui/menubar");
+        for (int attempt = 0; bar && attempt < 3; ++attempt) {
+            chooserAside();
+            if (!session.click({double((*bar)[0] + (*bar)[2] - 20), double((*bar)[1] + (*bar)[3] / 2)})) return false;
+            if (session.waitForViewToGo("ui/menu/", std::chrono::seconds(20))) return true;
+        }
+        return false;
+    };
+    // The row chosen from the Edit menu; a row that is off leaves the menu open.
+    const auto chooseFromEditMenu = [&](const std::string& action, const std::string& shot = {}) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            chooserAside();
+            if (!session.clickView("ui/menubar/menu.edit")) return false;
+            const auto row = session.waitForView("ui/menu/" + action, std::chrono::seconds(20));
+            if (!row) continue;
+            if (!shot.empty()) screenshot(shot);
+            chooserAside();
+            return session.clickCentre(*row) && menuClosed();
+        }
+        return false;
+    };
+    ASSERT_TRUE(click("export/export"));
+    ASSERT_TRUE(session.waitForView("progress.title")) << "the frames render";
+    screenshot("menu-under-export-3-rendering");
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(chooseFromEditMenu("undoFromMenu", round == 0 ? "menu-under-export-4-edit-menu" : ""));
+        ASSERT_TRUE(chooseFromEditMenu("redoFromMenu"));
+    }
+    ASSERT_TRUE(save(chosenDuring)) << "the export under the menu's choices was saved";
+    screenshot("menu-under-export-5-saved");
+
+    const auto before = unzippedPictures(quiet, test::engineTestRoot() / "quiet");
+    const auto during = unzippedPictures(chosenDuring, test::engineTestRoot() / "during");
+    ASSERT_GE(before.size(), size_t(15 * 24)) << "a picture for each frame of the movie";
+    ASSERT_EQ(during.size(), before.size());
+    int64_t differing = 0;
+    for (const auto& [name, file] : before) {
+        SCOPED_TRACE(name);
+        const auto found = during.find(name);
+        ASSERT_NE(found, during.end());
+        const auto a = readPicture(file), b = readPicture(found->second);
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(std::make_pair(a->width, a->height), std::make_pair(b->width, b->height));
+        differing += a->pixels != b->pixels;
+    }
+    EXPECT_EQ(differing, 0) << "of " << before.size() << " pictures";
+    // The movie is in the pictures: the middle one is not one flat colour.
+    const auto middle = readPicture(std::next(before.begin(), std::ptrdiff_t(before.size() / 2))->second);
+    ASSERT_TRUE(middle);
+    bool flat = true;
+    for (size_t i = 4; i + 4 <= middle->pixels.size() && flat; i += 4)
+        flat = std::memcmp(middle->pixels.data() + i, middle->pixels.data(), 4) == 0;
+    EXPECT_FALSE(flat);
+    EXPECT_EQ(leave(*app, Door::keys), 0) << app->standardError();
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Leaving the open project while work runs inside it, on the app's real start screen and editor:
-// a hand-off's import behind its progress screen when the menu's Close Project (Ctrl+W) is
-// chosen, a hand-off arriving while the Projects button's leave is under way, and an export run
-// under way. The export queue is held until the case lets the work end, so that each race runs
+// the screen's leave under a hand-off's import behind its progress screen (the menu's Close
+// Project is off there), a hand-off arriving while the Projects button's leave is under way, and
+// an export run under way. The export queue is held until the case lets the work end, so that each race runs
 // the same way every time. Whatever the order, the work ends inside the project before it is
 // saved and closed, or is refused with its reason, and nothing writes into a closed project.
 #include "tests/app/AppRaceTestSupport.hpp"
@@ -68,9 +68,10 @@ void writeLeavingPicture(const std::filesystem::path& file, bool damaged) {
 
 class AppLeavingRaceTest : public AppRaceFixture {
 protected:
-    // The leave a user asks for: the menu's Close Project (Ctrl+W), which reaches the editor under
-    // any screen, or the toolbar's Projects button, pressed with nothing over the editor.
-    enum class Leave { closeProjectFromMenu, projectsButton };
+    // The leave: the screen's own under whatever covers it (what a failed save's Leave Anyway
+    // runs; the menu's Close Project and its Ctrl+W are off there), or the toolbar's Projects
+    // button, pressed with nothing over the editor.
+    enum class Leave { underACover, projectsButton };
 
     void SetUp() override {
         AppRaceFixture::SetUp();
@@ -90,12 +91,14 @@ protected:
         return AppDelegate::presentedEditorScreen();
     }
     void leave(Leave way) {
-        if (way == Leave::closeProjectFromMenu) {
-            ASSERT_TRUE(choose("closeProjectFromMenu"));
-            return;
-        }
         const auto editor = AppDelegate::presentedEditorScreen();
         ASSERT_TRUE(editor);
+        if (way == Leave::underACover) {
+            EXPECT_TRUE(validated("closeProjectFromMenu").command->isDisabled()) << "the menu's Close Project is off";
+            editor->goToProjects();
+            settle();
+            return;
+        }
         auto* button = dynamic_cast<Button*>(ui::test::findViewByAccessibilityIdentifier(*editor->view(), "editor/projects"));
         ASSERT_TRUE(button && button->onPress);
         button->onPress();
@@ -140,15 +143,15 @@ TEST_F(AppLeavingRaceTest, AHandOffThatMeetsALeaveEndsInsideTheProjectOrIsRefuse
         const char* alertMessage;  // none: not checked
     };
     const Case cases[] = {
-        {"a project file, Close Project from the menu", Handed::projectFile, When::whileImporting,
-         Leave::closeProjectFromMenu, false, Outcome::inTheProject, "alert.info.successful_import", nullptr},
-        {"a picture, Close Project from the menu", Handed::picture, When::whileImporting, Leave::closeProjectFromMenu,
+        {"a project file, the leave under the import's progress", Handed::projectFile, When::whileImporting,
+         Leave::underACover, false, Outcome::inTheProject, "alert.info.successful_import", nullptr},
+        {"a picture, the leave under the import's progress", Handed::picture, When::whileImporting, Leave::underACover,
          false, Outcome::inTheProject, "alert.info.successful_import", nullptr},
         {"a picture that does not decode: refused with its reason", Handed::damagedPicture, When::whileImporting,
-         Leave::closeProjectFromMenu, false, Outcome::refused, "alert.error.failed_import.title",
+         Leave::underACover, false, Outcome::refused, "alert.error.failed_import.title",
          "alert.error.failed_import.unsupported_or_corrupted"},
         {"a project file, then another project opened as soon as the start screen shows", Handed::projectFile,
-         When::whileImporting, Leave::closeProjectFromMenu, true, Outcome::inTheProject, "alert.info.successful_import",
+         When::whileImporting, Leave::underACover, true, Outcome::inTheProject, "alert.info.successful_import",
          nullptr},
         {"a project file handed over while the Projects button's leave is under way", Handed::projectFile,
          When::whileLeaving, Leave::projectsButton, false, Outcome::inTheProject, "alert.info.successful_import", nullptr},
@@ -317,7 +320,7 @@ TEST_F(AppLeavingRaceTest, AnExportThatMeetsALeaveEndsWithItsFileSavedOrCancelle
                 settle();
                 ASSERT_TRUE(exporting->run().progress()) << "the run waits at its gate";
             }
-            ASSERT_NO_FATAL_FAILURE(leave(Leave::closeProjectFromMenu));
+            ASSERT_NO_FATAL_FAILURE(leave(Leave::underACover));
             if (k.run != Run::none) {
                 EXPECT_EQ(AppDelegate::presentedEditorScreen(), editor) << "the leave waits for the run";
                 EXPECT_TRUE(exporting->run().progress()) << "which goes on";

@@ -2,23 +2,33 @@
 #include "tests/app/AppTestSupport.hpp"
 
 #include "engine/core/Preferences.hpp"
+#include "engine/canvas/Canvas.hpp"
 #include "engine/core/ToolType.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 
+#include "engine/foundation/Progress.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/toolkit/views/NotificationView.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
+#include "engine/ui/brushes/BrushEditorViewController.hpp"
 #include "engine/ui/library/ProjectConfigurationViewController.hpp"
 #include "engine/ui/settings/SettingsViewController.hpp"
 #include "platform/system/UrlOpener.hpp"
 #include "platform/ui/controls/Label.hpp"
+#include "platform/ui/controls/TextField.hpp"
+#include "platform/ui/core/MediaTime.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <sstream>
 
 namespace pemlark::apptest {
 namespace {
@@ -43,6 +53,14 @@ std::vector<std::string> describe(const ui::MenuElements& children) {
         }
     }
     return out;
+}
+
+// Every command of the tree, depth first.
+void collectCommands(const ui::MenuElements& children, std::vector<std::shared_ptr<ui::Command>>& into) {
+    for (const auto& element : children) {
+        if (auto command = std::dynamic_pointer_cast<ui::Command>(element)) into.push_back(std::move(command));
+        else if (const auto menu = std::dynamic_pointer_cast<ui::Menu>(element)) collectCommands(menu->children, into);
+    }
 }
 
 class AppMenuTest : public AppFixture {
@@ -209,6 +227,10 @@ TEST_F(AppMenuTest, TheSettingsCommandsOpenTheEditorsSettingsTheAppearanceOneOnI
     EXPECT_EQ(screen->projectActions().settingsRequests(), 1);
     EXPECT_EQ(shownSheet(), SettingsViewController::tabId(Preferences::SettingsTab::tools));
     EXPECT_EQ(app->engine->preferences()->settingsTab(), Preferences::SettingsTab::tools);
+    // The sheet covers the editor and the commands with it; closed, they are back.
+    EXPECT_TRUE(validated("openAppearanceSettingsFromMenu").command->isDisabled());
+    screen->dismiss(false);
+    settle();
     ASSERT_TRUE(choose("openAppearanceSettingsFromMenu"));
     EXPECT_EQ(screen->projectActions().settingsRequests(), 2);
     EXPECT_EQ(shownSheet(), SettingsViewController::tabId(Preferences::SettingsTab::appearance));
@@ -291,6 +313,184 @@ TEST_F(AppMenuTest, HelpShowsTheHelpMenuOverTheTopScreenAndThenOverTheEditor) {
         EXPECT_FALSE(ui::test::findViewByAccessibilityIdentifier(*window, "help.menu"));
     }
     system::setUrlOpener(nullptr);
+}
+
+// While a screen, a sheet or an alert covers the editor, as an export under way does, its keys do
+// not reach it and no command of the menu acts on it or its project: each one is disabled, and
+// performed all the same (a key equivalent, a menu opened before the cover came) or typed as its
+// key, it changes nothing. Quit and Help stay. Once the cover has gone the commands act again.
+TEST_F(AppMenuTest, NoCommandActsOnTheEditorOrItsProjectWhileAScreenCoversIt) {
+    launch();
+    connect();
+    openDemo();
+    const auto screen = AppDelegate::presentedEditorScreen();
+    const std::shared_ptr<AnimationEditor> editor = screen->editor();
+    const auto view = std::dynamic_pointer_cast<EditorViewController>(editor->editor()->viewController());
+    ASSERT_TRUE(view);
+    // Two layers added and one of them taken back: both undo and redo have a step to take.
+    const int64_t layers = editor->currentClip()->layers.count();
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(addAnimationLayerAboveSelection(*editor, false, nullptr));
+    settle();
+    ASSERT_TRUE(choose("undoFromMenu"));
+    ASSERT_EQ(editor->currentClip()->layers.count(), layers + 1);
+    std::vector<std::shared_ptr<ui::Command>> commands;
+    collectCommands(ui::MenuSystem::main().menu()->children, commands);
+    const auto enabledNow = [&] {
+        std::vector<std::string> enabled;
+        for (const auto& command : commands)
+            if (const ui::ValidatedCommand v = validated(command->action); v.command && !v.command->isDisabled())
+                enabled.push_back(command->action);
+        return enabled;
+    };
+    const std::vector<std::string> uncovered = enabledNow();
+    for (const char* action : {"undoFromMenu", "redoFromMenu", "closeProjectFromMenu", "openSettingsFromMenu",
+                               "exportProjectFromMenu", "zoomInFromMenu", "selectToolFromMenu.0"})
+        ASSERT_EQ(std::count(uncovered.begin(), uncovered.end(), action), 1) << action << " is enabled over the editor";
+    const auto backupsMade = [] {
+        std::error_code ec;
+        int64_t n = 0;
+        for (auto it = std::filesystem::recursive_directory_iterator(ProjectPaths::rootBackupDir(), ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+            ++n;
+        return n;
+    };
+    // What the commands could change, and the screen the keys go to.
+    const auto state = [&] {
+        const std::shared_ptr<HistoryManager>& history = screen->editContext()->history;
+        const Transform& onCanvas = editor->canvas()->worldFlipToCanvasTransform();
+        std::ostringstream out;
+        out << "project " << (library().openedProject() ? library().openedProject()->id().text() : "none") << ", keys to "
+            << window->actionChainStart() << ", layers " << editor->currentClip()->layers.count() << ", undo "
+            << history->canUndo() << ", redo " << history->canRedo() << ", tool "
+            << int(editor->editor()->selectedTool().value_or(ToolType::brush)) << ", zoom " << onCanvas.scale.x << " at "
+            << onCanvas.position.x << " " << onCanvas.position.y << ", selected layer "
+            << editor->editState().selectedAnimationLayer.value_or(GUID()).text() << ", alerts " << alerts.size()
+            << ", backups " << backupsMade() << ", settings tab " << int(app->engine->preferences()->settingsTab())
+            << ", settings opened " << screen->projectActions().settingsRequests() << ", exports opened "
+            << screen->projectActions().exportRequests();
+        return out.str();
+    };
+    const auto presentOver = [&](ui::ViewController& under, std::shared_ptr<ui::ViewController> over) {
+        under.present(over, false);
+        settle();
+        return over;
+    };
+    uint64_t touch = 0;
+    // A tap on the centre of the view of the identifier, then the screens settled.
+    const auto tap = [&](std::string_view id) {
+        ui::View* found = ui::test::findViewByAccessibilityIdentifier(*window, id);
+        if (!found) return false;
+        const graphics::Rect b = found->bounds();
+        ui::test::sendTap(*window, ++touch, found->convertToView(graphics::Point{b.width() / 2, b.height() / 2}, nullptr),
+                          ui::mediaTime());
+        settle();
+        return true;
+    };
+    std::shared_ptr<ui::TextField> field;
+    struct Cover {
+        const char* name;
+        std::function<std::shared_ptr<ui::ViewController>()> present;
+    };
+    const Cover covers[] = {
+        {"the export screen",
+         [&] {
+             screen->openExportDialog();
+             settle();
+             return screen->presentedViewController();
+         }},
+        {"the progress of an export",
+         [&]() -> std::shared_ptr<ui::ViewController> {
+             screen->openExportDialog();
+             settle();
+             const auto exporting = screen->presentedViewController();
+             if (!exporting) return nullptr;
+             return presentOver(*exporting, ProgressViewController::create(localized("progress.export"),
+                                                                          std::make_shared<Progress>(), [] {}));
+         }},
+        {"the settings",
+         [&] {
+             screen->openSettings(std::nullopt);
+             settle();
+             return screen->presentedViewController();
+         }},
+        {"the brush editor, opened from the brush library's popover",
+         [&]() -> std::shared_ptr<ui::ViewController> {
+             if (!tap("editor/tool/brush") || !tap("brush_library/edit")) return nullptr;
+             ui::View* done = ui::test::findViewByAccessibilityIdentifier(*window, "brush_editor/done");
+             BrushEditorViewController* editing = nullptr;
+             for (ui::Responder* r = done; r && !editing; r = r->nextResponder())
+                 editing = dynamic_cast<BrushEditorViewController*>(r);
+             return editing ? editing->shared_from_this() : nullptr;
+         }},
+        {"the library",
+         [&] {
+             screen->openLibrary();
+             settle();
+             return screen->presentedViewController();
+         }},
+        {"an alert",
+         [&] {
+             auto alert = ui::AlertController::make("Title", "Message", ui::AlertControllerStyle::alert);
+             alert->addAction({"OK", ui::AlertActionStyle::default_, nullptr});
+             return presentOver(*screen, alert);
+         }},
+        {"the export screen over a field of the editor that has the focus",
+         [&]() -> std::shared_ptr<ui::ViewController> {
+             field = std::make_shared<ui::TextField>();
+             view->view()->addSubview(field);
+             if (!field->becomeFirstResponder()) return nullptr;
+             screen->openExportDialog();
+             settle();
+             return screen->presentedViewController();
+         }},
+    };
+    for (const Cover& cover : covers) {
+        SCOPED_TRACE(cover.name);
+        const std::shared_ptr<ui::ViewController> shown = cover.present();
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(shown->presentingViewController());
+        EXPECT_FALSE(view->editorKeyCommands().reachable());
+        EXPECT_EQ(enabledNow(), (std::vector<std::string>{"terminate", "openHelpFromMenu"}));
+        const std::string before = state();
+        for (const auto& command : commands) {
+            // Quit is the platform's: it would end the run.
+            if (command->action == "terminate") continue;
+            SCOPED_TRACE(command->action);
+            app->performAction(command->action, command.get());
+            settle();
+            if (!command->keyInput.empty()) {
+                ui::Key key;
+                key.characters = key.charactersIgnoringModifiers = command->keyInput;
+                key.modifierFlags = command->keyModifierFlags;
+                window->sendKey(ui::PressPhase::began, key, false, 0);
+                window->sendKey(ui::PressPhase::ended, key, false, 0);
+                settle();
+            }
+            ASSERT_EQ(state(), before);
+        }
+        (screen->presentedViewController() ? *screen : *shown->presentingViewController()).dismiss(false);
+        settle();
+        if (ui::test::findViewByAccessibilityIdentifier(*window, "brush_library/edit")) view->dismissPopoversAndKeyboard();
+        settle();
+        ASSERT_FALSE(shown->presentingViewController());
+        EXPECT_TRUE(view->editorKeyCommands().reachable());
+        EXPECT_EQ(enabledNow(), uncovered) << "the commands are back with the editor";
+        if (field) field->removeFromSuperview();
+    }
+    // A notice (an alert without buttons, as an import's word) lets the keys through to the editor,
+    // and a popover of the editor's own (its colour panel) leaves them with it: the commands stay.
+    const auto notice = presentOver(*screen, ui::AlertController::make("Imported", "", ui::AlertControllerStyle::alert));
+    ASSERT_EQ(ui::topViewController(*window), notice);
+    EXPECT_TRUE(view->editorKeyCommands().reachable());
+    EXPECT_EQ(enabledNow(), uncovered) << "under a notice";
+    screen->dismiss(false);
+    settle();
+    view->panels().toggleColorPicker();
+    settle();
+    ASSERT_TRUE(view->panels().colorPicker());
+    EXPECT_EQ(enabledNow(), uncovered) << "under the colour panel";
+    ASSERT_TRUE(choose("redoFromMenu"));
+    EXPECT_EQ(editor->currentClip()->layers.count(), layers + 2) << "the history was kept whole under the covers";
 }
 
 TEST_F(AppMenuTest, WithoutAnEngineNoCommandIsChanged) {

@@ -124,13 +124,14 @@ TEST_F(AppQuittingRaceTest, AQuitWaitsForTheWorkInTheProjectAndEndsWithTheProjec
         const char* name;
         Work work;
         int quits;
-        // The menu's Close Project is chosen before the quit: both wait.
+        // The menu's Close Project is chosen before the quit: off behind the progress screen, it
+        // leaves the quit to wait alone.
         bool closeProjectFirst;
     };
     const Case cases[] = {
         {"a picture handed over, one quit", Work::pictureHandOff, 1, false},
         {"a picture handed over, a second quit while the first waits", Work::pictureHandOff, 2, false},
-        {"a picture handed over, Close Project and then a quit", Work::pictureHandOff, 1, true},
+        {"a picture handed over, Close Project (off) and then a quit", Work::pictureHandOff, 1, true},
         {"two pictures handed over in one launch: the quit waits for the whole batch", Work::batchHandOff, 1, false},
         {"an export run whose file is saved through the chooser", Work::exportRun, 1, false},
     };
@@ -166,7 +167,10 @@ TEST_F(AppQuittingRaceTest, AQuitWaitsForTheWorkInTheProjectAndEndsWithTheProjec
             }
             ASSERT_TRUE(progressShown()) << "the work waits at its gate behind its progress screen";
             if (k.closeProjectFirst) {
-                ASSERT_TRUE(choose("closeProjectFromMenu"));
+                EXPECT_FALSE(choose("closeProjectFromMenu")) << "the progress screen covers the editor";
+                app->performAction("closeProjectFromMenu", nullptr);
+                settle();
+                EXPECT_FALSE(editor->isClosed()) << "nor does it act past the menu";
             }
             for (int i = 0; i < k.quits; ++i) {
                 window->requestClose();

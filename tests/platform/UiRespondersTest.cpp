@@ -7,6 +7,7 @@
 #include "platform/ui/controls/MenuBarView.hpp"
 #include "platform/ui/core/Compositor.hpp"
 #include "platform/ui/core/MediaTime.hpp"
+#include "platform/ui/window/AlertController.hpp"
 #include "platform/ui/window/Application.hpp"
 #include "platform/ui/window/Scene.hpp"
 #include "platform/ui/window/ViewController.hpp"
@@ -18,6 +19,7 @@
 #include <algorithm>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -239,23 +241,25 @@ TEST_F(UiResponders, KeyMatchingWithAFocusedField) {
     }
 }
 
+// A controller that offers Ctrl+1, noting its name when it is pressed.
+class Offering : public ViewController {
+public:
+    Offering(std::string name, std::vector<std::string>& log) : mName(std::move(name)), mLog(&log) {}
+    std::vector<KeyCommand> keyCommands() override {
+        KeyCommand k;
+        k.input = "1";
+        k.modifierFlags = KEY_MODIFIER_COMMAND;
+        k.handler = [this] { mLog->push_back(mName); };
+        return {k};
+    }
+
+private:
+    std::string mName;
+    std::vector<std::string>* mLog;
+};
+
 TEST_F(UiResponders, WithoutAFirstResponderTheTopControllersDescendantsOfferTheirCommandsFirst) {
     // A child controller of the root offers Ctrl+1; so does the root: the child's wins.
-    class Offering : public ViewController {
-    public:
-        Offering(std::string name, std::vector<std::string>& log) : mName(std::move(name)), mLog(&log) {}
-        std::vector<KeyCommand> keyCommands() override {
-            KeyCommand k;
-            k.input = "1";
-            k.modifierFlags = KEY_MODIFIER_COMMAND;
-            k.handler = [this] { mLog->push_back(mName); };
-            return {k};
-        }
-
-    private:
-        std::string mName;
-        std::vector<std::string>* mLog;
-    };
     auto top = std::make_shared<Offering>("root", log);
     auto child = std::make_shared<Offering>("child", log);
     window->setRootViewController(top);
@@ -268,6 +272,72 @@ TEST_F(UiResponders, WithoutAFirstResponderTheTopControllersDescendantsOfferThei
     EXPECT_EQ(order[1], top.get());
     press(key("1", CMD));
     EXPECT_EQ(log, (std::vector<std::string>{"child"}));
+}
+
+// A field focused under a presentation takes neither keys nor the chain's actions while it is up,
+// whether the root or a controller inside it presented, and has them back once it has gone; a
+// notice (an alert without buttons) lets them through to the screen under it, to its focused
+// field and, with none, to its child controllers.
+TEST_F(UiResponders, AFieldUnderAPresentationTakesNoKeysAndANoticeLetsThemThrough) {
+    enum class Start { field, cover, root };
+    struct Case {
+        const char* name;
+        bool notice;     // an alert without buttons, else a sheet offering Ctrl+1
+        bool byChild;    // presented by the root's child controller, else by the root
+        bool focused;    // the root's field has the focus, else nothing has
+        std::vector<std::string> expected;  // after Ctrl+1 and "a"
+        Start start;     // of the untargeted actions
+    };
+    const Case cases[] = {
+        {"a sheet over the focused field", false, false, true, {"sheet"}, Start::cover},
+        {"a sheet the root's child presents over the focused field", false, true, true, {"sheet"}, Start::cover},
+        {"a sheet the root's child presents", false, true, false, {"sheet"}, Start::cover},
+        {"a notice over the focused field", true, false, true, {"inner:1", "inner typed a"}, Start::field},
+        {"a notice over the root's child controller", true, false, false, {"child"}, Start::root},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        inner->focusable = true;
+        inner->editsText = true;
+        KeyCommand one;
+        one.input = "1";
+        one.modifierFlags = CMD;
+        one.title = "1";
+        inner->commands = {one};
+        auto child = std::make_shared<Offering>("child", log);
+        root->addChild(child);
+        root->view()->addSubview(child->view());
+        child->didMoveToParent(root.get());
+        if (c.focused) ASSERT_TRUE(inner->becomeFirstResponder());
+        std::shared_ptr<ViewController> over;
+        if (c.notice) {
+            over = AlertController::make("Imported", "", AlertControllerStyle::alert);
+        } else {
+            over = std::make_shared<Offering>("sheet", log);
+            over->modalPresentationStyle = ModalPresentationStyle::formSheet;
+        }
+        ViewController& presenter = c.byChild ? *child : *root;
+        presenter.present(over, false);
+        ASSERT_EQ(over->presentingViewController().get(), &presenter);
+        press(key("1", CMD));
+        press(key("a"));
+        EXPECT_EQ(log, c.expected);
+        EXPECT_EQ(window->actionChainStart(), c.start == Start::field ? static_cast<Responder*>(inner.get())
+                                              : c.start == Start::cover ? static_cast<Responder*>(over.get())
+                                                                        : static_cast<Responder*>(root.get()));
+        EXPECT_EQ(window->isUncovered(*inner), c.notice);
+        EXPECT_EQ(window->isUncovered(*child), c.notice);
+        EXPECT_TRUE(window->isUncovered(*over));
+        presenter.dismiss(false);
+        dispatch::drainMainQueue();
+        ASSERT_FALSE(presenter.presentedViewController());
+        EXPECT_TRUE(window->isUncovered(*inner));
+        log.clear();
+        press(key("1", CMD));
+        EXPECT_EQ(log, (std::vector<std::string>{c.focused ? "inner:1" : "child"})) << "the keys are back";
+        TearDown();
+    }
 }
 
 TEST_F(UiResponders, TheMenuBuilderEditsTheStandardMenus) {

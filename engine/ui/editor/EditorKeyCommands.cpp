@@ -124,6 +124,11 @@ std::vector<ui::KeyCommand> EditorKeyCommands::keyCommands() {
     return commands;
 }
 
+bool EditorKeyCommands::reachable() const {
+    const std::shared_ptr<ui::Window> window = mScreen.isViewLoaded() ? mScreen.viewIfLoaded()->window() : nullptr;
+    return window && window->isUncovered(mScreen);
+}
+
 std::optional<ui::KeyCommand> EditorKeyCommands::debugPanelKeyCommand() {
     if (system::environmentValue("FLICKMOTH_DEBUG_UI") != "1") return std::nullopt;
     ui::KeyCommand c;

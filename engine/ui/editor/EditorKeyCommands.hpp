@@ -28,6 +28,10 @@ public:
     [[nodiscard]] const std::vector<KeyCommand>& storedKeyCommands() const { return mKeyCommands; }
     // The commands with their priority: over the system's handling unless a text input has focus.
     [[nodiscard]] std::vector<ui::KeyCommand> keyCommands();
+    // Whether the window's key presses go to the editor now: not while a screen, a sheet or an
+    // alert is presented over it (a notice lets them through). The main menu's commands on the
+    // editor and its project ask the same.
+    [[nodiscard]] bool reachable() const;
     // What the action's command does.
     void perform(KeyboardShortcutEditorAction action);
     // Selects the tool (the editor ignores one it has not) and announces it in the banner.

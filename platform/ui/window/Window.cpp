@@ -16,6 +16,7 @@
 #include "platform/ui/input/GestureRecognizers.hpp"
 #include "platform/ui/input/TextInput.hpp"
 #include "platform/ui/layout/LayoutEngine.hpp"
+#include "platform/ui/window/AlertController.hpp"
 #include "platform/ui/window/Application.hpp"
 #include "platform/ui/window/Scene.hpp"
 #include "platform/ui/window/ViewController+Private.hpp"
@@ -33,6 +34,45 @@ constexpr size_t FINISHED_CONTACTS_KEPT = 64;
 template <class T>
 bool containsShared(const std::vector<std::shared_ptr<T>>& list, const T* item) {
     return std::any_of(list.begin(), list.end(), [&](const auto& p) { return p.get() == item; });
+}
+
+bool isNotice(const std::shared_ptr<ViewController>& controller) {
+    const auto alert = std::dynamic_pointer_cast<AlertController>(controller);
+    return alert && alert->isNotice();
+}
+
+// What a controller among the descendants of the controller presents, the front one first.
+std::shared_ptr<ViewController> presentedWithin(const ViewController& controller) {
+    for (auto it = controller.children().rbegin(); it != controller.children().rend(); ++it) {
+        if (std::shared_ptr<ViewController> presented = (*it)->presentedViewController()) return presented;
+        if (std::shared_ptr<ViewController> deeper = presentedWithin(**it)) return deeper;
+    }
+    return nullptr;
+}
+
+// The controller whose screen takes the keys: the last one presented, by the root's chain or by a
+// controller inside a screen (a popover's content presents the brush editor), short of a notice
+// (an alert without buttons), which lets presses and keys through to the screen under it.
+std::shared_ptr<ViewController> keyTopController(const Window& window) {
+    std::shared_ptr<ViewController> top = window.rootViewController();
+    while (top) {
+        std::shared_ptr<ViewController> next = top->presentedViewController();
+        if (!next) next = presentedWithin(*top);
+        if (!next || isNotice(next)) break;
+        top = std::move(next);
+    }
+    return top;
+}
+
+// The first responder unless a presentation covers it: one in the views of a controller under
+// the key controller takes no keys and no text while that is up. One in no controller's views
+// (straight in the window) stays.
+Responder* uncoveredFirstResponder(const Window& window) {
+    Responder* first = Responder::firstResponder(window);
+    if (!first || window.isUncovered(*first)) return first;
+    for (Responder* r = first; r; r = r->nextResponder())
+        if (dynamic_cast<const ViewController*>(r)) return nullptr;
+    return first;
 }
 
 // The live windows, for changes of the desktop's style.
@@ -211,11 +251,20 @@ void Window::requestClose() {
 
 // Keys.
 
+bool Window::isUncovered(const Responder& responder) const {
+    const std::shared_ptr<ViewController> top = keyTopController(*this);
+    if (!top) return false;
+    for (const Responder* r = &responder; r; r = r->nextResponder())
+        if (r == top.get()) return true;
+    return false;
+}
+
 std::vector<Responder*> Window::keyCommandResponders() {
     std::vector<Responder*> out;
-    Responder* start = Responder::firstResponder(*this);
+    const std::shared_ptr<ViewController> top = keyTopController(*this);
+    Responder* start = uncoveredFirstResponder(*this);
     if (!start) {
-        if (const auto top = topViewController(*this)) {
+        if (top) {
             // The top controller's descendants, deepest first, then the chain from it.
             std::vector<ViewController*> order;
             const std::function<void(ViewController&)> visit = [&](ViewController& c) {
@@ -235,8 +284,8 @@ std::vector<Responder*> Window::keyCommandResponders() {
 }
 
 Responder* Window::actionChainStart() {
-    if (Responder* first = Responder::firstResponder(*this)) return first;
-    if (const auto top = topViewController(*this)) return top.get();
+    if (Responder* first = uncoveredFirstResponder(*this)) return first;
+    if (const std::shared_ptr<ViewController> top = keyTopController(*this)) return top.get();
     return this;
 }
 
@@ -279,9 +328,8 @@ void Window::sendKey(PressPhase phase, const Key& key, bool isRepeat, double tim
     if (mToolTips && phase == PressPhase::began) mToolTips->dismiss();
     Press press{phase, timestamp, key, isRepeat};
     PressesEvent event(timestamp, {press}, key.modifierFlags);
-    Responder* first = Responder::firstResponder(*this);
     if (phase != PressPhase::began) {
-        Responder* to = first ? first : actionChainStart();
+        Responder* to = actionChainStart();
         if (phase == PressPhase::ended) to->pressesEnded({press}, event);
         else if (phase == PressPhase::cancelled) to->pressesCancelled({press}, event);
         else to->pressesChanged({press}, event);
@@ -358,14 +406,14 @@ void Window::textInputCaretDidChange() {
 }
 
 void Window::sendText(std::string_view text) {
-    auto* input = dynamic_cast<TextInput*>(Responder::firstResponder(*this));
+    auto* input = dynamic_cast<TextInput*>(uncoveredFirstResponder(*this));
     if (!input || text.empty()) return;
     const std::shared_ptr<View> keep = shared_from_this();
     input->insertText(text);
 }
 
 void Window::sendMarkedText(std::string_view text, int64_t selectionStart, int64_t selectionLength) {
-    auto* input = dynamic_cast<TextInput*>(Responder::firstResponder(*this));
+    auto* input = dynamic_cast<TextInput*>(uncoveredFirstResponder(*this));
     if (!input) return;
     const std::shared_ptr<View> keep = shared_from_this();
     if (text.empty()) {

@@ -115,15 +115,21 @@ public:
     // priority along the chain, then the first responder's presses (text editing), then the
     // other key commands, then the main menu's key equivalents, then Escape closes the top
     // popover or sheet. Without a first responder the chain starts at the top view controller,
-    // whose descendants' key commands come first.
+    // whose descendants' key commands come first. The top is the last controller presented, by
+    // the root's chain or by a controller inside a screen, short of a notice (an alert without
+    // buttons); a first responder under it (not isUncovered) counts as none while it is up.
     void sendKey(PressPhase phase, const Key& key, bool isRepeat, double timestamp);
     // The responders whose key commands a press meets, in order.
     [[nodiscard]] std::vector<Responder*> keyCommandResponders();
+    // Whether the keys go to the responder's screen: it lies in the views of the last controller
+    // presented (by the root's chain or by a controller inside a screen), short of a notice.
+    [[nodiscard]] bool isUncovered(const Responder& responder) const;
     // Where untargeted actions and menu validation start: the first responder, else the top
-    // view controller, else the window.
+    // view controller, else the window (as for the keys).
     [[nodiscard]] Responder* actionChainStart();
 
-    // Text from the input method, for the first responder's text input: committed text, and the
+    // Text from the input method, for the first responder's text input (none under a
+    // presentation, as for the keys): committed text, and the
     // composition (marked text) with its selected range in code points of the text (an empty
     // text: the composition ended).
     void sendText(std::string_view text);
