@@ -1,6 +1,10 @@
 // A bone or mesh effect on a stroke's animation layer, edited and removed again in the window of
 // the flickmoth executable: the editor leaves the effect's mode for the transform tool, and the
-// side panel's list and inspector show the selected layer.
+// side panel's list and inspector show the selected layer; and bones drawn by drags, saved where
+// the pointer went.
+#include "engine/model/layers/effects/BoneEffect.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "tests/app/AppStrokeSessionSupport.hpp"
 
 namespace pemlark::apptest {
@@ -23,6 +27,40 @@ protected:
             if (!views.contains(item)) return false;
         }
         return session.clickCentre(views.at(item)) && session.waitForViewToGo("library/item/");
+    }
+    // Clicks the inspector's tab of the selected layer (the first) or of its animation layer.
+    bool chooseTab(bool animationLayer) {
+        const auto tabs = session.waitForView("inspector.tabSelector");
+        return tabs && session.waitForSettledMap() &&
+               session.click({double((*tabs)[0] + (*tabs)[2] * (animationLayer ? 3 : 1) / 4),
+                              double((*tabs)[1] + (*tabs)[3] / 2)}) &&
+               session.waitForSettledMap();
+    }
+    // The views the side panel shows, with their frames, once the window has settled.
+    WindowSession::Frames sidePanel() const {
+        WindowSession::Frames shown;
+        if (!session.waitForSettledMap()) return shown;
+        const auto views = session.views();
+        const auto panel = views.find("editor.layersPanel");
+        if (panel == views.end()) return shown;
+        const auto& a = panel->second;
+        for (const auto& [id, f] : views)
+            if (f[2] > 0 && f[3] > 0 && f[0] >= a[0] && f[1] >= a[1] && f[0] + f[2] <= a[0] + a[2] &&
+                f[1] + f[3] <= a[1] + a[3])
+                shown.emplace(id, f);
+        return shown;
+    }
+    // The timeline's layer rows, top first.
+    std::vector<WindowSession::Frame> timelineRows() const {
+        std::vector<WindowSession::Frame> rows;
+        const auto views = session.views();
+        const auto column = views.find("timeline.layerColumn");
+        if (column == views.end()) return rows;
+        const auto& c = column->second;
+        for (const auto& [id, f] : views)
+            if (id.starts_with("layers.row.") && f[0] >= c[0] && f[0] + f[2] <= c[0] + c[2]) rows.push_back(f);
+        std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a[1] < b[1]; });
+        return rows;
     }
     // Whether a view whose identifier starts with the prefix lies inside the area's frame.
     static bool shownInside(const WindowSession::Frames& views, const std::string& prefix, const std::string& area) {
@@ -89,11 +127,7 @@ TEST_F(AppBonesSession, ABoneOrMeshEffectRemovedLeavesTheTransformToolAndThePane
     ASSERT_TRUE(click("editor/properties"));
     ASSERT_TRUE(session.waitForView("inspector.tabSelector"));
     ASSERT_TRUE(session.waitForSettledMap());
-    // The inspector's second tab, the animation layer's.
-    const auto tabs = session.waitForView("inspector.tabSelector");
-    ASSERT_TRUE(tabs);
-    ASSERT_TRUE(session.click({double((*tabs)[0] + (*tabs)[2] * 3 / 4), double((*tabs)[1] + (*tabs)[3] / 2)}));
-    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(chooseTab(true));
     const auto paper = settledPaper();
     ASSERT_TRUE(paper);
     int n = 1;
@@ -135,8 +169,156 @@ TEST_F(AppBonesSession, ABoneOrMeshEffectRemovedLeavesTheTransformToolAndThePane
             EXPECT_EQ(missingAfterTheMode(), "") << "after a drag on the page";
         }
     }
+
+    // The report's steps to their end: bones again, a bone drawn, the Delete key (the effect
+    // goes), a drag, the Delete key again, which deletes the stroke's layer, the drawing's only
+    // one. The drawing then lists no layer and the inspector has no layer to show; the panels are
+    // as selecting another layer and this one again leaves them.
+    ASSERT_TRUE(pickEffect("layer.bones"));
+    ASSERT_TRUE(click("editor/tool/add_bone"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.drag(on(*paper, 0.5, 0.3), on(*paper, 0.5, 0.6)));
+    ASSERT_TRUE(session.waitForView("inspector.bone_name_"));
+    ASSERT_TRUE(session.pressKeys("Delete"));
+    EXPECT_EQ(missingAfterTheMode(), "");
+    ASSERT_TRUE(session.drag(on(*paper, 0.6, 0.3), on(*paper, 0.6, 0.6)));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.pressKeys("Delete"));
+    WindowSession::Frames emptied;
+    EXPECT_TRUE(session.waitUntil([&] {
+        emptied = sidePanel();
+        return std::none_of(emptied.begin(), emptied.end(), [](const auto& e) {
+            return e.first.starts_with("layers.row.") || e.first.starts_with("inspector.opacity_");
+        });
+    })) << "no layer listed, no layer's sections";
+    EXPECT_TRUE(emptied.contains("editor.layers") && emptied.contains("editor.inspector")) << "both containers open";
+    screenshot("bones-8-drawing-emptied");
+    const auto layerRows = timelineRows();
+    ASSERT_EQ(layerRows.size(), 2u) << "the animation layer and the background";
+    ASSERT_TRUE(session.clickCentre(layerRows[1]));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.clickCentre(layerRows[0]));
+    ASSERT_TRUE(session.waitForSettledMap());
+    // Selecting the background closed the layer list, which it has none of.
+    if (!sidePanel().contains("editor.layers")) ASSERT_TRUE(click("editor/layers"));
+    EXPECT_EQ(sidePanel(), emptied) << "the panels as a new selection shows them";
     ASSERT_TRUE(session.quitByKeys());
     EXPECT_EQ(stroked.app->wait(), 0) << stroked.app->standardError();
+}
+
+// A bone drawn by a drag starts and ends under the pointer, as saved: on the stroke's animation
+// layer and on its pixel layer (a layer takes one bones effect: the second bone of each goes to
+// the effect its row selects again, as a root bone), with the page as the editor fits it and
+// zoomed out and moved. The page's place in the window gives the world's points.
+TEST_F(AppBonesSession, ABoneDrawnByADragStartsAndEndsUnderThePointer) {
+    struct Row {
+        const char* name;
+        bool animationLayer;  // the tab whose effect gets the bone
+        int zoomOutNotches, panNotches;
+        std::array<double, 4> drag;  // from and to, fractions of the page
+    };
+    const Row rows[] = {
+        {"the animation layer, the page as fitted", true, 0, 0, {0.55, 0.35, 0.8, 0.7}},
+        {"the pixel layer, the page as fitted", false, 0, 0, {0.55, 0.35, 0.8, 0.7}},
+        {"the animation layer, the page zoomed out and moved", true, 3, 2, {0.3, 0.6, 0.1, 0.9}},
+        {"the pixel layer, the page zoomed out and moved", false, 0, 0, {0.3, 0.6, 0.1, 0.9}},
+    };
+    const Float2 page{640, 480};
+    Stroked stroked = launchWithAStroke("Bones placed", "bones-placed-1-stroke");
+    ASSERT_TRUE(stroked.app && stroked.drawing);
+    ASSERT_TRUE(click("editor/layers"));
+    ASSERT_TRUE(click("editor/properties"));
+    ASSERT_TRUE(session.waitForView("inspector.tabSelector"));
+    struct Drawn {
+        const char* name;
+        bool animationLayer;
+        Float2 from, to;  // world points
+        float tolerance;  // three window points, in the world
+    };
+    std::vector<Drawn> drawn;
+    auto paper = settledPaper();
+    ASSERT_TRUE(paper);
+    int n = 1;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string name = "bones-placed-" + std::to_string(++n);
+        if (row.zoomOutNotches) {
+            const long before = (*paper)[2];
+            ASSERT_TRUE(controlWheelInWindow(session, on(*paper, 0.5, 0.5), 5, row.zoomOutNotches));
+            ASSERT_TRUE(session.scroll(on(*paper, 0.5, 0.5), row.panNotches));
+            ASSERT_TRUE(session.waitUntil([&] {
+                paper = settledPaper();
+                return paper && (*paper)[2] < before;
+            })) << "the page smaller";
+        }
+        ASSERT_TRUE(chooseTab(row.animationLayer));
+        const bool first =
+            std::none_of(drawn.begin(), drawn.end(), [&](const Drawn& d) { return d.animationLayer == row.animationLayer; });
+        if (first) {
+            ASSERT_TRUE(pickEffect("layer.bones"));
+        } else {
+            const auto list = session.waitForView("inspector.effects_list");
+            ASSERT_TRUE(list && session.waitForSettledMap());
+            ASSERT_TRUE(session.click({double((*list)[0] + (*list)[2] / 3), double((*list)[1] + (*list)[3] / 2)}))
+                << "the effect's row";
+        }
+        ASSERT_TRUE(click("editor/tool/add_bone")) << "the effect's mode";
+        ASSERT_TRUE(session.waitForSettledMap());
+        if (!first) {
+            // A click far from the first bone deselects it: the next one is drawn as a root bone,
+            // not as its child.
+            ASSERT_TRUE(session.click(on(*paper, 0.1, 0.1)));
+            ASSERT_TRUE(session.waitForViewToGo("inspector.bone_name_"));
+        }
+        const graphics::Point from = on(*paper, row.drag[0], row.drag[1]), to = on(*paper, row.drag[2], row.drag[3]);
+        ASSERT_TRUE(session.drag(from, to));
+        ASSERT_TRUE(session.waitForView("inspector.bone_name_")) << "the new bone is selected";
+        screenshot(name);
+        const auto world = [&](graphics::Point p) {
+            return Float2{float((p.x - double((*paper)[0])) * page.x / double((*paper)[2])),
+                          float((p.y - double((*paper)[1])) * page.y / double((*paper)[3]))};
+        };
+        drawn.push_back({row.name, row.animationLayer, world(from), world(to), 3 * page.x / float((*paper)[2])});
+        ASSERT_TRUE(click("editor/tool/back"));
+        ASSERT_TRUE(session.waitForView("editor/tool/brush")) << "the tool group again";
+    }
+    ASSERT_TRUE(session.quitByKeys());
+    ASSERT_EQ(stroked.app->wait(), 0) << stroked.app->standardError();
+
+    std::map<GUID, std::shared_ptr<BaseLayer>> stored;
+    for (auto& layer : storedLayers(stroked.project)) stored[layer->id()] = std::move(layer);
+    std::shared_ptr<BaseLayer> animationLayer;
+    std::shared_ptr<PixelLayer> pixelLayer;
+    for (const auto& [id, layer] : stored) {
+        if (std::dynamic_pointer_cast<StandardAnimationLayer>(layer)) animationLayer = layer;
+        if (auto pixel = std::dynamic_pointer_cast<PixelLayer>(layer)) pixelLayer = pixel;
+    }
+    ASSERT_TRUE(animationLayer && pixelLayer);
+    // The bones of each target's effect in the order drawn; the pixel layer's space is its
+    // transform's (the animation layer, at the top, adds none).
+    const auto rigOf = [&](const BaseLayer& target) -> std::shared_ptr<BoneEffect> {
+        if (!target.effects || target.effects->size() != 1) return nullptr;
+        return std::dynamic_pointer_cast<BoneEffect>(stored[target.effects->front()]);
+    };
+    const std::map<bool, std::shared_ptr<BoneEffect>> rigs{{true, rigOf(*animationLayer)}, {false, rigOf(*pixelLayer)}};
+    const AffineTransform worldToPixelLayer = pixelLayer->transform.getAffineTransform().inverted();
+    std::map<bool, size_t> next;
+    for (const Drawn& d : drawn) {
+        SCOPED_TRACE(d.name);
+        const std::shared_ptr<BoneEffect>& rig = rigs.at(d.animationLayer);
+        ASSERT_TRUE(rig) << "the target's one bones effect saved";
+        const size_t k = next[d.animationLayer]++;
+        ASSERT_LT(k, rig->bones.size());
+        const Bone& bone = rig->bones[k];
+        ASSERT_EQ(bone.parentIndex, -1) << "a root bone, whose pose is in the target's space";
+        const AffineTransform toTarget = d.animationLayer ? AffineTransform::identity : worldToPixelLayer;
+        const Float2 root = toTarget * d.from, tip = toTarget * d.to;
+        const Float2 end = boneEndPoint(bone.bindPose.position, bone.bindPose.rotation, bone.bindPose.scale);
+        EXPECT_NEAR(bone.bindPose.position.x, root.x, d.tolerance) << "the root where the drag began";
+        EXPECT_NEAR(bone.bindPose.position.y, root.y, d.tolerance);
+        EXPECT_NEAR(end.x, tip.x, d.tolerance) << "the tip where it ended";
+        EXPECT_NEAR(end.y, tip.y, d.tolerance);
+    }
 }
 
 }  // namespace

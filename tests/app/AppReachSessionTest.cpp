@@ -13,19 +13,6 @@ namespace {
 
 class AppReachSession : public AppProcessOnDisplay {
 protected:
-    // The stored layers of the project's first scene, as a new engine reads them after the
-    // program quit; empty when the scene does not load.
-    std::vector<std::shared_ptr<BaseLayer>> storedLayers(const GUID& id) {
-        readLibraryAgain();
-        const std::shared_ptr<Project> project = library().getProject(id);
-        if (!project) return {};
-        library().openProject(project, services());
-        std::vector<std::shared_ptr<BaseLayer>> layers;
-        if (const auto clip = clips().get(project->scenes().front(), id, nullptr))
-            for (const auto& [layerId, layer] : clip->layers) layers.push_back(layer);
-        library().closeProject(*project, services());
-        return layers;
-    }
     // The rows of a layer list shown whole inside the view's frame.
     [[nodiscard]] std::vector<std::string> rowsInside(const std::string& list) const {
         const auto views = session.views();

@@ -585,6 +585,19 @@ protected:
         const std::shared_ptr<Project> stored = library().getProject(project);
         return stored ? std::dynamic_pointer_cast<ProjectResources>(stored->resources()) : nullptr;
     }
+    // The stored layers of the project's first scene, as a new engine reads them after the
+    // program quit; empty when the scene does not load.
+    std::vector<std::shared_ptr<BaseLayer>> storedLayers(const GUID& id) {
+        readLibraryAgain();
+        const std::shared_ptr<Project> project = library().getProject(id);
+        if (!project) return {};
+        library().openProject(project, services());
+        std::vector<std::shared_ptr<BaseLayer>> layers;
+        if (const auto clip = clips().get(project->scenes().front(), id, nullptr))
+            for (const auto& [layerId, layer] : clip->layers) layers.push_back(layer);
+        library().closeProject(*project, services());
+        return layers;
+    }
     // The names of the library's projects, sorted, as a new engine reads them after the program quit.
     std::vector<std::string> projectNamesReadAgain() {
         readLibraryAgain();

@@ -108,18 +108,27 @@ protected:
         screenshot(name);
         return screenDir() / (name + ".png");
     }
-    // The box of the page's white between the editor's toolbars and above its timeline (what
-    // is drawn on the page leaves its edges white); none without a white pixel there.
+    // The box of the page's white between the editor's toolbars and above its timeline, outside
+    // the side panel's containers (their rows' thumbnails are white too; what is drawn on the page
+    // leaves its edges white); none without a white pixel there.
     std::optional<Frame> paperIn(const Shot& shot) const {
         const auto frames = session.views();
         const auto left = frames.find("editor/leftToolbar"), right = frames.find("editor/rightToolbar");
         const auto top = frames.find("editor/topToolbar"), bottom = frames.find("editor/timelinePanel");
         if (left == frames.end() || right == frames.end() || top == frames.end() || bottom == frames.end())
             return std::nullopt;
+        std::vector<WindowSession::Frame> panels;
+        for (const char* id : {"editor.layersPanel.layers", "editor.layersPanel.properties"})
+            if (const auto panel = frames.find(id); panel != frames.end()) panels.push_back(panel->second);
+        const auto onAPanel = [&](long x, long y) {
+            return std::any_of(panels.begin(), panels.end(), [&](const auto& f) {
+                return x >= f[0] && x < f[0] + f[2] && y >= f[1] && y < f[1] + f[3];
+            });
+        };
         long x0 = LONG_MAX, y0 = LONG_MAX, x1 = -1, y1 = -1;
         for (long y = top->second[1] + top->second[3]; y < bottom->second[1]; ++y)
             for (long x = left->second[0] + left->second[2]; x < right->second[0]; ++x) {
-                if (!shot.inside(x, y)) continue;
+                if (!shot.inside(x, y) || onAPanel(x, y)) continue;
                 const auto& p = shot.at(x, y);
                 if (p[0] < 250 || p[1] < 250 || p[2] < 250) continue;
                 x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
