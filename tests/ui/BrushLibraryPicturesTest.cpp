@@ -9,6 +9,7 @@
 #include "platform/image/Image.hpp"
 #include "platform/ui/core/MediaTime.hpp"
 #include "tests/testkit/ui/GoldenPicture.hpp"
+#include "tests/testkit/ui/ProgramLook.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <algorithm>
@@ -24,43 +25,8 @@ constexpr double PICTURE_MARGIN = 12;
 
 class BrushLibraryPictures : public BrushLibraryScreenFixture {
 protected:
-    // The window's pixels inside the union of the views' frames, grown by the margin.
-    std::vector<std::byte> pictureOf(std::initializer_list<const ui::View*> views) {
-        graphics::Rect area;
-        bool first = true;
-        for (const ui::View* v : views) {
-            if (!v) continue;
-            const graphics::Rect r = v->convertToView(v->bounds(), nullptr);
-            if (first) {
-                area = r;
-                first = false;
-                continue;
-            }
-            const double x0 = std::min(area.origin.x, r.origin.x), y0 = std::min(area.origin.y, r.origin.y);
-            const double x1 = std::max(area.origin.x + area.size.width, r.origin.x + r.size.width);
-            const double y1 = std::max(area.origin.y + area.size.height, r.origin.y + r.size.height);
-            area = {{x0, y0}, {x1 - x0, y1 - y0}};
-        }
-        window->update();
-        const image::Image whole = window->snapshot();
-        const int64_t x0 = std::clamp<int64_t>(int64_t(area.origin.x - PICTURE_MARGIN), 0, whole.width);
-        const int64_t y0 = std::clamp<int64_t>(int64_t(area.origin.y - PICTURE_MARGIN), 0, whole.height);
-        const int64_t x1 = std::clamp<int64_t>(int64_t(area.origin.x + area.size.width + PICTURE_MARGIN), x0, whole.width);
-        const int64_t y1 = std::clamp<int64_t>(int64_t(area.origin.y + area.size.height + PICTURE_MARGIN), y0, whole.height);
-        image::Image part;
-        part.width = x1 - x0;
-        part.height = y1 - y0;
-        part.pixelOrder = whole.pixelOrder;
-        part.pixels.resize(size_t(part.width * part.height * 4));
-        for (int64_t y = 0; y < part.height; ++y)
-            std::copy_n(whole.pixels.begin() + std::ptrdiff_t(((y0 + y) * whole.width + x0) * 4), part.width * 4,
-                        part.pixels.begin() + std::ptrdiff_t(y * part.width * 4));
-        auto png = image::encodePNG(part);
-        EXPECT_TRUE(png.ok());
-        return png.ok() ? *png : std::vector<std::byte>{};
-    }
     void expectPicture(const std::string& name, std::initializer_list<const ui::View*> views) {
-        const std::vector<std::byte> png = pictureOf(views);
+        const std::vector<std::byte> png = test::windowPartPNG(*window, views, PICTURE_MARGIN);
         if (const char* dir = std::getenv("PEMLARK_SCREENS_DIR"); dir && *dir)
             std::ofstream(std::filesystem::path(dir) / (name + ".png"), std::ios::binary)
                 .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));

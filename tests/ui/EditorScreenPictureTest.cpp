@@ -1,8 +1,9 @@
 // The editor screen drawn headless at 1920 × 1080 in light and dark: as it opens, compact, in full
 // screen, left-handed and with the actions popover; PNGs that pngcheck finds clean, light and dark
-// different pictures, the chrome where the layout puts it; the screen as it opens and a layer's
-// row showing its artwork, as golden pictures, and the project's card showing it once the editor
-// is left. Kept in $PEMLARK_SCREENS_DIR when it is set, for looking at them.
+// different pictures, the chrome where the layout puts it; the screen as it opens, a layer's row
+// showing its artwork, the ready-made shapes of the path item and an effect row's actions, as
+// golden pictures, and the project's card showing the artwork once the editor is left. Kept in
+// $PEMLARK_SCREENS_DIR when it is set, for looking at them.
 #include "tests/testkit/SquareShape.hpp"
 #include "tests/ui/EditorScreenTestSupport.hpp"
 
@@ -14,19 +15,23 @@
 #include "engine/ui/panels/LayersPanelView.hpp"
 
 #include "engine/core/Preferences.hpp"
+#include "engine/editor/commands/Effects.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/model/values/Path.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "engine/toolkit/controls/Button.hpp"
+#include "engine/toolkit/controls/SmallViews.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
+#include "engine/toolkit/popovers/ShapePresetPopover.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "engine/ui/editor/EditorTopToolbar.hpp"
 #include "engine/ui/library/LibraryCell.hpp"
 #include "engine/ui/library/LibraryViewController.hpp"
 #include "platform/image/Image.hpp"
 #include "platform/ui/controls/ImageView.hpp"
+#include "platform/ui/controls/Label.hpp"
 #include "platform/ui/core/Image.hpp"
 #include "tests/testkit/LibraryClient.hpp"
 #include "tests/testkit/TestShell.hpp"
@@ -38,6 +43,9 @@
 
 namespace pemlark::editorscreentest {
 namespace {
+
+// Points of window around the views a part's picture shows.
+constexpr double PICTURE_MARGIN = 12;
 
 graphics::Color pixelAt(const image::Image& shot, double x, double y) {
     const auto* p = reinterpret_cast<const uint8_t*>(shot.pixels.data()) + (int64_t(y) * shot.width + int64_t(x)) * 4;
@@ -76,6 +84,48 @@ protected:
         std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
         std::string out;
         EXPECT_EQ(pemlark::test::runShell("pngcheck -q " + pemlark::test::shellQuoted(file.string()), &out), 0) << out;
+    }
+    // The part of the window under the views in both themes, each checked first and compared with
+    // its golden picture editor-<name>-light or -dark (kept in $PEMLARK_SCREENS_DIR when set).
+    void partInBothThemes(const std::string& name, const std::function<std::vector<const ui::View*>()>& views,
+                          const std::function<void(Theme)>& check) {
+        std::array<std::vector<std::byte>, 2> parts;
+        for (const Theme theme : THEME_ALL_CASES) {
+            const std::string full = "editor-" + name + (theme == Theme::dark ? "-dark" : "-light");
+            SCOPED_TRACE(full);
+            setTheme(theme);
+            check(theme);
+            std::vector<std::byte>& part = parts[theme == Theme::dark];
+            part = test::windowPartPNG(*window, views(), PICTURE_MARGIN);
+            ASSERT_FALSE(part.empty());
+            if (const char* dir = std::getenv("PEMLARK_SCREENS_DIR"); dir && *dir)
+                std::ofstream(std::filesystem::path(dir) / (full + ".png"), std::ios::binary)
+                    .write(reinterpret_cast<const char*>(part.data()), std::streamsize(part.size()));
+            testkit::expectGoldenPicture("editor", full, part);
+        }
+        EXPECT_NE(parts[0], parts[1]) << "light and dark differ";
+    }
+    // The frame of the view in window points; empty for none.
+    [[nodiscard]] static graphics::Rect onScreen(const ui::View* v) {
+        return v ? v->convertToView(v->bounds(), nullptr) : graphics::Rect{};
+    }
+    // The popover around the view, none when it is in none.
+    [[nodiscard]] static const Popover* popoverAround(const ui::View* v) {
+        for (std::shared_ptr<ui::View> at = v ? v->superview() : nullptr; at; at = at->superview())
+            if (const auto* popover = dynamic_cast<const Popover*>(at.get())) return popover;
+        return nullptr;
+    }
+    // Whether a shown image view inside the view holds an image with pixels.
+    [[nodiscard]] static bool showsAnIcon(const ui::View* v) {
+        if (!v || v->isHidden()) return false;
+        if (const auto* icon = dynamic_cast<const ui::ImageView*>(v); icon && icon->image() && icon->image()->pixels())
+            return icon->bounds().width() > 0 && icon->bounds().height() > 0;
+        return std::any_of(v->subviews().begin(), v->subviews().end(), [](const auto& s) { return showsAnIcon(s.get()); });
+    }
+    // Whether the inner rectangle lies within the outer one, to a point's rounding.
+    [[nodiscard]] static bool within(const graphics::Rect& inner, const graphics::Rect& outer) {
+        return inner.width() > 0 && inner.height() > 0 && inner.minX() >= outer.minX() - 0.5 &&
+               inner.minY() >= outer.minY() - 0.5 && inner.maxX() <= outer.maxX() + 0.5 && inner.maxY() <= outer.maxY() + 0.5;
     }
     [[nodiscard]] static graphics::Color themed(const ui::Color& color, Theme theme) {
         return color.resolved(ui::TraitCollection{.userInterfaceStyle = uiStyle(theme)});
@@ -185,6 +235,114 @@ TEST_F(EditorScreenPictureTest, TheLayersPanelAndALayersActionsPopover) {
         const ui::View* popover = find("editor/layers/actions");
         ASSERT_TRUE(popover) << "presented from the row";
         EXPECT_GT(popover->frame().size.height, 200);
+    });
+}
+
+// The path tool's item pressed while its tool is chosen presents the ready-made shapes on the item:
+// the title over the nine shapes, two columns of five rows, whole inside the popover and the
+// window; pictured with the item.
+TEST_F(EditorScreenPictureTest, ThePathItemPressedAgainShowsTheShapes) {
+    test::useProgramLook();
+    open();
+    std::shared_ptr<ToolbarItem> pathItem;
+    for (const auto& group : view().toolbars().leftToolbar()->groups())
+        for (const auto& item : group->items)
+            if (item->accessibilityId == "editor/tool/path") pathItem = item;
+    ASSERT_TRUE(pathItem);
+    pathItem->pressed();
+    settle(10);
+    ASSERT_EQ(ed().selectedTool(), ToolType::path);
+    EXPECT_FALSE(find("shapePresets")) << "the first press chooses the tool";
+    pathItem->pressed();
+    settle(10);
+    const ui::View* button = find("editor/tool/path");
+    ASSERT_TRUE(button);
+    const ui::View* grid = find("shapePresets");
+    ASSERT_TRUE(grid) << "the second press presents the shapes";
+    const Popover* popover = popoverAround(grid);
+    ASSERT_TRUE(popover);
+    const auto shapes = std::dynamic_pointer_cast<ShapePresetPopover>(popover->viewController);
+    ASSERT_TRUE(shapes && shapes->label());
+    partInBothThemes("shape-presets", [&] { return std::vector<const ui::View*>{popover, button}; }, [&](Theme) {
+        ASSERT_EQ(find("shapePresets"), grid) << "still presented";
+        const graphics::Rect box = onScreen(popover);
+        EXPECT_TRUE(within(box, {{0, 0}, {1920, 1080}})) << "inside the window";
+        const graphics::Rect g = onScreen(grid);
+        EXPECT_EQ(g.size, (graphics::Size{2 * ShapePresetPopover::ITEM_SIDE, 5 * ShapePresetPopover::ITEM_SIDE}));
+        EXPECT_TRUE(within(g, box));
+        EXPECT_EQ(shapes->label()->text(), "Add Shape");
+        // The label runs the grid's width from its inset; its text ends inside the popover.
+        const graphics::Rect label = onScreen(shapes->label().get());
+        const graphics::Size text = shapes->label()->intrinsicContentSize();
+        EXPECT_TRUE(within({label.origin, text}, box)) << "the title's text inside the popover";
+        EXPECT_LE(label.maxY(), g.minY() + 0.5) << "over the shapes";
+        for (int64_t i = 0; i < ShapePresetPopover::SHAPE_COUNT; ++i) {
+            const ui::View* cell = find("shapePresets." + std::to_string(i));
+            EXPECT_EQ(onScreen(cell).origin, (graphics::Point{g.minX() + double(i % 2) * ShapePresetPopover::ITEM_SIDE,
+                                                              g.minY() + double(i / 2) * ShapePresetPopover::ITEM_SIDE}))
+                << "shape " << i;
+            EXPECT_TRUE(showsAnIcon(cell)) << "shape " << i;
+        }
+        // Beside the item it points at.
+        const graphics::Rect b = onScreen(button);
+        EXPECT_GE(box.minX(), b.maxX() - 0.5);
+        const double middle = (b.minY() + b.maxY()) / 2;
+        EXPECT_LE(box.minY(), middle);
+        EXPECT_GE(box.maxY(), middle);
+    });
+}
+
+// An effect's row in the properties, the effect selected, presents its actions from the row:
+// Rename and Copy, Deselect and Delete, Rasterize Effects, each row whole inside the popover and
+// the window; pictured with the effect's row.
+TEST_F(EditorScreenPictureTest, AnEffectRowsActions) {
+    test::useProgramLook();
+    open();
+    const std::optional<GUID> pixel =
+        addLayer(animationEditor(), AddLayerInDrawingAction{LayerType::pixel, {}, std::nullopt, 0, true});
+    ASSERT_TRUE(pixel);
+    const auto blur = addEffect(animationEditor(), LayerType::gaussianBlurEffect, *animationEditor().currentClip()->layers[*pixel]);
+    ASSERT_TRUE(blur);
+    ed().setSelectedLayer(*pixel);
+    view().panels().togglePanels(false, true, false);
+    settle(20);
+    auto* row = dynamic_cast<LayerCell*>(find("layers.row." + blur->id().text()));
+    ASSERT_TRUE(row) << "the effect's row in the properties";
+    const auto list = row->layersView.lock();
+    ASSERT_TRUE(list && list->actions());
+    list->actions()->select(blur->id(), false);
+    settle(10);
+    row = dynamic_cast<LayerCell*>(find("layers.row." + blur->id().text()));
+    ASSERT_TRUE(row);
+    list->actions()->presentActions(*list, *row, blur->id());
+    settle(10);
+    const ui::View* menu = find("editor/effects/actions");
+    ASSERT_TRUE(menu) << "presented from the row";
+    const Popover* popover = popoverAround(menu);
+    ASSERT_TRUE(popover);
+    const std::pair<const char*, const char*> entries[] = {{"actions.editor.rename", "Rename"},
+                                                           {"actions.editor.copy", "Copy"},
+                                                           {"actions.editor.deselect", "Deselect"},
+                                                           {"actions.editor.delete", "Delete"},
+                                                           {"actions.layer.action.rasterize_effects", "Rasterize Effects"}};
+    partInBothThemes("effect-actions", [&] { return std::vector<const ui::View*>{popover, find("layers.row." + blur->id().text())}; },
+                     [&](Theme) {
+        ASSERT_EQ(find("editor/effects/actions"), menu) << "still presented";
+        const graphics::Rect box = onScreen(popover);
+        EXPECT_TRUE(within(box, {{0, 0}, {1920, 1080}})) << "inside the window";
+        double above = box.minY();
+        for (const auto& [entry, text] : entries) {
+            const auto* row = dynamic_cast<const ListCellView*>(find(entry));
+            ASSERT_TRUE(row) << entry;
+            const graphics::Rect r = onScreen(row);
+            EXPECT_TRUE(within(r, box)) << entry << " whole inside the popover";
+            EXPECT_GE(r.minY(), above - 0.5) << entry << " below the one before";
+            above = r.maxY();
+            EXPECT_EQ(row->label()->text(), text);
+            EXPECT_LE(row->label()->intrinsicContentSize().width, row->label()->bounds().width() + 0.5)
+                << entry << " fits unshrunk";
+            EXPECT_TRUE(showsAnIcon(row)) << entry;
+        }
     });
 }
 

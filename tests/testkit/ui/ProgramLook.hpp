@@ -6,6 +6,7 @@
 #include "platform/ui/core/Compositor.hpp"
 #include "platform/ui/core/IconTheme.hpp"
 #include "platform/ui/core/Image.hpp"
+#include "platform/image/Image.hpp"
 #include "platform/ui/window/Window.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/GoldenPicture.hpp"
@@ -56,6 +57,41 @@ inline void writeWindowPicture(ui::Window& window, const std::filesystem::path& 
         std::string out;
         EXPECT_EQ(runShell("pngcheck -q " + shellQuoted(file.string()), &out), 0) << out;
     }
+}
+
+// The window's pixels inside the union of the views' frames grown by the margin (points at scale
+// 1), kept within the window, as a PNG; views that are null are left out, and none gives nothing.
+inline std::vector<std::byte> windowPartPNG(ui::Window& window, const std::vector<const ui::View*>& views,
+                                            double margin) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool any = false;
+    for (const ui::View* v : views) {
+        if (!v) continue;
+        const graphics::Rect r = v->convertToView(v->bounds(), nullptr);
+        x0 = any ? std::min(x0, r.minX()) : r.minX();
+        y0 = any ? std::min(y0, r.minY()) : r.minY();
+        x1 = any ? std::max(x1, r.maxX()) : r.maxX();
+        y1 = any ? std::max(y1, r.maxY()) : r.maxY();
+        any = true;
+    }
+    if (!any) return {};
+    window.update();
+    const image::Image whole = window.snapshot();
+    const int64_t left = std::clamp<int64_t>(int64_t(x0 - margin), 0, whole.width);
+    const int64_t top = std::clamp<int64_t>(int64_t(y0 - margin), 0, whole.height);
+    const int64_t right = std::clamp<int64_t>(int64_t(x1 + margin), left, whole.width);
+    const int64_t bottom = std::clamp<int64_t>(int64_t(y1 + margin), top, whole.height);
+    image::Image part;
+    part.width = right - left;
+    part.height = bottom - top;
+    part.pixelOrder = whole.pixelOrder;
+    part.pixels.resize(size_t(part.width * part.height * 4));
+    for (int64_t y = 0; y < part.height; ++y)
+        std::copy_n(whole.pixels.begin() + std::ptrdiff_t(((top + y) * whole.width + left) * 4), part.width * 4,
+                    part.pixels.begin() + std::ptrdiff_t(y * part.width * 4));
+    auto png = image::encodePNG(part);
+    EXPECT_TRUE(png.ok());
+    return png.ok() ? *png : std::vector<std::byte>{};
 }
 
 // Writes the window's picture as writeWindowPicture does and compares it with its golden picture
