@@ -10,6 +10,7 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/LibraryScreens.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectPaths.hpp"
 #include "engine/storage/Zip.hpp"
 #include "platform/dispatch/Dispatch.hpp"
@@ -112,7 +113,12 @@ void ProjectBackups::restoreCorruptedProjectFromBackup(const GUID& id, const std
     const auto progress = std::make_shared<Progress>();
     const std::weak_ptr<ScreenPresenter> presenter = viewController;
     auto screen = std::make_shared<std::weak_ptr<ProgressScreen>>();
-    const auto finish = [presenter, screen, onCompletion = std::move(onCompletion)](const Status& restored) {
+    // The library is held until the completion has run; a stop ends the unpacking, which leaves
+    // the damaged package as it was.
+    std::shared_ptr<ProjectHolds::Hold> hold = mLibrary->holds->take([weak = std::weak_ptr<Progress>(progress)] {
+        if (const std::shared_ptr<Progress> running = weak.lock()) running->cancel();
+    });
+    const auto finish = [presenter, screen, hold = std::move(hold), onCompletion = std::move(onCompletion)](const Status& restored) {
         if (const std::shared_ptr<ProgressScreen> shown = screen->lock()) shown->dismiss(false, [] {});
         if (!restored) {
             Logger::shared().error("The project is not restored: " + restored.error().message);
@@ -121,6 +127,7 @@ void ProjectBackups::restoreCorruptedProjectFromBackup(const GUID& id, const std
                     InfoAlert{localized("alert.backup.failed_to_restore"), restored.error().message, 2.0});
         }
         if (onCompletion) onCompletion();
+        hold->release();
     };
     *screen = viewController->presentProgress(
         progress, ProgressScreenOptions{.taskName = localized("progress.restoring_from_backup"), .autoDismiss = false},

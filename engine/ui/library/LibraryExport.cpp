@@ -36,6 +36,20 @@ dispatch::MainTask runProjectExport(std::shared_ptr<Project> project, std::optio
 
 }  // namespace
 
+std::shared_ptr<LibraryExport::ExportHold> LibraryExport::ExportHold::take(ProjectHolds& holds,
+                                                                         const std::shared_ptr<Progress>& progress) {
+    auto made = std::make_shared<ExportHold>();
+    made->mHold = holds.take([weak = std::weak_ptr<ExportHold>(made), running = std::weak_ptr<Progress>(progress)] {
+        if (const std::shared_ptr<Progress> p = running.lock()) p->cancel();
+        if (const std::shared_ptr<ExportHold> h = weak.lock(); h && h->mOffering) h->release();
+    });
+    return made;
+}
+
+void LibraryExport::ExportHold::release() {
+    if (mHold) mHold->release();
+}
+
 void LibraryExport::exportSelectedItems() {
     const std::vector<AssetEntry> entries = mScreen.selectionActions().selectedEntriesInSelectionOrder();
     if (entries.empty()) return;
@@ -83,13 +97,14 @@ void LibraryExport::exportProject(const GUID& id) {
     screen->autoDismiss = false;
     const std::weak_ptr<LibraryViewController> weak = mScreen.self();
     const std::weak_ptr<ProgressViewController> weakScreen = screen;
-    mScreen.present(screen, true, [weak, weakScreen, project, corrupted, id, progress] {
+    const std::shared_ptr<ExportHold> hold = ExportHold::take(*library->library().holds, progress);
+    mScreen.present(screen, true, [weak, weakScreen, project, corrupted, id, progress, hold] {
         const auto s = weak.lock();
-        if (!s) return;
+        if (!s) return hold->release();
         (void)runProjectExport(project, project ? std::nullopt : std::optional(id), s->engine(), progress,
-                               [weak, weakScreen, progress](ExportResult result) {
+                               [weak, weakScreen, progress, hold](ExportResult result) {
                                    const auto s = weak.lock();
-                                   if (!s) return;
+                                   if (!s) return hold->release();
                                    // After the Cancel was pressed nothing is offered, whatever the
                                    // export made, and a failure is the cancel's.
                                    if (progress->isCancelled()) {
@@ -99,19 +114,21 @@ void LibraryExport::exportProject(const GUID& id) {
                                    const auto shown = weakScreen.lock();
                                    // Still up, whatever it was presented over.
                                    if (shown && shown->presentingViewController())
-                                       shown->dismiss(true, [weak, result] {
-                                           if (const auto s = weak.lock()) s->exporter().handleResult(result);
+                                       shown->dismiss(true, [weak, result, hold] {
+                                           if (const auto s = weak.lock()) s->exporter().handleResult(result, hold);
+                                           else hold->release();
                                        });
                                    else
-                                       s->exporter().handleResult(result);
+                                       s->exporter().handleResult(result, hold);
                                });
     });
 }
 
-void LibraryExport::handleResult(const ExportResult& result) {
+void LibraryExport::handleResult(const ExportResult& result, const std::shared_ptr<ExportHold>& hold) {
     if (result) {
         const std::weak_ptr<LibraryViewController> weak = mScreen.self();
-        (void)Share::share(*result, mScreen, [weak](std::shared_ptr<ui::ActivityViewController> sheet, bool) {
+        hold->offering();
+        (void)Share::share(*result, mScreen, [weak, hold](std::shared_ptr<ui::ActivityViewController> sheet, bool) {
             if (sheet)
                 if (const auto presenter = sheet->presentingViewController();
                     presenter && presenter->presentedViewController() == sheet)
@@ -120,9 +137,11 @@ void LibraryExport::handleResult(const ExportResult& result) {
                 s->leaveSelectionMode();
                 s->reload();
             }
+            hold->release();
         });
         return;
     }
+    hold->release();
     // A cancel ends the export with nothing to tell.
     if (result.error().code == ErrorCode::cancelled) return;
     Logger::shared().error(result.error().message);

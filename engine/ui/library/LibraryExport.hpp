@@ -4,13 +4,16 @@
 // everything else (folders with what they hold at any depth) handed to the client's export.
 // Owned by its screen, which outlives it; main thread only.
 #include "engine/storage/ExportResult.hpp"
+#include "engine/storage/ProjectHolds.hpp"
 #include "engine/ui/library/AssetLibrary.hpp"
 
+#include <memory>
 #include <vector>
 
 namespace pemlark {
 
 class LibraryViewController;
+class Progress;
 
 class LibraryExport final {
 public:
@@ -20,11 +23,26 @@ public:
     void exportSelectedItems();
     void exportEntries(const std::vector<AssetEntry>& entries);
     // A listed or damaged project packed as "<name>.fmproj" in "Exports/", then the share sheet;
-    // a failure shows "alert.error.failed_export.title".
+    // a failure shows "alert.error.failed_export.title". The library is held until the sheet has
+    // ended, so that a quit meanwhile waits for the file to be saved; a stop (a signal, the window
+    // gone) cancels the packing, or lets go at once while the file is offered.
     void exportProject(const GUID& id);
 
 private:
-    void handleResult(const ExportResult& result);
+    // The library's hold of one project's export.
+    class ExportHold {
+    public:
+        static std::shared_ptr<ExportHold> take(ProjectHolds& holds, const std::shared_ptr<Progress>& progress);
+        // The file is offered: a stop lets go at once.
+        void offering() { mOffering = true; }
+        void release();
+
+    private:
+        std::shared_ptr<ProjectHolds::Hold> mHold;
+        bool mOffering = false;
+    };
+
+    void handleResult(const ExportResult& result, const std::shared_ptr<ExportHold>& hold);
 
     LibraryViewController& mScreen;
 };

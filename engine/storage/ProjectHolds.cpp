@@ -1,7 +1,5 @@
-#include "engine/editor/ProjectHolds.hpp"
+#include "engine/storage/ProjectHolds.hpp"
 
-#include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/ProjectEditContext.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 
 #include <utility>
@@ -45,11 +43,6 @@ void ProjectHolds::letGo(uint64_t id) {
     if (mHeld.erase(id) == 0 || !mHeld.empty()) return;
     const std::shared_ptr<ProjectHolds> keep = shared_from_this();
     for (std::function<void()>& then : std::exchange(mWaiting, {})) then();
-}
-
-std::shared_ptr<ProjectHolds::Hold> holdProjectOpen(const AnimationEditor* editor, std::function<void()> stop) {
-    const std::shared_ptr<ProjectEditContext> context = editor ? editor->editContext() : nullptr;
-    return context ? context->holds->take(std::move(stop)) : nullptr;
 }
 
 }  // namespace pemlark
