@@ -59,8 +59,11 @@ Status replacePackageFromBackup(const GUID& id, const std::filesystem::path& bac
     } removedAtEnd{unpacked};
     const auto archiveBytes = uint64_t(std::max<int64_t>(0, FileIO::getFileSize(backupURL)));
     const Zip::UnpackLimits limits{.maxBytes = archiveBytes * MAX_BACKUP_EXPANSION, .maxEntries = MAX_BACKUP_ENTRIES};
-    if (const Status unpackedAll = Zip::unzip(backupURL, unpacked, progress, limits); !unpackedAll)
+    if (const Status unpackedAll = Zip::unzip(backupURL, unpacked, progress, limits); !unpackedAll) {
+        if (unpackedAll.error().code == ErrorCode::cancelled)
+            return Error::cancelled("the restore from " + backupURL.string() + " was stopped while unpacking");
         return Error::io("the backup " + backupURL.string() + " cannot be unpacked: " + unpackedAll.error().message);
+    }
     const std::filesystem::path restored = unpacked / id.text();
     if (const Result<fs::FileInfo> info = fs::fileInfo(restored); !info || info->kind != fs::FileKind::directory)
         return Error::invalid("the backup " + backupURL.string() + " holds no package of this project");
@@ -120,7 +123,10 @@ void ProjectBackups::restoreCorruptedProjectFromBackup(const GUID& id, const std
     });
     const auto finish = [presenter, screen, hold = std::move(hold), onCompletion = std::move(onCompletion)](const Status& restored) {
         if (const std::shared_ptr<ProgressScreen> shown = screen->lock()) shown->dismiss(false, [] {});
-        if (!restored) {
+        // A stop (the end of the program) leaves the damaged package as it was, with nothing to tell.
+        if (!restored && restored.error().code == ErrorCode::cancelled) {
+            Logger::shared().warning("The project is not restored: " + restored.error().message);
+        } else if (!restored) {
             Logger::shared().error("The project is not restored: " + restored.error().message);
             if (const std::shared_ptr<ScreenPresenter> alerting = presenter.lock())
                 alerting->showInfoAlert(
