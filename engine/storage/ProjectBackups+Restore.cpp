@@ -121,7 +121,8 @@ void ProjectBackups::restoreCorruptedProjectFromBackup(const GUID& id, const std
     std::shared_ptr<ProjectHolds::Hold> hold = mLibrary->holds->take([weak = std::weak_ptr<Progress>(progress)] {
         if (const std::shared_ptr<Progress> running = weak.lock()) running->cancel();
     });
-    const auto finish = [presenter, screen, hold = std::move(hold), onCompletion = std::move(onCompletion)](const Status& restored) {
+    const auto finish = [presenter, screen, hold = std::move(hold),
+                         onCompletion = std::move(onCompletion)](const Status& restored) {
         if (const std::shared_ptr<ProgressScreen> shown = screen->lock()) shown->dismiss(false, [] {});
         // A stop (the end of the program) leaves the damaged package as it was, with nothing to tell.
         if (!restored && restored.error().code == ErrorCode::cancelled) {

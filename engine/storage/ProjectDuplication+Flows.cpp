@@ -79,7 +79,8 @@ void ProjectDuplication::duplicateProjects(const std::vector<GUID>& ids, const s
         progress, ProgressScreenOptions{.taskName = localized("progress.duplicate.project")}, true, {});
     const std::weak_ptr<ScreenPresenter> presenter = viewController;
     Threads::async(Threads::export_(), [weakSelf = weak_from_this(), packages = std::move(packages), progress, screen,
-                                        presenter, hold = mLibrary->holds->take(), onCompletion = std::move(onCompletion)] {
+                                        presenter, hold = mLibrary->holds->take(),
+                                        onCompletion = std::move(onCompletion)] {
         std::vector<std::optional<GUID>> results;
         results.reserve(packages.size());
         progress->beginLocalRanges(std::nullopt);

@@ -412,12 +412,13 @@ TEST_F(AppQuitWhileWorkingSession, ASignalDuringWorkOnTheStartScreenEndsTheProgr
             const std::filesystem::path padding = ProjectPaths::projectFolderPath(project) / "Padding";
             std::filesystem::create_directories(padding);
             const std::string bytes(1024, 'p');
-            for (int i = 0; i < PADDING_FILES; ++i) std::ofstream(padding / (std::to_string(i) + ".bin"), std::ios::binary) << bytes;
+            for (int i = 0; i < PADDING_FILES; ++i)
+                std::ofstream(padding / (std::to_string(i) + ".bin"), std::ios::binary) << bytes;
         }
         const std::filesystem::path archive = outside / (std::string("Padded ") + std::to_string(&row - rows) + ".fmproj");
         if (row.work == Work::restore) {
-            ASSERT_TRUE(writeBackupArchive(project, ProjectPaths::projectBackupFolderPath(project, library().getProject(project)->name()) /
-                                                        "Backup 1.fmproj",
+            const std::string name = library().getProject(project)->name();
+            ASSERT_TRUE(writeBackupArchive(project, ProjectPaths::projectBackupFolderPath(project, name) / "Backup 1.fmproj",
                                            nullptr));
             engine.reset();
             std::ofstream(ProjectPaths::projectFolderPath(project) / "data", std::ios::binary | std::ios::trunc) << "damaged";

@@ -547,8 +547,8 @@ TEST_F(AppQuittingRaceTest, WorkOnTheStartScreenEndsBeforeTheProgramAndLeavesThe
                     std::nullopt, false, app->engine->projectLibraryServices());
                 ASSERT_TRUE(kept);
                 damaged = kept->id();
-                ASSERT_TRUE(writeBackupArchive(*damaged, ProjectPaths::projectBackupFolderPath(*damaged, "Kept") / "Backup 1.fmproj",
-                                               nullptr));
+                const std::filesystem::path backup = ProjectPaths::projectBackupFolderPath(*damaged, "Kept") / "Backup 1.fmproj";
+                ASSERT_TRUE(writeBackupArchive(*damaged, backup, nullptr));
                 app->engine.reset();
                 std::ofstream(ProjectPaths::projectFolderPath(*damaged) / "data", std::ios::binary | std::ios::trunc) << "damaged";
                 launch();
@@ -566,7 +566,8 @@ TEST_F(AppQuittingRaceTest, WorkOnTheStartScreenEndsBeforeTheProgramAndLeavesThe
                 const std::shared_ptr<Project> project = library().getProject(demo);
                 ASSERT_TRUE(project && !project->scenes().empty());
                 const std::filesystem::path clip = ProjectPaths::pathForAnimation(project->scenes().front().id, demo);
-                std::ofstream(clip, std::ios::binary | std::ios::app) << std::string(ProjectsViewController::LARGE_CLIP_FILE_SIZE, '\0');
+                std::ofstream(clip, std::ios::binary | std::ios::app)
+                    << std::string(ProjectsViewController::LARGE_CLIP_FILE_SIZE, '\0');
             }
             const StoredLibrary before = storedLibrary();
             bool closed = false, ended = false;
@@ -584,7 +585,8 @@ TEST_F(AppQuittingRaceTest, WorkOnTheStartScreenEndsBeforeTheProgramAndLeavesThe
                         startLibrary()->importer()->presentDocumentPicker();
                         break;
                     case Work::droppedArchive:
-                        (void)window->sendDrop({{ui::ItemProvider::forFile(archive), nullptr}}, graphics::Point{window->bounds().width() / 2, window->bounds().height() / 2});
+                        (void)window->sendDrop({{ui::ItemProvider::forFile(archive), nullptr}},
+                                               {window->bounds().width() / 2, window->bounds().height() / 2});
                         break;
                     case Work::restore:
                         startScreen()->didSelect(*damaged);

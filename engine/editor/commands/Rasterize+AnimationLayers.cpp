@@ -162,11 +162,12 @@ void startAsyncEditBehindProgressScreen(AnimationEditor& editor, std::string_vie
         // A placeholder marks the edit as running while its first steps run synchronously.
         AnimationEditorAccess::currentAsyncEditTask(*self) = std::make_shared<dispatch::MainTask>();
         const auto running = std::make_shared<bool>(true);
-        auto task = std::make_shared<dispatch::MainTask>(rasterizeRunAsyncEdit(work(progress), screen, [weak, running, hold] {
+        const auto finished = [weak, running, hold] {
             *running = false;
             if (const auto editor = weak.lock()) AnimationEditorAccess::currentAsyncEditTask(*editor).reset();
             if (hold) hold->release();
-        }));
+        };
+        auto task = std::make_shared<dispatch::MainTask>(rasterizeRunAsyncEdit(work(progress), screen, finished));
         if (*running) AnimationEditorAccess::currentAsyncEditTask(*self) = std::move(task);
     });
 }

@@ -127,7 +127,8 @@ void Import::importFiles(const std::vector<std::filesystem::path>& urls, const s
     // The open project (the libraries without one) is held until the outcome has been handed on,
     // so that a leave asked meanwhile goes on once the batch has been told; a stop cancels the
     // batch.
-    const auto held = [&engine](const std::shared_ptr<Progress>& cancelled, const std::shared_ptr<AnimationEditor>& editor) {
+    const auto held = [&engine](const std::shared_ptr<Progress>& cancelled,
+                                const std::shared_ptr<AnimationEditor>& editor) {
         return Import::holdWhileImporting(true, editor, engine, cancelled);
     };
     if (progress || !viewController) {

@@ -71,7 +71,8 @@ void runImporter(ImportKind kind, ImporterStart where, StartImporter start, cons
     const std::string title = localized(importdispatch::progressTitleKey(kind));
     if (progress || !viewController) {
         std::shared_ptr<Progress> used = progress ? progress : std::make_shared<Progress>();
-        const std::shared_ptr<ProjectHolds::Hold> hold = Import::holdWhileImporting(writesIntoProject(kind), editor, engine, used);
+        const std::shared_ptr<ProjectHolds::Hold> hold =
+            Import::holdWhileImporting(writesIntoProject(kind), editor, engine, used);
         used->pushLocalRange(title, std::nullopt, {0.0f, 1.0f});
         Report report = [used, hold, onCompletion = std::move(onCompletion)](std::optional<ImportResult> result,
                                                                             std::optional<Error> error) {
@@ -86,7 +87,8 @@ void runImporter(ImportKind kind, ImporterStart where, StartImporter start, cons
         return;
     }
     auto own = std::make_shared<Progress>();
-    const std::shared_ptr<ProjectHolds::Hold> hold = Import::holdWhileImporting(writesIntoProject(kind), editor, engine, own);
+    const std::shared_ptr<ProjectHolds::Hold> hold =
+        Import::holdWhileImporting(writesIntoProject(kind), editor, engine, own);
     const std::shared_ptr<ProgressViewController> screen =
         importdispatch::makeProgressScreen(title, own, importdispatch::offersCancel(kind));
     Report report = [weakScreen = std::weak_ptr<ProgressViewController>(screen), own, hold,
@@ -293,7 +295,8 @@ void Import::startSVGImportTask(const std::filesystem::path& url, const std::sha
     (void)importSVG(url, url.stem().string(), editor, progress, std::move(onCompletion), std::move(notes));
 }
 
-std::shared_ptr<ProjectHolds::Hold> Import::holdWhileImporting(bool intoProject, const std::shared_ptr<AnimationEditor>& editor,
+std::shared_ptr<ProjectHolds::Hold> Import::holdWhileImporting(bool intoProject,
+                                                               const std::shared_ptr<AnimationEditor>& editor,
                                                                const std::shared_ptr<ImportEngine>& engine,
                                                                const std::shared_ptr<Progress>& progress) {
     auto stop = [weak = std::weak_ptr<Progress>(progress)] {

@@ -57,10 +57,9 @@ public:
     // cancelling progress: the project the editor edits when the import goes into it and an
     // editor is given, else the libraries (the engine's projects library holds them); none
     // without an engine.
-    [[nodiscard]] static std::shared_ptr<ProjectHolds::Hold> holdWhileImporting(bool intoProject,
-                                                                                const std::shared_ptr<AnimationEditor>& editor,
-                                                                                const std::shared_ptr<ImportEngine>& engine,
-                                                                                const std::shared_ptr<Progress>& progress);
+    [[nodiscard]] static std::shared_ptr<ProjectHolds::Hold> holdWhileImporting(
+        bool intoProject, const std::shared_ptr<AnimationEditor>& editor, const std::shared_ptr<ImportEngine>& engine,
+        const std::shared_ptr<Progress>& progress);
 
     // The files one after another through importFile, one share of the progress each; one record
     // per file, in order, from the main queue. Without a progress one screen titled
