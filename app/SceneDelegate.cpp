@@ -162,6 +162,9 @@ void SceneDelegate::whenWorkEnded(std::function<void()> then) {
     if (const std::shared_ptr<ProjectHolds> holds = heldWork()) {
         mWorkOutlivedWindow = true;
         holds->whenReleased(askAgain);
+        // Work that took its hold after the window's end stopped the rest (the offer of a file
+        // packed meanwhile) stops too.
+        holds->stopAll();
         return;
     }
     if (mImporting > 0) {

@@ -66,7 +66,8 @@ public:
     void endStoppingWork(std::function<void()> close);
     // Once the window has gone: then runs through the main queue once the work it stopped or left
     // running has ended (the holds on the open project and on the library let go, the batch of
-    // imports under way told), at once when none runs; what such work changed is saved first.
+    // imports under way told), at once when none runs; work that holds them is asked to stop, and
+    // what such work changed is saved first.
     // That work holds the engine and ends through the main queue.
     void whenWorkEnded(std::function<void()> then);
     void sceneDidBecomeActive(ui::WindowScene& scene) override;

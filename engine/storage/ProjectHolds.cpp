@@ -24,6 +24,14 @@ std::shared_ptr<ProjectHolds::Hold> ProjectHolds::take(std::function<void()> sto
     return std::make_shared<Hold>(weak_from_this(), id);
 }
 
+std::shared_ptr<ProjectHolds::Hold> ProjectHolds::takeUntilStopped() {
+    const uint64_t id = mNextId++;
+    mHeld.emplace(id, [weak = weak_from_this(), id] {
+        if (const auto h = weak.lock()) h->letGo(id);
+    });
+    return std::make_shared<Hold>(weak_from_this(), id);
+}
+
 void ProjectHolds::whenReleased(std::function<void()> then) {
     if (!then) return;
     if (mHeld.empty()) return then();

@@ -39,6 +39,10 @@ public:
     // stop, when given, ends the work early (a cancel): the work still lets go of its hold
     // itself, as it does at any end, and leaves nothing of its own in the project.
     [[nodiscard]] std::shared_ptr<Hold> take(std::function<void()> stop = {});
+    // A hold that a stop lets go of at once: for work that only waits for the user (a file
+    // offered through the save chooser), which a close the user asked for waits for and an end
+    // nobody is asked about does not.
+    [[nodiscard]] std::shared_ptr<Hold> takeUntilStopped();
     [[nodiscard]] bool isHeld() const { return !mHeld.empty(); }
     // Runs then once no hold is left: at once when none is, else inside the last release, in the
     // order asked.

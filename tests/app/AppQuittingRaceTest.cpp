@@ -15,6 +15,7 @@
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/storage/ProjectArchive.hpp"
+#include "engine/ui/brushes/BrushSharing.hpp"
 #include "engine/ui/library/LibraryExport.hpp"
 #include "engine/ui/library/LibraryImport.hpp"
 #include "engine/ui/library/LibrarySelectionActions.hpp"
@@ -509,7 +510,7 @@ TEST_F(AppQuittingRaceTest, AnEditBehindAProgressScreenEndsBeforeTheProgramAndIs
 // engine goes with its owners. Each piece of work waits at the export queue's gate while the
 // program is ended.
 TEST_F(AppQuittingRaceTest, WorkOnTheStartScreenEndsBeforeTheProgramAndLeavesTheLibraryWhole) {
-    enum class Work { handedArchive, pickedArchive, droppedArchive, restore, duplicate, projectExport, largeLoad };
+    enum class Work { handedArchive, pickedArchive, droppedArchive, restore, duplicate, projectExport, brushShare, largeLoad };
     enum class End { quit, signal, windowGone };
     // What the library holds afterwards: as before, one project more, or the damaged one restored.
     enum class Outcome { asBefore, oneMore, restored };
@@ -527,15 +528,18 @@ TEST_F(AppQuittingRaceTest, WorkOnTheStartScreenEndsBeforeTheProgramAndLeavesThe
         {"a damaged project restored from its backup", Work::restore, Outcome::restored, Outcome::asBefore},
         {"a project duplicated", Work::duplicate, Outcome::oneMore, Outcome::oneMore},
         {"a project exported", Work::projectExport, Outcome::asBefore, Outcome::asBefore},
+        // Packed behind no progress screen; the editor's brush library shares the same way.
+        {"a brush collection shared", Work::brushShare, Outcome::asBefore, Outcome::asBefore},
         {"a project with a large clip opened", Work::largeLoad, Outcome::asBefore, Outcome::asBefore},
     };
     const std::pair<End, const char*> ends[] = {
         {End::quit, "a quit"}, {End::signal, "a signal"}, {End::windowGone, "the window gone"}};
-    const std::filesystem::path exported = test::engineTestRoot() / "chosen" / "Exported.fmproj";
+    const std::filesystem::path chosen = test::engineTestRoot() / "chosen";
     for (const Kind& kind : kinds)
         for (const auto& [end, endName] : ends) {
             SCOPED_TRACE(std::string(kind.name) + ", " + endName);
-            std::filesystem::create_directories(exported.parent_path());
+            std::filesystem::create_directories(chosen);
+            const std::filesystem::path exported = chosen / (kind.work == Work::brushShare ? "Shared.fmbrushes" : "Exported.fmproj");
             chooser->requests.clear();
             alerts.clear();
             launch();
@@ -605,6 +609,10 @@ TEST_F(AppQuittingRaceTest, WorkOnTheStartScreenEndsBeforeTheProgramAndLeavesThe
                         chooser->answers = {std::vector<std::filesystem::path>{exported}};
                         startLibrary()->exporter().exportProject(demo);
                         break;
+                    case Work::brushShare:
+                        chooser->answers = {std::vector<std::filesystem::path>{exported}};
+                        brushes::shareBrushCollection(app->engine, GUID("pemlark.brushes.painting"), startScreen());
+                        break;
                     case Work::largeLoad: startScreen()->didSelect(demo); break;
                 }
                 settle();
@@ -624,7 +632,10 @@ TEST_F(AppQuittingRaceTest, WorkOnTheStartScreenEndsBeforeTheProgramAndLeavesThe
                             if (isProgress(c)) return true;
                     return false;
                 };
-                ASSERT_TRUE(workShown()) << "the work waits at its gate behind its progress screen";
+                const bool screened = kind.work != Work::brushShare;
+                if (screened) {
+                    ASSERT_TRUE(workShown()) << "the work waits at its gate behind its progress screen";
+                }
                 switch (end) {
                     case End::quit:
                         window->requestClose();
@@ -643,7 +654,7 @@ TEST_F(AppQuittingRaceTest, WorkOnTheStartScreenEndsBeforeTheProgramAndLeavesThe
                         EXPECT_FALSE(ended) << "the end waits for the work";
                         break;
                 }
-                if (end != End::windowGone) {
+                if (end != End::windowGone && screened) {
                     EXPECT_TRUE(workShown()) << "the work's progress stays on screen";
                 }
             }
@@ -656,7 +667,7 @@ TEST_F(AppQuittingRaceTest, WorkOnTheStartScreenEndsBeforeTheProgramAndLeavesThe
             if (end != End::windowGone) sceneDelegate->whenWorkEnded([&] { ended = true; });
             ASSERT_TRUE(stepUntil([&] { return ended; })) << "the end goes on once the work has ended";
             EXPECT_EQ(sceneDelegate->pendingImports(), 0u) << "the hand-off was told";
-            const bool offered = kind.work == Work::projectExport && end == End::quit;
+            const bool offered = (kind.work == Work::projectExport || kind.work == Work::brushShare) && end == End::quit;
             EXPECT_EQ(chooser->requests.size() > offeredBefore, offered) << "only an export let end is offered";
             if (offered) {
                 std::ifstream in(exported, std::ios::binary);

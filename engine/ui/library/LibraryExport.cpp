@@ -36,20 +36,6 @@ dispatch::MainTask runProjectExport(std::shared_ptr<Project> project, std::optio
 
 }  // namespace
 
-std::shared_ptr<LibraryExport::ExportHold> LibraryExport::ExportHold::take(ProjectHolds& holds,
-                                                                         const std::shared_ptr<Progress>& progress) {
-    auto made = std::make_shared<ExportHold>();
-    made->mHold = holds.take([weak = std::weak_ptr<ExportHold>(made), running = std::weak_ptr<Progress>(progress)] {
-        if (const std::shared_ptr<Progress> p = running.lock()) p->cancel();
-        if (const std::shared_ptr<ExportHold> h = weak.lock(); h && h->mOffering) h->release();
-    });
-    return made;
-}
-
-void LibraryExport::ExportHold::release() {
-    if (mHold) mHold->release();
-}
-
 void LibraryExport::exportSelectedItems() {
     const std::vector<AssetEntry> entries = mScreen.selectionActions().selectedEntriesInSelectionOrder();
     if (entries.empty()) return;
@@ -97,7 +83,11 @@ void LibraryExport::exportProject(const GUID& id) {
     screen->autoDismiss = false;
     const std::weak_ptr<LibraryViewController> weak = mScreen.self();
     const std::weak_ptr<ProgressViewController> weakScreen = screen;
-    const std::shared_ptr<ExportHold> hold = ExportHold::take(*library->library().holds, progress);
+    // The library is held until the package has been offered; a stop is a Cancel.
+    const std::shared_ptr<ProjectHolds::Hold> hold =
+        library->library().holds->take([weak = std::weak_ptr<Progress>(progress)] {
+            if (const auto running = weak.lock()) running->cancel();
+        });
     mScreen.present(screen, true, [weak, weakScreen, project, corrupted, id, progress, hold] {
         const auto s = weak.lock();
         if (!s) return hold->release();
@@ -124,11 +114,16 @@ void LibraryExport::exportProject(const GUID& id) {
     });
 }
 
-void LibraryExport::handleResult(const ExportResult& result, const std::shared_ptr<ExportHold>& hold) {
+void LibraryExport::handleResult(const ExportResult& result, const std::shared_ptr<ProjectHolds::Hold>& hold) {
     if (result) {
         const std::weak_ptr<LibraryViewController> weak = mScreen.self();
-        hold->offering();
-        (void)Share::share(*result, mScreen, [weak, hold](std::shared_ptr<ui::ActivityViewController> sheet, bool) {
+        // A quit waits for the file to be saved where the sheet says; an end nobody is asked
+        // about lets go of it.
+        const std::shared_ptr<ScreensEngine>& engine = mScreen.engine();
+        const std::shared_ptr<ProjectHolds::Hold> offer =
+            engine ? engine->projectManager()->library().holds->takeUntilStopped() : nullptr;
+        hold->release();
+        (void)Share::share(*result, mScreen, [weak, offer](std::shared_ptr<ui::ActivityViewController> sheet, bool) {
             if (sheet)
                 if (const auto presenter = sheet->presentingViewController();
                     presenter && presenter->presentedViewController() == sheet)
@@ -137,7 +132,7 @@ void LibraryExport::handleResult(const ExportResult& result, const std::shared_p
                 s->leaveSelectionMode();
                 s->reload();
             }
-            hold->release();
+            if (offer) offer->release();
         });
         return;
     }

@@ -13,7 +13,6 @@
 namespace pemlark {
 
 class LibraryViewController;
-class Progress;
 
 class LibraryExport final {
 public:
@@ -29,20 +28,9 @@ public:
     void exportProject(const GUID& id);
 
 private:
-    // The library's hold of one project's export.
-    class ExportHold {
-    public:
-        static std::shared_ptr<ExportHold> take(ProjectHolds& holds, const std::shared_ptr<Progress>& progress);
-        // The file is offered: a stop lets go at once.
-        void offering() { mOffering = true; }
-        void release();
-
-    private:
-        std::shared_ptr<ProjectHolds::Hold> mHold;
-        bool mOffering = false;
-    };
-
-    void handleResult(const ExportResult& result, const std::shared_ptr<ExportHold>& hold);
+    // The sheet for the package, or the failure's alert; the export's hold goes once the sheet
+    // holds the library in its place.
+    void handleResult(const ExportResult& result, const std::shared_ptr<ProjectHolds::Hold>& hold);
 
     LibraryViewController& mScreen;
 };
