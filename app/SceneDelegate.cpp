@@ -7,7 +7,6 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/AnimationEditorLifecycle.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
-#include "engine/editor/ProjectHolds.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Logger.hpp"
 #include "engine/foundation/PrintLine.hpp"
@@ -15,6 +14,7 @@
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/root/Engine.hpp"
+#include "engine/storage/ProjectHolds.hpp"
 #include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
@@ -83,8 +83,9 @@ void SceneDelegate::sceneDidDisconnect(ui::WindowScene&) {
     mPending.clear();
     mPendingFiles = 0;
     // Work still under way (the window went with nobody waiting: destroyed by another client)
-    // stops, so that it ends at once and leaves nothing of its own in the project.
+    // stops, so that it ends at once and leaves nothing of its own in the project or the library.
     if (const std::shared_ptr<ProjectHolds> holds = heldProject()) holds->stopAll();
+    if (const std::shared_ptr<ProjectHolds> holds = heldLibrary()) holds->stopAll();
     if (const auto screen = presentedEditorScreen()) {
         // Nobody can be asked any more (a signal, Quit Anyway): the log says what is lost.
         if (const Status saved = screen->saveBeforeLeaving(); !saved && saved.error().code != ErrorCode::cancelled) {
@@ -102,12 +103,11 @@ void SceneDelegate::sceneDidDisconnect(ui::WindowScene&) {
 bool SceneDelegate::windowShouldClose(ui::WindowScene&) {
     if (mQuitUnsaved) return true;
     if (const auto prompt = mQuitPrompt.lock(); prompt && prompt->presentingViewController()) return false;
-    const auto screen = presentedEditorScreen();
-    if (!screen) return true;
-    if (const std::shared_ptr<ProjectHolds> holds = heldProject()) {
+    if (const std::shared_ptr<ProjectHolds> holds = heldWork()) {
         if (mCloseWaitsOn.lock() == holds) return false;
         mCloseWaitsOn = holds;
-        printLine("Quitting once the work under way in the project has ended");
+        printLine(holds == heldProject() ? "Quitting once the work under way in the project has ended"
+                                         : "Quitting once the work under way in the library has ended");
         // Asked again through the main queue: the work's own end (its outcome told) goes first.
         holds->whenReleased([weak = weak_from_this()] {
             dispatch::Queue::main().async([weak] {
@@ -119,6 +119,8 @@ bool SceneDelegate::windowShouldClose(ui::WindowScene&) {
         });
         return false;
     }
+    const auto screen = presentedEditorScreen();
+    if (!screen) return true;
     const Status saved = screen->saveBeforeLeaving();
     if (saved || saved.error().code == ErrorCode::cancelled) return true;
     askBeforeQuittingUnsaved(*screen, saved.error());
@@ -126,33 +128,52 @@ bool SceneDelegate::windowShouldClose(ui::WindowScene&) {
 }
 
 void SceneDelegate::endStoppingWork(std::function<void()> close) {
-    const std::shared_ptr<ProjectHolds> holds = heldProject();
+    const std::shared_ptr<ProjectHolds> holds = heldWork();
     if (!holds) return close();
     if (mEndWaitsOn.lock() != holds) {
         mEndWaitsOn = holds;
-        printLine("Ending once the work under way in the project has stopped");
+        printLine(holds == heldProject() ? "Ending once the work under way in the project has stopped"
+                                         : "Ending once the work under way in the library has stopped");
         // What was edited is saved first: a kill may follow the signal before the work has stopped.
         saveAll();
-        holds->whenReleased([close = std::move(close)] { dispatch::Queue::main().async(close); });
+        // Asked again through the main queue once they let go: the work's end may have left the
+        // other holds held, or these again.
+        holds->whenReleased([weak = weak_from_this(), close = std::move(close)] {
+            dispatch::Queue::main().async([weak, close] {
+                const auto self = weak.lock();
+                if (!self) return close();
+                self->mEndWaitsOn.reset();
+                self->endStoppingWork(close);
+            });
+        });
     }
     holds->stopAll();
 }
 
 void SceneDelegate::whenWorkEnded(std::function<void()> then) {
-    if (const std::shared_ptr<ProjectHolds> holds = heldProject()) {
-        // Asked again once they let go: an import's hold goes before its batch is told.
-        holds->whenReleased([weak = weak_from_this(), then = std::move(then)] {
-            dispatch::Queue::main().async([weak, then] {
-                if (const auto self = weak.lock()) self->whenWorkEnded(then);
-                else then();
-            });
+    // Asked again once the work lets go: an import's hold goes before its batch is told, and the
+    // end of one piece of work may leave another under way.
+    const auto askAgain = [weak = weak_from_this(), then] {
+        dispatch::Queue::main().async([weak, then] {
+            if (const auto self = weak.lock()) self->whenWorkEnded(then);
+            else then();
         });
+    };
+    if (const std::shared_ptr<ProjectHolds> holds = heldWork()) {
+        mWorkOutlivedWindow = true;
+        holds->whenReleased(askAgain);
+        // Work that took its hold after the window's end stopped the rest (the offer of a file
+        // packed meanwhile) stops too.
+        holds->stopAll();
         return;
     }
     if (mImporting > 0) {
-        mWaitingForImports.push_back(std::move(then));
+        mWorkOutlivedWindow = true;
+        mWaitingForImports.push_back(askAgain);
         return;
     }
+    // What that work changed after the window's end had saved everything is saved as well.
+    if (std::exchange(mWorkOutlivedWindow, false)) saveAll();
     dispatch::Queue::main().async(std::move(then));
 }
 
@@ -160,6 +181,16 @@ std::shared_ptr<ProjectHolds> SceneDelegate::heldProject() const {
     const auto screen = presentedEditorScreen();
     const std::shared_ptr<ProjectEditContext> context = screen ? screen->editContext() : nullptr;
     return context && context->holds->isHeld() ? context->holds : nullptr;
+}
+
+std::shared_ptr<ProjectHolds> SceneDelegate::heldLibrary() const {
+    const std::shared_ptr<ProjectHolds>* holds = engine ? &engine->projectManager()->library().holds : nullptr;
+    return holds && (*holds)->isHeld() ? *holds : nullptr;
+}
+
+std::shared_ptr<ProjectHolds> SceneDelegate::heldWork() const {
+    if (std::shared_ptr<ProjectHolds> project = heldProject()) return project;
+    return heldLibrary();
 }
 
 void SceneDelegate::askBeforeQuittingUnsaved(AnimationEditorViewController& screen, const Error& why) {

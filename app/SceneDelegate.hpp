@@ -2,8 +2,9 @@
 // The window scene's delegate: builds the window's start screen, imports the files the desktop
 // opens with the app one after another, saves everything when the scene leaves the foreground or
 // disconnects (the open project first, whatever covers its editor), lets a close the user asked
-// for wait for the work that holds the open project (an import into it, an export's run) and asks
-// before it ends a project whose save fails, stops that work before an end nobody is asked about,
+// for wait for the work that holds the open project (an import into it, an export's run) or the
+// projects library (an import into the libraries, a restore, copies) and asks before it ends a
+// project whose save fails, stops that work before an end nobody is asked about,
 // resumes the open editor when it becomes active again, answers memory warnings and records when
 // the window changed size; says so as the window opens when the files of later launches cannot
 // reach it; once the window has gone, tells when the work it stopped or left running has ended.
@@ -54,18 +55,20 @@ public:
 
     void sceneWillConnect(ui::WindowScene& scene, const ui::SceneConnectionOptions& options) override;
     void sceneDidDisconnect(ui::WindowScene& scene) override;
-    // The work that holds the open project ends first, its screens on show (the window stays, and
-    // the close is asked again once the last hold lets go); then the open project is saved, as
-    // when the app ends; when its save fails, an alert asks (Export, Quit Anyway, Cancel) and the
-    // window stays until Quit Anyway.
+    // The work that holds the open project or the library ends first, its screens on show (the
+    // window stays, and the close is asked again once the last hold lets go); then the open project
+    // is saved, as when the app ends; when its save fails, an alert asks (Export, Quit Anyway,
+    // Cancel) and the window stays until Quit Anyway.
     bool windowShouldClose(ui::WindowScene& scene) override;
     // An end nobody is asked about (a signal): what was edited is saved, the work that holds the
-    // open project is stopped, and close runs once it has let go (at once when nothing holds it),
-    // through the main queue.
+    // open project or the library is stopped, and close runs once it has let go (at once when
+    // nothing holds either), through the main queue.
     void endStoppingWork(std::function<void()> close);
     // Once the window has gone: then runs through the main queue once the work it stopped or left
-    // running has ended (the holds on the open project let go, the batch of imports under way
-    // told), at once when none runs. That work holds the engine and ends through the main queue.
+    // running has ended (the holds on the open project and on the library let go, the batch of
+    // imports under way told), at once when none runs; work that holds them is asked to stop, and
+    // what such work changed is saved first.
+    // That work holds the engine and ends through the main queue.
     void whenWorkEnded(std::function<void()> then);
     void sceneDidBecomeActive(ui::WindowScene& scene) override;
     void sceneWillResignActive(ui::WindowScene& scene) override;
@@ -103,6 +106,11 @@ private:
     void askBeforeQuittingUnsaved(AnimationEditorViewController& screen, const Error& why);
     // The holds on the open project while any is held; none otherwise.
     [[nodiscard]] std::shared_ptr<ProjectHolds> heldProject() const;
+    // The holds on the projects library (the work under way in the libraries) while any is held.
+    [[nodiscard]] std::shared_ptr<ProjectHolds> heldLibrary() const;
+    // The open project's holds while held, else the library's while held: the work a close waits
+    // for, one set of holds at a time.
+    [[nodiscard]] std::shared_ptr<ProjectHolds> heldWork() const;
 
     std::deque<std::vector<std::filesystem::path>> mPending;
     size_t mPendingFiles = 0;
@@ -118,6 +126,8 @@ private:
     std::weak_ptr<ProjectHolds> mCloseWaitsOn, mEndWaitsOn;
     // What waits for the batch of imports under way to be told.
     std::vector<std::function<void()>> mWaitingForImports;
+    // whenWorkEnded found work running after the window had gone.
+    bool mWorkOutlivedWindow = false;
 };
 
 }  // namespace pemlark

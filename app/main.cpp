@@ -204,8 +204,8 @@ int main(int argc, char** argv) {
         for (;;) {
             int received = 0;
             if (sigwait(&signals, &received) != 0) continue;
-            // The work under way in the open project stops first; closing then saves everything
-            // and ends the run loop. A second signal meanwhile waits.
+            // The work under way in the open project or the library stops first; closing then
+            // saves everything and ends the run loop. A second signal meanwhile waits.
             dispatch::Queue::main().async([window, weakScene] {
                 const auto scene = weakScene.lock();
                 if (!scene) return window->close();
@@ -217,9 +217,9 @@ int main(int argc, char** argv) {
     startAutomationHooks(*window, startedAt);
     window->runOnMainLoop();
     dispatch::runMainLoop();
-    // The work the window's end stopped or left running (an export's render when the window was
-    // destroyed under the program, an import into the library) ends through the main queue: its
-    // tasks hold the engine, whose workers must leave before the statics go.
+    // The work the window's end stopped or left running (an export's render or a restore when the
+    // window was destroyed under the program) ends through the main queue: its tasks hold the
+    // engine, whose workers must leave before the statics go, or change the library.
     const auto endBy = std::chrono::steady_clock::now() + WORK_END_LIMIT;
     {
         auto ended = std::make_shared<bool>(false);

@@ -2,7 +2,7 @@
 
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
-#include "engine/editor/ProjectHolds.hpp"
+#include "engine/storage/ProjectHolds.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/core/Timer.hpp"
 #include "platform/ui/window/Application.hpp"

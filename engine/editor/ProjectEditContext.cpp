@@ -26,4 +26,9 @@ void enterClip(std::vector<EditStackItem>& editingClips, EditStackItem item, boo
     editingClips.erase(existing + 1, editingClips.end());
 }
 
+std::shared_ptr<ProjectHolds::Hold> holdProjectOpen(const AnimationEditor* editor, std::function<void()> stop) {
+    const std::shared_ptr<ProjectEditContext> context = editor ? editor->editContext() : nullptr;
+    return context ? context->holds->take(std::move(stop)) : nullptr;
+}
+
 }  // namespace pemlark

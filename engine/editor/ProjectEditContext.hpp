@@ -5,14 +5,15 @@
 // the system pasteboard's change count when last looked at. Data only; the editor screen owns
 // it, the others hold it weakly. Main thread.
 #include "engine/editor/Forward.hpp"
-#include "engine/editor/ProjectHolds.hpp"
 #include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Transform.hpp"
 #include "engine/model/values/AnimationClipHandle.hpp"
+#include "engine/storage/ProjectHolds.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -61,5 +62,10 @@ public:
 // the clip is in the stack already, its item is replaced and every item after it dropped;
 // without the stack, the stack becomes that item alone.
 void enterClip(std::vector<EditStackItem>& editingClips, EditStackItem item, bool pushOnStack);
+
+// A hold on the project the editor edits, stopped by stop (see ProjectHolds::take); none without
+// an editor or its edit context.
+[[nodiscard]] std::shared_ptr<ProjectHolds::Hold> holdProjectOpen(const AnimationEditor* editor,
+                                                                  std::function<void()> stop = {});
 
 }  // namespace pemlark

@@ -10,6 +10,7 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/LibraryScreens.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectPaths.hpp"
 #include "engine/storage/Zip.hpp"
 #include "platform/dispatch/Dispatch.hpp"
@@ -58,8 +59,11 @@ Status replacePackageFromBackup(const GUID& id, const std::filesystem::path& bac
     } removedAtEnd{unpacked};
     const auto archiveBytes = uint64_t(std::max<int64_t>(0, FileIO::getFileSize(backupURL)));
     const Zip::UnpackLimits limits{.maxBytes = archiveBytes * MAX_BACKUP_EXPANSION, .maxEntries = MAX_BACKUP_ENTRIES};
-    if (const Status unpackedAll = Zip::unzip(backupURL, unpacked, progress, limits); !unpackedAll)
+    if (const Status unpackedAll = Zip::unzip(backupURL, unpacked, progress, limits); !unpackedAll) {
+        if (unpackedAll.error().code == ErrorCode::cancelled)
+            return Error::cancelled("the restore from " + backupURL.string() + " was stopped while unpacking");
         return Error::io("the backup " + backupURL.string() + " cannot be unpacked: " + unpackedAll.error().message);
+    }
     const std::filesystem::path restored = unpacked / id.text();
     if (const Result<fs::FileInfo> info = fs::fileInfo(restored); !info || info->kind != fs::FileKind::directory)
         return Error::invalid("the backup " + backupURL.string() + " holds no package of this project");
@@ -112,15 +116,25 @@ void ProjectBackups::restoreCorruptedProjectFromBackup(const GUID& id, const std
     const auto progress = std::make_shared<Progress>();
     const std::weak_ptr<ScreenPresenter> presenter = viewController;
     auto screen = std::make_shared<std::weak_ptr<ProgressScreen>>();
-    const auto finish = [presenter, screen, onCompletion = std::move(onCompletion)](const Status& restored) {
+    // The library is held until the completion has run; a stop ends the unpacking, which leaves
+    // the damaged package as it was.
+    std::shared_ptr<ProjectHolds::Hold> hold = mLibrary->holds->take([weak = std::weak_ptr<Progress>(progress)] {
+        if (const std::shared_ptr<Progress> running = weak.lock()) running->cancel();
+    });
+    const auto finish = [presenter, screen, hold = std::move(hold),
+                         onCompletion = std::move(onCompletion)](const Status& restored) {
         if (const std::shared_ptr<ProgressScreen> shown = screen->lock()) shown->dismiss(false, [] {});
-        if (!restored) {
+        // A stop (the end of the program) leaves the damaged package as it was, with nothing to tell.
+        if (!restored && restored.error().code == ErrorCode::cancelled) {
+            Logger::shared().warning("The project is not restored: " + restored.error().message);
+        } else if (!restored) {
             Logger::shared().error("The project is not restored: " + restored.error().message);
             if (const std::shared_ptr<ScreenPresenter> alerting = presenter.lock())
                 alerting->showInfoAlert(
                     InfoAlert{localized("alert.backup.failed_to_restore"), restored.error().message, 2.0});
         }
         if (onCompletion) onCompletion();
+        hold->release();
     };
     *screen = viewController->presentProgress(
         progress, ProgressScreenOptions{.taskName = localized("progress.restoring_from_backup"), .autoDismiss = false},

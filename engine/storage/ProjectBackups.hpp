@@ -49,7 +49,9 @@ public:
     // Replaces the damaged package with the one in the archive, on the export queue, behind a
     // progress screen; the damaged package returns to its place when the new one cannot take it.
     // A failure shows an alert (when the screen still exists). The completion runs on the main
-    // thread at the end either way; listing the projects again shows the outcome.
+    // thread at the end either way; listing the projects again shows the outcome. The library is
+    // held (ProjectLibrary::holds) until the completion has run; a stop ends the unpacking, and
+    // the damaged package stays with no alert.
     void restoreCorruptedProjectFromBackup(const GUID& id, const std::filesystem::path& backupURL,
                                            const std::shared_ptr<ScreenPresenter>& viewController,
                                            std::function<void()> onCompletion);

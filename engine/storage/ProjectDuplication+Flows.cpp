@@ -55,13 +55,15 @@ void ProjectDuplication::duplicateProject(const GUID& id, const std::shared_ptr<
     const std::weak_ptr<ProgressScreen> screen = viewController->presentProgress(progress, std::move(options), true, {});
     const std::weak_ptr<ScreenPresenter> presenter = viewController;
     Threads::async(Threads::export_(), [weakSelf = weak_from_this(), package = ProjectPaths::projectFolderPath(id), progress,
-                                        addPostfixToName, screen, presenter, onCompletion = std::move(onCompletion)] {
+                                        addPostfixToName, screen, presenter, hold = mLibrary->holds->take(),
+                                        onCompletion = std::move(onCompletion)] {
         std::optional<GUID> copy;
         if (const std::shared_ptr<ProjectDuplication> self = weakSelf.lock())
             copy = duplicatedOrLogged(self->duplicateProject(package, progress.get(), addPostfixToName));
-        dispatch::Queue::main().async([copy, screen, presenter, onCompletion] {
+        dispatch::Queue::main().async([copy, screen, presenter, hold, onCompletion] {
             dismissThenAlert(screen, presenter, !copy);
             if (onCompletion) onCompletion(copy);
+            hold->release();
         });
     });
 }
@@ -77,7 +79,8 @@ void ProjectDuplication::duplicateProjects(const std::vector<GUID>& ids, const s
         progress, ProgressScreenOptions{.taskName = localized("progress.duplicate.project")}, true, {});
     const std::weak_ptr<ScreenPresenter> presenter = viewController;
     Threads::async(Threads::export_(), [weakSelf = weak_from_this(), packages = std::move(packages), progress, screen,
-                                        presenter, onCompletion = std::move(onCompletion)] {
+                                        presenter, hold = mLibrary->holds->take(),
+                                        onCompletion = std::move(onCompletion)] {
         std::vector<std::optional<GUID>> results;
         results.reserve(packages.size());
         progress->beginLocalRanges(std::nullopt);
@@ -90,10 +93,11 @@ void ProjectDuplication::duplicateProjects(const std::vector<GUID>& ids, const s
                                    : std::nullopt);
         }
         progress->endLocalRanges();
-        dispatch::Queue::main().async([results = std::move(results), screen, presenter, onCompletion] {
+        dispatch::Queue::main().async([results = std::move(results), screen, presenter, hold, onCompletion] {
             const bool failed = std::ranges::any_of(results, [](const std::optional<GUID>& copy) { return !copy; });
             dismissThenAlert(screen, presenter, failed);
             if (onCompletion) onCompletion(results);
+            hold->release();
         });
     });
 }

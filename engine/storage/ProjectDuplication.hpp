@@ -37,8 +37,9 @@ public:
     // --- Flows (ProjectDuplication+Flows.cpp) ---------------------------------------------------
     // Each flow runs its copies one after another on the export queue behind a progress screen
     // presented from viewController, then, on the main thread, dismisses the screen, calls the
-    // completion and, once the screen is gone, shows one alert when any copy failed. A library
-    // manager gone meanwhile makes no copy. Main thread; returns at once.
+    // completion and, once the screen is gone, shows one alert when any copy failed. The library
+    // is held (ProjectLibrary::holds) until the completion has run; a stop does not end the copies.
+    // A library manager gone meanwhile makes no copy. Main thread; returns at once.
     //
     // One project, named with the postfix when asked. The screen's cancel action marks the
     // progress cancelled; the copy runs to its end all the same.

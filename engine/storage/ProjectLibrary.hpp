@@ -13,6 +13,7 @@
 #include "engine/foundation/Atomic.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/model/project/Folders.hpp"
+#include "engine/storage/ProjectHolds.hpp"
 #include "engine/storage/ProjectPaths.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/Result.hpp"
@@ -93,6 +94,11 @@ public:
     // The library's folder tree; a save of the library database holds its mutex while it writes.
     Atomic<Folders> folders;
     FolderStack folderStack;
+
+    // The work under way in the libraries that changes no open project (an import into them, a
+    // restore, copies, a project's export or a large project's load from the start screen): the
+    // end of the program waits for it, and a signal stops it first. Main thread.
+    const std::shared_ptr<ProjectHolds> holds = std::make_shared<ProjectHolds>();
 
     // The project open in the editor, or null; safe to read from any thread.
     [[nodiscard]] std::shared_ptr<Project> openedProject() const { return mOpenedProject.value(); }

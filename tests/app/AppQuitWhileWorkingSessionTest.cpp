@@ -7,7 +7,11 @@
 // offers the movie through the save chooser and ends once it is saved there. And an export
 // cancelled, disturbed or discarded at each step it asks or runs: Ctrl+Q then ends the program.
 // SIGTERM, the X server lost or the window destroyed while a movie or a GIF renders: the program
-// ends at once, its background workers gone first.
+// ends at once, its background workers gone first. SIGTERM while a project archive dropped on the
+// start screen or handed over by a later launch imports, or a damaged project is restored from its
+// backup: the program ends at once too, and the library reads back whole.
+#include "engine/storage/ProjectArchive.hpp"
+#include "tests/app/AppDragSourceSupport.hpp"
 #include "tests/app/AppStrokeSessionSupport.hpp"
 
 namespace pemlark::apptest {
@@ -366,6 +370,116 @@ TEST_F(AppQuitWhileWorkingSession, AnEndNobodyIsAskedAboutDuringARenderEndsThePr
         }
         EXPECT_EQ(app->standardError().find(WORKERS_LEFT_RUNNING), std::string::npos) << app->standardError();
         EXPECT_EQ(app->standardError().find("Fatal error"), std::string::npos) << app->standardError();
+    }
+}
+
+// SIGTERM while work started on the start screen runs: a project archive dropped from another
+// program or handed over by a later launch imports, or a damaged project is restored from its
+// backup (each project padded with many small files, so that the work lasts well after its
+// progress shows). The program stops the work and ends at once, its background workers gone
+// first; the library as the next launch reads it holds the project whole (imported or restored,
+// every file of it there) or as it was (no package, or the damaged one untouched), and nothing
+// else. The bound on each end is a time-out that makes a hang fail, not a measure.
+TEST_F(AppQuitWhileWorkingSession, ASignalDuringWorkOnTheStartScreenEndsTheProgramAndLeavesTheLibraryWhole) {
+    constexpr auto PROMPTLY = std::chrono::seconds(8);
+    constexpr std::string_view WORKERS_LEFT_RUNNING = "background work was still running";
+    constexpr std::string_view LIBRARY_STOPS = "Ending once the work under way in the library has stopped";
+    constexpr int PADDING_FILES = 20'000;
+    enum class Work { drop, handOver, restore };
+    struct Row {
+        const char* name;
+        Work work;
+    };
+    const Row rows[] = {
+        {"a project archive dropped from another program", Work::drop},
+        {"a project archive handed over by a later launch", Work::handOver},
+        {"a damaged project restored from its backup", Work::restore},
+    };
+    if (!gtkDragSourceAvailable()) PEMLARK_MISSING() << "python3-gi and gir1.2-gtk-3.0 are needed (scripts/install-deps)";
+    const std::filesystem::path outside = test::engineTestRoot() / "outside";
+    // The files of a package's padding, as a listing finds them; -1 without the folder.
+    const auto paddingIn = [](const GUID& project) {
+        std::error_code error;
+        std::filesystem::directory_iterator it(ProjectPaths::projectFolderPath(project) / "Padding", error);
+        return error ? -1L : long(std::distance(it, std::filesystem::directory_iterator()));
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string shots = "signal-on-start-screen-" + std::to_string(&row - rows);
+        std::filesystem::create_directories(outside);
+        const GUID project = makeProject(std::string("Padded ") + std::to_string(&row - rows), {64, 48});
+        {
+            const std::filesystem::path padding = ProjectPaths::projectFolderPath(project) / "Padding";
+            std::filesystem::create_directories(padding);
+            const std::string bytes(1024, 'p');
+            for (int i = 0; i < PADDING_FILES; ++i)
+                std::ofstream(padding / (std::to_string(i) + ".bin"), std::ios::binary) << bytes;
+        }
+        const std::filesystem::path archive = outside / (std::string("Padded ") + std::to_string(&row - rows) + ".fmproj");
+        if (row.work == Work::restore) {
+            const std::string name = library().getProject(project)->name();
+            ASSERT_TRUE(writeBackupArchive(project, ProjectPaths::projectBackupFolderPath(project, name) / "Backup 1.fmproj",
+                                           nullptr));
+            engine.reset();
+            std::ofstream(ProjectPaths::projectFolderPath(project) / "data", std::ios::binary | std::ios::trunc) << "damaged";
+        } else {
+            ASSERT_TRUE(Zip::zip(ProjectPaths::projectFolderPath(project).parent_path(), archive, false, nullptr).ok());
+            library().deleteProject(project);
+            engine.reset();
+        }
+        const auto app = start();
+        ASSERT_TRUE(app);
+        const auto demo = session.waitForView("library/item/" + ProjectPaths::demoProjectId.text());
+        ASSERT_TRUE(demo) << "the start screen";
+        std::string sourcePid;
+        switch (row.work) {
+            case Work::drop:
+                sourcePid = startDragSource(display.name(), outside, {archive});
+                ASSERT_FALSE(sourcePid.empty()) << "the drag source came up";
+                EXPECT_TRUE(dragFromSource(display.name(), int((*demo)[0] + (*demo)[2] / 2), int((*demo)[1] + (*demo)[3] / 2)));
+                break;
+            case Work::handOver: {
+                AppProcess second({archive.string()}, environment());
+                EXPECT_EQ(second.wait(), 0) << "the running program takes the archive";
+                break;
+            }
+            case Work::restore:
+                ASSERT_TRUE(click("library/item/" + project.text()));
+                ASSERT_TRUE(session.waitForView("ui/alert/button/0")) << "the damaged project's menu";
+                ASSERT_TRUE(click("ui/alert/button/0"));
+                break;
+        }
+        ASSERT_TRUE(session.waitForView("progress.title")) << "the work runs";
+        app->signal(SIGTERM);
+        EXPECT_EQ(app->wait(PROMPTLY), 0) << app->standardOutput() << app->standardError();
+        if (!sourcePid.empty()) (void)test::runShell("kill " + sourcePid);
+        EXPECT_EQ(app->standardError().find(WORKERS_LEFT_RUNNING), std::string::npos) << app->standardError();
+        const bool stopped = app->standardOutput().find(LIBRARY_STOPS) != std::string::npos;
+
+        readLibraryAgain();
+        const bool listed = library().getProject(project) != nullptr;
+        if (listed) {
+            const std::shared_ptr<Project> read = library().getProject(project);
+            EXPECT_TRUE(!read->scenes().empty() && clips().get(read->scenes().front(), project, nullptr)) << "the project opens";
+            EXPECT_EQ(paddingIn(project), PADDING_FILES) << "every file of the package is there";
+        } else if (row.work == Work::restore) {
+            EXPECT_TRUE(library().isCorruptedProject(project)) << "the damaged project stays listed as damaged";
+            std::ifstream data(ProjectPaths::projectFolderPath(project) / "data", std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(data), {}), "damaged") << "its package is as it was";
+            EXPECT_EQ(paddingIn(project), PADDING_FILES) << "every file of its package is there";
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(ProjectPaths::projectFolderPath(project))) << "no part of the package";
+        }
+        EXPECT_TRUE(listed || stopped) << "work that was not stopped has ended complete";
+        // Nothing in the library's folder but the packages it lists or finds damaged.
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(ProjectPaths::rootProjectsDir(), error)) {
+            if (!entry.is_directory()) continue;
+            const GUID id(entry.path().filename().string());
+            EXPECT_TRUE(library().getProject(id) || library().isCorruptedProject(id)) << entry.path();
+        }
+        engine.reset();
+        std::filesystem::remove_all(outside);
     }
 }
 

@@ -1,14 +1,24 @@
-// Ending the app while work runs inside the open project, on the app's real start screen and
-// editor: a quit (the window's close request: Ctrl+Q, the menu's Quit, the close button) waits for
-// a hand-off's import or an export's run with its progress on screen, a second quit meanwhile
-// waits with it, and the window may close once the work ended and the project was saved with it;
-// an end nobody is asked about (a signal, the window gone) stops the work first and leaves nothing
-// of it in the project, and the program's end, once the window has gone, waits for the work that
-// still ends through the main queue. The queue the work waits on is held until the case lets it
-// go, so that each race runs the same way every time.
+// Ending the app while work runs inside the open project or the library, on the app's real start
+// screen and editor: a quit (the window's close request: Ctrl+Q, the menu's Quit, the close
+// button) waits for a hand-off's import or an export's run with its progress on screen, a second
+// quit meanwhile waits with it, and the window may close once the work ended and the project was
+// saved with it; an end nobody is asked about (a signal, the window gone) stops the work first and
+// leaves nothing of it in the project, and the program's end, once the window has gone, waits for
+// the work that still ends through the main queue. Work on the start screen (imports, a restore,
+// a copy, an export, a large project's load) holds the library the same way. The queue the work
+// waits on is held until the case lets it go, so that each race runs the same way every time.
 #include "tests/app/AppRaceTestSupport.hpp"
 
 #include "engine/core/Preferences.hpp"
+#include "engine/editor/commands/Rasterize.hpp"
+#include "engine/editor/commands/RasterizeRecords.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
+#include "engine/storage/ProjectArchive.hpp"
+#include "engine/ui/brushes/BrushSharing.hpp"
+#include "engine/ui/library/LibraryExport.hpp"
+#include "engine/ui/library/LibraryImport.hpp"
+#include "engine/ui/library/LibrarySelectionActions.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/ui/export/ExportViewController.hpp"
@@ -51,6 +61,47 @@ StoredMovies storedMovies(const GUID& projectId) {
     const std::shared_ptr<Project> project = engine->projectManager()->library().getProject(projectId);
     if (const auto resources = project ? std::dynamic_pointer_cast<ProjectResources>(project->resources()) : nullptr)
         stored.records = resources->videos.value().size();
+    return stored;
+}
+
+// What a fresh engine reads of the library: the projects it lists, those of them whose first
+// scene does not load, the packages it finds damaged, and whether the imports left files in their
+// scratch folders.
+struct StoredLibrary {
+    std::vector<std::string> listed, unreadable, damaged;
+    bool scratchLeft = false;
+    bool operator==(const StoredLibrary&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const StoredLibrary& l) {
+    const auto list = [&](const char* what, const std::vector<std::string>& ids) {
+        out << what << ":";
+        for (const std::string& id : ids) out << " " << id;
+    };
+    list("listed", l.listed);
+    list(", unreadable", l.unreadable);
+    list(", damaged", l.damaged);
+    return out << (l.scratchLeft ? ", scratch files left" : "");
+}
+
+StoredLibrary storedLibrary() {
+    StoredLibrary stored;
+    const auto engine = Engine::make();
+    ProjectLibrary& library = engine->projectManager()->library();
+    library.loadProjects();
+    for (const auto& [id, project] : library.projects.value().projectsById) {
+        stored.listed.push_back(id.text());
+        if (project->scenes().empty() || !engine->animationClips()->get(project->scenes().front(), id, nullptr))
+            stored.unreadable.push_back(id.text());
+    }
+    for (const GUID& id : library.corruptedProjects.value()) stored.damaged.push_back(id.text());
+    std::ranges::sort(stored.listed);
+    std::ranges::sort(stored.unreadable);
+    std::ranges::sort(stored.damaged);
+    for (const std::filesystem::path& scratch : {ProjectPaths::tempProjectImportDir(), LibraryImport::importScratchDir()}) {
+        std::error_code error;
+        stored.scratchLeft = stored.scratchLeft || (std::filesystem::exists(scratch, error) && !std::filesystem::is_empty(scratch, error));
+    }
     return stored;
 }
 
@@ -110,6 +161,18 @@ protected:
     [[nodiscard]] bool progressShown() const {
         const std::vector<std::string> chain = shownChain();
         return std::any_of(chain.begin(), chain.end(), [](const std::string& s) { return s.starts_with("progress "); });
+    }
+
+    // The program's end once the work has ended, as main() goes about it: the scene and its
+    // window let go, then the app's engine, with nothing run on the main queue meanwhile. Whether
+    // the engine went with them: what still holds it would keep its workers running.
+    bool engineGoesWithItsOwners() {
+        const std::weak_ptr<Engine> weak = app->engine;
+        scene.reset();
+        sceneDelegate.reset();
+        window.reset();
+        app->engine.reset();
+        return weak.expired();
     }
 
     std::shared_ptr<ui::ScriptedFileChooser> chooser;
@@ -300,10 +363,9 @@ TEST_F(AppQuittingRaceTest, AWindowGoneWithNobodyWaitingStopsTheImportAndItsConv
 // Once the window has gone, the program's end waits for the work that the window's end stopped or
 // left running: that work holds the engine, and ends through the main queue. A signal lets the
 // window close once an export's render has ended, not before; a window gone under a render or a
-// movie's import stops it, and the end waits for it; a project archive imported into the library,
-// which holds no project, runs on to its end.
+// movie's import stops it, and the end waits for it.
 TEST_F(AppQuittingRaceTest, OnceTheWindowHasGoneTheEndWaitsForTheWorkItStoppedOrLeftRunning) {
-    enum class Work { none, exportRun, movieHandOff, libraryArchive };
+    enum class Work { none, exportRun, movieHandOff };
     enum class End { signal, windowGone };
     struct Case {
         const char* name;
@@ -315,7 +377,6 @@ TEST_F(AppQuittingRaceTest, OnceTheWindowHasGoneTheEndWaitsForTheWorkItStoppedOr
         {"an export run, a signal", Work::exportRun, End::signal},
         {"an export run, the window gone under it", Work::exportRun, End::windowGone},
         {"a movie handed over, the window gone under its import", Work::movieHandOff, End::windowGone},
-        {"a project archive handed over on the start screen, a signal", Work::libraryArchive, End::signal},
     };
     testmedia::TemporaryFolder folder;
     const std::filesystem::path movie = folder / "Handed.mov";
@@ -324,18 +385,8 @@ TEST_F(AppQuittingRaceTest, OnceTheWindowHasGoneTheEndWaitsForTheWorkItStoppedOr
         SCOPED_TRACE(k.name);
         chooser->answers = {std::vector<std::filesystem::path>{folder / "Loop.gif"}};
         chooser->requests.clear();
-        std::shared_ptr<AnimationEditorViewController> editor;
-        std::filesystem::path archive;
-        size_t projectsBefore = 0;
-        if (k.work == Work::libraryArchive) {
-            launch();
-            connect();
-            archive = packedArchive();
-            projectsBefore = library().projects.value().projectsById.size();
-        } else {
-            editor = openAndEdit().first;
-            ASSERT_TRUE(editor);
-        }
+        const std::shared_ptr<AnimationEditorViewController> editor = openAndEdit().first;
+        ASSERT_TRUE(editor);
         std::shared_ptr<ExportViewController> exporting;
         bool closed = false, ended = false;
         // Whether the export's run had ended as the window closed.
@@ -354,8 +405,6 @@ TEST_F(AppQuittingRaceTest, OnceTheWindowHasGoneTheEndWaitsForTheWorkItStoppedOr
                 ASSERT_TRUE(exporting);
             } else if (k.work == Work::movieHandOff) {
                 handOff(movie);
-            } else if (k.work == Work::libraryArchive) {
-                handOff(archive);
             }
             settle();
             if (k.work != Work::none) {
@@ -385,13 +434,273 @@ TEST_F(AppQuittingRaceTest, OnceTheWindowHasGoneTheEndWaitsForTheWorkItStoppedOr
             EXPECT_FALSE(exporting->run().progress()) << "the run has ended";
         }
         EXPECT_EQ(sceneDelegate->pendingImports(), 0u) << "the hand-off was told";
-        if (k.work == Work::libraryArchive) {
-            EXPECT_EQ(library().projects.value().projectsById.size(), projectsBefore + 1) << "the archive came in whole";
-        }
         EXPECT_TRUE(chooser->requests.empty()) << "nothing was offered";
         quit();
         std::filesystem::remove_all(FileIO::documentsDir());
     }
+}
+
+// An edit behind a progress screen (the clip's layers rasterized frame by frame, a turn of the
+// main queue each) under way when a signal comes or the window goes: nothing stops it, the window
+// closes, or the program's end goes on, only once it has ended, and the project is saved with
+// the whole edit; the engine then goes with its owners. The main queue is turned one step at a
+// time, so that each step shows whether the end came while the edit still ran.
+TEST_F(AppQuittingRaceTest, AnEditBehindAProgressScreenEndsBeforeTheProgramAndIsSavedWhole) {
+    enum class End { signal, windowGone };
+    for (const End end : {End::signal, End::windowGone}) {
+        SCOPED_TRACE(end == End::signal ? "a signal" : "the window gone");
+        launch();
+        connect();
+        ASSERT_FALSE(listedIds().empty());
+        demo = listedIds().front();
+        startScreen()->didSelect(demo);
+        ASSERT_TRUE(stepUntil([] { return AppDelegate::presentedEditorScreen() != nullptr; }));
+        settle();
+        std::shared_ptr<AnimationEditor> editor = AppDelegate::presentedEditorScreen()->editor();
+        ASSERT_TRUE(editor);
+        AnimationEditor& edits = *editor;
+        // A frame-by-frame layer of a second's one-frame drawings: each frame is rasterized in a
+        // turn of its own.
+        AnimationClip& clip = *edits.currentClip();
+        const auto timeline = std::make_shared<StandardAnimationLayer>(GUID());
+        clip.layers.add(timeline);
+        clip.data.animationLayerOrder.push_back(timeline->id());
+        clip.markLayerAsAdded(timeline->id());
+        for (int64_t frame = 1; frame <= 24; ++frame) {
+            const auto drawing = std::make_shared<AnimationDrawing>(GUID(), timeline->id(), frame, frame);
+            clip.drawings.add(drawing);
+            timeline->drawings.push_back(drawing->id());
+            clip.markDrawingAsAdded(drawing->id());
+        }
+        const int64_t before = clip.layers.count();
+        const std::unordered_set<GUID> layers{timeline->id()};
+        rasterizeAnimationLayersWithProgressScreen(edits, RasterizeAnimationLayersAction{layers});
+        const auto editing = [&] { return edits.currentAsyncEditTask() != nullptr; };
+        ASSERT_TRUE(stepUntil(editing)) << "the edit runs";
+        bool closed = false, ended = false, endedWhileEditing = false;
+        const auto close = [&] {
+            closed = true;
+            endedWhileEditing = endedWhileEditing || editing();
+            scene->disconnect();
+        };
+        if (end == End::signal) {
+            sceneDelegate->endStoppingWork(close);
+            ASSERT_TRUE(stepUntil([&] { return closed; }));
+        } else {
+            close();
+            endedWhileEditing = false;
+        }
+        sceneDelegate->whenWorkEnded([&] {
+            ended = true;
+            endedWhileEditing = endedWhileEditing || editing();
+        });
+        ASSERT_TRUE(stepUntil([&] { return ended; }));
+        EXPECT_FALSE(endedWhileEditing) << "the end came only once the edit had ended";
+        const int64_t afterEdit = edits.currentClip()->layers.count();
+        EXPECT_GT(afterEdit, before) << "the edit added its layer and its frames";
+        editor.reset();
+        EXPECT_TRUE(engineGoesWithItsOwners()) << "nothing of the edit holds the engine";
+        testkit::drainAll();
+        EXPECT_EQ(storedFirstSceneLayerCount(demo), afterEdit) << "saved with the whole edit";
+        std::filesystem::remove_all(FileIO::documentsDir());
+    }
+}
+
+// Work started on the start screen, which changes the library and holds no project, and the
+// program ended under it: a quit waits for the work and ends once it is done, a signal stops it
+// and the window closes once it has let go of the library, and a window gone stops it too while
+// the end waits for it. Either way the library reads back whole, as it was or with the work's
+// outcome complete (a copy and a load run on to their ends), no scratch file is left, and the
+// engine goes with its owners. Each piece of work waits at the export queue's gate while the
+// program is ended.
+TEST_F(AppQuittingRaceTest, WorkOnTheStartScreenEndsBeforeTheProgramAndLeavesTheLibraryWhole) {
+    enum class Work { handedArchive, pickedArchive, droppedArchive, restore, duplicate, projectExport, brushShare, largeLoad };
+    enum class End { quit, signal, windowGone };
+    // What the library holds afterwards: as before, one project more, or the damaged one restored.
+    enum class Outcome { asBefore, oneMore, restored };
+    struct Kind {
+        const char* name;
+        Work work;
+        // The outcome of a quit, which lets the work end, and of a signal or the window gone,
+        // which stop it.
+        Outcome quit, stopped;
+    };
+    const Kind kinds[] = {
+        {"a project archive handed over", Work::handedArchive, Outcome::oneMore, Outcome::asBefore},
+        {"a project archive picked in the import", Work::pickedArchive, Outcome::oneMore, Outcome::asBefore},
+        {"a project archive dropped", Work::droppedArchive, Outcome::oneMore, Outcome::asBefore},
+        {"a damaged project restored from its backup", Work::restore, Outcome::restored, Outcome::asBefore},
+        {"a project duplicated", Work::duplicate, Outcome::oneMore, Outcome::oneMore},
+        {"a project exported", Work::projectExport, Outcome::asBefore, Outcome::asBefore},
+        // Packed behind no progress screen; the editor's brush library shares the same way.
+        {"a brush collection shared", Work::brushShare, Outcome::asBefore, Outcome::asBefore},
+        {"a project with a large clip opened", Work::largeLoad, Outcome::asBefore, Outcome::asBefore},
+    };
+    const std::pair<End, const char*> ends[] = {
+        {End::quit, "a quit"}, {End::signal, "a signal"}, {End::windowGone, "the window gone"}};
+    const std::filesystem::path chosen = test::engineTestRoot() / "chosen";
+    for (const Kind& kind : kinds)
+        for (const auto& [end, endName] : ends) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + endName);
+            std::filesystem::create_directories(chosen);
+            const std::filesystem::path exported = chosen / (kind.work == Work::brushShare ? "Shared.fmbrushes" : "Exported.fmproj");
+            chooser->requests.clear();
+            alerts.clear();
+            launch();
+            // A damaged package whose backup holds it whole.
+            std::optional<GUID> damaged;
+            if (kind.work == Work::restore) {
+                const std::shared_ptr<Project> kept = library().createProject(
+                    ProjectConfig{"Kept", {32, 32}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+                    std::nullopt, false, app->engine->projectLibraryServices());
+                ASSERT_TRUE(kept);
+                damaged = kept->id();
+                const std::filesystem::path backup = ProjectPaths::projectBackupFolderPath(*damaged, "Kept") / "Backup 1.fmproj";
+                ASSERT_TRUE(writeBackupArchive(*damaged, backup, nullptr));
+                app->engine.reset();
+                std::ofstream(ProjectPaths::projectFolderPath(*damaged) / "data", std::ios::binary | std::ios::trunc) << "damaged";
+                launch();
+            }
+            connect();
+            ASSERT_FALSE(listedIds().empty());
+            demo = listedIds().front();
+            std::filesystem::path archive;
+            if (kind.work == Work::handedArchive || kind.work == Work::pickedArchive || kind.work == Work::droppedArchive) {
+                archive = packedArchive();
+                startScreen()->reloadLibrary();
+                settle();
+            }
+            if (kind.work == Work::largeLoad) {
+                const std::shared_ptr<Project> project = library().getProject(demo);
+                ASSERT_TRUE(project && !project->scenes().empty());
+                const std::filesystem::path clip = ProjectPaths::pathForAnimation(project->scenes().front().id, demo);
+                std::ofstream(clip, std::ios::binary | std::ios::app)
+                    << std::string(ProjectsViewController::LARGE_CLIP_FILE_SIZE, '\0');
+            }
+            const StoredLibrary before = storedLibrary();
+            bool closed = false, ended = false;
+            const auto close = [&] {
+                closed = true;
+                scene->disconnect();
+            };
+            size_t offeredBefore = 0;
+            {
+                QueueGate gate;
+                switch (kind.work) {
+                    case Work::handedArchive: handOff(archive); break;
+                    case Work::pickedArchive:
+                        chooser->answers = {std::vector<std::filesystem::path>{archive}};
+                        startLibrary()->importer()->presentDocumentPicker();
+                        break;
+                    case Work::droppedArchive:
+                        (void)window->sendDrop({{ui::ItemProvider::forFile(archive), nullptr}},
+                                               {window->bounds().width() / 2, window->bounds().height() / 2});
+                        break;
+                    case Work::restore:
+                        startScreen()->didSelect(*damaged);
+                        settle();
+                        ASSERT_EQ(alerts.size(), 1u) << "the damaged project's menu";
+                        alerts[0]->actions()[0].handler(alerts[0]->actions()[0]);
+                        break;
+                    case Work::duplicate: {
+                        const std::vector<AssetEntry>& entries = startLibrary()->library().assets;
+                        const auto entry = std::ranges::find_if(entries, [&](const AssetEntry& e) { return e.id() == demo; });
+                        ASSERT_NE(entry, entries.end());
+                        startLibrary()->selectionActions().duplicate(*entry);
+                        break;
+                    }
+                    case Work::projectExport:
+                        chooser->answers = {std::vector<std::filesystem::path>{exported}};
+                        startLibrary()->exporter().exportProject(demo);
+                        break;
+                    case Work::brushShare:
+                        chooser->answers = {std::vector<std::filesystem::path>{exported}};
+                        brushes::shareBrushCollection(app->engine, GUID("pemlark.brushes.painting"), startScreen());
+                        break;
+                    case Work::largeLoad: startScreen()->didSelect(demo); break;
+                }
+                settle();
+                offeredBefore = chooser->requests.size();
+                // A progress screen over the start screen or its library, or the start screen's
+                // own over its list.
+                const auto workShown = [&] {
+                    const auto isProgress = [](const std::shared_ptr<ui::ViewController>& c) {
+                        return std::dynamic_pointer_cast<ProgressViewController>(c) != nullptr;
+                    };
+                    const auto screen = startScreen();
+                    if (!screen) return false;
+                    if (std::ranges::any_of(screen->children(), isProgress)) return true;
+                    for (const std::shared_ptr<ui::ViewController>& from : {std::static_pointer_cast<ui::ViewController>(screen),
+                                                                          std::static_pointer_cast<ui::ViewController>(startLibrary())})
+                        for (auto c = from ? from->presentedViewController() : nullptr; c; c = c->presentedViewController())
+                            if (isProgress(c)) return true;
+                    return false;
+                };
+                const bool screened = kind.work != Work::brushShare;
+                if (screened) {
+                    ASSERT_TRUE(workShown()) << "the work waits at its gate behind its progress screen";
+                }
+                switch (end) {
+                    case End::quit:
+                        window->requestClose();
+                        settle();
+                        EXPECT_FALSE(window->isCloseRequested()) << "the quit waits for the work";
+                        break;
+                    case End::signal:
+                        sceneDelegate->endStoppingWork(close);
+                        settle();
+                        EXPECT_FALSE(closed) << "the window stays until the work has let go of the library";
+                        break;
+                    case End::windowGone:
+                        close();
+                        sceneDelegate->whenWorkEnded([&] { ended = true; });
+                        settle();
+                        EXPECT_FALSE(ended) << "the end waits for the work";
+                        break;
+                }
+                if (end != End::windowGone && screened) {
+                    EXPECT_TRUE(workShown()) << "the work's progress stays on screen";
+                }
+            }
+            if (end == End::quit) {
+                ASSERT_TRUE(stepUntil([&] { return window->isCloseRequested(); })) << "the quit goes on once the work ended";
+                close();
+            } else if (end == End::signal) {
+                ASSERT_TRUE(stepUntil([&] { return closed; })) << "the window closes once the work let go";
+            }
+            if (end != End::windowGone) sceneDelegate->whenWorkEnded([&] { ended = true; });
+            ASSERT_TRUE(stepUntil([&] { return ended; })) << "the end goes on once the work has ended";
+            EXPECT_EQ(sceneDelegate->pendingImports(), 0u) << "the hand-off was told";
+            const bool offered = (kind.work == Work::projectExport || kind.work == Work::brushShare) && end == End::quit;
+            EXPECT_EQ(chooser->requests.size() > offeredBefore, offered) << "only an export let end is offered";
+            if (offered) {
+                std::ifstream in(exported, std::ios::binary);
+                const std::string zip{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+                EXPECT_TRUE(zip.starts_with("PK")) << "the package saved where it was offered, " << zip.size() << " bytes";
+            }
+            std::filesystem::remove(exported);
+            EXPECT_TRUE(engineGoesWithItsOwners()) << "nothing of the work holds the engine";
+            testkit::drainAll();
+
+            const StoredLibrary after = storedLibrary();
+            EXPECT_TRUE(after.unreadable.empty() && !after.scratchLeft) << after;
+            StoredLibrary expected = before;
+            switch (end == End::quit ? kind.quit : kind.stopped) {
+                case Outcome::asBefore: EXPECT_EQ(after, before); break;
+                case Outcome::oneMore:
+                    EXPECT_EQ(after.listed.size(), before.listed.size() + 1) << after;
+                    EXPECT_TRUE(std::ranges::includes(after.listed, before.listed)) << after;
+                    EXPECT_EQ(after.damaged, before.damaged) << after;
+                    break;
+                case Outcome::restored:
+                    expected.listed.push_back(damaged->text());
+                    std::ranges::sort(expected.listed);
+                    expected.damaged.clear();
+                    EXPECT_EQ(after, expected);
+                    break;
+            }
+            std::filesystem::remove_all(FileIO::documentsDir());
+        }
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 // beyond the decode bound cover the clip; frames whose fitted textures pass the budget are refused.
 #include "engine/editor/ProjectAutosave.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
-#include "engine/editor/ProjectHolds.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/import/GifImporter.hpp"
 #include "engine/io/import/Import.hpp"
@@ -14,6 +13,7 @@
 #include "engine/model/layers/symbol/SymbolLayer.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
+#include "engine/storage/ProjectHolds.hpp"
 #include "engine/storage/ProjectPaths.hpp"
 #include "engine/storage/ProjectSaves.hpp"
 #include "platform/image/GifSource.hpp"

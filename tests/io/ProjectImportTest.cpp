@@ -4,6 +4,7 @@
 #include "engine/core/EngineTextureFile.hpp"
 #include "engine/core/FileIO.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Progress.hpp"
 #include "engine/io/import/ProjectFileImport.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
@@ -197,6 +198,21 @@ TEST_F(ProjectImportTest, AnUnpackingThatFindsNoRoomIsToldAsAFullFolder) {
     // The unpacking's folder is the program's work: told as the disk.
     EXPECT_EQ(imported.error().userMessage,
               "There is no room left on the disk: " + localized("import.failed.file.project") + " could not be written.");
+    EXPECT_TRUE(filesBelow(ProjectPaths::tempProjectImportDir()).empty());
+}
+
+// An unpacking cancelled (the progress screen's Cancel, or a stop as the program ends): the
+// import is cancelled, not refused as a damaged file, and leaves nothing in the library or the
+// scratch folder.
+TEST_F(ProjectImportTest, ACancelledUnpackingIsACancelAndLeavesNothing) {
+    makeProject();
+    const std::filesystem::path file = package("Film.fmproj");
+    const size_t listed = library().projects.value().projectsById.size();
+    progress->cancel();
+    const Result<GUID> imported = importProjectFile(manager(), file, progress.get());
+    ASSERT_FALSE(imported);
+    EXPECT_EQ(imported.error().code, ErrorCode::cancelled) << imported.error().message;
+    EXPECT_EQ(library().projects.value().projectsById.size(), listed);
     EXPECT_TRUE(filesBelow(ProjectPaths::tempProjectImportDir()).empty());
 }
 

@@ -1,8 +1,10 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/core/ProjectConfig.hpp"
+#include "engine/core/Threads.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/storage/ProjectBackups.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectPaths.hpp"
 #include "engine/storage/Zip.hpp"
 #include "tests/testkit/FaultyFileSystem.hpp"
@@ -17,6 +19,7 @@
 #include <cerrno>
 #include <fstream>
 #include <functional>
+#include <future>
 
 namespace pemlark {
 namespace {
@@ -312,6 +315,32 @@ TEST_F(ProjectRestoreTest, AFaultAtAnyCallRestoresTheProjectOrKeepsTheDamagedPac
                 static_cast<long long>(calls), failed, deleted, vanished);
     EXPECT_EQ(deleted, 0);
     EXPECT_EQ(vanished, 0);
+}
+
+// The library is held while a restore runs; a stop of the library's work (the end of the program)
+// while the restore waits for the export queue ends its unpacking: the damaged package stays as
+// it was, nothing is set aside, no failure is told, and the library is let go once the completion
+// has run.
+TEST_F(ProjectRestoreTest, ARestoreStoppedWhileItWaitsLeavesTheDamagedPackageAndTellsNothing) {
+    const Damaged damaged = makeDamagedProjectWithBackup("Stopped");
+    std::promise<void> open;
+    Threads::async(Threads::export_(), [gate = open.get_future().share()] { gate.wait(); });
+    bool completed = false, heldAtCompletion = false;
+    backups().restoreCorruptedProjectFromBackup(damaged.id, damaged.backup, presenter, [&] {
+        completed = true;
+        heldAtCompletion = library().holds->isHeld();
+    });
+    EXPECT_TRUE(library().holds->isHeld()) << "the library is held while the restore runs";
+    library().holds->stopAll();
+    open.set_value();
+    ASSERT_TRUE(drainUntil([&] { return completed; }));
+    EXPECT_TRUE(heldAtCompletion) << "held until the completion has run";
+    EXPECT_FALSE(library().holds->isHeld());
+    EXPECT_TRUE(presenter->alerts.empty()) << "a stop is no failure";
+    EXPECT_EQ(restoreFileText(ProjectPaths::projectFolderPath(damaged.id) / "data"), "damaged beyond reading");
+    library().loadProjects();
+    EXPECT_TRUE(library().isCorruptedProject(damaged.id));
+    EXPECT_TRUE(FileIO::getURLs(ProjectPaths::tempProjectImportDir()).empty()) << "nothing set aside remains";
 }
 
 TEST_F(ProjectRestoreTest, TheCompletionRunsWhenTheScreenIsGone) {

@@ -11,6 +11,7 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/commands/Commands+Private.hpp"
 #include "engine/editor/commands/DrawingMoves.hpp"
 #include "engine/editor/commands/RasterizeRecords.hpp"
@@ -149,16 +150,24 @@ void startAsyncEditBehindProgressScreen(AnimationEditor& editor, std::string_vie
     const auto screen = ProgressViewController::create(localized(taskNameKey), progress, {});
     screen->autoDismiss = false;
     const std::weak_ptr<AnimationEditor> weak = editor.weak_from_this();
-    host->present(screen, true, [weak, screen, progress, work = std::move(work)] {
+    // The project is held open until the edit has ended, which no stop cuts short: its steps
+    // hold the editor through turns of the main queue, and the edit goes into the project whole.
+    const std::shared_ptr<ProjectHolds::Hold> hold = holdProjectOpen(&editor);
+    host->present(screen, true, [weak, screen, progress, hold, work = std::move(work)] {
         const auto self = weak.lock();
-        if (!self || self->currentAsyncEditTask()) return;
+        if (!self || self->currentAsyncEditTask()) {
+            if (hold) hold->release();
+            return;
+        }
         // A placeholder marks the edit as running while its first steps run synchronously.
         AnimationEditorAccess::currentAsyncEditTask(*self) = std::make_shared<dispatch::MainTask>();
         const auto running = std::make_shared<bool>(true);
-        auto task = std::make_shared<dispatch::MainTask>(rasterizeRunAsyncEdit(work(progress), screen, [weak, running] {
+        const auto finished = [weak, running, hold] {
             *running = false;
             if (const auto editor = weak.lock()) AnimationEditorAccess::currentAsyncEditTask(*editor).reset();
-        }));
+            if (hold) hold->release();
+        };
+        auto task = std::make_shared<dispatch::MainTask>(rasterizeRunAsyncEdit(work(progress), screen, finished));
         if (*running) AnimationEditorAccess::currentAsyncEditTask(*self) = std::move(task);
     });
 }

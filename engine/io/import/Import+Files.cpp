@@ -3,7 +3,6 @@
 #include "engine/io/import/Import.hpp"
 #include "engine/io/import/Import+Private.hpp"
 
-#include "engine/editor/ProjectHolds.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/import/ImportEngine.hpp"
@@ -27,8 +26,8 @@ struct FileSequence {
     std::shared_ptr<Progress> progress;
     std::vector<AssetImportResult> results;
     Import::FilesCompletion onCompletion;
-    // The open project is held from the first file to the last: a leave asked meanwhile finds
-    // every file in it.
+    // The open project (the libraries without one) is held from the first file to the last: a
+    // leave asked meanwhile finds every file in it.
     std::shared_ptr<ProjectHolds::Hold> hold;
 };
 
@@ -114,9 +113,7 @@ void Import::importFilesInSequence(std::vector<std::filesystem::path> urls, cons
     run->progress = progress ? progress : std::make_shared<Progress>();
     run->onCompletion = std::move(onCompletion);
     // A stop cancels the file under way and the ones after it.
-    run->hold = holdProjectOpen(editor.get(), [weak = std::weak_ptr<Progress>(run->progress)] {
-        if (const auto progress = weak.lock()) progress->cancel();
-    });
+    run->hold = Import::holdWhileImporting(true, editor, engine, run->progress);
     run->progress->beginLocalRanges(std::nullopt);
     importNextFile(run);
 }
@@ -127,12 +124,12 @@ void Import::importFiles(const std::vector<std::filesystem::path>& urls, const s
                          const std::shared_ptr<Progress>& progress, const ImportOptions& options,
                          FilesCompletion onCompletion) {
     const std::string title = localized("progress.import");
-    // The open project is held until the outcome has been handed on, so that a leave asked
-    // meanwhile goes on once the batch has been told; a stop cancels the batch.
-    const auto held = [](const std::shared_ptr<Progress>& cancelled, const std::shared_ptr<AnimationEditor>& editor) {
-        return holdProjectOpen(editor.get(), [weak = std::weak_ptr<Progress>(cancelled)] {
-            if (const auto p = weak.lock()) p->cancel();
-        });
+    // The open project (the libraries without one) is held until the outcome has been handed on,
+    // so that a leave asked meanwhile goes on once the batch has been told; a stop cancels the
+    // batch.
+    const auto held = [&engine](const std::shared_ptr<Progress>& cancelled,
+                                const std::shared_ptr<AnimationEditor>& editor) {
+        return Import::holdWhileImporting(true, editor, engine, cancelled);
     };
     if (progress || !viewController) {
         std::shared_ptr<Progress> used = progress ? progress : std::make_shared<Progress>();

@@ -5,7 +5,8 @@
 
 #include "engine/core/Threads.hpp"
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/ProjectHolds.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
+#include "engine/storage/ProjectHolds.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Progress.hpp"
@@ -59,26 +60,19 @@ bool writesIntoProject(ImportKind kind) {
     return importdispatch::needsEditor(kind) || kind == ImportKind::project || kind == ImportKind::psd;
 }
 
-// A hold on the open project for an importer that changes it, stopped by cancelling its progress.
-std::shared_ptr<ProjectHolds::Hold> holdForImport(ImportKind kind, const std::shared_ptr<AnimationEditor>& editor,
-                                                  const std::shared_ptr<Progress>& progress) {
-    if (!writesIntoProject(kind)) return nullptr;
-    return holdProjectOpen(editor.get(), [weak = std::weak_ptr<Progress>(progress)] {
-        if (const auto p = weak.lock()) p->cancel();
-    });
-}
 
 // Runs the importer behind the caller's progress or a progress screen of its own; the outcome
 // comes back through the main queue, an error dropping any result. An importer that changes the
-// open project holds it open until then: a leave asked meanwhile goes on once the import is in
-// the project, before the outcome is told.
+// open project holds it open until then, any other the libraries: a leave asked meanwhile goes on
+// once the import is in, before the outcome is told.
 void runImporter(ImportKind kind, ImporterStart where, StartImporter start, const std::shared_ptr<Progress>& progress,
                  const std::shared_ptr<ui::ViewController>& viewController, const std::shared_ptr<AnimationEditor>& editor,
-                 Import::Completion onCompletion) {
+                 const std::shared_ptr<ImportEngine>& engine, Import::Completion onCompletion) {
     const std::string title = localized(importdispatch::progressTitleKey(kind));
     if (progress || !viewController) {
         std::shared_ptr<Progress> used = progress ? progress : std::make_shared<Progress>();
-        const std::shared_ptr<ProjectHolds::Hold> hold = holdForImport(kind, editor, used);
+        const std::shared_ptr<ProjectHolds::Hold> hold =
+            Import::holdWhileImporting(writesIntoProject(kind), editor, engine, used);
         used->pushLocalRange(title, std::nullopt, {0.0f, 1.0f});
         Report report = [used, hold, onCompletion = std::move(onCompletion)](std::optional<ImportResult> result,
                                                                             std::optional<Error> error) {
@@ -93,7 +87,8 @@ void runImporter(ImportKind kind, ImporterStart where, StartImporter start, cons
         return;
     }
     auto own = std::make_shared<Progress>();
-    const std::shared_ptr<ProjectHolds::Hold> hold = holdForImport(kind, editor, own);
+    const std::shared_ptr<ProjectHolds::Hold> hold =
+        Import::holdWhileImporting(writesIntoProject(kind), editor, engine, own);
     const std::shared_ptr<ProgressViewController> screen =
         importdispatch::makeProgressScreen(title, own, importdispatch::offersCancel(kind));
     Report report = [weakScreen = std::weak_ptr<ProgressViewController>(screen), own, hold,
@@ -300,6 +295,18 @@ void Import::startSVGImportTask(const std::filesystem::path& url, const std::sha
     (void)importSVG(url, url.stem().string(), editor, progress, std::move(onCompletion), std::move(notes));
 }
 
+std::shared_ptr<ProjectHolds::Hold> Import::holdWhileImporting(bool intoProject,
+                                                               const std::shared_ptr<AnimationEditor>& editor,
+                                                               const std::shared_ptr<ImportEngine>& engine,
+                                                               const std::shared_ptr<Progress>& progress) {
+    auto stop = [weak = std::weak_ptr<Progress>(progress)] {
+        if (const auto p = weak.lock()) p->cancel();
+    };
+    if (intoProject && editor) return holdProjectOpen(editor.get(), std::move(stop));
+    if (!engine || !engine->projectManager()) return nullptr;
+    return engine->projectManager()->library().holds->take(std::move(stop));
+}
+
 void Import::importFile(const std::filesystem::path& url, const std::shared_ptr<ImportEngine>& engine,
                         const std::shared_ptr<AnimationEditor>& editor,
                         const std::shared_ptr<ui::ViewController>& viewController, const ImportOptions& options,
@@ -317,21 +324,21 @@ void Import::importFile(const std::filesystem::path& url, const std::shared_ptr<
         }
         case ImportKind::project:
             return runImporter(kind, ImporterStart::directly, projectImporter(url, engine, editor, options), progress,
-                               viewController, editor, std::move(onCompletion));
+                               viewController, editor, engine, std::move(onCompletion));
         case ImportKind::image:
             // Its first step goes to the export queue by itself.
             return runImporter(kind, ImporterStart::directly,
                                imageImporter(std::move(source.bytes), url.stem().string(), editor,
                                              options.addToCurrentClip, options),
-                               progress, viewController, editor, std::move(onCompletion));
+                               progress, viewController, editor, engine, std::move(onCompletion));
         case ImportKind::svg:
             return runImporter(kind, ImporterStart::mainTask, svgImporter(url, editor), progress, viewController,
-                               editor, std::move(onCompletion));
+                               editor, engine, std::move(onCompletion));
         case ImportKind::gif:
             return runImporter(kind, ImporterStart::directly,
                                gifImporter(std::move(source.bytes), url.stem().string(), editor,
                                            options.addToCurrentClip, options),
-                               progress, viewController, editor, std::move(onCompletion));
+                               progress, viewController, editor, engine, std::move(onCompletion));
         case ImportKind::audio:
         case ImportKind::audioFromVideo:
         case ImportKind::video: {
@@ -343,25 +350,25 @@ void Import::importFile(const std::filesystem::path& url, const std::shared_ptr<
             if (job.error) return failAtOnce(progress, onCompletion, *job.error);
             return runImporter(kind, ImporterStart::mainTask,
                                mediaImporter(std::move(job), editor, options.addToCurrentClip, options), progress,
-                               viewController, editor, std::move(onCompletion));
+                               viewController, editor, engine, std::move(onCompletion));
         }
         case ImportKind::psd:
             return runImporter(kind, ImporterStart::directly, psdImporter(std::move(source.bytes), url.stem().string(),
                                                                           engine, editor),
-                               progress, viewController, editor, std::move(onCompletion));
+                               progress, viewController, editor, engine, std::move(onCompletion));
         case ImportKind::brush:
         case ImportKind::brushCollection:
             return runImporter(kind, ImporterStart::exportQueue,
                                [url, engine](std::shared_ptr<Progress> used, Report report) {
                                    Import::importBrushPackage(url, engine, used, std::move(report));
                                },
-                               progress, viewController, editor, std::move(onCompletion));
+                               progress, viewController, editor, engine, std::move(onCompletion));
         case ImportKind::abrBrushPack:
             return runImporter(kind, ImporterStart::exportQueue,
                                [url, engine](std::shared_ptr<Progress> used, Report report) {
                                    Import::importABRFile(url, engine, used, std::move(report));
                                },
-                               progress, viewController, editor, std::move(onCompletion));
+                               progress, viewController, editor, engine, std::move(onCompletion));
         case ImportKind::brushTexture: {
             auto bytes = std::make_shared<std::vector<std::byte>>(std::move(source.bytes));
             return runImporter(kind, ImporterStart::exportQueue,
@@ -370,7 +377,7 @@ void Import::importFile(const std::filesystem::path& url, const std::shared_ptr<
                                    Import::runBrushTextureImport(std::move(*bytes), name, engine, used, options,
                                                                  std::move(report));
                                },
-                               progress, viewController, editor, std::move(onCompletion));
+                               progress, viewController, editor, engine, std::move(onCompletion));
         }
     }
 }

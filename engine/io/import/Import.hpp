@@ -11,6 +11,7 @@
 #include "engine/io/import/ImportOptions.hpp"
 #include "engine/io/import/ImportResult.hpp"
 #include "engine/io/import/ImportedImage.hpp"
+#include "engine/storage/ProjectHolds.hpp"
 #include "platform/dispatch/MainTask.hpp"
 
 #include <filesystem>
@@ -51,6 +52,14 @@ public:
                            const std::shared_ptr<AnimationEditor>& editor,
                            const std::shared_ptr<ui::ViewController>& viewController, const ImportOptions& options,
                            const std::shared_ptr<Progress>& progress, Completion onCompletion);
+
+    // A hold on what an import changes until its outcome has been handed on, stopped by
+    // cancelling progress: the project the editor edits when the import goes into it and an
+    // editor is given, else the libraries (the engine's projects library holds them); none
+    // without an engine.
+    [[nodiscard]] static std::shared_ptr<ProjectHolds::Hold> holdWhileImporting(
+        bool intoProject, const std::shared_ptr<AnimationEditor>& editor, const std::shared_ptr<ImportEngine>& engine,
+        const std::shared_ptr<Progress>& progress);
 
     // The files one after another through importFile, one share of the progress each; one record
     // per file, in order, from the main queue. Without a progress one screen titled

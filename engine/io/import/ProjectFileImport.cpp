@@ -131,6 +131,10 @@ Result<std::unique_ptr<ProjectPackage>> ProjectPackage::unpack(const std::filesy
     if (const Status unpacked =
             Zip::unzip(url, package->mScratch, progress, Zip::UnpackLimits{.maxEntries = MAX_ARCHIVE_ENTRIES, .refuseLinks = true});
         !unpacked) {
+        // A cancel while unpacking (the progress screen's Cancel, a stop as the program ends) says
+        // nothing against the file.
+        if (unpacked.error().code == ErrorCode::cancelled)
+            return Error::cancelled("the unpacking of the project file " + url.string() + " was cancelled");
         if (unpacked.error().code == ErrorCode::tooManyEntries)
             return Error::pastLimit("the project file " + url.string() + " holds more than " +
                                         std::to_string(MAX_ARCHIVE_ENTRIES) + " entries",

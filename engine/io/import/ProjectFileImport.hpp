@@ -24,7 +24,8 @@ class ProjectPackage {
 public:
     // ErrorCode::unsupported for a file that is no project archive or fails a check above,
     // pastLimit (told to the user) for an archive of more entries than a project has,
-    // unsupportedVersion (told to the user, with the versions) for a project of a later version.
+    // unsupportedVersion (told to the user, with the versions) for a project of a later version,
+    // cancelled when the progress is cancelled while the archive is unpacked.
     static Result<std::unique_ptr<ProjectPackage>> unpack(const std::filesystem::path& url, Progress* progress);
     ~ProjectPackage();  // removes the scratch folder
     ProjectPackage(const ProjectPackage&) = delete;

@@ -7,9 +7,9 @@
 // whose last step went without ending it (a sheet or an alert taken off from under it, its screen
 // gone) ends as its guard goes, silently: no path leaves the project held. Owned by its screen;
 // main thread only.
-#include "engine/editor/ProjectHolds.hpp"
 #include "engine/io/export/Exporter.hpp"
 #include "engine/storage/ExportResult.hpp"
+#include "engine/storage/ProjectHolds.hpp"
 
 #include <filesystem>
 #include <functional>

@@ -83,13 +83,18 @@ void LibraryExport::exportProject(const GUID& id) {
     screen->autoDismiss = false;
     const std::weak_ptr<LibraryViewController> weak = mScreen.self();
     const std::weak_ptr<ProgressViewController> weakScreen = screen;
-    mScreen.present(screen, true, [weak, weakScreen, project, corrupted, id, progress] {
+    // The library is held until the package has been offered; a stop is a Cancel.
+    const std::shared_ptr<ProjectHolds::Hold> hold =
+        library->library().holds->take([weak = std::weak_ptr<Progress>(progress)] {
+            if (const auto running = weak.lock()) running->cancel();
+        });
+    mScreen.present(screen, true, [weak, weakScreen, project, corrupted, id, progress, hold] {
         const auto s = weak.lock();
-        if (!s) return;
+        if (!s) return hold->release();
         (void)runProjectExport(project, project ? std::nullopt : std::optional(id), s->engine(), progress,
-                               [weak, weakScreen, progress](ExportResult result) {
+                               [weak, weakScreen, progress, hold](ExportResult result) {
                                    const auto s = weak.lock();
-                                   if (!s) return;
+                                   if (!s) return hold->release();
                                    // After the Cancel was pressed nothing is offered, whatever the
                                    // export made, and a failure is the cancel's.
                                    if (progress->isCancelled()) {
@@ -99,19 +104,26 @@ void LibraryExport::exportProject(const GUID& id) {
                                    const auto shown = weakScreen.lock();
                                    // Still up, whatever it was presented over.
                                    if (shown && shown->presentingViewController())
-                                       shown->dismiss(true, [weak, result] {
-                                           if (const auto s = weak.lock()) s->exporter().handleResult(result);
+                                       shown->dismiss(true, [weak, result, hold] {
+                                           if (const auto s = weak.lock()) s->exporter().handleResult(result, hold);
+                                           else hold->release();
                                        });
                                    else
-                                       s->exporter().handleResult(result);
+                                       s->exporter().handleResult(result, hold);
                                });
     });
 }
 
-void LibraryExport::handleResult(const ExportResult& result) {
+void LibraryExport::handleResult(const ExportResult& result, const std::shared_ptr<ProjectHolds::Hold>& hold) {
     if (result) {
         const std::weak_ptr<LibraryViewController> weak = mScreen.self();
-        (void)Share::share(*result, mScreen, [weak](std::shared_ptr<ui::ActivityViewController> sheet, bool) {
+        // A quit waits for the file to be saved where the sheet says; an end nobody is asked
+        // about lets go of it.
+        const std::shared_ptr<ScreensEngine>& engine = mScreen.engine();
+        const std::shared_ptr<ProjectHolds::Hold> offer =
+            engine ? engine->projectManager()->library().holds->takeUntilStopped() : nullptr;
+        hold->release();
+        (void)Share::share(*result, mScreen, [weak, offer](std::shared_ptr<ui::ActivityViewController> sheet, bool) {
             if (sheet)
                 if (const auto presenter = sheet->presentingViewController();
                     presenter && presenter->presentedViewController() == sheet)
@@ -120,9 +132,11 @@ void LibraryExport::handleResult(const ExportResult& result) {
                 s->leaveSelectionMode();
                 s->reload();
             }
+            if (offer) offer->release();
         });
         return;
     }
+    hold->release();
     // A cancel ends the export with nothing to tell.
     if (result.error().code == ErrorCode::cancelled) return;
     Logger::shared().error(result.error().message);

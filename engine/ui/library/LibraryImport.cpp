@@ -152,6 +152,7 @@ struct LibraryDropImport {
     std::vector<std::optional<Error>> failures;
     std::vector<std::filesystem::path> sources;
     dispatch::Group group;
+    std::shared_ptr<ProjectHolds::Hold> hold;
 };
 
 }  // namespace
@@ -162,6 +163,10 @@ void LibraryImport::importDropItems(const std::vector<ui::DragItem>& items,
                                     const std::shared_ptr<ui::ViewController>& viewController,
                                     const ImportOptions& options, DropCompletion onCompletion) {
     auto state = std::make_shared<LibraryDropImport>();
+    auto progress = std::make_shared<Progress>();
+    // What the items go into is held from the first copy until the completion has run; a stop
+    // leaves the files not yet imported out.
+    state->hold = Import::holdWhileImporting(true, editor, engine, progress);
     state->slots.resize(items.size());
     state->failures.resize(items.size());
     for (size_t i = 0; i < items.size(); ++i) state->sources.push_back(droppedItemName(items[i].itemProvider.get()));
@@ -210,7 +215,6 @@ void LibraryImport::importDropItems(const std::vector<ui::DragItem>& items,
         });
     }
 
-    auto progress = std::make_shared<Progress>();
     auto screen = ProgressViewController::create(localized("progress.import"), progress, [progress] { progress->cancel(); });
     screen->autoDismiss = false;
     const auto leaveSetup = [state] { state->group.leave(); };
@@ -228,7 +232,7 @@ void LibraryImport::importDropItems(const std::vector<ui::DragItem>& items,
             [state, weakScreen, onCompletion](std::vector<AssetImportResult> results) {
                 const auto finish = [state, onCompletion, results = std::move(results)] {
                     FileIO::printIfFailed(FileIO::deleteDirectory(state->folder));
-                    if (!onCompletion) return;
+                    const std::shared_ptr<ProjectHolds::Hold> hold = std::move(state->hold);
                     // One record per item in item order, named by the file it came from: the
                     // staged ones in the order they were imported, the others with their failure.
                     std::vector<AssetImportResult> records;
@@ -244,7 +248,8 @@ void LibraryImport::importDropItems(const std::vector<ui::DragItem>& items,
                                            state->failures[i] ? state->failures[i]
                                                               : Error(ErrorCode::io, "a dropped item gave no file")});
                     }
-                    onCompletion(std::move(records));
+                    if (onCompletion) onCompletion(std::move(records));
+                    if (hold) hold->release();
                 };
                 if (const auto s = weakScreen.lock()) s->dismiss(true, finish);
                 else finish();

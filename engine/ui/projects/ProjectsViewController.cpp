@@ -139,15 +139,19 @@ void ProjectsViewController::openProject(const std::shared_ptr<Project>& project
     ui::fill(view(), screen->view());
     const std::weak_ptr<ProjectsViewController> weak =
         std::static_pointer_cast<ProjectsViewController>(shared_from_this());
+    // The load holds the editor, and with it the engine: the library is held until the editor is
+    // presented. The load runs on to its end.
+    std::shared_ptr<ProjectHolds::Hold> hold = mEngine->projectManager()->library().holds->take();
     ui::Animator::runningAnimator(0.1, 0, ui::AnimationCurve::easeInOut, [view = screen->view()] { view->setAlpha(1); },
-                                  [weak, editor, screen, progress, clipId = *clip, project](ui::AnimatingPosition) {
+                                  [weak, editor, screen, progress, clipId = *clip, project, hold](ui::AnimatingPosition) {
         const auto self = weak.lock();
-        if (!self) return;
+        if (!self) return hold->release();
         const std::shared_ptr<AnimationClipManager> clips = self->mEngine->animationClips();
-        Threads::async(Threads::export_(), [weak, editor, screen, progress, clipId, project, clips] {
+        Threads::async(Threads::export_(), [weak, editor, screen, progress, clipId, project, clips, hold] {
             (void)clips->get(AnimationClipHandle{clipId}, project->id(), progress.get());
-            dispatch::Queue::main().async([weak, editor, screen] {
+            dispatch::Queue::main().async([weak, editor, screen, hold] {
                 if (const auto self = weak.lock()) self->presentEditor(editor, screen);
+                hold->release();
             });
         });
                                   });

@@ -3,6 +3,7 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/repair/ProjectRepair+PartialOverlaps.hpp"
 #include "engine/editor/repair/ProjectRepair+StorageCleanup.hpp"
 #include "engine/editor/repair/ProjectRepair+VectorGroups.hpp"
@@ -64,7 +65,10 @@ void cleanUpProjectStorage(SettingsViewController& screen) {
     const std::weak_ptr<SettingsViewController> weak =
         std::static_pointer_cast<SettingsViewController>(screen.shared_from_this());
     auto presenter = std::make_shared<ViewControllerPresenter>(weak);
-    cleanupProjectStorage(*engine->projectManager(), project, services, presenter, [weak, folder, before] {
+    // The project is held open until the clean-up has ended.
+    cleanupProjectStorage(*engine->projectManager(), project, services, presenter,
+                          [weak, folder, before, hold = holdProjectOpen(editor.get())] {
+        if (hold) hold->release();
         const uint64_t freed = freedBytes(before, FileIO::getSizeOfDirectory(folder));
         showNotice(weak, "alert.cleanup_project.title",
                    formatted(localized("alert.cleanup_project.message"), MemoryFormat::shared()->format(int64_t(freed))),
@@ -88,9 +92,13 @@ void removePartialVectorOverlaps(SettingsViewController& screen) {
     const auto self = std::static_pointer_cast<SettingsViewController>(screen.shared_from_this());
     confirmRepair(screen, "alert.remove_partial_overlaps.title", "alert.remove_partial_overlaps.message",
                   [engine, project, services, self] {
+                      // The project is held open until the pass has ended: it holds the editor
+                      // through turns of the main queue and saves the project at its end.
+                      const std::shared_ptr<ProjectHolds::Hold> hold = holdProjectOpen(self->animationEditor().get());
                       const dispatch::MainTask task = removePartialOverlaps(
                           *engine->projectManager(), project, services, std::make_shared<ViewControllerPresenter>(self));
-                      task.onCompletion([self] {
+                      task.onCompletion([self, hold] {
+                          if (hold) hold->release();
                           showNotice(self, "alert.removed_partial_overlaps", "", SETTINGS_REPAIR_NOTICE);
                       });
                   });
@@ -105,9 +113,12 @@ void convertVectorGroupsToLayers(SettingsViewController& screen) {
     const auto self = std::static_pointer_cast<SettingsViewController>(screen.shared_from_this());
     confirmRepair(screen, "alert.convert_vector_groups_to_vector_layers.title",
                   "alert.convert_vector_groups_to_vector_layers.message", [engine, project, context, self] {
+                      // Held open as for the partial overlaps' pass.
+                      const std::shared_ptr<ProjectHolds::Hold> hold = context->holds->take();
                       const dispatch::MainTask task = convertAllVectorGroupsToVectorLayersIfPossible(
                           *engine->projectManager(), project, context, self);
-                      task.onCompletion([self] {
+                      task.onCompletion([self, hold] {
+                          hold->release();
                           showNotice(self, "alert.converted_vector_groups_to_vector_layers", "", SETTINGS_REPAIR_NOTICE);
                       });
                   });

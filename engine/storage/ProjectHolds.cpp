@@ -1,7 +1,5 @@
-#include "engine/editor/ProjectHolds.hpp"
+#include "engine/storage/ProjectHolds.hpp"
 
-#include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/ProjectEditContext.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 
 #include <utility>
@@ -26,6 +24,14 @@ std::shared_ptr<ProjectHolds::Hold> ProjectHolds::take(std::function<void()> sto
     return std::make_shared<Hold>(weak_from_this(), id);
 }
 
+std::shared_ptr<ProjectHolds::Hold> ProjectHolds::takeUntilStopped() {
+    const uint64_t id = mNextId++;
+    mHeld.emplace(id, [weak = weak_from_this(), id] {
+        if (const auto h = weak.lock()) h->letGo(id);
+    });
+    return std::make_shared<Hold>(weak_from_this(), id);
+}
+
 void ProjectHolds::whenReleased(std::function<void()> then) {
     if (!then) return;
     if (mHeld.empty()) return then();
@@ -45,11 +51,6 @@ void ProjectHolds::letGo(uint64_t id) {
     if (mHeld.erase(id) == 0 || !mHeld.empty()) return;
     const std::shared_ptr<ProjectHolds> keep = shared_from_this();
     for (std::function<void()>& then : std::exchange(mWaiting, {})) then();
-}
-
-std::shared_ptr<ProjectHolds::Hold> holdProjectOpen(const AnimationEditor* editor, std::function<void()> stop) {
-    const std::shared_ptr<ProjectEditContext> context = editor ? editor->editContext() : nullptr;
-    return context ? context->holds->take(std::move(stop)) : nullptr;
 }
 
 }  // namespace pemlark

@@ -1,10 +1,11 @@
 #pragma once
-// What keeps the open project from being left while work that ends inside it runs (an import
-// into it, an export's run): the work takes a hold and lets go at its end, and the leave waits
-// for the last hold. Work that can end early says how when it takes its hold, for an end of the
-// program that cannot wait (a signal). The edit context owns it; a hold keeps it weakly. Main
-// thread only; a hold that goes without being released lets go through the main queue, from any
-// thread.
+// What keeps projects from being left while work that ends inside them runs: the open project's
+// (an import into it, an export's run; its edit context owns them) and the projects library's
+// (an import into the libraries, a restore, copies; the library owns them). The work takes a hold
+// and lets go at its end, and the leave, or the end of the program, waits for the last hold. Work
+// that can end early says how when it takes its hold, for an end of the program that cannot wait
+// (a signal). A hold keeps its holds weakly. Main thread only; a hold that goes without being
+// released lets go through the main queue, from any thread.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -13,8 +14,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class AnimationEditor;
 
 class ProjectHolds final : public std::enable_shared_from_this<ProjectHolds> {
 public:
@@ -40,6 +39,10 @@ public:
     // stop, when given, ends the work early (a cancel): the work still lets go of its hold
     // itself, as it does at any end, and leaves nothing of its own in the project.
     [[nodiscard]] std::shared_ptr<Hold> take(std::function<void()> stop = {});
+    // A hold that a stop lets go of at once: for work that only waits for the user (a file
+    // offered through the save chooser), which a close the user asked for waits for and an end
+    // nobody is asked about does not.
+    [[nodiscard]] std::shared_ptr<Hold> takeUntilStopped();
     [[nodiscard]] bool isHeld() const { return !mHeld.empty(); }
     // Runs then once no hold is left: at once when none is, else inside the last release, in the
     // order asked.
@@ -56,10 +59,5 @@ private:
     uint64_t mNextId = 0;
     std::vector<std::function<void()>> mWaiting;
 };
-
-// A hold on the project the editor edits, stopped by stop (see take); none without an editor or
-// its edit context.
-[[nodiscard]] std::shared_ptr<ProjectHolds::Hold> holdProjectOpen(const AnimationEditor* editor,
-                                                                  std::function<void()> stop = {});
 
 }  // namespace pemlark
