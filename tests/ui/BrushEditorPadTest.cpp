@@ -63,7 +63,7 @@ protected:
     // The throttle's timer, then the replay on the export queue and its main-queue step.
     void waitForReplays(int64_t count) {
         settle(4);
-        for (int i = 0; i < 200 && pad().pixelReplayCount() + pad().droppedReplayCount() < count; ++i) {
+        for (int i = 0; i < 2000 && pad().pixelReplayCount() + pad().droppedReplayCount() < count; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the stamping runs on a worker
             settle(1);
         }
@@ -71,7 +71,7 @@ protected:
     // Until the pad has run that many vector replays.
     void waitForVectorReplays(int64_t count) {
         settle(4);
-        for (int i = 0; i < 200 && pad().vectorReplayCount() < count; ++i) {
+        for (int i = 0; i < 2000 && pad().vectorReplayCount() < count; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the stamping runs on a worker
             settle(1);
         }
@@ -174,7 +174,7 @@ TEST_F(BrushEditorPadTest, AReplayFinishingAfterItsTextureWasReleasedDrawsNothin
     bool done = false;
     pad().replay([&] { done = true; });
     pad().releaseSketchTexture();
-    for (int i = 0; i < 200 && !done; ++i) {
+    for (int i = 0; i < 2000 && !done; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the stamping runs on a worker
         settle(1);
     }

@@ -64,10 +64,11 @@ protected:
         pad().editor()->refresh();
         settle(2);
     }
-    // Until the throttle is idle and the pad has drawn more than `after` replays.
+    // Until the pad has drawn more than `after` replays and the throttle is idle: no replay runs
+    // and none waits for its timer (a change made while one ran).
     void waitForReplaysPast(int64_t after) {
         const auto throttle = brushEditor->padArea().replayThrottle();
-        for (int i = 0; i < 2000 && (pad().pixelReplayCount() <= after || throttle->isRunning()); ++i) {
+        for (int i = 0; i < 2000 && (pad().pixelReplayCount() <= after || !throttle->isIdle()); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the stamping runs on a worker
             settle(1);
         }

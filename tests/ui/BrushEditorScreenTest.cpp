@@ -258,7 +258,33 @@ TEST_F(BrushEditorScreenTest, ABurstReplaysAFewTimesAndAlwaysEndsWithTheLastChan
         EXPECT_LE(replay.runs, 8);
         EXPECT_EQ(replayed, 20) << "the last change is replayed";
         EXPECT_FALSE(throttle->isRunning());
+        EXPECT_TRUE(throttle->isIdle());
     }
+}
+
+// A change made while a replay runs waits for its timer after that replay has ended: the throttle
+// is not idle until it has run too, though no replay is running in between.
+TEST_F(BrushEditorScreenTest, AChangeWaitingForItsTimerKeepsTheThrottleBusy) {
+    ManualReplay replay;
+    const auto throttle = BrushEditorReplayThrottle::make([&](std::function<void()> completion) {
+        ++replay.runs;
+        replay.pending = std::move(completion);
+    });
+    EXPECT_TRUE(throttle->isIdle());
+    throttle->call();
+    EXPECT_FALSE(throttle->isRunning());
+    EXPECT_FALSE(throttle->isIdle()) << "the first change waits for its timer";
+    testkit::advanceAndDrain(clock, std::chrono::milliseconds(60));
+    ASSERT_EQ(replay.runs, 1);
+    throttle->call();
+    std::exchange(replay.pending, {})();
+    EXPECT_FALSE(throttle->isRunning());
+    EXPECT_FALSE(throttle->isIdle()) << "the change made during the run waits for its timer";
+    testkit::advanceAndDrain(clock, std::chrono::milliseconds(60));
+    ASSERT_EQ(replay.runs, 2);
+    EXPECT_FALSE(throttle->isIdle());
+    std::exchange(replay.pending, {})();
+    EXPECT_TRUE(throttle->isIdle());
 }
 
 }  // namespace

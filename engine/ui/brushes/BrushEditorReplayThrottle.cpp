@@ -17,6 +17,8 @@ BrushEditorReplayThrottle::~BrushEditorReplayThrottle() {
     if (mTimer) mTimer->invalidate();
 }
 
+bool BrushEditorReplayThrottle::isIdle() const { return mReady && !mRunAfterCompletion && !(mTimer && mTimer->isValid()); }
+
 void BrushEditorReplayThrottle::call() {
     const std::chrono::nanoseconds now = dispatch::now();
     if (!mLastRun) mLastRun = now;

@@ -31,6 +31,8 @@ public:
     // has passed). A run still going when the timer fires is followed by one more at its end.
     void call();
     [[nodiscard]] bool isRunning() const { return !mReady; }
+    // No run going and none waiting for its timer or for the end of the current one.
+    [[nodiscard]] bool isIdle() const;
     [[nodiscard]] int64_t runCount() const { return mRunCount; }
 
 private:
