@@ -32,6 +32,8 @@
 #ifdef PEMLARK_HAVE_XINPUT2
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 #endif
 
@@ -445,24 +447,52 @@ double desktopScale() {
     return InteractiveWindow::densityScale(gdk, resources.empty() ? nullptr : resources.c_str());
 }
 
-// Sleeps in SDL's event wait, so that window-system events wake the main loop as its work
-// does; before sleeping it hands the waiting events to the window.
+// Sleeps until the window system's events or the work of another thread wake the main loop;
+// before sleeping it hands the waiting events to the window. On X it waits on SDL's connection and
+// an event counter of its own, so that a wake-up from another thread never touches the
+// connection: a thread stuck in the lost server's error handler would be one the save on that
+// loss may wait for (the renderer's). Elsewhere it sleeps in SDL's event wait.
 class SdlIdleWait final : public dispatch::IdleWait {
 public:
-    SdlIdleWait(uint32_t wakeEvent, std::shared_ptr<std::atomic<bool>> pending, std::function<void()> pump)
-        : mWakeEvent(wakeEvent), mPending(std::move(pending)), mPump(std::move(pump)) {}
+    SdlIdleWait(uint32_t wakeEvent, std::shared_ptr<std::atomic<bool>> pending, SDL_Window* window,
+                std::function<void()> pump)
+        : mWakeEvent(wakeEvent), mPending(std::move(pending)), mPump(std::move(pump)) {
+#ifdef PEMLARK_HAVE_XINPUT2
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display) {
+            mWoken = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+            if (mWoken >= 0) mX = info.info.x11.display;
+        }
+#else
+        (void)window;
+#endif
+    }
+    ~SdlIdleWait() override {
+#ifdef PEMLARK_HAVE_XINPUT2
+        if (mWoken >= 0) ::close(mWoken);
+#endif
+    }
+    SdlIdleWait(const SdlIdleWait&) = delete;
+    SdlIdleWait& operator=(const SdlIdleWait&) = delete;
+
     void prepare() override {
         mPump();
         Application::noteMainLoopActivity();
     }
     void wait(std::optional<std::chrono::steady_clock::time_point> deadline) override {
+        int ms = -1;
         if (deadline) {
             const auto left = *deadline - std::chrono::steady_clock::now();
             // Whole milliseconds, rounded up: waking early would only wait again.
-            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-            if (ms > 0) SDL_WaitEventTimeout(nullptr, int(std::min<int64_t>(ms, INT32_MAX)));
-        } else {
-            SDL_WaitEvent(nullptr);
+            ms = int(std::clamp<int64_t>(std::chrono::ceil<std::chrono::milliseconds>(left).count(), 0, INT32_MAX));
+        }
+#ifdef PEMLARK_HAVE_XINPUT2
+        if (mX) return waitOnX(ms);
+#endif
+        if (ms != 0) {
+            if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
+            else SDL_WaitEvent(nullptr);
         }
         // The wake-ups are taken out first, then more may come: none is lost.
         SDL_FlushEvent(mWakeEvent);
@@ -474,12 +504,39 @@ public:
         if (gDisplayLost.load()) return;
 #endif
         if (mPending->exchange(true, std::memory_order_acq_rel)) return;
+#ifdef PEMLARK_HAVE_XINPUT2
+        if (mX) {
+            const uint64_t one = 1;
+            [[maybe_unused]] const ssize_t n = ::write(mWoken, &one, sizeof one);
+            return;
+        }
+#endif
         SDL_Event e{};
         e.type = mWakeEvent;
         SDL_PushEvent(&e);
     }
 
 private:
+#ifdef PEMLARK_HAVE_XINPUT2
+    void waitOnX(int ms) {
+        // What the turn drew goes out before the sleep; events read meanwhile (during a round
+        // trip) wait in Xlib's queue, not on the socket, and so does what SDL has queued.
+        XFlush(mX);
+        const bool waiting = XEventsQueued(mX, QueuedAlready) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        if (ms != 0 && !waiting && !mPending->load(std::memory_order_acquire)) {
+            pollfd fds[2] = {{ConnectionNumber(mX), POLLIN, 0}, {mWoken, POLLIN, 0}};
+            (void)::poll(fds, 2, ms);
+        }
+        // The wake-ups are taken out first, then more may come: none is lost.
+        uint64_t count = 0;
+        while (::read(mWoken, &count, sizeof count) > 0) {
+        }
+        mPending->store(false, std::memory_order_release);
+    }
+
+    Display* mX = nullptr;  // SDL's connection
+    int mWoken = -1;        // counts the wake-ups of other threads
+#endif
     uint32_t mWakeEvent;
     std::shared_ptr<std::atomic<bool>> mPending;
     std::function<void()> mPump;
@@ -937,7 +994,7 @@ void InteractiveWindow::present() { mWindow->update(); }
 void InteractiveWindow::runOnMainLoop() {
     Sdl& sdl = *mSdl;
     if (sdl.idle) return;
-    sdl.idle = std::make_shared<SdlIdleWait>(sdl.wakeEvent, sdl.wakePending, [this] {
+    sdl.idle = std::make_shared<SdlIdleWait>(sdl.wakeEvent, sdl.wakePending, sdl.window, [this] {
         // Closed by the events, or meanwhile by the work (the quit command): the loop stops.
         if (!mClosed) takeEvents(0);
         if (!mClosed) return;
