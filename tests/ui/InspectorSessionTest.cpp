@@ -106,9 +106,16 @@ TEST_F(InspectorSession, XdotoolDragsPicksTypesAndRecordsAShortcut) {
     const graphics::Point middle{thumb.bounds().width() / 2, thumb.bounds().height() / 2};
     // Pressed and held, then moved: each part its own command, the window turning between them.
     ASSERT_TRUE(session.hold(sessionPoint(thumb, middle), [&] { return slider.isTracking() || slider.isHighlighted(); }));
+    // Each move reaches the slider before the next, and the pointer rests at the end before the
+    // release, as a hand does: the slider keeps the value of the last rest before the lift, and
+    // without one quick moves and release would be a lift after the rest at the press.
+    const float pressed = slider.value();
     ASSERT_TRUE(session.moveTo(sessionPoint(thumb, {middle.x - 60, middle.y})));
+    ASSERT_TRUE(session.waitUntil([&] { return slider.value() < pressed; }));
+    const float halfway = slider.value();
     ASSERT_TRUE(session.moveTo(sessionPoint(thumb, {middle.x - 120, middle.y})));
-    ASSERT_TRUE(session.release());
+    ASSERT_TRUE(session.waitUntil([&] { return slider.value() < halfway; }));
+    ASSERT_TRUE(session.xdotool("sleep 0.1 mouseup 1"));
     EXPECT_TRUE(session.waitUntil([&] { return steps() > stepsBefore; }));
     EXPECT_TRUE(session.waitForSettledMap());
     EXPECT_LT(path->opacity, 0.6f) << "dragged to the left";

@@ -85,9 +85,16 @@ TEST_F(ModifierInspectorSession, XdotoolDragsTheSeedAndTypesTheMaximumEachUndone
     const size_t before = steps();
     ASSERT_TRUE(session.hold(noisePoint(thumb, {b.width() / 2, b.height() / 2}),
                              [&] { return slider.isTracking() || slider.isHighlighted(); }));
+    // Each move reaches the slider before the next, and the pointer rests at the end before the
+    // release, as a hand does: the slider keeps the value of the last rest before the lift, and
+    // without one quick moves and release would be a lift after the rest at the press.
+    const float pressed = slider.value();
     ASSERT_TRUE(session.moveTo(noisePoint(thumb, {b.width() / 2 + 60, b.height() / 2})));
+    ASSERT_TRUE(session.waitUntil([&] { return slider.value() > pressed; }));
+    const float halfway = slider.value();
     ASSERT_TRUE(session.moveTo(noisePoint(thumb, {b.width() / 2 + 120, b.height() / 2})));
-    ASSERT_TRUE(session.release());
+    ASSERT_TRUE(session.waitUntil([&] { return slider.value() > halfway; }));
+    ASSERT_TRUE(session.xdotool("sleep 0.1 mouseup 1"));
     EXPECT_TRUE(session.waitUntil([&] { return steps() > before; }));
     EXPECT_TRUE(session.waitForSettledMap());
     EXPECT_GT(noise->seed, 0u) << "dragged to the right";
