@@ -97,15 +97,17 @@ TEST_F(ExportFailureTest, CancelsAtSeededPointsEndTheRunWithNothingUnderItsName)
     MersenneTwisterRandomSource source(7321);
     for (const Kind& kind : kinds({W, H})) {
         // How many drains a run takes depends on the export queue's pace: a cancel drawn past the
-        // end never comes, but the one before the first drain always does.
+        // end never comes. The first trial's comes before the run starts, as a run whose work ends
+        // before the test's first drain (a small project on a busy machine) has none.
         int failedRuns = 0;
         for (int trial = 0; trial < 4; ++trial) {
             const int64_t at = int64_t(uniformBelow(trial == 0 ? 1 : 40, [&] { return source.nextBits(); }));
-            SCOPED_TRACE(::testing::Message() << kind.label << " cancelled after " << at << " drains");
+            SCOPED_TRACE(::testing::Message() << kind.label << " cancelled " << (trial == 0 ? std::string("before the run") : "after " + std::to_string(at) + " drains"));
             progress = std::make_shared<Progress>();
             published->clear();
             publishing = progress->subscribeGlobalValue([values = published](const float& v) { values->push_back(v); });
             int64_t drains = 0;
+            if (trial == 0) progress->cancel();
             const ExportResult result = run(*kind.exporter, context(clipsContext({24})), [&] {
                 if (drains++ == at) progress->cancel();
             });
