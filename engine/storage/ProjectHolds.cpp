@@ -25,11 +25,10 @@ std::shared_ptr<ProjectHolds::Hold> ProjectHolds::take(std::function<void()> sto
 }
 
 std::shared_ptr<ProjectHolds::Hold> ProjectHolds::takeUntilStopped() {
-    const uint64_t id = mNextId++;
-    mHeld.emplace(id, [weak = weak_from_this(), id] {
+    // The id take() gives it.
+    return take([weak = weak_from_this(), id = mNextId] {
         if (const auto h = weak.lock()) h->letGo(id);
     });
-    return std::make_shared<Hold>(weak_from_this(), id);
 }
 
 void ProjectHolds::whenReleased(std::function<void()> then) {
