@@ -1,6 +1,6 @@
 // Create mask: the selection drawn into a new pixel layer named as a mask (its pixels cropped to
-// their bounds), clipping set on the layer selected before, and the selection cleared, as one undo
-// step "action.create_mask".
+// their bounds, the layer itself hidden) right under the layer selected before, which is set to
+// clip to it, and the selection cleared, as one undo step "action.create_mask".
 #include "engine/editor/AnimationEditorRender.hpp"
 #include "engine/tools/selection/SelectionTool.hpp"
 
@@ -57,7 +57,14 @@ void SelectionTool::createMask() {
         history->setEditName("action.create_mask");
     }
 
-    const std::optional<GUID> id = addContentLayer(ed, LayerType::pixel, {}, [](BaseLayer& layer) {
+    // A clipping layer is clipped to the nearest layer below it that does not clip, so the mask
+    // goes right under the layer it masks; above it, it would show as an ordinary layer.
+    AddContentLayerPlacement placement;
+    if (previous) {
+        placement.offset = 0;
+        placement.referenceLayerId = previous;
+    }
+    const std::optional<GUID> id = addContentLayer(ed, LayerType::pixel, placement, [](BaseLayer& layer) {
         layer.name = localized("layer.mask_name");
         layer.maskingData.hideMask = true;
     });
@@ -125,10 +132,11 @@ void SelectionTool::createMask() {
         }
     }
 
-    if (previous)
-        if (const std::shared_ptr<BaseLayer> below = ed.layerResolver()->getLayer(*previous))
-            (void)edit(ed, "action.layer_toggle_masking", *below,
-                          baseLayerProperties().maskingData.then<&LayerMaskingData::clipping>("cl"), true);
+    // A selected placeholder became the mask itself: there is no layer to clip.
+    if (previous && *previous != *id)
+        if (const std::shared_ptr<BaseLayer> masked = ed.layerResolver()->getLayer(*previous))
+            (void)edit(ed, "action.layer_toggle_masking", *masked,
+                       baseLayerProperties().maskingData.then<&LayerMaskingData::clipping>("cl"), true);
     clearSelection();
 }
 
