@@ -1,8 +1,9 @@
 // Sessions of edits that act beside the drawn layer, driven with the mouse and checked on screen
 // and again after a relaunch: Create Mask from a lasso round part of a stroke (as drawn and
-// inverted).
+// inverted), and an onion-skin copy moved out of pegs with the transform tool.
 #include "tests/app/AppStrokeSessionSupport.hpp"
 
+#include "engine/core/OnionSkin.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 
@@ -15,6 +16,10 @@ struct Found {
     long x0 = LONG_MAX, y0 = LONG_MAX, x1 = -1, y1 = -1;
     [[nodiscard]] graphics::Point centre() const { return {double(x0 + x1) / 2, double(y0 + y1) / 2}; }
 };
+
+// The onion skin's tint of earlier drawings (its red over the white page), not ink, paper or the
+// gizmo's grey.
+bool isEarlierTint(const std::array<int, 3>& rgb) { return rgb[0] > 200 && rgb[0] - rgb[1] > 40 && rgb[0] - rgb[2] > 40; }
 
 Found pixelsIn(const Shot& shot, const Frame& area, const std::function<bool(const std::array<int, 3>&)>& kind) {
     Found found;
@@ -147,6 +152,111 @@ TEST_F(AppEditBesideSession, CreateMaskFromALassoShowsTheStrokeOnlyInsideItAndSo
         app->signal(SIGTERM);
         EXPECT_EQ(app->wait(), 0) << app->standardError();
     }
+}
+
+// Drawings at frames 1 and 6, at frame 6, the onion skin on and two earlier drawings asked for:
+// counted in drawings, the empty frames 2 to 5 are the copy one before and the drawing of frame
+// 1 the copy two before. Its out-of-pegs button gives the transform tool a box around that copy;
+// a drag moves the copy, which stays moved after a frame step and back and after a relaunch.
+TEST_F(AppEditBesideSession, AnOnionSkinCopyMovedOutOfPegsStaysMovedAfterAFrameStepAndARelaunch) {
+    const GUID project = makeProject("Out of pegs");
+    engine.reset();
+    std::unique_ptr<AppProcess> app = start();
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + project.text()));
+    ASSERT_TRUE(openTimelineRows(session));
+    ASSERT_TRUE(drawStroke("pegs-1-first"));
+    for (int step = 0; step < 5; ++step) {
+        ASSERT_TRUE(click("timeline.nextFrame"));
+        ASSERT_TRUE(session.waitForSettledMap());
+    }
+    // A drawing on the right of the page, after the first drawing's cell and four empty frames.
+    ASSERT_TRUE(drawStroke("pegs-2-sixth", 0.55));
+    std::vector<Frame> cells;
+    ASSERT_TRUE(session.waitUntil([&] {
+        cells.clear();
+        for (const auto& [id, frame] : session.views())
+            if (id.starts_with("timeline.cell.") && frame[2] > 0) cells.push_back(frame);
+        std::sort(cells.begin(), cells.end(), [](const Frame& a, const Frame& b) { return a[1] != b[1] ? a[1] < b[1] : a[0] < b[0]; });
+        return cells.size() >= 2 && cells[0][1] == cells[1][1];
+    })) << "two drawings in the top row";
+    EXPECT_GT(cells[1][0], cells[0][0] + 4 * cells[0][2]) << "frames between them";
+
+    const auto onionSkin = session.waitForView("timeline.onionSkin");
+    ASSERT_TRUE(onionSkin);
+    ASSERT_TRUE(click("timeline.onionSkin"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.hold(WindowSession::centreOf(*onionSkin),
+                             [&] { return session.views().contains("timeline/onionSkin/mode"); }));
+    ASSERT_TRUE(session.release());
+    ASSERT_TRUE(session.waitForSettledMap());
+    // Two earlier drawings, typed into the count at the previous slider's outer end.
+    const auto previous = session.waitForView("timeline/onionSkin/previous");
+    ASSERT_TRUE(previous);
+    ASSERT_TRUE(typeAt(session, {double((*previous)[0] + 8), double((*previous)[1] + 10)}, "2"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(click("timeline/onionSkin/outOfPegs-2"));
+    ASSERT_TRUE(session.waitForView("tools.transform.snapping")) << "the transform tool";
+    ASSERT_TRUE(session.pressKeys("Escape"));
+    ASSERT_TRUE(session.waitForViewToGo("timeline/onionSkin/mode"));
+
+    const auto paper = settledPaper();
+    ASSERT_TRUE(paper);
+    Found copy;
+    ASSERT_TRUE(seen("pegs-3-box", [&](const Shot& s) {
+        copy = pixelsIn(s, *paper, isEarlierTint);
+        return copy.count > 200;
+    })) << "the first drawing's copy shows tinted";
+    const graphics::Point from = copy.centre();
+    EXPECT_LT(from.x, on(*paper, 0.4, 0).x) << "on the left, where it was drawn";
+    // Snapping off, so that the copy lands where the drag ends.
+    ASSERT_TRUE(click("tools.transform.snapping"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    // The box goes round the copy: a drag from its middle moves it down and to the right.
+    const double dx = double((*paper)[2]) * 0.25, dy = double((*paper)[3]) * 0.4;
+    ASSERT_TRUE(session.drag(from, {from.x + dx, from.y + dy}));
+    const auto movedBy = [&](const Shot& s, const Frame& p, double wantX, double wantY) {
+        const Found f = pixelsIn(s, p, isEarlierTint);
+        return f.count > copy.count / 2 && std::abs(f.centre().x - wantX) < 6 && std::abs(f.centre().y - wantY) < 6;
+    };
+    EXPECT_TRUE(seen("pegs-4-moved", [&](const Shot& s) { return movedBy(s, *paper, from.x + dx, from.y + dy); }))
+        << "the copy follows the drag";
+    ASSERT_TRUE(click("timeline.nextFrame"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(click("timeline.previousFrame"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    EXPECT_TRUE(seen("pegs-5-stepped", [&](const Shot& s) { return movedBy(s, *paper, from.x + dx, from.y + dy); }))
+        << "still moved after a frame step and back";
+    ASSERT_TRUE(session.quitByKeys());
+    ASSERT_EQ(app->wait(), 0) << app->standardError();
+
+    {
+        const auto [stored, scene] = storedScene(project);
+        ASSERT_TRUE(stored);
+        const OnionSkin& skin = stored->editState().onionSkin;
+        EXPECT_EQ(skin.before, 2);
+        EXPECT_FALSE(skin.getOutOfPegTransform(-1)) << "the empty frames' copy was not touched";
+        const std::optional<AffineTransform> moved = skin.getOutOfPegTransform(-2);
+        ASSERT_TRUE(moved) << "the move is saved with the project";
+        EXPECT_GT(moved->tx, 0);
+        EXPECT_GT(moved->ty, 0);
+        library().closeProject(*stored, services());
+    }
+    engine.reset();
+
+    // Where the page and the moved copy show again, by the page's fractions.
+    const double fx = (from.x + dx - double((*paper)[0])) / double((*paper)[2]);
+    const double fy = (from.y + dy - double((*paper)[1])) / double((*paper)[3]);
+    app = start();
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + project.text()));
+    const auto again = settledPaper();
+    ASSERT_TRUE(again);
+    const graphics::Point want = on(*again, fx, fy);
+    EXPECT_TRUE(seen("pegs-6-relaunched", [&](const Shot& s) { return movedBy(s, *again, want.x, want.y); }))
+        << "the copy shows moved after a relaunch";
+    app->signal(SIGTERM);
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
 }
 
 }  // namespace
