@@ -10,8 +10,10 @@
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
+#include "engine/foundation/Localization.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/toolkit/controls/LabelledSlider.hpp"
 #include "engine/toolkit/inputs/ValueFormat.hpp"
@@ -382,6 +384,43 @@ TEST_F(SelectionToolFixture, CreateMaskOverTheWholeCanvasKeepsItUncroppedAndSets
     ASSERT_TRUE(ed().selectedLayer());
     EXPECT_EQ(imageOf(*ed().selectedLayer()).area, IntRect({0, 0}, size));
     EXPECT_EQ(lastStepName(), "action.create_mask");
+}
+
+// A selected placeholder (a new drawing's empty layer) becomes an empty pixel layer under its own
+// id and name, clipped to the hidden mask made under it: what is painted into it later shows only
+// inside the selection. One undo brings the placeholder back.
+TEST_F(SelectionToolFixture, CreateMaskOnASelectedPlaceholderMasksItAsAnEmptyPixelLayer) {
+    auto placeholder = contentLayer<PlaceholderLayer>("placeholder");
+    placeholder->name = "Sketch";
+    SelectionTool& tool = use(mode(AreaMode::rect), placeholder->id());
+    stroke({{10, 12}, {40, 32}});
+    const size_t before = steps();
+    tool.createMask();
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(lastStepName(), "action.create_mask");
+    const auto masked = layerAs<PixelLayer>(clip().layers[placeholder->id()]);
+    ASSERT_TRUE(masked) << "the placeholder became a pixel layer";
+    EXPECT_EQ(masked->name, "Sketch");
+    EXPECT_TRUE(masked->maskingData.clipping);
+    const GUID maskId = ed().selectedLayer().value();
+    ASSERT_NE(maskId, placeholder->id());
+    const auto mask = layerAs<PixelLayer>(clip().layers[maskId]);
+    ASSERT_TRUE(mask);
+    EXPECT_EQ(mask->name, localized("layer.mask_name"));
+    EXPECT_TRUE(mask->maskingData.hideMask);
+    // Where the layer is drawn among the drawing's layers; -1 when it is not there.
+    const auto place = [&](const GUID& id) {
+        const std::vector<GUID>& layers = clip().drawings[drawing->id()]->layers;
+        const auto at = std::find(layers.begin(), layers.end(), id);
+        return at == layers.end() ? -1 : int64_t(at - layers.begin());
+    };
+    ASSERT_GE(place(maskId), 0);
+    EXPECT_EQ(place(placeholder->id()), place(maskId) + 1) << "the mask right under it";
+
+    pemlark::undo(ed());
+    EXPECT_TRUE(layerAs<PlaceholderLayer>(clip().layers[placeholder->id()])) << "the placeholder is back";
+    EXPECT_EQ(place(maskId), -1);
+    EXPECT_TRUE(selection());
 }
 
 // ---- the mask beside rsvg-convert -------------------------------------------------------------
