@@ -1,7 +1,8 @@
 // The selection tool on a real editor: strokes through the pencil recogniser as it brackets them,
 // one undo step per area (the steps of a manually closed area folded into one), clear, select all,
 // invert and soft edge, undo switching back to the tool, create mask with its undo and redo, the
-// points of a selected path layer, and the toolbar's conditions.
+// points of a selected path layer, and the toolbar's conditions; the masked frame as the clip
+// draws it.
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/PencilInputGestureRecognizer.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
@@ -9,8 +10,10 @@
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
+#include "engine/foundation/Localization.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/toolkit/controls/LabelledSlider.hpp"
 #include "engine/toolkit/inputs/ValueFormat.hpp"
@@ -22,6 +25,7 @@
 #include "platform/image/Image.hpp"
 #include "platform/ui/core/MediaTime.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
+#include "tests/testkit/FrameCompareSupport.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TestShell.hpp"
 
@@ -282,34 +286,94 @@ TEST_F(SelectionToolFixture, TheSelectedPathLayersCoveredPointsAreSelected) {
 // ---- create mask ------------------------------------------------------------------------------
 
 TEST_F(SelectionToolFixture, CreateMaskIsOneStepThatUndoesAndRedoes) {
-    auto below = pixelLayer("below", filled(IntRect(0, 0, 20, 20), [](Int2) { return 0xFF0000FFu; }));
-    SelectionTool& tool = use(mode(AreaMode::rect), below->id());
+    auto lower = pixelLayer("lower");
+    auto masked = pixelLayer("masked", filled(IntRect(0, 0, 20, 20), [](Int2) { return 0xFF0000FFu; }));
+    auto upper = pixelLayer("upper");
+    SelectionTool& tool = use(mode(AreaMode::rect), masked->id());
     stroke({{10, 12}, {40, 32}});
     const size_t before = steps();
-    const auto drawingLayers = [&] { return clip().drawings[drawing->id()]->layers; };
-    const std::vector<GUID> layersBefore = drawingLayers();
+    // The drawing's layers from the first drawn, by their ids' texts.
+    const auto drawingLayers = [&] {
+        std::vector<std::string> ids;
+        for (const GUID& id : clip().drawings[drawing->id()]->layers) ids.push_back(id.text());
+        return ids;
+    };
+    const std::vector<std::string> layersBefore = drawingLayers();
     tool.createMask();
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(lastStepName(), "action.create_mask");
     EXPECT_FALSE(selection());
-    EXPECT_TRUE(below->maskingData.clipping);
-    ASSERT_EQ(drawingLayers().size(), layersBefore.size() + 1);
+    EXPECT_TRUE(masked->maskingData.clipping);
     const GUID maskId = ed().selectedLayer().value();
     auto mask = layerAs<PixelLayer>(clip().layers[maskId]);
     ASSERT_TRUE(mask);
     EXPECT_TRUE(mask->maskingData.hideMask);
+    EXPECT_FALSE(mask->maskingData.clipping);
+    // Drawn first, the mask is the base the masked layer clips to; the others keep their places.
+    std::vector<std::string> masking = layersBefore;
+    masking.insert(std::find(masking.begin(), masking.end(), masked->id().text()), maskId.text());
+    EXPECT_EQ(drawingLayers(), masking) << "the mask right under the masked layer";
+    EXPECT_FALSE(lower->maskingData.clipping);
+    EXPECT_FALSE(upper->maskingData.clipping);
     const LayerImage image = imageOf(maskId);
     EXPECT_EQ(image.area, IntRect(10, 12, 30, 20)) << "cropped to the selection";
     EXPECT_EQ(image.at({20, 20}) >> 24, 0xFFu);
 
     pemlark::undo(ed());
     ASSERT_TRUE(selection());
-    EXPECT_FALSE(below->maskingData.clipping);
+    EXPECT_FALSE(masked->maskingData.clipping);
     EXPECT_EQ(drawingLayers(), layersBefore);
     pemlark::redo(ed());
     EXPECT_FALSE(selection());
-    EXPECT_TRUE(below->maskingData.clipping);
+    EXPECT_TRUE(masked->maskingData.clipping);
+    EXPECT_EQ(drawingLayers(), masking);
     EXPECT_EQ(imageOf(maskId), image) << "redo brings the mask's pixels back";
+}
+
+// The frame as the clip draws it: the masked layer shows only inside the selection (outside it
+// when the selection was inverted), the hidden mask nowhere, and undo brings the unmasked frame
+// back.
+TEST_F(SelectionToolFixture, CreateMaskShowsTheLayerOnlyWhereTheSelectionWas) {
+    const Int2 size{clip().resolution.width, clip().resolution.height};
+    ASSERT_EQ(ed().options().pixelLayerSize, size) << "the mask and the frame share their pixels";
+    const std::vector<uint32_t> empty = renderClipFrame(*engine, editor(), 1);
+    // A band across the whole page, and a selection over its middle third that reaches above it.
+    const IntRect band(0, size.y / 2 - 10, size.x, 20);
+    auto layer = pixelLayer("band", filled(band, [](Int2) { return 0xFF2040C0u; }));
+    const std::vector<uint32_t> unmasked = renderClipFrame(*engine, editor(), 1);
+    const float left = float(size.x) / 3, right = float(size.x) * 2 / 3;
+    const float top = float(band.origin.y) - 15, bottom = float(band.origin.y + band.size.y) + 5;
+    ASSERT_NE(unmasked, empty);
+
+    for (const bool inverted : {false, true}) {
+        SCOPED_TRACE(inverted ? "inverted" : "as drawn");
+        SelectionTool& tool = use(mode(AreaMode::rect), layer->id());
+        stroke({{left, top}, {right, bottom}});
+        if (inverted) tool.invertSelection();
+        tool.createMask();
+        ASSERT_TRUE(layer->maskingData.clipping);
+        const std::vector<uint32_t> masked = renderClipFrame(*engine, editor(), 1);
+        keepFramePicture(masked, size.x, size.y, std::string("create-mask-") + (inverted ? "inverted" : "drawn") + ".png");
+        int64_t compared = 0, wrong = 0;
+        for (int64_t y = 0; y < size.y; ++y)
+            for (int64_t x = 0; x < size.x; ++x) {
+                const float cx = float(x) + 0.5f, cy = float(y) + 0.5f;
+                // Pixels the selection's outline crosses may be partly covered.
+                if (std::abs(cx - left) < 2 || std::abs(cx - right) < 2 || std::abs(cy - top) < 2 || std::abs(cy - bottom) < 2)
+                    continue;
+                const bool selected = (cx > left && cx < right && cy > top && cy < bottom) != inverted;
+                const size_t i = size_t(y * size.x + x);
+                ++compared;
+                wrong += masked[i] != (selected ? unmasked : empty)[i];
+            }
+        EXPECT_GT(compared, size.x * size.y / 2);
+        EXPECT_EQ(wrong, 0) << "pixels that are neither the band inside the selection nor the page outside it";
+
+        pemlark::undo(ed());
+        EXPECT_FALSE(layer->maskingData.clipping);
+        EXPECT_EQ(renderClipFrame(*engine, editor(), 1), unmasked) << "undone, the band shows whole again";
+        tool.clearSelection();
+    }
 }
 
 TEST_F(SelectionToolFixture, CreateMaskOverTheWholeCanvasKeepsItUncroppedAndSetsNoClippingWithoutALayer) {
@@ -320,6 +384,43 @@ TEST_F(SelectionToolFixture, CreateMaskOverTheWholeCanvasKeepsItUncroppedAndSets
     ASSERT_TRUE(ed().selectedLayer());
     EXPECT_EQ(imageOf(*ed().selectedLayer()).area, IntRect({0, 0}, size));
     EXPECT_EQ(lastStepName(), "action.create_mask");
+}
+
+// A selected placeholder (a new drawing's empty layer) becomes an empty pixel layer under its own
+// id and name, clipped to the hidden mask made under it: what is painted into it later shows only
+// inside the selection. One undo brings the placeholder back.
+TEST_F(SelectionToolFixture, CreateMaskOnASelectedPlaceholderMasksItAsAnEmptyPixelLayer) {
+    auto placeholder = contentLayer<PlaceholderLayer>("placeholder");
+    placeholder->name = "Sketch";
+    SelectionTool& tool = use(mode(AreaMode::rect), placeholder->id());
+    stroke({{10, 12}, {40, 32}});
+    const size_t before = steps();
+    tool.createMask();
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(lastStepName(), "action.create_mask");
+    const auto masked = layerAs<PixelLayer>(clip().layers[placeholder->id()]);
+    ASSERT_TRUE(masked) << "the placeholder became a pixel layer";
+    EXPECT_EQ(masked->name, "Sketch");
+    EXPECT_TRUE(masked->maskingData.clipping);
+    const GUID maskId = ed().selectedLayer().value();
+    ASSERT_NE(maskId, placeholder->id());
+    const auto mask = layerAs<PixelLayer>(clip().layers[maskId]);
+    ASSERT_TRUE(mask);
+    EXPECT_EQ(mask->name, localized("layer.mask_name"));
+    EXPECT_TRUE(mask->maskingData.hideMask);
+    // Where the layer is drawn among the drawing's layers; -1 when it is not there.
+    const auto place = [&](const GUID& id) {
+        const std::vector<GUID>& layers = clip().drawings[drawing->id()]->layers;
+        const auto at = std::find(layers.begin(), layers.end(), id);
+        return at == layers.end() ? -1 : int64_t(at - layers.begin());
+    };
+    ASSERT_GE(place(maskId), 0);
+    EXPECT_EQ(place(placeholder->id()), place(maskId) + 1) << "the mask right under it";
+
+    pemlark::undo(ed());
+    EXPECT_TRUE(layerAs<PlaceholderLayer>(clip().layers[placeholder->id()])) << "the placeholder is back";
+    EXPECT_EQ(place(maskId), -1);
+    EXPECT_TRUE(selection());
 }
 
 // ---- the mask beside rsvg-convert -------------------------------------------------------------

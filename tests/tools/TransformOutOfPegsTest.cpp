@@ -139,6 +139,44 @@ TEST_F(OutOfPegsFixture, WhichLayersTakePartAndTheFallbackSquare) {
     for (size_t i = 0; i < 3; ++i) EXPECT_EQ(outOfPegFallbackBounds(sizes[i]), Rect(0, 0, sides[i], sides[i]));
 }
 
+// Drawings at frames 1 and 6 only, at frame 6: counted in drawings, the empty frames between
+// them are the copy before the current one, so the drawing of frame 1 is two before it. Its
+// offset's box goes around it; the offset of the empty frames shows nothing and has the fallback.
+TEST_F(OutOfPegsFixture, EmptyFramesBeforeTheCurrentDrawingAreTheNearestCopy) {
+    auto gapped = addTimelineLayer(clip(), "gapped", {{1, 1}, {6, 6}});
+    addSquare(clip(), *clip().drawings[GUID("gapped.1")], "first", Rect(30, 20, 16, 12));
+    addSquare(clip(), *clip().drawings[GUID("gapped.6")], "sixth", Rect(80, 50, 10, 10));
+    state().selectedAnimationLayer = gapped->id();
+    editor().setCurrentFrame(6);
+    const StandardAnimationLayer::OnionSkinSlots slots = gapped->collectOnionSkinDrawings(6, 2, 2, false, clip());
+    ASSERT_EQ(slots.size(), 5u);
+    EXPECT_FALSE(slots[1]) << "offset -1: the empty frames 2 to 5";
+    ASSERT_TRUE(slots[0]);
+    EXPECT_EQ(slots[0]->drawingId, GUID("gapped.1"));
+
+    struct Case {
+        int64_t offset;
+        Rect box;
+    };
+    const Case cases[] = {
+        {-1, outOfPegFallbackBounds(ed().options().pixelLayerSize)},
+        {-2, Rect(30, 20, 16, 12)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        TransformTool& tool = edit(c.offset);
+        OutOfPegsEditTransformSubTool& sub = tool.outOfPegsTransformSubTool();
+        EXPECT_EQ(sub.getContentBounds(), c.box);
+        TransformChange move;
+        move.newPositionX = 40;
+        sub.applyTransformChange({move, ContinuousInputState::ended});
+        EXPECT_EQ(state().onionSkin.getOutOfPegTransform(c.offset), (Transform{{40, 0}}.getAffineTransform()));
+        tool.endCurrentSubTool();
+        ed().refresh();
+        state().onionSkin.setOutOfPegTransform(c.offset, std::nullopt);
+    }
+}
+
 TEST_F(OutOfPegsFixture, PerspectiveAndWarpShowAsUniformAndOnlyAnEnabledOnionSkinStartsIt) {
     TransformTool& tool = edit(1);
     OutOfPegsEditTransformSubTool& sub = tool.outOfPegsTransformSubTool();

@@ -1,12 +1,13 @@
 // Create mask: the selection drawn into a new pixel layer named as a mask (its pixels cropped to
-// their bounds), clipping set on the layer selected before, and the selection cleared, as one undo
-// step "action.create_mask".
+// their bounds, the layer itself hidden) right under the layer selected before, which is set to
+// clip to it, and the selection cleared, as one undo step "action.create_mask".
 #include "engine/editor/AnimationEditorRender.hpp"
 #include "engine/tools/selection/SelectionTool.hpp"
 
 #include "engine/editor/toolhost/EditorActivation.hpp"
 #include "engine/editor/toolhost/EditorContentLayers.hpp"
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/editor/toolhost/EditorPlaceholders.hpp"
 #include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/tools/selection/SelectionTool+Private.hpp"
 #include "engine/canvas/Canvas.hpp"
@@ -15,6 +16,7 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/editor/toolhost/EditorActiveStateActions.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
@@ -26,6 +28,7 @@
 #include "engine/model/layers/BaseLayer+Properties.hpp"
 #include "engine/model/layers/LayerResolver.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/RenderQueue.hpp"
@@ -57,7 +60,20 @@ void SelectionTool::createMask() {
         history->setEditName("action.create_mask");
     }
 
-    const std::optional<GUID> id = addContentLayer(ed, LayerType::pixel, {}, [](BaseLayer& layer) {
+    // A selected placeholder becomes the empty pixel layer to mask, as a brush stroke would make
+    // it: put in its place instead, the mask would take its name and its showing mask data.
+    if (previous)
+        if (const auto placeholder = layerAs<PlaceholderLayer>(ed.layerResolver()->getLayer(*previous)))
+            (void)replacePlaceholder(
+                ed, std::make_shared<ReplacePlaceholderAction>(*placeholder, std::make_shared<PixelLayer>(placeholder->id())));
+    // A clipping layer is clipped to the nearest layer below it that does not clip, so the mask
+    // goes right under the layer it masks; above it, it would show as an ordinary layer.
+    AddContentLayerPlacement placement;
+    if (previous) {
+        placement.offset = 0;
+        placement.referenceLayerId = previous;
+    }
+    const std::optional<GUID> id = addContentLayer(ed, LayerType::pixel, placement, [](BaseLayer& layer) {
         layer.name = localized("layer.mask_name");
         layer.maskingData.hideMask = true;
     });
@@ -126,9 +142,9 @@ void SelectionTool::createMask() {
     }
 
     if (previous)
-        if (const std::shared_ptr<BaseLayer> below = ed.layerResolver()->getLayer(*previous))
-            (void)edit(ed, "action.layer_toggle_masking", *below,
-                          baseLayerProperties().maskingData.then<&LayerMaskingData::clipping>("cl"), true);
+        if (const std::shared_ptr<BaseLayer> masked = ed.layerResolver()->getLayer(*previous))
+            (void)edit(ed, "action.layer_toggle_masking", *masked,
+                       baseLayerProperties().maskingData.then<&LayerMaskingData::clipping>("cl"), true);
     clearSelection();
 }
 
