@@ -147,9 +147,9 @@ TEST_F(UiTapSequence, ASingleTapWaitingForTheDoubleTapRecognisesOnlyWhenNoSecond
     }
 }
 
-// A second click that ends the waiting single tap's run is a tap of its own: the waiting tap
-// reports where the first click was, then, reset, recognises the second click where it was.
-TEST_F(UiTapSequence, ASingleTapWhoseRunAClickEndsReportsEachClickWhereItWas) {
+// The waiting single tap reports where its own click was, whatever touch ends its run: a second
+// click too far off, itself then a tap of its own, or a press near it that drags away.
+TEST_F(UiTapSequence, ASingleTapWaitingForTheDoubleTapReportsWhereItsClickWas) {
     const auto taps = addTaps(2);
     taps[0]->requireToFail(taps[1]);
     std::vector<graphics::Point> places;
@@ -160,6 +160,18 @@ TEST_F(UiTapSequence, ASingleTapWhoseRunAClickEndsReportsEachClickWhereItWas) {
     pass(1);
     EXPECT_EQ(heard, "11");
     EXPECT_EQ(places, (std::vector<graphics::Point>{{100, 100}, {160, 100}}));
+
+    heard.clear();
+    places.clear();
+    clicks({{{100, 100}}});
+    pass(0.1);
+    test::sendTouch(*window, 99, TouchPhase::began, {104, 100}, mediaTime(), TouchType::pencil);
+    test::sendTouch(*window, 99, TouchPhase::moved, {130, 100}, mediaTime(), TouchType::pencil);
+    EXPECT_EQ(heard, "1") << "the press dragged: no double tap";
+    test::sendTouch(*window, 99, TouchPhase::ended, {130, 100}, mediaTime(), TouchType::pencil);
+    pass(1);
+    EXPECT_EQ(heard, "1");
+    EXPECT_EQ(places, (std::vector<graphics::Point>{{100, 100}}));
 }
 
 // A tap-then-press waits between its tap and its press like a double tap does: a single tap

@@ -577,7 +577,9 @@ void Window::sendTouches(double timestamp, std::span<const TouchInput> inputs) {
         GestureArena::setModifierFlags(*r, modifierFlags);
         GestureArena::setEventTimestamp(*r, event->timestamp());
         const auto receives = [&] { return r->isEnabled() && !GestureArena::isDone(*r); };
-        for (const auto& t : began) GestureArena::addTouch(*r, t);
+        // One that is done (a tap waiting for others to fail) keeps the touches of its own gesture.
+        if (!GestureArena::isDone(*r))
+            for (const auto& t : began) GestureArena::addTouch(*r, t);
         if (!began.empty() && receives()) r->touchesBegan(began, *event);
         if (!moved.empty() && receives()) r->touchesMoved(moved, *event);
         if (!ended.empty() && receives()) r->touchesEnded(ended, *event);
