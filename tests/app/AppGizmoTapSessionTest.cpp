@@ -287,5 +287,65 @@ TEST_F(AppGizmoTapSession, DoubleClicksOnTheGizmosEnterTheLayerAndSelectAWordAnd
         << group->transform.position.y;
 }
 
+// "hello brave world" typed with the text tool, then, a second apart, a click on "brave", a
+// double click there (the word selected) and a triple click there: the whole text is selected and
+// the typing replaces it. The tap actions, opened at the triple click's first lift, came over the
+// canvas and took its later clicks, so only the word stayed selected.
+TEST_F(AppGizmoTapSession, ATripleClickOnASelectedWordSelectsTheWholeText) {
+    const GUID projectId = makeProject("Text taps");
+    engine.reset();
+    const auto app = start();
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + projectId.text()));
+    const auto fitted = settledPaper();
+    ASSERT_TRUE(fitted);
+    ASSERT_TRUE(controlWheelInWindow(session, on(*fitted, 0.5, 0.5), 4, 6));
+    const auto paper = settledPaper();
+    ASSERT_TRUE(paper);
+    const auto at = [&](double x, double y) { return on(*paper, x / 640, y / 480); };
+
+    ASSERT_TRUE(chooseTool("text"));
+    ASSERT_TRUE(session.click(at(200, 150)));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.type("hello brave world"));
+    ASSERT_TRUE(session.pressKeys("Escape"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    std::optional<WindowSession::Frame> text;
+    ASSERT_TRUE(session.waitUntil([&] {
+        const auto seen = inkBetween(at(190, 140), at(640, 300), "text-taps-1-typed");
+        const bool same = seen && seen == text && (*seen)[2] > 100;
+        text = seen;
+        return same;
+    }));
+    // The middle of "brave", the middle of the text.
+    const graphics::Point brave = WindowSession::centreOf(*text);
+    const auto pause = [] { std::this_thread::sleep_for(std::chrono::seconds(1)); };
+    ASSERT_TRUE(clicks(brave, 1));
+    ASSERT_TRUE(session.waitForSettledMap());
+    pause();
+    ASSERT_TRUE(clicks(brave, 2));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("text-taps-2-word");
+    pause();
+    ASSERT_TRUE(clicks(brave, 3));
+    ASSERT_TRUE(session.waitForSettledMap());
+    pause();
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("text-taps-3-whole");
+    EXPECT_FALSE(session.views().contains("editor/gizmos/text/actions")) << "no tap actions over the text";
+    ASSERT_TRUE(session.type("Z"));
+    ASSERT_TRUE(session.pressKeys("Escape"));
+    ASSERT_TRUE(session.waitForSettledMap());
+
+    ASSERT_TRUE(session.quitByKeys());
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
+    const auto stored = storedScene(projectId);
+    ASSERT_TRUE(stored);
+    std::vector<std::string> texts;
+    for (const auto& [id, layer] : stored->layers)
+        if (const auto t = layerAs<TextLayer>(layer)) texts.push_back(t->text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Z"})) << "the whole text typed over";
+}
+
 }  // namespace
 }  // namespace pemlark::apptest

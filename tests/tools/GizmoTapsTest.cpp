@@ -45,12 +45,16 @@ protected:
         gestures.selectLayersOnCanvas = true;
         preferences->setGestures(gestures);
     }
+    // A tap at the window point, down for a display frame.
+    void tap(Float2 p) {
+        ui::test::sendTouch(*window, ++mTouch, ui::TouchPhase::began, {p.x, p.y}, ui::mediaTime());
+        wait(1.0 / 60);
+        ui::test::sendTouch(*window, mTouch, ui::TouchPhase::ended, {p.x, p.y}, ui::mediaTime());
+    }
     // Taps at the window point, a tenth of a second apart, then a second for any run to end.
     void taps(Float2 p, int count) {
         for (int i = 0; i < count; ++i) {
-            ui::test::sendTouch(*window, ++mTouch, ui::TouchPhase::began, {p.x, p.y}, ui::mediaTime());
-            wait(1.0 / 60);
-            ui::test::sendTouch(*window, mTouch, ui::TouchPhase::ended, {p.x, p.y}, ui::mediaTime());
+            tap(p);
             wait(0.1);
         }
         ed().refresh();
@@ -179,6 +183,73 @@ TEST_F(GizmoTaps, OneTwoAndThreeTapsOnTheTextGizmoPlaceTheCaretSelectTheWordAndT
         EXPECT_EQ(gizmo->context().selection().startIndex, c.start);
         EXPECT_EQ(gizmo->context().selection().endIndex, c.end);
         EXPECT_EQ(ed().selectedLayer(), words->id());
+    }
+}
+
+// Editing "hello brave world": a run of taps on "brave" from a caret or from the word selected.
+// Only a tap that no second tap follows opens the tap actions (a tap on the caret or in the
+// selection): opened at the run's first lift, they came over the window and took its later taps,
+// so a triple tap on the selected word left the word selected. A tap elsewhere moves the caret at
+// its lift.
+TEST_F(GizmoTaps, ARunOfTapsOnTheTextGizmoOpensTheTapActionsOnlyWhenNoSecondTapFollows) {
+    auto words = contentLayer<TextLayer>("words");
+    words->text = "hello brave world";
+    words->fontName = "DejaVu Sans";
+    words->fontSize = 8;
+    words->transform.position = {10, 10};
+    selectDrawingLayer(editor(), words->id());
+    ed().setSelectedTool(ToolType::text);
+    ed().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeDrawingLayer);
+    ed().refresh();
+    const std::shared_ptr<TextGizmo> gizmo = ed().toolOf<TextTool>(ToolType::text).textGizmo();
+    ASSERT_TRUE(gizmo);
+    // The popovers' presenter in the window, holding the canvas as the editor screen does.
+    window->addSubview(screen->host->view());
+    screen->host->view()->addSubview(view);
+    const auto at = gizmo->caretLocation(8);
+    ASSERT_TRUE(at);
+    const Float2 onBrave = gizmo->screenToLayer().inverted() * ((at->top.primary + at->bottom.primary) * 0.5f);
+    taps(onBrave, 1);
+    ASSERT_TRUE(gizmo->isFirstResponder());
+    struct Case {
+        const char* name;
+        TextEditingContext::Selection before;
+        int taps;
+        int64_t start, end;
+        bool actions;
+    };
+    const Case cases[] = {
+        {"the word selected, a triple tap on it", {6, 11}, 3, 0, 17, false},
+        {"the word selected, a double tap on it", {6, 11}, 2, 6, 11, false},
+        {"the word selected, a tap on it", {6, 11}, 1, 6, 11, true},
+        {"a caret there, a triple tap", TextEditingContext::Selection::caret(8), 3, 0, 17, false},
+        {"a caret there, a double tap", TextEditingContext::Selection::caret(8), 2, 6, 11, false},
+        {"a caret there, a tap", TextEditingContext::Selection::caret(8), 1, 8, 8, true},
+        {"a caret elsewhere, a triple tap", TextEditingContext::Selection::caret(2), 3, 0, 17, false},
+        {"a caret elsewhere, a double tap", TextEditingContext::Selection::caret(2), 2, 6, 11, false},
+        {"a caret elsewhere, a tap", TextEditingContext::Selection::caret(2), 1, 8, 8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gizmo->dismissTapActions();
+        gizmo->context().setSelection(c.before);
+        gizmo->context().affinity.reset();
+        bool opened = false;
+        for (int i = 0; i < c.taps; ++i) {
+            tap(onBrave);
+            if (i == 0 && c.before.isCaret() && c.before.startIndex != 8)
+                EXPECT_EQ(gizmo->context().caretIndex(), 8) << "the caret moved at the first lift";
+            for (int step = 0; step < 6; ++step) {
+                wait(1.0 / 60);
+                opened = opened || gizmo->presentedTapActions();
+            }
+        }
+        wait(1);
+        opened = opened || gizmo->presentedTapActions();
+        EXPECT_TRUE(gizmo->isFirstResponder());
+        EXPECT_EQ(gizmo->context().selection().startIndex, c.start);
+        EXPECT_EQ(gizmo->context().selection().endIndex, c.end);
+        EXPECT_EQ(opened, c.actions);
     }
 }
 
