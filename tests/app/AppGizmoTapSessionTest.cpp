@@ -1,7 +1,8 @@
-// Double and triple clicks of the mouse on the canvas's gizmos, sent by xdotool to the flickmoth
-// executable: with the pointer a double click enters what the layer holds (a text: the text
-// tool, a path: the path tool, a symbol: its clip, a group: its child), with the text tool it
-// selects a word and a triple click the whole text. What was entered and typed is read back from
+// Clicks of the mouse on the canvas's gizmos, sent by xdotool to the flickmoth executable: with
+// the pointer a double click enters what the layer holds (a text: the text tool, a path: the path
+// tool, a symbol: its clip, a group: its child), with the text tool it selects a word and a triple
+// click the whole text, also when the word was selected; with the path tool a click on a point
+// selects it and the next opens its actions. What was entered, typed and drawn is read back from
 // the project the program saved as it quit.
 //
 // xdotool sends each click's press and release at once and waits CLICK_DELAY between clicks; the
@@ -10,6 +11,7 @@
 // tap waits for the next. A busy program loses nothing by that: its main loop takes the window
 // system's queued input before the timers that came due meanwhile.
 #include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/layers/text/TextLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/storage/ProjectSaves.hpp"
@@ -285,6 +287,112 @@ TEST_F(AppGizmoTapSession, DoubleClicksOnTheGizmosEnterTheLayerAndSelectAWordAnd
         << "the square moved, its group stayed: the square at " << child->transform.position.x << ", "
         << child->transform.position.y << ", the group at " << group->transform.position.x << ", "
         << group->transform.position.y;
+}
+
+// "hello brave world" typed with the text tool, then, a second apart, a click on "brave", a
+// double click there (the word selected) and a triple click there: the whole text is selected and
+// the typing replaces it. The tap actions, opened at the triple click's first lift, came over the
+// canvas and took its later clicks, so only the word stayed selected.
+TEST_F(AppGizmoTapSession, ATripleClickOnASelectedWordSelectsTheWholeText) {
+    const GUID projectId = makeProject("Text taps");
+    engine.reset();
+    const auto app = start();
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + projectId.text()));
+    const auto fitted = settledPaper();
+    ASSERT_TRUE(fitted);
+    ASSERT_TRUE(controlWheelInWindow(session, on(*fitted, 0.5, 0.5), 4, 6));
+    const auto paper = settledPaper();
+    ASSERT_TRUE(paper);
+    const auto at = [&](double x, double y) { return on(*paper, x / 640, y / 480); };
+
+    ASSERT_TRUE(chooseTool("text"));
+    ASSERT_TRUE(session.click(at(200, 150)));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.type("hello brave world"));
+    ASSERT_TRUE(session.pressKeys("Escape"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    std::optional<WindowSession::Frame> text;
+    ASSERT_TRUE(session.waitUntil([&] {
+        const auto seen = inkBetween(at(190, 140), at(640, 300), "text-taps-1-typed");
+        const bool same = seen && seen == text && (*seen)[2] > 100;
+        text = seen;
+        return same;
+    }));
+    // The middle of "brave", the middle of the text.
+    const graphics::Point brave = WindowSession::centreOf(*text);
+    const auto pause = [] { std::this_thread::sleep_for(std::chrono::seconds(1)); };
+    ASSERT_TRUE(clicks(brave, 1));
+    ASSERT_TRUE(session.waitForSettledMap());
+    pause();
+    ASSERT_TRUE(clicks(brave, 2));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("text-taps-2-word");
+    pause();
+    ASSERT_TRUE(clicks(brave, 3));
+    ASSERT_TRUE(session.waitForSettledMap());
+    pause();
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("text-taps-3-whole");
+    EXPECT_FALSE(session.views().contains("editor/gizmos/text/actions")) << "no tap actions over the text";
+    ASSERT_TRUE(session.type("Z"));
+    ASSERT_TRUE(session.pressKeys("Escape"));
+    ASSERT_TRUE(session.waitForSettledMap());
+
+    ASSERT_TRUE(session.quitByKeys());
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
+    const auto stored = storedScene(projectId);
+    ASSERT_TRUE(stored);
+    std::vector<std::string> texts;
+    for (const auto& [id, layer] : stored->layers)
+        if (const auto t = layerAs<TextLayer>(layer)) texts.push_back(t->text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Z"})) << "the whole text typed over";
+}
+
+// The path tool's three points, the middle one 4 pixels below the page's top edge (within
+// snapping reach), then, a second apart, a click on it and another: it is selected, then its
+// actions open, and the path keeps its three points where they were. The path tool's tap on the
+// canvas took the same clicks and put a point into the segment beside the one clicked.
+TEST_F(AppGizmoTapSession, ClicksOnAPathPointSelectItAndOpenItsActionsWithoutChangingThePath) {
+    const GUID projectId = makeProject("Path taps");
+    engine.reset();
+    const auto app = start();
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + projectId.text()));
+    const auto paper = settledPaper();
+    ASSERT_TRUE(paper);
+    const auto at = [&](double x, double y) { return on(*paper, x / 640, y / 480); };
+
+    ASSERT_TRUE(chooseTool("path"));
+    for (const auto& [x, y] : {std::pair{150.0, 300.0}, {320.0, 4.0}, {490.0, 300.0}}) {
+        ASSERT_TRUE(session.click(at(x, y)));
+        ASSERT_TRUE(session.waitForSettledMap());
+    }
+    const auto pause = [] { std::this_thread::sleep_for(std::chrono::seconds(1)); };
+    pause();
+    ASSERT_TRUE(session.click(at(320, 4)));
+    ASSERT_TRUE(session.waitForSettledMap());
+    pause();
+    EXPECT_FALSE(session.views().contains("editor/path/actions")) << "the first click only selects";
+    ASSERT_TRUE(session.click(at(320, 4)));
+    EXPECT_TRUE(session.waitForView("editor/path/actions")) << "the second click opens the point's actions";
+    screenshot("path-taps-1-actions");
+    ASSERT_TRUE(session.pressKeys("Escape"));
+    ASSERT_TRUE(session.waitForViewToGo("editor/path/actions"));
+
+    ASSERT_TRUE(session.quitByKeys());
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
+    const auto stored = storedScene(projectId);
+    ASSERT_TRUE(stored);
+    std::vector<Path> paths;
+    for (const auto& [id, layer] : stored->layers)
+        if (const auto path = layerAs<PathLayer>(layer)) paths.push_back(path->path);
+    ASSERT_EQ(paths.size(), 1u);
+    ASSERT_EQ(paths[0].subpaths.size(), 1u);
+    const auto& points = paths[0].subpaths[0].controlPoints;
+    ASSERT_EQ(points.size(), 3u) << "no point put in beside the one clicked";
+    // The points lie in page pixels: the middle one stayed 4 pixels below the edge, not on it.
+    EXPECT_NEAR(points[1].position.y, 4, 2) << "the middle point stayed where it was put";
 }
 
 }  // namespace

@@ -132,6 +132,8 @@ TEST_F(UiTapSequence, ASingleTapWaitingForTheDoubleTapRecognisesOnlyWhenNoSecond
         {"one click", {{}}, "", "1"},
         {"a double click", {{}, {}}, "2", "2"},
         {"two clicks beyond the interval", {{}, {{100, 100}, 0.5}}, "1", "11"},
+        {"two clicks in time, further apart than the distance allows", {{}, {{160, 100}}}, "1", "11"},
+        {"the second click late by its own time, taken before any timer ran", {{}, {{100, 100}, 0.5, false}}, "1", "11"},
         {"a click, then one elsewhere", {{}, {ON_SIDE}}, "1s", "1s"},
         {"a triple click: a double tap, then a single one", {{}, {}, {}}, "2", "21"},
     };
@@ -143,6 +145,33 @@ TEST_F(UiTapSequence, ASingleTapWaitingForTheDoubleTapRecognisesOnlyWhenNoSecond
         pass(LongPressRecognizer::MAXIMUM_TAP_INTERVAL + 0.05);
         EXPECT_EQ(heard, c.heardLater) << "once the interval has passed";
     }
+}
+
+// The waiting single tap reports where its own click was, whatever touch ends its run: a second
+// click too far off, itself then a tap of its own, or a press near it that drags away.
+TEST_F(UiTapSequence, ASingleTapWaitingForTheDoubleTapReportsWhereItsClickWas) {
+    const auto taps = addTaps(2);
+    taps[0]->requireToFail(taps[1]);
+    std::vector<graphics::Point> places;
+    taps[0]->addTarget([&](GestureRecognizer& r) {
+        if (r.state() == State::ended) places.push_back(r.location(nullptr));
+    });
+    clicks({{{100, 100}}, {{160, 100}}});
+    pass(1);
+    EXPECT_EQ(heard, "11");
+    EXPECT_EQ(places, (std::vector<graphics::Point>{{100, 100}, {160, 100}}));
+
+    heard.clear();
+    places.clear();
+    clicks({{{100, 100}}});
+    pass(0.1);
+    test::sendTouch(*window, 99, TouchPhase::began, {104, 100}, mediaTime(), TouchType::pencil);
+    test::sendTouch(*window, 99, TouchPhase::moved, {130, 100}, mediaTime(), TouchType::pencil);
+    EXPECT_EQ(heard, "1") << "the press dragged: no double tap";
+    test::sendTouch(*window, 99, TouchPhase::ended, {130, 100}, mediaTime(), TouchType::pencil);
+    pass(1);
+    EXPECT_EQ(heard, "1");
+    EXPECT_EQ(places, (std::vector<graphics::Point>{{100, 100}}));
 }
 
 // A tap-then-press waits between its tap and its press like a double tap does: a single tap

@@ -139,6 +139,12 @@ void PathGizmo::refresh() {
     mSelectedControlHandles.reset();
 }
 
+bool PathGizmo::isHandleTap(const ui::GestureRecognizer& recognizer) const {
+    const std::shared_ptr<ui::View> view = recognizer.view();
+    const auto* handle = dynamic_cast<const GizmoHandle*>(view.get());
+    return handle && handle->superview().get() == this && handle->tapRec().get() == &recognizer;
+}
+
 // --- Hit testing ------------------------------------------------------------------------------
 
 bool PathGizmo::pointInside(graphics::Point p, const ui::Event* event) const {

@@ -158,6 +158,8 @@ public:
     [[nodiscard]] std::optional<PathControlPointType> inferredPointTypeWhenDragBegan() const {
         return mInferredPointTypeWhenDragBegan;
     }
+    // Whether the recogniser is the tap of one of its handles shown (a point's or a tangent's).
+    [[nodiscard]] bool isHandleTap(const ui::GestureRecognizer& recognizer) const;
     // The centres of the control-point handles, in order.
     [[nodiscard]] std::vector<Float2> handlePositions() const;
     [[nodiscard]] const std::weak_ptr<HistoryManager>& history() const { return mHistory; }

@@ -73,6 +73,12 @@ void PathTool::startEditing(Canvas& canvas) {
         }
         mTapRec->requireToFail(mDragRec);
         mTapDelegate = std::make_shared<UniversalGestureRecognizerDelegate>(UniversalGestureRecognizerDelegate::Options{});
+        // A tap on a point or a tangent is the gizmo's: it selects the point or opens its actions,
+        // and the canvas's tap, a drag of no length, would insert, append or deselect under it.
+        mTapDelegate->shouldRequireFailureOf = [weak](ui::GestureRecognizer&, ui::GestureRecognizer& other) {
+            const std::shared_ptr<PathTool> self = weak.lock();
+            return self && self->mPathGizmo && self->mPathGizmo->isHandleTap(other);
+        };
         setUniversalDelegate(*mTapRec, mTapDelegate);
     }
     view->addGestureRecognizer(mTapRec);

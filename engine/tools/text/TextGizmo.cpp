@@ -7,6 +7,7 @@
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/canvas/EditHistory.hpp"
+#include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "engine/core/KeyboardShortcut.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/AnimationEditor.hpp"
@@ -43,6 +44,12 @@ namespace pemlark {
 namespace {
 
 Float2 gizmoPoint(graphics::Point p) { return {float(p.x), float(p.y)}; }
+
+// Where a tap of the gizmo fell, in the canvas view (the gizmo's own space).
+Float2 tapPoint(const TextGizmo& gizmo, const ui::GestureRecognizer& rec) {
+    const auto canvasView = gizmo.superview();
+    return gizmoPoint(rec.location(canvasView ? canvasView.get() : &gizmo));
+}
 
 float textAlignmentShare(TextAlignment a) { return float(alignmentFactor(a)); }
 
@@ -113,7 +120,7 @@ void TextGizmo::setUp() {
         auto tap = std::make_shared<TapGestureRecognizer>([weak, taps](TapGestureRecognizer& rec) {
             const auto g = weak.lock();
             if (!g || rec.state() != ui::GestureRecognizer::State::ended) return;
-            if (taps == 1) g->tapped(gizmoPoint(rec.location(g->superview() ? g->superview().get() : g.get())));
+            if (taps == 1) g->tapped(tapPoint(*g, rec));
             else if (taps == 2) g->doubleTapped();
             else g->tripleTapped();
         });
@@ -121,6 +128,16 @@ void TextGizmo::setUp() {
         addGestureRecognizer(tap);
         mTapRecs.push_back(std::move(tap));
     }
+    // A single tap that opens the tap actions waits for the double tap to fail: opened at its lift,
+    // they would come over the canvas and take the run's next taps, a triple tap on a selected
+    // word selecting nothing more. Any other single tap moves the caret at once.
+    auto single = std::make_shared<UniversalGestureRecognizerDelegate>(UniversalGestureRecognizerDelegate::Options{});
+    single->shouldRequireFailureOf = [weak, doubleTap = std::weak_ptr<ui::GestureRecognizer>(mTapRecs[1])](
+                                         ui::GestureRecognizer& rec, ui::GestureRecognizer& other) {
+        const auto g = weak.lock();
+        return g && &other == doubleTap.lock().get() && g->tapOpensActions(tapPoint(*g, rec));
+    };
+    setUniversalDelegate(*mTapRecs[0], single);
     installContextCallbacks();
 }
 
@@ -454,6 +471,14 @@ void TextGizmo::tapped(Float2 location) {
     collapse(hit.index);
     mContext.affinity = hit.line;
     beginEditing(false);
+}
+
+bool TextGizmo::tapOpensActions(Float2 location) const {
+    if (!isFirstResponder() || !mRenderData.layoutData) return false;
+    const IndexOnLine hit = closestIndex(location);
+    const TextEditingContext::Selection& s = mContext.selection();
+    if (!s.isCaret()) return hit.index >= s.startIndex && hit.index < s.endIndex;
+    return s.startIndex == hit.index && (!mContext.affinity || *mContext.affinity == hit.line);
 }
 
 void TextGizmo::doubleTapped() { selectWordAtCaret(); }

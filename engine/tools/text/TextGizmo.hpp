@@ -179,6 +179,8 @@ public:
 
     // Gestures at view points (the recognisers' actions call these).
     void tapped(Float2 location);
+    // Whether a tap there would open the tap actions (on the caret again, or in the selection).
+    [[nodiscard]] bool tapOpensActions(Float2 location) const;
     void doubleTapped();
     void tripleTapped();
     // One event of a pan on the text: its location and the movement since the previous event.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace pemlark::ui {
@@ -35,8 +36,10 @@ public:
     static void setWindow(GestureRecognizer& recognizer, const std::shared_ptr<Window>& window);
     static void setModifierFlags(GestureRecognizer& recognizer, uint32_t flags);
     static void setEventTimestamp(GestureRecognizer& recognizer, double timestamp);
-    // A touch began that reaches only these recognisers: the others waiting for a next tap fail.
-    static void touchBegan(const std::vector<std::weak_ptr<GestureRecognizer>>& reached);
+    // Touches began at a time, each reaching the recognisers paired with it: those waiting for a
+    // next tap that none reaches, or that do not take the ones reaching them as that tap, fail.
+    using Reach = std::pair<std::shared_ptr<Touch>, std::vector<std::weak_ptr<GestureRecognizer>>>;
+    static void touchesBegan(const std::vector<Reach>& began, double timestamp);
     [[nodiscard]] static bool isDone(const GestureRecognizer& recognizer);
 
 private:

@@ -200,13 +200,17 @@ void GestureArena::setEventTimestamp(GestureRecognizer& recognizer, double times
     recognizer.mEventTimestamp = timestamp;
 }
 
-void GestureArena::touchBegan(const std::vector<std::weak_ptr<GestureRecognizer>>& reached) {
+void GestureArena::touchesBegan(const std::vector<Reach>& began, double timestamp) {
     std::vector<std::shared_ptr<GestureRecognizer>> waiting;
     for (const auto& w : arena().members)
         if (auto r = w.lock(); r && r->awaitsNextTap()) waiting.push_back(std::move(r));
     for (const auto& r : waiting) {
-        const bool reaches = std::any_of(reached.begin(), reached.end(), [&](const auto& w) { return w.lock() == r; });
-        if (!reaches) r->setState(State::failed);
+        if (!r->awaitsNextTap()) continue;  // settled meanwhile
+        TouchSet reaching;
+        for (const auto& [touch, recognizers] : began)
+            if (std::any_of(recognizers.begin(), recognizers.end(), [&](const auto& w) { return w.lock() == r; }))
+                reaching.push_back(touch);
+        if (reaching.empty() || !r->takesAsNextTap(reaching, timestamp)) r->setState(State::failed);
     }
 }
 

@@ -8,7 +8,8 @@
 // recognises), one that begins fails the others that may not recognise with it, the targets hear
 // every reported state, and a recogniser that is done is reset and gets none of that gesture's
 // touches again. A recogniser waiting for the next tap of a sequence stays in the gesture between
-// its touches; a touch that begins without reaching it ends the sequence.
+// its touches; a touch that begins without reaching it, or that it does not take as its next tap,
+// ends the sequence before the touch is handed out.
 // Main thread only.
 #include "platform/graphics/Geometry.hpp"
 #include "platform/ui/core/Touch.hpp"
@@ -140,6 +141,9 @@ public:
     virtual void reset();
     // Whether it waits, its touches lifted, for the next tap of a sequence it has begun.
     [[nodiscard]] virtual bool awaitsNextTap() const { return false; }
+    // Whether touches that begin, while it awaits its next tap, at a time (the touches' own) may
+    // be that tap; when they may not, the sequence ends before any recogniser hears of them.
+    [[nodiscard]] virtual bool takesAsNextTap(const TouchSet& /*touches*/, double /*timestamp*/) const { return true; }
     // Static failure and prevention rules of subclasses.
     [[nodiscard]] virtual bool shouldRequireFailureOf(GestureRecognizer& other);
     [[nodiscard]] virtual bool shouldBeRequiredToFailBy(GestureRecognizer& other);

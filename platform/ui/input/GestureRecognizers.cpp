@@ -302,7 +302,7 @@ void TapRecognizer::touchesBegan(const TouchSet& began, const TouchEvent& event)
     stopTimer();
     // A busy program may take a late tap before its interval timer has fired: the touches' times
     // decide.
-    if (mTapsDone > 0 && event.timestamp() - mLastLift > LongPressRecognizer::MAXIMUM_TAP_INTERVAL) {
+    if (isLate(event.timestamp())) {
         setState(State::failed);
         return;
     }
@@ -315,7 +315,17 @@ void TapRecognizer::touchesBegan(const TouchSet& began, const TouchEvent& event)
     if (numberOfTouches() != numberOfTouchesRequired) return;
     mStart = centroidOf(touches());
     if (mTapsDone == 0) mFirstTap = mStart;
-    else if (distance(mStart, mFirstTap) > MAXIMUM_TAP_DISTANCE) setState(State::failed);
+    else if (isFarFromFirstTap(mStart)) setState(State::failed);
+}
+
+bool TapRecognizer::isFarFromFirstTap(graphics::Point centroid) const {
+    return mTapsDone > 0 && distance(centroid, mFirstTap) > MAXIMUM_TAP_DISTANCE;
+}
+
+bool TapRecognizer::takesAsNextTap(const TouchSet& touches, double timestamp) const {
+    if (isLate(timestamp)) return false;
+    // Fewer touches than a tap takes: where the tap is is known once the rest come down.
+    return static_cast<int64_t>(touches.size()) != numberOfTouchesRequired || !isFarFromFirstTap(centroidOf(touches));
 }
 
 void TapRecognizer::touchesMoved(const TouchSet& moved, const TouchEvent&) {

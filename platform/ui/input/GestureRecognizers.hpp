@@ -144,10 +144,16 @@ public:
     [[nodiscard]] bool awaitsNextTap() const override {
         return state() == State::possible && mTapsDone > 0 && touches().empty();
     }
+    // Not when late, nor when as many touches as a tap takes come down too far from the first tap.
+    [[nodiscard]] bool takesAsNextTap(const TouchSet& touches, double timestamp) const override;
     [[nodiscard]] bool canPrevent(GestureRecognizer& other) override;
 
 private:
     void stopTimer();
+    [[nodiscard]] bool isLate(double timestamp) const {
+        return mTapsDone > 0 && timestamp - mLastLift > LongPressRecognizer::MAXIMUM_TAP_INTERVAL;
+    }
+    [[nodiscard]] bool isFarFromFirstTap(graphics::Point centroid) const;
     std::shared_ptr<Timer> mTimer;
     graphics::Point mStart;
     graphics::Point mFirstTap;  // where the first tap's touches came down, window points

@@ -479,8 +479,8 @@ void Window::sendTouches(double timestamp, std::span<const TouchInput> inputs) {
     std::vector<TouchEvent::Entry> entries;
     std::vector<uint64_t> changed;
     uint32_t modifierFlags = 0;
-    std::vector<std::weak_ptr<GestureRecognizer>> reached;  // by the touches that begin
-    bool began = false;
+    // The touches that begin, with their records, entered once the runs of taps they end are settled.
+    std::vector<std::pair<uint64_t, TouchRecord>> begun;
     for (const TouchInput& in : inputs) {
         if (in.samples.empty() || std::find(changed.begin(), changed.end(), in.identifier) != changed.end()) continue;
         const TouchSample& last = in.samples.back();
@@ -511,8 +511,6 @@ void Window::sendTouches(double timestamp, std::span<const TouchInput> inputs) {
                 }
                 if (const auto* control = dynamic_cast<const Control*>(v); control && control->isEnabled()) onControl = true;
             }
-            reached.insert(reached.end(), record.recognizers.begin(), record.recognizers.end());
-            began = true;
             if (record.held) {
                 std::weak_ptr<View> weak = weak_from_this();
                 const uint64_t id = in.identifier;
@@ -520,7 +518,7 @@ void Window::sendTouches(double timestamp, std::span<const TouchInput> inputs) {
                     if (auto window = std::static_pointer_cast<Window>(weak.lock())) window->releaseHeldTouch(id);
                 });
             }
-            mRecords.emplace(in.identifier, std::move(record));
+            begun.emplace_back(in.identifier, std::move(record));
         } else {
             if (it == mRecords.end() || !it->second.down) continue;
             touch = it->second.touch;
@@ -537,9 +535,15 @@ void Window::sendTouches(double timestamp, std::span<const TouchInput> inputs) {
         modifierFlags |= in.modifierFlags;
     }
     if (changed.empty()) return;
-    // Runs of taps the new touches do not reach end, and are settled before any recogniser hears
-    // of these touches: a single tap that waited for them is not taken for a rival of theirs.
-    if (began) GestureArena::touchBegan(reached);
+    // Runs of taps the new touches do not continue (they reach none of it, or come too late or too
+    // far) end, and are settled before any recogniser hears of these touches: a single tap that
+    // waited for them is not taken for a rival of theirs, and, reset, it gets them as a new tap.
+    if (!begun.empty()) {
+        std::vector<GestureArena::Reach> reaches;
+        for (const auto& [id, record] : begun) reaches.emplace_back(record.touch, record.recognizers);
+        GestureArena::touchesBegan(reaches, timestamp);
+        for (auto& [id, record] : begun) mRecords.emplace(id, std::move(record));
+    }
     GestureArena::Scope scope;
     for (auto& [id, record] : mRecords) {
         if (!record.down || std::find(changed.begin(), changed.end(), id) != changed.end()) continue;
@@ -573,7 +577,9 @@ void Window::sendTouches(double timestamp, std::span<const TouchInput> inputs) {
         GestureArena::setModifierFlags(*r, modifierFlags);
         GestureArena::setEventTimestamp(*r, event->timestamp());
         const auto receives = [&] { return r->isEnabled() && !GestureArena::isDone(*r); };
-        for (const auto& t : began) GestureArena::addTouch(*r, t);
+        // One that is done (a tap waiting for others to fail) keeps the touches of its own gesture.
+        if (!GestureArena::isDone(*r))
+            for (const auto& t : began) GestureArena::addTouch(*r, t);
         if (!began.empty() && receives()) r->touchesBegan(began, *event);
         if (!moved.empty() && receives()) r->touchesMoved(moved, *event);
         if (!ended.empty() && receives()) r->touchesEnded(ended, *event);
