@@ -406,6 +406,37 @@ TEST_F(AppToolsSession, AFillOfAClosedOutlineIsTheChosenColourAndAPipetteClickPi
     EXPECT_EQ(app->wait(), 0) << app->standardError();
 }
 
+// With the hover preview on, the brush's tip shows under the mouse as it moves over the fitted
+// page with no button down: the outline is drawn around the pointer, not somewhere else. A
+// stroke first gives the frame the layer the tip is drawn with.
+TEST_F(AppToolsSession, TheBrushTipShowsUnderAHoveringPointer) {
+    engine->preferences()->setShowBrushHoverPreview(true);
+    ASSERT_TRUE(engine->saveSharedLibrary());
+    const auto app = launchInto(makeProject());
+    ASSERT_TRUE(app);
+    const auto paper = settledDocumentOnScreen();
+    ASSERT_TRUE(paper);
+    const auto& p = *paper;
+    ASSERT_TRUE(click("editor/tool/eraser"));
+    ASSERT_TRUE(click("editor/tool/brush"));
+    // Around the pointer, and as far again to its left, where the tip must not show.
+    const graphics::Point at{p[0] + p[2] * 0.7, p[1] + p[3] / 2};
+    const long r = 60;
+    const std::array<long, 4> around{long(at.x) - r, long(at.y) - r, 2 * r, 2 * r};
+    const std::array<long, 4> aside{long(at.x - p[2] * 0.4) - r, long(at.y) - r, 2 * r, 2 * r};
+    ASSERT_TRUE(session.drag({p[0] + p[2] * 0.1, p[1] + p[3] * 0.2}, {p[0] + p[2] * 0.2, p[1] + p[3] * 0.2}));
+    ASSERT_TRUE(session.waitForSettledMap());
+    const std::filesystem::path before = shot("hover-1-before");
+    ASSERT_TRUE(session.run("xdotool mousemove --window \"$w\" " + std::to_string(long(at.x) - 8) + " " +
+                            std::to_string(long(at.y)) + WindowSession::stepMoves({at.x - 8, at.y}, at, 4, 0.05), false));
+    int64_t near = 0;
+    session.waitUntil([&] { return (near = changedPixels(before, shot("hover-2-tip"), around)) > 20; });
+    EXPECT_GT(near, 20) << "the tip's outline around the pointer";
+    EXPECT_LE(changedPixels(before, shot("hover-2-tip"), aside), 2) << "nothing drawn away from the pointer";
+    app->signal(SIGTERM);
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
+}
+
 // A freehand lasso dragged with the mouse and closed by a click on its start marker keeps a later
 // brush stroke inside it. The drag is made while the program is stopped, as a busy main loop
 // meets it: its moves are read in one turn and keep their own times.

@@ -461,6 +461,24 @@ TEST_F(UiGesture, HoverBeginsOverTheViewAndEndsWhenItLeaves) {
     EXPECT_EQ(*heard, "bcebe");
 }
 
+// A hover cancelled while the pointer stays over the view (a stroke disables and enables the
+// recogniser) begins again at the next move, without the pointer leaving the view first.
+TEST_F(UiGesture, AHoverCancelledOverTheViewBeginsAgainAtTheNextMove) {
+    auto hover = add<HoverRecognizer>();
+    auto heard = listen(*hover);
+    HoverSample s;
+    s.location = {20, 20};
+    window->sendHover(s);
+    hover->setEnabled(false);
+    hover->setEnabled(true);
+    EXPECT_EQ(*heard, "bx");
+    s.location = {24, 20};
+    window->sendHover(s);
+    s.location = {28, 20};
+    window->sendHover(s);
+    EXPECT_EQ(*heard, "bxbc");
+}
+
 TEST_F(UiGesture, ScrollViewPansItsContentWithinItsSize) {
     auto scroll = ScrollView::make({{0, 0}, {100, 100}});
     scroll->setContentSize({300, 150});

@@ -16,6 +16,9 @@
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
+#include "engine/model/renderdata/LayerRenderContext.hpp"
+#include "engine/render/OverlayNodes.hpp"
+#include "engine/render/RenderQueue.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/popovers/BrushPreviewPopover.hpp"
 #include "engine/toolkit/toolbar/ExpandingSliderToolbarItem.hpp"
@@ -797,6 +800,53 @@ TEST_F(BrushToolTest, AHoveringStylusShowsTheTipUntilItLeaves) {
     hover.phase = ui::HoverSample::Phase::moved;
     window->sendHover(hover);
     EXPECT_FALSE(brush.hover().hoverPreview());
+}
+
+// The tip is drawn where the stylus hovers whatever the view: on a canvas zoomed and moved, the
+// outline's centre lands on the hovered point of the canvas, not on that point taken through the
+// view a second time.
+TEST_F(BrushToolTest, TheHoveredTipIsDrawnUnderTheStylusOnAZoomedCanvas) {
+    engine->preferences()->setShowBrushHoverPreview(true);
+    const auto layer = paper();
+    BrushTool& brush = use(ToolType::brush, layer->id());
+    screen->host->view()->removeFromSuperview();
+    canvas->setAAEnabled(false);
+    struct Case {
+        const char* name;
+        Transform view;
+        graphics::Point at;  // window points
+    };
+    const Case cases[] = {
+        {"the identity view", Transform{}, {20, 20}},
+        {"zoomed in and moved", Transform{{12, -6}, 0, {2.5f, 2.5f}, std::nullopt, false}, {30, 25}},
+        {"zoomed out and turned", Transform{{40, 30}, 0.3f, {0.5f, 0.5f}, std::nullopt, false}, {35, 15}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        canvas->setWorldFlipToCanvas(c.view, false, 0);
+        ui::HoverSample hover;
+        hover.timestamp = ui::mediaTime();
+        hover.location = c.at;
+        window->sendHover(hover);
+        ASSERT_TRUE(brush.hover().hoverPreview());
+        RenderQueue queue;
+        LayerRenderContext context;
+        context.renderData = &editor().currentRenderData();
+        context.viewMat = canvas->viewMat();
+        context.projMat = AffineTransform{};  // clip space is the canvas's pixels
+        context.viewProjection = context.projMat * context.viewMat;
+        brush.renderSelectedLayer(layer.get(), context, nullptr, queue, ed());
+        const BrushCursorOutlineNode* tip = nullptr;
+        for (const auto& node : queue.nodes)
+            if (node.type() == RenderNodeType::brushCursorOutline) tip = &node.as<BrushCursorOutlineNode>();
+        ASSERT_TRUE(tip) << "the tip is drawn";
+        const double scale = canvas->view()->contentScaleFactor();
+        const Float2 centre = tip->mvp * Float2{0, 0};
+        EXPECT_NEAR(centre.x, c.at.x * scale, 0.01) << "the tip's centre on the canvas, in pixels";
+        EXPECT_NEAR(centre.y, c.at.y * scale, 0.01);
+        hover.phase = ui::HoverSample::Phase::ended;
+        window->sendHover(hover);
+    }
 }
 
 // --- The colour picker on screen -------------------------------------------------------------

@@ -20,7 +20,12 @@
 #include "engine/model/layers/transform/TransformLayer.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
+#include "engine/toolkit/icons/Icon.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
+#include "engine/toolkit/toolbar/SingleToolbarButton.hpp"
+#include "platform/ui/controls/ImageView.hpp"
+#include "platform/ui/core/Image.hpp"
+#include "engine/tools/transform/ScalingMode.hpp"
 #include "engine/tools/transform/TransformTool.hpp"
 #include "engine/tools/transform/TransformableLayerTransformSubTool.hpp"
 #include "platform/ui/window/AlertController.hpp"
@@ -66,6 +71,51 @@ TEST_F(TransformControlsFixture, GroupsShowForTheCurrentSubTool) {
     tool.setState(s);
     ed().refresh();
     EXPECT_EQ(shown(), (std::vector<bool>{true, false, false, false, false, false, false})) << "the layer group";
+}
+
+// A choice from a picker of the toolbar shows on its button at once, icon and label: the
+// scaling mode and the resizing filter of the pixel group, chosen through their menus.
+TEST_F(TransformControlsFixture, APickedModeOrFilterShowsOnItsButton) {
+    auto pixel = painted(*drawing, "pix", 1, IntRect(0, 0, 8, 8));
+    TransformTool& tool = use(pixel->id());
+    const std::vector<ToolControls> groups = tool.createControls();
+    ASSERT_TRUE(groups.size() > 1 && groups[1].expandingToolbarButtons);
+    const auto& items = *groups[1].expandingToolbarButtons;
+    const std::shared_ptr<ui::ViewController> host = std::static_pointer_cast<ui::ViewController>(ed().viewController());
+    ASSERT_TRUE(host);
+    const auto shownMenu = [&]() -> std::shared_ptr<ActionsPopover> {
+        for (const auto& child : host->children())
+            if (auto menu = std::dynamic_pointer_cast<ActionsPopover>(child)) return menu;
+        return nullptr;
+    };
+    struct Case {
+        const char* name;
+        size_t item;    // in the pixel group: snapping, modes, filter, the flips
+        size_t choice;  // in the menu
+        std::string_view icon, label;
+        std::function<bool()> chosen;
+    };
+    const Case cases[] = {
+        {"the scaling mode", 1, 2, iconName(ScalingMode::perspective), labelKey(ScalingMode::perspective),
+         [&] { return tool.scalingMode == ScalingMode::perspective; }},
+        {"the resizing filter", 2, 0, iconName(TransformToolState::ResizingFilter::nearestNeighbor),
+         labelKey(TransformToolState::ResizingFilter::nearestNeighbor),
+         [&] { return tool.state().resizingFilter == TransformToolState::ResizingFilter::nearestNeighbor; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto button = std::dynamic_pointer_cast<SingleToolbarButton>(items[c.item]);
+        ASSERT_TRUE(button);
+        button->press();
+        const std::shared_ptr<ActionsPopover> menu = shownMenu();
+        ASSERT_TRUE(menu && !menu->actions.empty() && c.choice < menu->actions[0].actions.size());
+        menu->actions[0].actions[c.choice].onPress();
+        ASSERT_TRUE(c.chosen());
+        EXPECT_EQ(button->title(), localized(c.label));
+        ASSERT_TRUE(button->imageView()->image());
+        EXPECT_EQ(button->imageView()->image()->pixels(), Icon{c.icon}.image()->pixels()) << "the choice's icon";
+        menu->removeFromParent();
+    }
 }
 
 TEST_F(TransformControlsFixture, PerspectiveAndWarpOfALayerGoThroughItsEffects) {

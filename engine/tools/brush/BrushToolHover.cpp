@@ -88,7 +88,10 @@ void BrushToolHover::drawHoverMark(LayerRenderContext& context, RenderQueue& que
     if (!mHoverPreview || !brush || brush->duringStroke()) return;
     const PencilInputGestureRecognizer* recognizer = mTool.pencilInputRecognizer();
     const AffineTransform inputToSurface = recognizer ? recognizer->inputToSurface() : AffineTransform::identity;
-    const AffineTransform surfaceToScreen = context.viewMat * inputToSurface.inverted();
+    // Surface to input space, input to world, then the context's world to its target: the view
+    // transform applies to world points, never to the canvas points the inputs come in.
+    const AffineTransform inputToWorld = recognizer ? recognizer->inputToWorld : AffineTransform::identity;
+    const AffineTransform surfaceToScreen = context.viewMat * inputToWorld * inputToSurface.inverted();
     brush->strokeDisplay().drawHoverPreview(queue, hoverOpacity(mHoverPreview->hoverDistance), surfaceToScreen, context.projMat);
 }
 

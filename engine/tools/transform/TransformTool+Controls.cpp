@@ -127,6 +127,13 @@ std::shared_ptr<ActionsPopover> pickerMenu(std::string_view titleKey) {
     return menu;
 }
 
+// A picker shows the icon and the label of its current value.
+template <class Value>
+void showValue(SingleToolbarButton& button, Value value) {
+    button.setImage(Icon{iconName(value)}.image());
+    button.setTitle(localized(labelKey(value)));
+}
+
 void presentFrom(Editor& editor, const std::shared_ptr<ActionsPopover>& menu, const std::shared_ptr<ui::View>& source) {
     if (menu->actions.empty()) return;
     auto popover = std::make_shared<Popover>(menu);
@@ -159,16 +166,18 @@ std::vector<ToolControls> TransformTool::createControls() {
             auto menu = pickerMenu("tools.transform.scaling_mode");
             std::vector<ActionsPopover::Action> group;
             for (const ScalingMode mode : modes)
-                group.push_back({localized(labelKey(mode)), Icon{iconName(mode)}.image(), [weak, mode] {
+                group.push_back({localized(labelKey(mode)), Icon{iconName(mode)}.image(), [weak, weakButton, mode] {
                                      if (auto tool = weak.lock()) tool->setScalingMode(mode);
+                                     // A mode an alert asks about first comes with the refresh
+                                     // of the effect or the selection it makes.
+                                     if (auto b = weakButton.lock(); b && b->onRefreshContents) b->onRefreshContents();
                                  }});
             menu->addGroupIfNotEmpty(std::move(group));
             presentFrom(self->editor(), menu, weakButton.lock());
         });
         button->onRefreshContents = [weak, weakButton] {
             auto self = weak.lock();
-            auto b = weakButton.lock();
-            if (b) b->setTitle(localized(labelKey(self ? self->scalingMode : ScalingMode::uniform)));
+            if (auto b = weakButton.lock()) showValue(*b, self ? self->scalingMode : ScalingMode::uniform);
         };
         button->setAccessibilityIdentifier("tools.transform.scaling_mode");
         return button;
@@ -186,13 +195,14 @@ std::vector<ToolControls> TransformTool::createControls() {
         auto menu = pickerMenu("tools.transform.resizing_filter");
         std::vector<ActionsPopover::Action> group;
         for (const auto value : {TransformToolState::ResizingFilter::nearestNeighbor, TransformToolState::ResizingFilter::bilinear})
-            group.push_back({localized(labelKey(value)), Icon{iconName(value)}.image(), [weak, value] {
+            group.push_back({localized(labelKey(value)), Icon{iconName(value)}.image(), [weak, weakFilter, value] {
                                  auto tool = weak.lock();
                                  if (!tool) return;
                                  TransformToolState state = tool->state();
                                  state.resizingFilter = value;
                                  tool->setState(state);
                                  tool->redrawCanvas();
+                                 if (auto b = weakFilter.lock(); b && b->onRefreshContents) b->onRefreshContents();
                              }});
         menu->addGroupIfNotEmpty(std::move(group));
         presentFrom(self->editor(), menu, weakFilter.lock());
@@ -200,7 +210,7 @@ std::vector<ToolControls> TransformTool::createControls() {
     filter->onRefreshContents = [weak, weakFilter] {
         auto self = weak.lock();
         if (auto b = weakFilter.lock())
-            b->setTitle(localized(labelKey(self ? self->state().resizingFilter : TransformToolState::ResizingFilter::bilinear)));
+            showValue(*b, self ? self->state().resizingFilter : TransformToolState::ResizingFilter::bilinear);
     };
     filter->setAccessibilityIdentifier("tools.transform.resizing_filter");
 

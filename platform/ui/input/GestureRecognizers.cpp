@@ -391,10 +391,12 @@ double HoverRecognizer::azimuthAngle(const View* view) const {
     return std::atan2(d.y, d.x);
 }
 
-void HoverRecognizer::hoverMoved(const HoverSample& hover, bool entered) {
+// A hover that was cancelled (the recogniser disabled and enabled again, as a stroke does) while
+// the pointer stayed over the view begins again at the pointer's next move, as it does on entering.
+void HoverRecognizer::hoverMoved(const HoverSample& hover, bool) {
     mHover = hover;
     if (state() == State::possible) {
-        if (entered) setState(State::began);
+        setState(State::began);
     } else if (running(state())) {
         setState(State::changed);
     }
