@@ -1,7 +1,8 @@
 // A bone or mesh effect on a stroke's animation layer, edited and removed again in the window of
 // the flickmoth executable: the editor leaves the effect's mode for the transform tool, and the
-// side panel's list and inspector show the selected layer; and bones drawn by drags, saved where
-// the pointer went.
+// side panel's list and inspector show the selected layer; bones drawn by drags, saved where the
+// pointer went; and a bone chosen on the hierarchy page drawn selected.
+#include "engine/core/Preferences.hpp"
 #include "engine/model/layers/effects/BoneEffect.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
@@ -202,6 +203,88 @@ TEST_F(AppBonesSession, ABoneOrMeshEffectRemovedLeavesTheTransformToolAndThePane
     // Selecting the background closed the layer list, which it has none of.
     if (!sidePanel().contains("editor.layers")) ASSERT_TRUE(click("editor/layers"));
     EXPECT_EQ(sidePanel(), emptied) << "the panels as a new selection shows them";
+    ASSERT_TRUE(session.quitByKeys());
+    EXPECT_EQ(stroked.app->wait(), 0) << stroked.app->standardError();
+}
+
+// The pixels of the shot inside the box within 40 of the colour on every channel.
+long pixelsOfColour(const Shot& shot, const std::array<long, 4>& box, RGBColor colour) {
+    const std::array<int, 3> want{colour.rI(), colour.gI(), colour.bI()};
+    long n = 0;
+    for (long y = box[1]; y < box[1] + box[3]; ++y)
+        for (long x = box[0]; x < box[0] + box[2]; ++x) {
+            if (!shot.inside(x, y)) continue;
+            const std::array<int, 3>& rgb = shot.at(x, y);
+            n += std::abs(rgb[0] - want[0]) <= 40 && std::abs(rgb[1] - want[1]) <= 40 && std::abs(rgb[2] - want[2]) <= 40;
+        }
+    return n;
+}
+
+// Three bones drawn, the last selected; the effect's page, Edit Hierarchy, and a click on B1's
+// row: the canvas draws B1 in the selected bones' colour and the last one no longer, with no
+// other input.
+TEST_F(AppBonesSession, ABoneChosenOnTheHierarchyPageIsDrawnSelected) {
+    Stroked stroked = launchWithAStroke("Hierarchy", "bones-hierarchy-1-stroke");
+    ASSERT_TRUE(stroked.app && stroked.drawing);
+    ASSERT_TRUE(click("editor/properties"));
+    ASSERT_TRUE(session.waitForView("inspector.tabSelector"));
+    ASSERT_TRUE(chooseTab(true));
+    const auto paper = settledPaper();
+    ASSERT_TRUE(paper);
+    ASSERT_TRUE(pickEffect("layer.bones"));
+    ASSERT_TRUE(click("editor/tool/add_bone"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    const double columns[] = {0.25, 0.5, 0.75};
+    for (const double x : columns) {
+        if (x != columns[0]) {
+            // A click far from the bones deselects the last: the next is a root bone of its own.
+            ASSERT_TRUE(session.click(on(*paper, 0.1, 0.9)));
+            ASSERT_TRUE(session.waitForViewToGo("inspector.bone_name_"));
+        }
+        ASSERT_TRUE(session.drag(on(*paper, x, 0.3), on(*paper, x, 0.6)));
+        ASSERT_TRUE(session.waitForView("inspector.bone_name_")) << "the new bone is selected";
+    }
+    ASSERT_TRUE(session.waitForSettledMap());
+    // A bone's box on the page: a band round the line its drag drew.
+    const auto boneBox = [&](double x) {
+        const graphics::Point top = on(*paper, x, 0.3), bottom = on(*paper, x, 0.6);
+        return std::array<long, 4>{long(top.x) - 12, long(top.y), 24, long(bottom.y - top.y)};
+    };
+    const Preferences::Appearance colours;
+    const auto selectedIn = [&](const Shot& s, double x) { return pixelsOfColour(s, boneBox(x), colours.boneSelectedColor); };
+    // The effect's Edit Hierarchy row, by its identifier.
+    const auto hierarchyRow = [&] {
+        for (const auto& [id, frame] : session.views())
+            if (id.starts_with("inspector.bone_edit_hierarchy_")) return id;
+        return std::string("inspector.bone_edit_hierarchy_");
+    };
+    const auto before = readShot(shot("bones-hierarchy-2-three-bones"));
+    ASSERT_TRUE(before);
+    ASSERT_GT(selectedIn(*before, 0.75), 20) << "the last bone drawn selected";
+    ASSERT_EQ(selectedIn(*before, 0.25), 0);
+
+    // The row lies below the bone's sections: the inspector's list scrolled until it shows whole.
+    const auto rowShown = [&] {
+        const auto views = session.views();
+        const auto row = views.find(hierarchyRow());
+        return row != views.end() && row->second[3] >= 40;
+    };
+    for (int i = 0; i < 12 && !rowShown(); ++i) {
+        const auto list = session.waitForView("inspector.collection");
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(session.scroll(WindowSession::centreOf(*list), 2));
+        ASSERT_TRUE(session.waitForSettledMap());
+    }
+    ASSERT_TRUE(click(hierarchyRow())) << "Edit Hierarchy";
+    ASSERT_TRUE(session.waitForView("layers.row.0")) << "the hierarchy page lists the bones";
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("bones-hierarchy-3-page");
+    ASSERT_TRUE(click("layers.row.0"));
+    std::optional<Shot> after;
+    EXPECT_TRUE(session.waitUntil([&] {
+        after = readShot(shot("bones-hierarchy-4-first-chosen"));
+        return after && selectedIn(*after, 0.25) > 20 && selectedIn(*after, 0.75) == 0;
+    })) << "B1 drawn selected, the last bone no longer";
     ASSERT_TRUE(session.quitByKeys());
     EXPECT_EQ(stroked.app->wait(), 0) << stroked.app->standardError();
 }

@@ -1,7 +1,8 @@
 // Exports from the flickmoth executable through the desktop's save chooser: a project picked by
-// Ctrl+click, the demo as a MOV with transparency, an MP4 of a project a movie handed over
-// lengthened under the open export screen, and an image sequence rendered while the Edit menu's
-// Undo and Redo are chosen.
+// Ctrl+click, the demo as a MOV with transparency, a project exported from its editor as a package
+// and handed back with its card's picture, an MP4 of a project a movie handed over lengthened under
+// the open export screen, and an image sequence rendered while the Edit menu's Undo and Redo are
+// chosen.
 #include "tests/app/AppSessionSupport.hpp"
 #include "tests/app/AppStrokeSessionSupport.hpp"
 
@@ -334,6 +335,98 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedFromThePSDTabAsAFrameTimelineThroug
     }
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(), 0) << app.standardError();
+}
+
+// The ink of a card's picture: its dark pixels inside the box of the light ones in the top half
+// of the card, which its picture fills (its name and size lie below, the screen's dark round it).
+long cardInk(const Shot& shot, const Frame& card) {
+    long x0 = card[0] + card[2], y0 = card[1] + card[3], x1 = card[0] - 1, y1 = card[1] - 1;
+    for (long y = card[1]; y < card[1] + card[3] / 2; ++y)
+        for (long x = card[0]; x < card[0] + card[2]; ++x) {
+            if (!shot.inside(x, y)) continue;
+            const std::array<int, 3>& rgb = shot.at(x, y);
+            if (rgb[0] < 150 || rgb[1] < 150 || rgb[2] < 150) continue;
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+    long ink = 0;
+    for (long y = y0; y <= y1; ++y)
+        for (long x = x0; x <= x1; ++x) ink += isInk(shot.at(x, y));
+    return ink;
+}
+
+// A project opened and left empty (its leave stores the picture of an empty page), opened again
+// and drawn on, exported from the editor's export screen as a package through the save chooser,
+// and handed back to the projects screen: the card it comes in on shows the drawing as the
+// project's own does, where an empty project's card shows nothing, and still does after the
+// imported project was opened and left.
+TEST_F(AppStrokeSession, AProjectExportedWhileOpenComesBackWithItsPictureOnItsCard) {
+    if (test::runShell("command -v zenity >/dev/null") != 0) PEMLARK_MISSING() << "zenity is needed (scripts/install-deps)";
+    const std::filesystem::path package = test::engineTestRoot() / "chosen" / "Carded.fmproj";
+    std::filesystem::create_directories(package.parent_path());
+    std::filesystem::remove(package);
+    const GUID empty = makeProject("Empty");
+    const GUID source = makeProject("Carded");
+    engine.reset();
+    const std::unique_ptr<AppProcess> app = start(NO_PORTAL);
+    ASSERT_TRUE(app);
+    const auto leave = [&] {
+        ASSERT_TRUE(click("editor/projects"));
+        ASSERT_TRUE(session.waitForView("library/item/" + source.text())) << "the projects screen";
+        ASSERT_TRUE(session.waitForSettledMap());
+    };
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + source.text()));
+    ASSERT_NO_FATAL_FAILURE(leave());
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + source.text()));
+    const std::optional<Drawing> stroke = drawStroke("card-1-drawn");
+    ASSERT_TRUE(stroke && stroke->inked > 500) << "the stroke";
+
+    ASSERT_TRUE(openExportScreen(session)) << "the export screen opened";
+    ASSERT_TRUE(click("tabbedViewController.tab." + localized("export.tab.project")));
+    ASSERT_TRUE(session.waitForView("export/panel/export.tab.project"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("card-2-project-tab");
+    ASSERT_TRUE(click("export/export"));
+    const auto chooser = ChooserDialog::await(display.name(), app->pid());
+    ASSERT_TRUE(chooser) << "the save chooser opened";
+    ASSERT_TRUE(chooser->typeIn(package));
+    ASSERT_TRUE(session.waitUntil([&] { return std::filesystem::exists(package); }, PROCESS_LIMIT)) << "the package saved";
+    ASSERT_TRUE(session.waitForSettledMap());
+    if (session.views().contains("export/cancel")) ASSERT_TRUE(click("export/cancel"));
+    ASSERT_NO_FATAL_FAILURE(leave());
+
+    AppProcess handing({package.string()}, environment());
+    EXPECT_EQ(handing.wait(), 0) << handing.standardError();
+    std::string imported;
+    ASSERT_TRUE(session.waitUntil([&] {
+        for (const auto& [id, frame] : session.views())
+            if (id.starts_with("library/item/") && id != "library/item/" + source.text() &&
+                id != "library/item/" + empty.text() && id != "library/item/" + ProjectPaths::demoProjectId.text())
+                imported = id;
+        return !imported.empty();
+    })) << "the package comes in on a card of its own";
+    // The cards' pictures are drawn in the background: the imported one is read until it shows ink.
+    const auto inkOf = [&](const std::string& card, const std::string& name) -> long {
+        const auto shot = readShot(this->shot(name));
+        const auto views = session.views();
+        const auto frame = views.find(card);
+        return shot && frame != views.end() ? cardInk(*shot, frame->second) : -1;
+    };
+    long importedInk = 0;
+    EXPECT_TRUE(session.waitUntil([&] { return (importedInk = inkOf(imported, "card-3-imported")) > 100; }))
+        << "the imported card shows the drawing: " << importedInk << " ink pixels";
+    const long sourceInk = inkOf("library/item/" + source.text(), "card-3-imported");
+    EXPECT_GT(sourceInk, 100) << "as the project's own card does";
+    const long emptyInk = inkOf("library/item/" + empty.text(), "card-3-imported");
+    EXPECT_TRUE(emptyInk >= 0 && emptyInk < 30) << "an empty project's card shows none, its round corners aside: " << emptyInk;
+
+    ASSERT_TRUE(openFromStartScreen(session, imported));
+    ASSERT_TRUE(session.waitForView("editor/projects"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_NO_FATAL_FAILURE(leave());
+    EXPECT_TRUE(session.waitUntil([&] { return (importedInk = inkOf(imported, "card-4-opened-and-left")) > 100; }))
+        << "still after it was opened and left: " << importedInk << " ink pixels";
+    app->signal(SIGTERM);
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
 }
 
 // A one-frame stroke, the MP4 export screen open over it, and a movie handed to the running

@@ -1,11 +1,15 @@
 // Sessions on the timeline of the flickmoth executable: its popovers over the editor, a drawing
-// moved, retimed, zoomed and played, the rate set, keyframe mode, what its imports say, files
-// handed over while alerts come and go, Import from Pictures, and its effects switch as the tools
-// hide and show effects.
+// moved, retimed, zoomed and played, the rate set, keyframe mode and its property rows deselected
+// by a tap on the selected drawing, what its imports say, files handed over while alerts come and
+// go, Import from Pictures, and its effects switch as the tools hide and show effects.
 #include "tests/app/AppSessionSupport.hpp"
+#include "tests/app/AppStrokeSessionSupport.hpp"
 
+#include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/layers/effects/DropShadowEffect.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/storage/ProjectPaths.hpp"
 #include "engine/storage/ProjectSaves.hpp"
 #include "platform/foundation/UserDirectories.hpp"
@@ -395,6 +399,85 @@ TEST_F(AppProcessOnDisplay, KeyframeModeScrubsLoopsMarksDragsAKeyframeAndSplitsT
                           test::shellQuoted((folder / "data").string()) + " " + test::shellQuoted(clipId.text())),
               "[0, 6] False False 7 True\n")
         << "the dragged keyframe kept, the split undone, the loop from frame 7";
+}
+
+// A tap on the selected drawing under the playhead, after a click on a property row: the row's
+// band and the toolbar's Add and Delete Keyframe go, as the emptied selection of rows has it
+// (the tap opens the drawing's actions, Escape closes them).
+TEST_F(AppProcessOnDisplay, ATapOnTheSelectedDrawingShowsThePropertyRowsDeselected) {
+    const std::shared_ptr<Project> project = newProject("Rows");
+    const AnimationClipHandle scene = project->scenes().front();
+    const auto clip = clips().get(scene, project->id(), nullptr);
+    ASSERT_TRUE(clip);
+    // Layer "W": drawing "W.1" over frames 1 to 4 holds vector layer "ink", whose position has a
+    // keyframe at the drawing's first frame.
+    auto layer = std::make_shared<StandardAnimationLayer>(GUID("W"));
+    layer->name = "W";
+    auto drawing = std::make_shared<AnimationDrawing>(GUID("W.1"), layer->id(), 1, 4);
+    auto ink = std::make_shared<VectorLayer>(GUID("ink"));
+    ink->name = "Ink";
+    KeyframeData keyframes;
+    keyframes.set(KeyframeChannel::channel("pos"), KeyframeChannelData{{0}, {EasingCurve::linear()},
+                                                                       KeyframeValues{std::vector<PathControlPoint>{{{0, 0}, {}, {}}}}});
+    ink->keyframes = std::move(keyframes);
+    drawing->add(*ink);
+    clip->layers.add(ink);
+    clip->markLayerAsAdded(ink->id());
+    clip->drawings.add(drawing);
+    layer->drawings.push_back(drawing->id());
+    clip->markDrawingAsAdded(drawing->id());
+    clip->layers.add(layer);
+    clip->data.animationLayerOrder.push_back(layer->id());
+    clip->markLayerAsAdded(layer->id());
+    ProjectEditState& state = project->mutableEditState();
+    state.selectedClip = scene.id;
+    state.selectedAnimationLayer = layer->id();
+    state.selectedDrawing = drawing->id();
+    state.selectedDrawingLayer = ink->id();
+    state.perClipState[scene.id].timelineMode = TimelineMode::keyframes;
+    ASSERT_TRUE(clips().saveAllChanges(project->id()));
+    ASSERT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
+    const GUID id = project->id();
+    engine.reset();
+
+    std::filesystem::remove(uiMap);
+    AppProcess app({}, environment());
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + id.text()));
+    ASSERT_TRUE(session.waitForView("timeline.collapse")) << "the panel opens with its rows";
+    const auto row = session.waitForView("layers.property.ink//pos");
+    ASSERT_TRUE(row) << "the position row";
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.clickCentre(*session.waitForView("layers.property.ink//pos")));
+    ASSERT_TRUE(session.waitForView("timeline.deleteKeyframe")) << "the row selected: its keyframe can go";
+    ASSERT_TRUE(session.waitForView("timeline.addKeyframe"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("property-rows-1-selected");
+    // The row's label shows the selection's colour at its left edge, where no text is.
+    const auto rowColour = [&](const std::string& name) -> std::optional<std::array<int, 3>> {
+        const auto shot = readShot(screenDir() / (name + ".png"));
+        const auto frame = session.waitForView("layers.property.ink//pos");
+        if (!shot || !frame) return std::nullopt;
+        return shot->at((*frame)[0] + 6, (*frame)[1] + (*frame)[3] / 2);
+    };
+    const auto selectedColour = rowColour("property-rows-1-selected");
+    ASSERT_TRUE(selectedColour);
+
+    // The drawing under the playhead, at frame 1's column: selected already, so its actions.
+    const auto cell = session.waitForView("timeline.cell.W.1");
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(session.click({double((*cell)[0] + (*cell)[2] / 8), double((*cell)[1] + (*cell)[3] / 2)}));
+    ASSERT_TRUE(session.waitForView("timeline/frameActions")) << "the drawing's actions";
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("property-rows-2-drawing-actions");
+    ASSERT_TRUE(session.pressKeys("Escape"));
+    ASSERT_TRUE(session.waitForViewToGo("timeline/frameActions"));
+    EXPECT_TRUE(session.waitForViewToGo("timeline.deleteKeyframe")) << "no Delete Keyframe for rows no longer selected";
+    EXPECT_TRUE(session.waitForViewToGo("timeline.addKeyframe"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("property-rows-3-deselected");
+    EXPECT_NE(rowColour("property-rows-3-deselected"), selectedColour) << "the row no longer in the selection's colour";
+    ASSERT_NO_FATAL_FAILURE(saveAndQuitByKeys(session, app));
 }
 
 // A small picture of one colour, its red as given over white, as a PNG file.

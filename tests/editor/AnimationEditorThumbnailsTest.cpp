@@ -3,11 +3,14 @@
 // refreshes, leaving the clip releases them, and the project's thumbnail rendered after the
 // manager forgot the editor (as leaving the project renders it) shows the pixel layers, also
 // where a newer stored file shows something else; the picture drawn after a save, as a quit draws
-// it, is stored and drawn again only when the one in memory is not current.
+// it, is stored and drawn again only when the one in memory is not current, and the package of the
+// open project holds it.
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/core/ResourceManager.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/io/export/ProjectExporter.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/storage/ProjectPaths.hpp"
 #include "engine/thumbnails/ClipThumbnailPicture.hpp"
@@ -17,6 +20,8 @@
 #include "platform/foundation/FileCoordination.hpp"
 #include "platform/image/SharedImage.hpp"
 #include "tests/testkit/ImageTestFiles.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +264,51 @@ TEST_F(AnimationEditorThumbnailsTest, TheProjectPictureDrawnAfterASaveIsStoredWh
 
     EXPECT_FALSE(drawClipThumbnailAfterSave(m, ClipThumbnail::handle(scene, project->id(), 0))) << "a marker's";
     EXPECT_FALSE(drawClipThumbnailAfterSave(m, ClipThumbnail::handle(GUID("no such clip"), project->id())));
+}
+
+// The package of the project exported while it is open holds the picture its card shows of the
+// project as saved: not the one an earlier leave stored (drawn before the paint, written after
+// it, so newer than the clip), nor none where no leave stored one yet.
+TEST_F(AnimationEditorThumbnailsTest, ThePackageOfTheOpenProjectHoldsItsPictureAsSaved) {
+    painted(*drawing, "ink", 5, {0, 0, 64, 48});
+    ed().setNeedsRefresh(RefreshFlags::addLayer);
+    ed().refresh();
+    const uint32_t expected = imageOf(GUID("ink")).at({16, 24});
+    const std::array<int, 4> inkColour{int(expected & 0xFF), int((expected >> 8) & 0xFF), int((expected >> 16) & 0xFF),
+                                       255};
+    ResourceManager& resources = *engine->resourceManager();
+    const GUID scene = clip().id();
+    const std::filesystem::path stored = ProjectPaths::pathForClipThumbnail(scene, project->id());
+    testing::TempDirectory out;
+    struct Row {
+        const char* stored;
+        bool white;
+    };
+    for (const Row& row : {Row{"no picture stored yet", false}, Row{"a white one an earlier leave stored", true}}) {
+        SCOPED_TRACE(row.stored);
+        resources.clearCache(ResourceType::clipThumbnail);
+        resources.waitForAllResourceSaveTasks();
+        std::filesystem::remove(stored);
+        if (row.white) storeAWhitePictureNewerThanTheClip(scene, project->id());
+
+        const std::filesystem::path archive = out.path() / (std::string(row.white ? "white" : "none") + ".fmproj");
+        const auto progress = std::make_shared<Progress>();
+        const auto result = std::make_shared<ExportResult>(Error::general("not run"));
+        const dispatch::MainTask exporting =
+            exportProject(project, std::nullopt, nullptr, engine, progress, archive, result);
+        ASSERT_TRUE(testkit::drainUntil([&] { return exporting.isDone(); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(result->ok());
+        const std::string entry = project->id().text() + "/Thumbnails/" + scene.text() + ".png";
+        const std::filesystem::path unpacked = out.path() / "unpacked";
+        std::filesystem::remove_all(unpacked);
+        ASSERT_EQ(test::runShell("unzip -q -o " + test::shellQuoted(archive.string()) + " -d " +
+                                 test::shellQuoted(unpacked.string())),
+                  0);
+        const ThumbnailImage packed = thumbnailrender::loadImage(unpacked / entry);
+        ASSERT_TRUE(packed) << "the package holds the picture";
+        const std::array<int, 4> shown = inkSpot(packed);
+        for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(shown[i], inkColour[i], 40) << "channel " << i;
+    }
 }
 
 }  // namespace

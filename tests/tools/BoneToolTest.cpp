@@ -17,6 +17,7 @@
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/OverlayNodes.hpp"
 #include "engine/render/RenderQueue.hpp"
+#include "engine/render/RenderTimer.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/tools/bone/BoneGizmo.hpp"
 #include "engine/tools/transform/TransformTool.hpp"
@@ -518,6 +519,37 @@ TEST_F(BoneToolFixture, TheGizmoDrawsTheSelectedBoneFirstThenTheOthersThenTheHan
     ed().setNeedsRefresh(RefreshFlags::changeEffect);
     ed().refresh();
     EXPECT_FALSE(tool.gizmo()->superview());
+}
+
+// What the gizmo draws changes without a touch on the canvas (a row of the hierarchy page, a
+// popover's action): every such change draws the canvas at its next display update.
+TEST_F(BoneToolFixture, EveryChangeOfWhatTheGizmoDrawsDrawsTheCanvasAtTheNextDisplayUpdate) {
+    rig->bones = {bone("B1", -1, {{10, 10}, 0, 40}), bone("B2", 0, {{1, 0}, 0.5f, 20}), bone("B3", -1, {{10, 40}, 0, 30})};
+    auto ink = contentLayer<PixelLayer>("ink");
+    BoneTool& tool = select();
+    ASSERT_TRUE(tool.canvas());
+    RenderTimer& timer = *tool.canvas()->renderTimer();
+    struct Case {
+        const char* change;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"another bone selected", [&] { tool.setSelectedBoneIndex(0); }},
+        {"the same bone again", [&] { tool.setSelectedBoneIndex(0); }},
+        {"no bone", [&] { tool.setSelectedBoneIndex(-1); }},
+        {"binding mode", [&] {
+             tool.setSelectedBoneIndex(2);
+             tool.editBoneBinding(2);
+         }},
+        {"a layer chosen", [&] { tool.chooseBindingLayer(*rig, ink.get(), {10, 10}); }},
+        {"the chosen layer again, its actions", [&] { tool.chooseBindingLayer(*rig, ink.get(), {10, 10}); }},
+        {"binding mode ended", [&] { tool.setBoneLayerBindingContext(std::nullopt); }},
+    };
+    for (const Case& c : cases) {
+        timer.setForceRender(false);
+        c.run();
+        EXPECT_TRUE(timer.forceRender()) << c.change;
+    }
 }
 
 class BoneToolInputFixture : public BoneToolFixture {

@@ -11,9 +11,14 @@
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "engine/ui/brushes/BrushEditorReplayThrottle.hpp"
 #include "engine/ui/brushes/DualBrushSelectorView.hpp"
+#include "engine/render/BlendMode.hpp"
+#include "engine/ui/brushes/BrushEditorOptions.hpp"
+#include "engine/ui/inspector/DropDownControlCell.hpp"
 #include "engine/ui/inspector/InspectorViewController.hpp"
+#include "engine/ui/properties/PropertyOptions.hpp"
 #include "platform/json/Json.hpp"
 #include "platform/ui/controls/ImageView.hpp"
+#include "platform/ui/controls/Label.hpp"
 #include "platform/ui/controls/ScrollView.hpp"
 #include "platform/ui/core/Layer.hpp"
 #include "platform/ui/layout/LayoutConstraint.hpp"
@@ -403,6 +408,69 @@ TEST_F(BrushEditorTabsTest, ARebuildKeepsTheInspectorOnItsRootPageAtTheTopWithTh
         EXPECT_EQ(std::find(ids.begin(), ids.end(), "selected_dual_brush") != ids.end(), on);
         ASSERT_FALSE(ids.empty());
         EXPECT_TRUE(root->collectionView()->cell(GUID(ids.front()))) << "the first row shows";
+    }
+}
+
+// Each dropdown row of the brush editor, on screen: its list opened from the row, an item picked
+// as a tap on it hands it over, Back: the row reads the pick, which the brush holds.
+TEST_F(BrushEditorTabsTest, EveryDropdownRowReadsThePickWhenItsListCloses) {
+    struct Row {
+        T tab;
+        const char* id;
+        BrushMode mode;
+        bool dual;
+        const char* before;
+        const char* picked;
+        std::function<std::string(const BrushSettingsContainer&)> stored;
+    };
+    const auto blend = [](const BrushSettings& s) { return description(s.blendMode); };
+    const Row rows[] = {
+        {T::stroke, "brush_blend_mode", BrushMode::pixel, false, "Normal", "Multiply",
+         [&](const BrushSettingsContainer& b) { return blend(b.settingsValue()); }},
+        {T::stroke, "brush_line_cap", BrushMode::vectorStroke, false, "Round", "Square",
+         [](const BrushSettingsContainer& b) { return description(b.settingsValue().vectorLineCap); }},
+        {T::stroke, "brush_line_join", BrushMode::vectorStroke, false, "Round", "Bevel",
+         [](const BrushSettingsContainer& b) { return description(b.settingsValue().vectorLineJoin); }},
+        {T::grain, "grain_blend_mode", BrushMode::pixel, false, "Multiply", "Darken",
+         [](const BrushSettingsContainer& b) { return description(b.settingsValue().grainBlendMode); }},
+        {T::dualBrush, "dual_brush_blend_mode", BrushMode::pixel, true, "Multiply", "Darken",
+         [&](const BrushSettingsContainer& b) { return blend(*b.dualBrushSettingsValue()); }},
+        {T::stroke, "brush_mode", BrushMode::pixel, false, "Pixel", "Vector Stroke",
+         [](const BrushSettingsContainer& b) { return description(b.settingsValue().brushMode); }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.id);
+        preferences().setBrushEditorTab(r.tab);
+        BrushSettings dual = newSettings();
+        dual.blendMode = BlendMode::multiply;
+        showBrushEditor(addBrush(newSettings(r.mode), r.dual ? std::optional(dual) : std::nullopt));
+        const auto properties = brushEditor->tabbedInspector()->inspectorView();
+        ASSERT_TRUE(properties);
+        const auto root = std::dynamic_pointer_cast<InspectorViewController>(properties->rootPage());
+        ASSERT_TRUE(root && root->collectionView());
+        const auto rowCell = [&] { return std::dynamic_pointer_cast<DropDownControlCell>(root->collectionView()->cell(GUID(r.id))); };
+        const auto cell = rowCell();
+        ASSERT_TRUE(cell && cell->valueLabel());
+        EXPECT_EQ(cell->valueLabel()->text(), r.before);
+        cell->presentDropdown();
+        settle();
+        const auto list = cell->presentedDropdown();
+        ASSERT_TRUE(list && list->onChange);
+        const DropdownControl::Item* item = nullptr;
+        for (const auto& group : list->groups)
+            for (const auto& i : group.items)
+                if (i.title == r.picked && !item) item = &i;
+        ASSERT_TRUE(item);
+        const DropdownControl::Item picked = *item;
+        list->onChange(picked);
+        list->reload();
+        settle();
+        properties->navigationController()->popViewController(false);
+        settle();
+        EXPECT_EQ(r.stored(*brushEditor->settings()), r.picked) << "the pick is stored";
+        const auto shown = rowCell();
+        ASSERT_TRUE(shown && shown->valueLabel());
+        EXPECT_EQ(shown->valueLabel()->text(), r.picked) << "the row reads the pick";
     }
 }
 

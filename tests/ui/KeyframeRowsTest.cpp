@@ -246,6 +246,46 @@ TEST_F(KeyframeRowsTest, ATapOnTheEmptyRowAtTheCurrentFrameOffersTheRowsActions)
     EXPECT_FALSE(t.frameActions().lastKeyframeActionsRequest()) << "another frame: the frame moves, nothing opens";
 }
 
+// A selected row of the drawing's layer (its band, Add and Delete Keyframe on the toolbar), then a
+// tap on the selected layer's drawing under the playhead, which asks for its actions and selects nothing: the rows
+// are emptied and the next refresh shows it, with no other reason to refresh.
+TEST_F(KeyframeRowsTest, ATapOnTheSelectedDrawingShowsTheSelectedRowsEmptied) {
+    open();
+    auto walk = addTimelineLayer(clip(), "walk", {{1, 4}});
+    const auto drawing = clip().drawings[GUID("walk.1")];
+    ASSERT_TRUE(drawing);
+    const auto ink = addSquare(clip(), *drawing, "ink", Rect(Float2{0, 0}, Float2{10, 10}));
+    setKeyframes(*ink, "pos", {0});
+    ProjectEditState& state = editor().mutableEditState();
+    state.selectedAnimationLayer = walk->id();
+    state.selectedDrawingLayer = GUID("ink");
+    state.selectedChannelsOrGroups = {KeyframeTrack{ink->id(), plainChannel("pos")}};
+    editor().setCurrentFrame(1);
+    TimelineViewController& t = show(20);
+    const auto rows = rowsOf("walk");
+    ASSERT_TRUE(rows);
+    const auto shown = [&](const char* item) {
+        const ui::View* view = find(item);
+        return view && !view->isHidden();
+    };
+    ASSERT_EQ(rows->selectedPropertyHighlights().size(), 1u);
+    ASSERT_TRUE(shown("timeline.addKeyframe") && shown("timeline.deleteKeyframe"));
+
+    const auto cell = t.rows()->cell(GUID("walk.1"));
+    ASSERT_TRUE(cell);
+    t.rows()->delegate.lock()->collectionViewProDidTap(*t.rows(), *cell);
+    wait(0.15);
+    EXPECT_TRUE(t.taps().lastPopoverRequest()) << "the drawing's actions";
+    EXPECT_TRUE(state.selectedChannelsOrGroups.empty());
+    // What the window's loop runs next: the refreshes asked for, nothing more.
+    editor().editor()->refresh();
+    dispatch::drainMainQueue();
+    window->update();
+    EXPECT_TRUE(rowsOf("walk")->selectedPropertyHighlights().empty()) << "no band";
+    EXPECT_FALSE(shown("timeline.addKeyframe"));
+    EXPECT_FALSE(shown("timeline.deleteKeyframe")) << "nothing left for it to delete";
+}
+
 TEST_F(KeyframeRowsTest, InContinuousDisplayTouchesReachTheFirstFramesKeyframeLeftOfTheRows) {
     open();
     auto a = addGroup("A");

@@ -5,6 +5,7 @@
 #include "tests/editor/EditorEditsTestSupport.hpp"
 #include "tests/ui/LayersTestSupport.hpp"
 
+#include "engine/canvas/Canvas.hpp"
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/editor/commands/Copy.hpp"
 #include "engine/editor/commands/Paste.hpp"
@@ -15,6 +16,7 @@
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
+#include "engine/render/RenderTimer.hpp"
 #include "engine/toolkit/controls/SmallViews.hpp"
 #include "engine/toolkit/navigation/NavigationController.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
@@ -231,8 +233,11 @@ TEST_F(LayerPanelsTest, TheBoneTreeFollowsTheBoneToolAndADragIsOneStep) {
 
     const auto tool = selectBoneTool();
     ASSERT_TRUE(tool);
+    RenderTimer& canvasTimer = *ed().canvas()->renderTimer();
+    canvasTimer.setForceRender(false);
     list->actions()->select(GUID("1"), false);
     EXPECT_EQ(tool->selectedBoneIndex(), 1);
+    EXPECT_TRUE(canvasTimer.forceRender()) << "the canvas draws the bone selected at its next display update";
     EXPECT_EQ(list->rows().primary, GUID("1"));
     page->refresh();
     EXPECT_EQ(list->collectionView()->primarySelection(), GUID("1"));

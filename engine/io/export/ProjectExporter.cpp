@@ -1,6 +1,7 @@
 #include "engine/io/export/ProjectExporter.hpp"
 
 #include "engine/core/FileIO.hpp"
+#include "engine/core/ResourceManager.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Logger.hpp"
@@ -17,6 +18,8 @@
 #include "engine/storage/ProjectPaths.hpp"
 #include "engine/storage/ProjectSaves.hpp"
 #include "engine/storage/Zip.hpp"
+#include "engine/thumbnails/ClipThumbnailPicture.hpp"
+#include "engine/thumbnails/ThumbnailResources.hpp"
 
 #include <string_view>
 #include <unordered_set>
@@ -118,6 +121,13 @@ dispatch::MainTask exportProject(std::shared_ptr<Project> project, std::optional
                                  std::shared_ptr<Progress> progress, std::optional<std::filesystem::path> toURL,
                                  std::shared_ptr<ExportResult> result) {
     (void)ProjectSaves::save(*project, engine->projectLibraryServices());
+    // The card of the package shows what was saved: the picture of an open project is drawn now
+    // and on the disk before the copy, or the package would hold the one its last leave stored.
+    if (const std::shared_ptr<ThumbnailManager>& thumbnails = engine->thumbnailManager())
+        if (const std::optional<AnimationClipHandle> thumbClip = project->getThumbClip()) {
+            (void)drawClipThumbnailAfterSave(*thumbnails, ClipThumbnail::handle(thumbClip->id, project->id()));
+            engine->resourceManager()->waitForAllResourceSaveTasks();
+        }
     if (toURL) {
         (void)FileIO::createAllIntermediateDirectories(*toURL);
         if (FileIO::fileExists(*toURL)) FileIO::printIfFailed(FileIO::deleteFile(*toURL));

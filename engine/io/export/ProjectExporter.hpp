@@ -1,10 +1,11 @@
 #pragma once
-// Projects as package files ("fmproj"): the project saved, its folder copied into a working copy
-// in "Exports/" and zipped (Zip64) into one archive holding a folder named by the project's id. A
-// partial package keeps only a resource subset: the copy's files of everything else are deleted
-// and its database rewritten to name only the subset, no scenes and a fresh edit state. A damaged
-// project is zipped as it lies on disk. The save runs on the main thread; copying, pruning and
-// zipping run on the export queue while the task waits.
+// Projects as package files ("fmproj"): the project saved with its card's picture (drawn as a
+// save before leaving draws it, when its scene is in memory), its folder copied into a working
+// copy in "Exports/" and zipped (Zip64) into one archive holding a folder named by the project's
+// id. A partial package keeps only a resource subset: the copy's files of everything else are
+// deleted and its database rewritten to name only the subset, no scenes and a fresh edit state. A
+// damaged project is zipped as it lies on disk. The save runs on the main thread; copying, pruning
+// and zipping run on the export queue while the task waits.
 #include "engine/io/export/Exporter.hpp"
 
 #include <filesystem>

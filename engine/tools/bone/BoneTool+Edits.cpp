@@ -271,7 +271,7 @@ void BoneTool::chooseBindingLayer(BoneEffect& effect, const BaseLayer* picked, F
     if (picked && context.selectedLayer == picked->id() && context.boneIndex >= 0 &&
         context.boneIndex < int64_t(effect.bones.size())) {
         presentActions(makeBindingActions(*picked), location);
-        if (Canvas* c = canvas()) c->setNeedsRender(std::nullopt, false, true);
+        if (Canvas* c = canvas()) c->setNeedsRender(std::nullopt, true, true);
         return;
     }
     if (picked && !effect.isBoundToLayer(picked->id(), clip)) {

@@ -145,7 +145,9 @@ void BoneTool::refresh(RefreshFlags flags) {
 void BoneTool::renderAnew(RefreshFlags flags) {
     Editor& e = editor();
     e.setNeedsRefresh(flags);
-    if (const auto& canvas = e.canvas()) canvas->setNeedsRender(std::nullopt, false, true);
+    // On the next display update: a change made outside the canvas (a row of the hierarchy page)
+    // brings no canvas input that would draw it.
+    if (const auto& canvas = e.canvas()) canvas->setNeedsRender(std::nullopt, true, true);
 }
 
 void BoneTool::setSelectedBoneIndex(int64_t index) {

@@ -54,10 +54,10 @@ std::optional<InspectorControlGroup> blendGroup(const BrushRowHost& host, BrushM
                 const auto primary = primaryBrushSettings(host);
                 return primary ? description(primary->blendMode) : std::string();
             };
-            blend.onChange = [host](const DropdownControl::Item& item, const DropdownControl::DropdownContext&) {
+            blend.onChange = brushDropdownChange(host, [host](const DropdownControl::Item& item) {
                 if (const BlendMode* m = std::any_cast<BlendMode>(&item.data))
                     setBrushSetting(host, PEMLARK_BRUSH_KEY(blendMode), *m);
-            };
+            });
             b.add(std::move(blend));
         }
         b.add(brushToggle(host, "brush.draw_behind", PEMLARK_BRUSH_KEY(drawBehind), [host] {
@@ -236,6 +236,15 @@ AnyInspectorControl brushIntSlider(const BrushRowHost& host, std::string_view la
     return row;
 }
 
+std::function<void(const DropdownControl::Item&, const DropdownControl::DropdownContext&)> brushDropdownChange(
+    const BrushRowHost& host, std::function<void(const DropdownControl::Item&)> pick) {
+    return [host, pick = std::move(pick)](const DropdownControl::Item& item, const DropdownControl::DropdownContext&) {
+        if (host.expired()) return;
+        pick(item);
+        if (const auto h = host.lock()) h->refresh();
+    };
+}
+
 AnyInspectorControl brushToggle(const BrushRowHost& host, std::string_view labelKey, BrushKeyPath<bool> key,
                                 std::function<void()> afterChange, bool refreshAfter) {
     ToggleControl row;
@@ -304,10 +313,10 @@ std::vector<InspectorControlGroup> brushStrokeTabGroups(const BrushRowHost& host
                     const auto primary = primaryBrushSettings(host);
                     return primary ? description(primary->vectorLineCap) : std::string();
                 };
-                cap.onChange = [host](const DropdownControl::Item& item, const DropdownControl::DropdownContext&) {
+                cap.onChange = brushDropdownChange(host, [host](const DropdownControl::Item& item) {
                     if (const auto* v = std::any_cast<LineCapStyle>(&item.data))
                         setBrushSetting(host, PEMLARK_BRUSH_KEY(vectorLineCap), *v);
-                };
+                });
                 b.add(std::move(cap));
                 DropdownControl join;
                 join.id = GUID("brush_line_join");
@@ -317,10 +326,10 @@ std::vector<InspectorControlGroup> brushStrokeTabGroups(const BrushRowHost& host
                     const auto primary = primaryBrushSettings(host);
                     return primary ? description(primary->vectorLineJoin) : std::string();
                 };
-                join.onChange = [host](const DropdownControl::Item& item, const DropdownControl::DropdownContext&) {
+                join.onChange = brushDropdownChange(host, [host](const DropdownControl::Item& item) {
                     if (const auto* v = std::any_cast<LineJoinStyle>(&item.data))
                         setBrushSetting(host, PEMLARK_BRUSH_KEY(vectorLineJoin), *v);
-                };
+                });
                 b.add(std::move(join));
             }));
         if (primarySelected) groups.add(blendGroup(host, mode));
@@ -371,9 +380,9 @@ std::vector<InspectorControlGroup> brushGrainTabGroups(const BrushRowHost& host)
                 if (host.expired()) return std::string();
                 return description(brushSetting(host, PEMLARK_BRUSH_KEY(grainBlendMode)));
             };
-            blend.onChange = [host](const DropdownControl::Item& item, const DropdownControl::DropdownContext&) {
+            blend.onChange = brushDropdownChange(host, [host](const DropdownControl::Item& item) {
                 if (const auto* m = std::any_cast<BlendMode>(&item.data)) setBrushSetting(host, PEMLARK_BRUSH_KEY(grainBlendMode), *m);
-            };
+            });
             b.add(std::move(blend));
         }));
         groups.add(InspectorControlGroup::build(std::nullopt, [&](InspectorControlGroupBuilder& b) {

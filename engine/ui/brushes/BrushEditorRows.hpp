@@ -6,6 +6,7 @@
 // rebuilds while the rows before it stay. Main thread only.
 #include "engine/brush/BrushSettings.hpp"
 #include "engine/core/Preferences.hpp"
+#include "engine/toolkit/controls/DropdownControl.hpp"
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
 #include "engine/ui/brushes/BrushEditorOptions.hpp"
 
@@ -110,6 +111,10 @@ AnyInspectorControl brushIntSlider(const BrushRowHost& host, std::string_view la
 // The toggle writes, then runs afterChange, then refreshes the screen when asked.
 AnyInspectorControl brushToggle(const BrushRowHost& host, std::string_view labelKey, BrushKeyPath<bool> key,
                                 std::function<void()> afterChange = {}, bool refreshAfter = false);
+// A dropdown row's change action: pick writes the item's value, then the screen refreshes, so
+// that the row shows the value picked when its list closes.
+[[nodiscard]] std::function<void(const DropdownControl::Item&, const DropdownControl::DropdownContext&)> brushDropdownChange(
+    const BrushRowHost& host, std::function<void(const DropdownControl::Item&)> pick);
 
 // The groups of one tab, built from the host's state now; resets the row-id counter first.
 [[nodiscard]] std::vector<InspectorControlGroup> brushEditorTabGroups(Preferences::BrushEditorTab tab,

@@ -255,7 +255,7 @@ std::vector<InspectorControlGroup> brushDualBrushTabGroups(const BrushRowHost& h
                 const auto dual = brush ? brush->dualBrushSettingsValue() : std::nullopt;
                 return dual ? description(dual->blendMode) : std::string();
             };
-            blend.onChange = [host](const DropdownControl::Item& item, const DropdownControl::DropdownContext&) {
+            blend.onChange = brushDropdownChange(host, [host](const DropdownControl::Item& item) {
                 const BlendMode* mode = std::any_cast<BlendMode>(&item.data);
                 const auto h = host.lock();
                 const auto brush = h ? h->editedBrush() : nullptr;
@@ -264,7 +264,7 @@ std::vector<InspectorControlGroup> brushDualBrushTabGroups(const BrushRowHost& h
                     if (d) d->blendMode = *mode;
                 });
                 h->brushDidChange();
-            };
+            });
             b.add(std::move(blend));
             if (dualSelected(host)) b.add(brushRelativeDualBrushSizeRow(host));
         }));

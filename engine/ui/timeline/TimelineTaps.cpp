@@ -161,7 +161,11 @@ void TimelineTaps::tapCell(CollectionViewPro& rows, CollectionViewProCell& cell)
     const int64_t frame = geometry.frameAtX(p.x);
     const auto layer = mScreen.layerAtRow(*row);
     if (!layer) return;
-    (void)clearSelectedTracks(*e);
+    // The rows and the toolbar show the emptied selection, also where the tap selects nothing
+    // else (a tap on the selected cell opens its actions).
+    if (clearSelectedTracks(*e))
+        mScreen.setNeedsRefresh({RefreshFlags::changeSelection, RefreshFlags::changeProperty, RefreshFlags::changeUILayout,
+                                 RefreshFlags::changeTimelineLayout});
     const ProjectEditState& state = e->editState();
     const auto drawing = e->currentClip()->drawings[cell.id];
     const int64_t current = e->currentFrame();
