@@ -5,6 +5,8 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/graphics/BitmapContext.hpp"
 #include "platform/graphics/Path.hpp"
+#include "platform/media/AudioSession.hpp"
+#include "platform/media/AudioUnit.hpp"
 #include "platform/ui/controls/Menu.hpp"
 #include "platform/ui/controls/MenuBarView.hpp"
 #include "platform/ui/controls/PushButton.hpp"
@@ -25,12 +27,15 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <numbers>
 #include <optional>
@@ -39,6 +44,7 @@
 #include <unistd.h>
 #include <vector>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 namespace pemlark::ui {
@@ -560,6 +566,78 @@ TEST(InteractiveWindow, WorkFromOtherThreadsWakesTheIdleLoopAfterItsWakeUpWasTak
     EXPECT_FALSE(stuck) << "queued work waited for an event from the window system";
     EXPECT_EQ(busyRan, ROUNDS);
     EXPECT_EQ(idleRan, ROUNDS);
+}
+
+// Whether the thread of this process is blocked in poll(), as the loop sleeps.
+bool blockedInPoll(pid_t thread) {
+    std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    long number = -1;
+    if (!(in >> number)) return false;  // "running"
+#ifdef SYS_poll
+    if (number == SYS_poll) return true;
+#endif
+    return number == SYS_ppoll;
+}
+
+// The sound device's removal, which SDL posts from its sound thread, while the loop sleeps: the
+// loop wakes for it with no event from the window system, and the open output's loss reaches the
+// sound session (playback stops on it), round after round.
+TEST(InteractiveWindow, AnEventAnotherThreadPostsWakesTheIdleLoop) {
+    [[maybe_unused]] const SystemLibraryAllocations untracked;
+    VirtualDisplay display;
+    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    auto opened = openOnTheMainLoop(display, "post test");
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    InteractiveWindow& window = **opened;
+    auto output = media::AudioOutputUnit::make();
+    ASSERT_TRUE(output.ok()) << output.error().message;
+    ASSERT_TRUE((*output)->setStreamFormat(media::AudioStreamDescription::pcm16(44100, 2)).ok());
+    ASSERT_TRUE((*output)->initialize().ok());
+    // The device SDL opened for it: the one open device, paused until started.
+    uint32_t device = 0;
+    for (uint32_t id = 1; id < 64 && !device; ++id)
+        if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PAUSED) device = id;
+    ASSERT_NE(device, 0u);
+
+    constexpr int ROUNDS = 20;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int removals = 0;
+    bool stuck = false;
+    auto& session = media::AudioSession::shared();
+    const auto observer = session.addRouteChangeObserver([&](const media::AudioSession::RouteChangeInfo& info) {
+        EXPECT_EQ(info.reason, media::AudioSession::ROUTE_CHANGE_REASON_OLD_DEVICE_UNAVAILABLE);
+        std::lock_guard lock(mutex);
+        ++removals;
+        changed.notify_all();
+    });
+    const pid_t loopThread = pid_t(::syscall(SYS_gettid));
+    const std::string movePointer = "DISPLAY=" + display.name() + " xdotool mousemove --window " +
+                                    std::to_string(window.nativeWindowId()) + " 10 10 mousemove_relative 5 5";
+    std::thread sound([&] {
+        for (int round = 0; round < ROUNDS && !stuck; ++round) {
+            // Once the loop sleeps (a failure guard only bounds the look).
+            const auto asleepBy = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!blockedInPoll(loopThread) && std::chrono::steady_clock::now() < asleepBy)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            SDL_Event removed{};
+            removed.type = SDL_AUDIODEVICEREMOVED;
+            removed.adevice.which = device;
+            removed.adevice.iscapture = 0;
+            SDL_PushEvent(&removed);
+            std::unique_lock lock(mutex);
+            // A failure guard only: a removal the loop did not wake for waits until the pointer moves.
+            stuck = !changed.wait_for(lock, std::chrono::seconds(20), [&] { return removals == round + 1; });
+        }
+        if (stuck) pemlark::test::runShell(movePointer);
+        dispatch::Queue::main().async([] { dispatch::stopMainLoop(); });
+    });
+    dispatch::runMainLoop();
+    sound.join();
+    session.removeObserver(observer);
+    EXPECT_FALSE(stuck) << "a removal posted by another thread waited for an event from the window system";
+    EXPECT_EQ(removals, stuck ? removals : ROUNDS);
+    EXPECT_TRUE((*output)->uninitialize().ok());
 }
 
 // A window of 300 × 200 points on the virtual display at GDK_SCALE 2.
