@@ -14,10 +14,13 @@
 #include "platform/ui/controls/TextField.hpp"
 #include "platform/ui/core/Compositor.hpp"
 #include "platform/ui/input/GestureRecognizers.hpp"
+#include "platform/ui/input/Pasteboard.hpp"
 #include "platform/ui/window/Application.hpp"
 #include "platform/ui/window/PointerEvents.hpp"
+#include "platform/ui/window/Scene.hpp"
 #include "platform/ui/window/ViewController.hpp"
 #include "platform/ui/window/Window.hpp"
+#include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
@@ -638,6 +641,63 @@ TEST(InteractiveWindow, AnEventAnotherThreadPostsWakesTheIdleLoop) {
     EXPECT_FALSE(stuck) << "a removal posted by another thread waited for an event from the window system";
     EXPECT_EQ(removals, stuck ? removals : ROUNDS);
     EXPECT_TRUE((*output)->uninitialize().ok());
+}
+
+// On the desktop the window comes back to the front when it takes the focus again from another
+// window, and when another program takes the desktop's clipboard: the scene's delegate hears of
+// each once; the focus going away, or given to the window again while it has it, says nothing.
+TEST(InteractiveWindow, TheFocusBackFromAnotherWindowAndAnotherProgramsCopyBringTheSceneToTheFront) {
+    [[maybe_unused]] const SystemLibraryAllocations untracked;
+    VirtualDisplay display;
+    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    if (pemlark::test::runShell("command -v xclip && command -v xwininfo") != 0)
+        PEMLARK_MISSING() << "no xclip or xwininfo (scripts/install-deps)";
+    class Fronts final : public SceneDelegate {
+    public:
+        int count = 0;
+        void sceneDidReturnToFront(WindowScene&) override { ++count; }
+    };
+    const auto fronts = std::make_shared<Fronts>();
+    system::setProcessEnvironmentValue("DISPLAY", display.name().c_str());
+    system::setProcessEnvironmentValue("SDL_VIDEODRIVER", "x11");
+    InteractiveWindow::Options options{"front test", {300, 200}, false};
+    options.sceneDelegate = fronts;
+    auto opened = InteractiveWindow::open(options);
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    InteractiveWindow& window = **opened;
+    ASSERT_TRUE(Pasteboard::isConnectedToDesktop());
+    const auto turn = [&] {
+        window.turn(0.01);
+        testkit::drainAll();
+    };
+    for (int i = 0; i < 10; ++i) turn();
+    const WindowSession session(display.name(), window.nativeWindowId(), turn, {});
+    std::string rootInfo;
+    ASSERT_EQ(pemlark::test::runShell("DISPLAY=" + display.name() + " xwininfo -root", &rootInfo), 0);
+    const size_t idAt = rootInfo.find("Window id: ");
+    ASSERT_NE(idAt, std::string::npos) << rootInfo;
+    const std::string root = rootInfo.substr(idAt + 11, rootInfo.find(' ', idAt + 11) - idAt - 11);
+    // Each step then a few turns, so that what it brings has come.
+    const auto step = [&](const std::string& xdotool) {
+        const bool ran = session.xdotool(xdotool);
+        for (int i = 0; i < 20; ++i) turn();
+        return ran;
+    };
+    ASSERT_TRUE(step("windowfocus --sync \"$w\""));
+    ASSERT_TRUE(step("windowfocus --sync " + root)) << "the focus on another window";
+    const int before = fronts->count;
+    EXPECT_TRUE(session.drive("windowfocus --sync \"$w\"", [&] { return fronts->count == before + 1; }))
+        << "the focus back";
+    ASSERT_TRUE(step("windowfocus --sync \"$w\""));
+    EXPECT_EQ(fronts->count, before + 1) << "the focus given again while it has it";
+    pemlark::testing::TempDirectory dir;
+    const auto text = dir.write("copied.txt", "copied elsewhere");
+    ASSERT_EQ(pemlark::test::runShell("DISPLAY=" + display.name() + " xclip -selection clipboard -i " +
+                                      pemlark::test::shellQuoted(text.string()) + " > /dev/null 2>&1"),
+              0);
+    EXPECT_TRUE(session.waitUntil([&] { return fronts->count == before + 2; })) << "another program's copy";
+    for (int i = 0; i < 20; ++i) turn();
+    EXPECT_EQ(fronts->count, before + 2);
 }
 
 // A window of 300 × 200 points on the virtual display at GDK_SCALE 2.

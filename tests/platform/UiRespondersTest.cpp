@@ -528,6 +528,7 @@ TEST_F(UiResponders, TheSceneLifeCycleAndItsDelegate) {
         void sceneDidBecomeActive(WindowScene&) override { calls.push_back("active"); }
         void sceneWillResignActive(WindowScene&) override { calls.push_back("resign"); }
         void sceneDidEnterBackground(WindowScene&) override { calls.push_back("background"); }
+        void sceneDidReturnToFront(WindowScene&) override { calls.push_back("front"); }
         void sceneOpenURLContexts(WindowScene&, const std::vector<OpenURLContext>& c) override {
             calls.push_back("open " + c.front().url.string());
         }
@@ -545,14 +546,17 @@ TEST_F(UiResponders, TheSceneLifeCycleAndItsDelegate) {
     const Step steps[] = {
         {"connected", [&] { scene->connect({{{"/tmp/a.fmproj"}}}); }, {"connect 1", "foreground", "active"},
          SceneActivationState::foregroundActive},
+        {"back to the front", [&] { scene->returnToFront(); }, {"front"}, SceneActivationState::foregroundActive},
         {"minimised", [&] { scene->enterBackground(); }, {"resign", "background"}, SceneActivationState::background},
         {"minimised again", [&] { scene->enterBackground(); }, {}, SceneActivationState::background},
+        {"to the front while minimised", [&] { scene->returnToFront(); }, {}, SceneActivationState::background},
         {"restored", [&] { scene->becomeActive(); }, {"foreground", "active"}, SceneActivationState::foregroundActive},
         {"restored again", [&] { scene->becomeActive(); }, {}, SceneActivationState::foregroundActive},
         {"a file opened", [&] { scene->openURLContexts({{"/tmp/b.png"}}); }, {"open /tmp/b.png"},
          SceneActivationState::foregroundActive},
         {"closed", [&] { scene->disconnect(); }, {"resign", "background", "disconnect"}, SceneActivationState::unattached},
         {"closed again", [&] { scene->disconnect(); }, {}, SceneActivationState::unattached},
+        {"to the front once closed", [&] { scene->returnToFront(); }, {}, SceneActivationState::unattached},
     };
     for (const Step& s : steps) {
         d->calls.clear();

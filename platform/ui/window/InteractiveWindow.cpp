@@ -187,6 +187,7 @@ struct InteractiveWindow::Sdl {
     std::shared_ptr<WindowScene> scene;
     Observation minimumSize;
     bool clipboard = false;  // this window connected the pasteboard to its display
+    bool focusLost = false;  // another window has had the focus since this one last took it
     bool textInput = false;
     // The drop under way: its items so far.
     bool dropping = false;
@@ -364,7 +365,10 @@ InteractiveWindow::~InteractiveWindow() {
 #endif
     if (mSdl && mSdl->idle) dispatch::setMainIdleWait(nullptr);
     // The clipboard's connection goes with the window's display.
-    if (mSdl && mSdl->clipboard) Pasteboard::disconnectFromDesktop();
+    if (mSdl && mSdl->clipboard) {
+        Pasteboard::setDesktopCopyHandler(nullptr);
+        Pasteboard::disconnectFromDesktop();
+    }
     if (mWindow) {
         mWindow->setPresenter(nullptr);
         mWindow->setFrameBuffer(nullptr, 0, 0, 0);
@@ -695,6 +699,13 @@ Result<std::unique_ptr<InteractiveWindow>> InteractiveWindow::open(const Options
         SDL_SetWindowMinimumSize(raw->mSdl->window, std::max(1, int(std::lround(s.width * k))),
                                  std::max(1, int(std::lround(s.height * k))));
     });
+    // Another program's copy to the desktop's clipboard brings the scene back to the front.
+    if (sdl.clipboard)
+        Pasteboard::setDesktopCopyHandler([scene = std::weak_ptr<WindowScene>(sdl.scene)] {
+            dispatch::Queue::main().async([scene] {
+                if (const auto shown = scene.lock()) shown->returnToFront();
+            });
+        });
     SceneConnectionOptions connection;
     for (const std::filesystem::path& f : options.openFiles) connection.urlContexts.push_back({f});
     sdl.scene->connect(connection);
@@ -867,7 +878,7 @@ void InteractiveWindow::handle(const void* raw) {
                 ++sdl.presents;
             }
             break;
-        // Focus alone changes nothing: a window beside ours still shows it.
+        // Focus alone does not resign active: a window beside ours still shows it.
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_SHOWN:
@@ -877,8 +888,15 @@ void InteractiveWindow::handle(const void* raw) {
         case SDL_WINDOWEVENT_HIDDEN:
             if (sdl.scene) sdl.scene->enterBackground();
             break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: mWindow->makeKey(); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: sdl.keyModifiers = KMOD_NONE; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            mWindow->makeKey();
+            // Back from another window: the user comes back to the app.
+            if (std::exchange(sdl.focusLost, false) && sdl.scene) sdl.scene->returnToFront();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            sdl.keyModifiers = KMOD_NONE;
+            sdl.focusLost = true;
+            break;
         case SDL_WINDOWEVENT_LEAVE:
             if (!sdl.pointers.isDown(MOUSE_POINTER) && !sdl.pointers.isDown(MOUSE_SECONDARY_POINTER)) {
                 HoverSample hover;
