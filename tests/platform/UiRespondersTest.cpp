@@ -507,6 +507,52 @@ TEST_F(UiResponders, TheMenuBarOpensValidatesAndPerformsAndKeyEquivalentsAreShor
     EXPECT_TRUE(window->isCloseRequested());
 }
 
+// An open drop-down follows the chain as the window updates: a row off when it opened (a screen
+// covered what performs it) is on once that has gone and a click performs it; a row on when it
+// opened is off once nothing performs it, and a click does nothing.
+TEST_F(UiResponders, AnOpenMenusRowsFollowTheChainAsItChanges) {
+    auto delegate = std::make_shared<Delegate>();
+    delegate->log = &log;
+    delegate->build = [](MenuBuilder& b) {
+        b.insertSiblingAfter(Menu::make("Canvas", nullptr, "app.canvas", 0, {Command::make("Thing", nullptr, "toggleThing")}),
+                             MenuIdentifier::view);
+    };
+    Application::setDelegate(delegate);
+    inner->focusable = true;
+    ASSERT_TRUE(inner->becomeFirstResponder());
+    window->update();
+    const auto& bar = window->menuBar();
+    ASSERT_TRUE(bar);
+    const auto clickThing = [&] {
+        window->update();
+        const View* row = test::findViewByAccessibilityIdentifier(*window, "ui/menu/toggleThing");
+        if (!row) return false;
+        const Rect f = row->convertToView(row->bounds(), nullptr);
+        tap({f.minX() + 5, f.minY() + 5});
+        return true;
+    };
+    struct Case {
+        const char* name;
+        bool onWhenOpened, onNow;
+    };
+    const Case cases[] = {{"off when opened, on now", false, true}, {"on when opened, off now", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        outer->actions = c.onWhenOpened ? std::vector<std::string>{"toggleThing"} : std::vector<std::string>{};
+        bar->open("app.canvas");
+        ASSERT_EQ(bar->shownRows().size(), 1u);
+        EXPECT_EQ(bar->shownRows()[0].validated.command->isDisabled(), !c.onWhenOpened);
+        outer->actions = c.onNow ? std::vector<std::string>{"toggleThing"} : std::vector<std::string>{};
+        window->update();
+        EXPECT_EQ(bar->shownRows()[0].validated.command->isDisabled(), !c.onNow) << "as the window updated";
+        ASSERT_TRUE(clickThing());
+        EXPECT_EQ(log, c.onNow ? std::vector<std::string>{"outer.toggleThing"} : std::vector<std::string>{});
+        EXPECT_EQ(bar->isOpen(), !c.onNow) << "a row that is off leaves the menu open";
+        bar->close();
+    }
+}
+
 TEST_F(UiResponders, CtrlQClosesTheWindowWithoutAMenu) {
     bool closed = false;
     window->setHostActions({[&] { closed = true; }, {}, {}});
