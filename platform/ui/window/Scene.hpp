@@ -3,9 +3,9 @@
 // Connected, it becomes active; minimised or hidden it resigns active, then enters the
 // background; restored it enters the foreground and becomes active again; closed it
 // disconnects. Focus moving to another window changes none of that; the focus coming back, as
-// another program's copy to the desktop's clipboard, is a return to the front. Files the desktop opens with the
-// app (the command line, a drop no view took) go to the delegate. Its size restrictions hold the
-// window's minimum size. Main thread only.
+// another program's copy to the desktop's clipboard, is a return to the front. Files the desktop
+// opens with the app (the command line, a drop no view took) go to the delegate. Its size
+// restrictions hold the window's minimum size. Main thread only.
 #include "platform/graphics/Geometry.hpp"
 #include "platform/ui/core/Observation.hpp"
 #include "platform/ui/core/Responder.hpp"
