@@ -280,17 +280,15 @@ TEST_F(AppBatchSession, ExportFromAMenuOpenedUnderTheImportsProgressOpensTheExpo
     const GUID id = savedProject("Handed");
     std::filesystem::create_directories(outside);
     // Large enough that its import shows its progress for a while.
-    const std::filesystem::path file = outside / "handed.png";
-    {
-        const std::vector<std::byte> png = test::solidPNG(4000, 3000, {40, 160, 90, 255});
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-    }
+    const std::vector<std::byte> png = test::solidPNG(4000, 3000, {40, 160, 90, 255});
     const auto app = launchInto(id);
     ASSERT_TRUE(app);
-    // On a loaded machine the menu can open after the progress went: the picture is handed over
-    // again until the menu opened under it.
+    // On a loaded machine the menu can open after the progress went: a picture is handed over
+    // again, once the one before is in, until the menu opened under its progress.
     bool underTheProgress = false;
     for (int attempt = 0; attempt < 4 && !underTheProgress; ++attempt) {
+        const std::filesystem::path file = outside / ("handed-" + std::to_string(attempt) + ".png");
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
         handOver({file});
         if (!session.waitForView("progress.title", std::chrono::seconds(20))) continue;
         ASSERT_TRUE(session.clickView("ui/menubar/menu.file"));
