@@ -214,6 +214,11 @@ void SceneDelegate::sceneDidBecomeActive(ui::WindowScene&) { onDidBecomeActive()
 
 void SceneDelegate::sceneWillResignActive(ui::WindowScene&) { onWillResignActive(); }
 
+void SceneDelegate::sceneDidReturnToFront(ui::WindowScene&) {
+    if (const auto screen = presentedEditorScreen(); screen && screen->editor())
+        clearClipboardIfSystemPasteboardChanged(*screen->editor());
+}
+
 void SceneDelegate::sceneOpenURLContexts(ui::WindowScene&, const std::vector<ui::OpenURLContext>& contexts) {
     open(contexts);
 }

@@ -72,6 +72,10 @@ public:
     void whenWorkEnded(std::function<void()> then);
     void sceneDidBecomeActive(ui::WindowScene& scene) override;
     void sceneWillResignActive(ui::WindowScene& scene) override;
+    // Back at the front of the desktop (the focus again, another program's copy): a picture
+    // copied elsewhere meanwhile empties the open editor's own clipboard, as a return to the
+    // foreground does.
+    void sceneDidReturnToFront(ui::WindowScene& scene) override;
     void sceneOpenURLContexts(ui::WindowScene& scene, const std::vector<ui::OpenURLContext>& contexts) override;
     void windowSceneDidUpdateCoordinateSpace(ui::WindowScene& scene, graphics::Rect previousBounds) override;
 

@@ -272,5 +272,41 @@ TEST_F(AppBatchSession, ALaunchWhileABatchRunsIsTheNextBatch) {
         EXPECT_NE(std::find(names.begin(), names.end(), in), names.end()) << in;
 }
 
+// A picture handed over while a project is open: the File menu, opened while the import's progress
+// covers the editor, offers nothing on the project; once the progress has gone, under the word of
+// success that closes by itself and covers nothing, its rows follow and Export opens the export
+// screen.
+TEST_F(AppBatchSession, ExportFromAMenuOpenedUnderTheImportsProgressOpensTheExportScreenOnceItHasGone) {
+    const GUID id = savedProject("Handed");
+    std::filesystem::create_directories(outside);
+    // Large enough that its import shows its progress for a while.
+    const std::vector<std::byte> png = test::solidPNG(4000, 3000, {40, 160, 90, 255});
+    const auto app = launchInto(id);
+    ASSERT_TRUE(app);
+    // On a loaded machine the menu can open after the progress went: a picture is handed over
+    // again, once the one before is in, until the menu opened under its progress.
+    bool underTheProgress = false;
+    for (int attempt = 0; attempt < 4 && !underTheProgress; ++attempt) {
+        const std::filesystem::path file = outside / ("handed-" + std::to_string(attempt) + ".png");
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        handOver({file});
+        if (!session.waitForView("progress.title", std::chrono::seconds(20))) continue;
+        ASSERT_TRUE(session.clickView("ui/menubar/menu.file"));
+        ASSERT_TRUE(session.waitForView("ui/menu/exportProjectFromMenu"));
+        underTheProgress = session.views().contains("progress.title");
+        if (!underTheProgress) ASSERT_TRUE(session.pressKeys("Escape"));
+        ASSERT_TRUE(app->waitForOutput("Imported " + file.string())) << app->standardOutput();
+        if (!underTheProgress) ASSERT_TRUE(session.waitForViewToGo("ui/alert/card"));
+    }
+    ASSERT_TRUE(underTheProgress) << "the menu never opened under the import's progress";
+    ASSERT_TRUE(session.waitForViewToGo("progress.title"));
+    ASSERT_TRUE(session.views().contains("ui/menu/exportProjectFromMenu")) << "the menu stayed open";
+    screenshot("batch-menu-after-the-progress");
+    ASSERT_TRUE(session.clickView("ui/menu/exportProjectFromMenu"));
+    EXPECT_TRUE(session.waitForView("export/export", std::chrono::seconds(30))) << "Export opened the export screen";
+    app->signal(SIGTERM);
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
+}
+
 }  // namespace
 }  // namespace pemlark::apptest

@@ -1,6 +1,6 @@
 // Files dragged into the flickmoth executable from another program's window (real XDND): onto
 // the start screen and onto the editor's canvas; and pictures another program put on the
-// clipboard (xclip), pasted into the editor.
+// clipboard (xclip), pasted into the editor, also after layers were copied in it.
 #include "engine/storage/ProjectPaths.hpp"
 #include "tests/app/AppDragSourceSupport.hpp"
 #include "tests/app/AppSessionSupport.hpp"
@@ -234,6 +234,78 @@ TEST_F(AppProcessOnDisplay, APictureOnTheClipboardPastThePictureLimitsIsRefusedW
     EXPECT_EQ(app->wait(), 0) << app->standardError();
     EXPECT_NE(app->standardError().find("The paste failed: PNG: an image of 60000 x 60000 pixels"), std::string::npos)
         << app->standardError();
+}
+
+// How many pixels of the screenshot have about the colour (each channel within 40).
+long pixelsOfColour(const std::filesystem::path& png, std::array<int, 3> rgb) {
+    std::ifstream in(png, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto picture = image::decodePNG(std::as_bytes(std::span(bytes.data(), bytes.size())));
+    if (!picture.ok()) return -1;
+    const auto* pixels = reinterpret_cast<const unsigned char*>(picture->pixels.data());
+    const size_t count = size_t(picture->width) * size_t(picture->height);
+    // Red at its place in the decoder's order.
+    const bool bgra = picture->pixelOrder == image::PixelOrder::bgra;
+    const int r = bgra ? 2 : 0, b = bgra ? 0 : 2;
+    long n = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char* px = pixels + i * 4;
+        n += std::abs(px[r] - rgb[0]) < 40 && std::abs(px[1] - rgb[1]) < 40 && std::abs(px[b] - rgb[2]) < 40;
+    }
+    return n;
+}
+
+// A stroke's layer copied with Edit > Copy, then a picture another program puts on the desktop's
+// clipboard: Edit > Paste pastes the picture, not the layer copied before it. Another program's
+// copy of a picture empties the editor's own clipboard as it comes, as a return to the program
+// does, the window never hidden.
+TEST_F(AppProcessOnDisplay, APictureCopiedInAnotherProgramAfterACopyInTheEditorIsWhatEditPastePastes) {
+    if (test::runShell("command -v xclip") != 0) PEMLARK_MISSING() << "no xclip (scripts/install-deps)";
+    engine.reset();
+    const std::filesystem::path outside = test::engineTestRoot() / "outside";
+    std::filesystem::create_directories(outside);
+    const std::filesystem::path red = outside / "red.png";
+    writeOneColourPicture(red, 200, 150, {230, 60, 20, 255});
+    // Chosen from the Edit menu: the row clicked, the menu gone.
+    const auto chooseFromEditMenu = [&](const std::string& action) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!session.clickView("ui/menubar/menu.edit")) return false;
+            const auto row = session.waitForView("ui/menu/" + action, std::chrono::seconds(20));
+            if (!row) continue;
+            if (!session.waitForSettledMap()) return false;
+            return session.clickCentre(*row) && session.waitForViewToGo("ui/menu/");
+        }
+        return false;
+    };
+
+    const auto app = launchInto(ProjectPaths::demoProjectId);
+    ASSERT_TRUE(app);
+    const auto toolbar = session.waitForView("editor/rightToolbar");
+    ASSERT_TRUE(toolbar);
+    ASSERT_TRUE(session.drag({420, 250}, {520, 280}));
+    ASSERT_TRUE(session.waitForView("editor/delete")) << "the stroke's layer is selected";
+    ASSERT_TRUE(session.clickView("editor/layers"));
+    ASSERT_TRUE(session.waitForFrame("editor.layersPanel", [&](const auto& f) { return f[0] + f[2] <= (*toolbar)[0]; }));
+    const auto list = session.waitForView("editor.layers");
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitForRowInside(session, *list));
+    ASSERT_TRUE(session.waitForSettledMap());
+    const size_t rows = layerRowsShown(session);
+    ASSERT_TRUE(chooseFromEditMenu("copyFromMenu"));
+
+    // xclip owns the clipboard with the file, serving it, until another owner comes.
+    ASSERT_EQ(test::runShell("DISPLAY=" + display.name() + " xclip -selection clipboard -i -target image/png " +
+                             test::shellQuoted(red.string()) + " > /dev/null 2>&1"),
+              0);
+    ASSERT_TRUE(chooseFromEditMenu("pasteFromMenu"));
+    ASSERT_TRUE(session.waitUntil([&] { return layerRowsShown(session) == rows + 1; })) << "a pasted layer";
+    ASSERT_TRUE(session.waitForSettledMap());
+    const std::filesystem::path shot = screenDir() / "editor-paste-3-picture-after-a-copy.png";
+    ASSERT_TRUE(session.screenshot(shot));
+    EXPECT_GT(pixelsOfColour(shot, {230, 60, 20}), 1000) << "the picture shows on the canvas";
+    EXPECT_TRUE(session.views().contains("tools.transform.snapping")) << "the transform tool on the pasted picture";
+    ASSERT_TRUE(session.quitByKeys());
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
 }
 
 }  // namespace

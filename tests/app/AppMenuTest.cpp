@@ -483,6 +483,11 @@ TEST_F(AppMenuTest, NoCommandActsOnTheEditorOrItsProjectWhileAScreenCoversIt) {
     ASSERT_EQ(ui::topViewController(*window), notice);
     EXPECT_TRUE(view->editorKeyCommands().reachable());
     EXPECT_EQ(enabledNow(), uncovered) << "under a notice";
+    // Export acts under it: the export screen opens, the notice giving way.
+    const uint64_t exportsOpened = screen->projectActions().exportRequests();
+    ASSERT_TRUE(choose("exportProjectFromMenu"));
+    EXPECT_EQ(screen->projectActions().exportRequests(), exportsOpened + 1);
+    EXPECT_FALSE(notice->presentingViewController()) << "the notice gave way";
     screen->dismiss(false);
     settle();
     view->panels().toggleColorPicker();

@@ -184,9 +184,10 @@ TEST_F(FakeZenity, TheChooserIsAskedWithArgumentsAndItsAnswerTaken) {
 }
 
 // The portal's file chooser alone: each request prints its method and title (and "folder" for
-// a folder), then answers, after a moment, with the code and URIs of a line from standard input.
+// a folder), then answers, after a moment, with the code and URIs of a line from standard input;
+// a line "leave" has it leave the bus instead, the request unanswered.
 constexpr const char* FAKE_FILE_CHOOSER = R"PY(
-import sys, dbus, dbus.service, dbus.mainloop.glib
+import os, sys, dbus, dbus.service, dbus.mainloop.glib
 from gi.repository import GLib
 dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
 bus = dbus.SessionBus()
@@ -203,6 +204,9 @@ class FileChooser(dbus.service.Object):
         folder = " folder" if options.get("directory", False) else ""
         print(method + " " + title + folder, flush=True)
         words = sys.stdin.readline().split()
+        if words == ["leave"]:
+            GLib.timeout_add(50, lambda: os._exit(0))
+            return dbus.ObjectPath(path)
         code, uris = int(words[0]), words[1:]
         def respond():
             request.Response(dbus.UInt32(code), {"uris": dbus.Array(uris, signature="s")})
@@ -270,6 +274,11 @@ TEST_F(ChooserFiles, ThePortalsChooserAnswersWithPercentEncodedUris) {
     EXPECT_FALSE(ask(open, "0 http://example.com/a.png").ok());
     EXPECT_FALSE(ask(open, "0 " + r + "/gone.png").ok());
     EXPECT_FALSE(ask(open, "2").ok()) << "the portal ended the request";
+    // The portal leaves mid-request: the request ends with a sentence instead of waiting on.
+    const auto left = ask(open, "leave");
+    EXPECT_EQ(portal.readLine(), "") << "the portal is gone";
+    ASSERT_FALSE(left.ok()) << "the portal left before it answered";
+    EXPECT_NE(left.error().message.find("left"), std::string::npos) << left.error().message;
 }
 
 class LoggedPicks final : public DocumentPickerDelegate {

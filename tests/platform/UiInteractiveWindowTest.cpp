@@ -5,6 +5,8 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/graphics/BitmapContext.hpp"
 #include "platform/graphics/Path.hpp"
+#include "platform/media/AudioSession.hpp"
+#include "platform/media/AudioUnit.hpp"
 #include "platform/ui/controls/Menu.hpp"
 #include "platform/ui/controls/MenuBarView.hpp"
 #include "platform/ui/controls/PushButton.hpp"
@@ -12,10 +14,13 @@
 #include "platform/ui/controls/TextField.hpp"
 #include "platform/ui/core/Compositor.hpp"
 #include "platform/ui/input/GestureRecognizers.hpp"
+#include "platform/ui/input/Pasteboard.hpp"
 #include "platform/ui/window/Application.hpp"
 #include "platform/ui/window/PointerEvents.hpp"
+#include "platform/ui/window/Scene.hpp"
 #include "platform/ui/window/ViewController.hpp"
 #include "platform/ui/window/Window.hpp"
+#include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
@@ -25,12 +30,15 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <numbers>
 #include <optional>
@@ -39,6 +47,7 @@
 #include <unistd.h>
 #include <vector>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 namespace pemlark::ui {
@@ -560,6 +569,135 @@ TEST(InteractiveWindow, WorkFromOtherThreadsWakesTheIdleLoopAfterItsWakeUpWasTak
     EXPECT_FALSE(stuck) << "queued work waited for an event from the window system";
     EXPECT_EQ(busyRan, ROUNDS);
     EXPECT_EQ(idleRan, ROUNDS);
+}
+
+// Whether the thread of this process is blocked in poll(), as the loop sleeps.
+bool blockedInPoll(pid_t thread) {
+    std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    long number = -1;
+    if (!(in >> number)) return false;  // "running"
+#ifdef SYS_poll
+    if (number == SYS_poll) return true;
+#endif
+    return number == SYS_ppoll;
+}
+
+// The sound device's removal, which SDL posts from its sound thread, while the loop sleeps: the
+// loop wakes for it with no event from the window system, and the open output's loss reaches the
+// sound session (playback stops on it), round after round.
+TEST(InteractiveWindow, AnEventAnotherThreadPostsWakesTheIdleLoop) {
+    [[maybe_unused]] const SystemLibraryAllocations untracked;
+    VirtualDisplay display;
+    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    auto opened = openOnTheMainLoop(display, "post test");
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    InteractiveWindow& window = **opened;
+    auto output = media::AudioOutputUnit::make();
+    ASSERT_TRUE(output.ok()) << output.error().message;
+    ASSERT_TRUE((*output)->setStreamFormat(media::AudioStreamDescription::pcm16(44100, 2)).ok());
+    ASSERT_TRUE((*output)->initialize().ok());
+    // The device SDL opened for it: the one open device, paused until started.
+    uint32_t device = 0;
+    for (uint32_t id = 1; id < 64 && !device; ++id)
+        if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PAUSED) device = id;
+    ASSERT_NE(device, 0u);
+
+    constexpr int ROUNDS = 20;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int removals = 0;
+    bool stuck = false;
+    auto& session = media::AudioSession::shared();
+    const auto observer = session.addRouteChangeObserver([&](const media::AudioSession::RouteChangeInfo& info) {
+        EXPECT_EQ(info.reason, media::AudioSession::ROUTE_CHANGE_REASON_OLD_DEVICE_UNAVAILABLE);
+        std::lock_guard lock(mutex);
+        ++removals;
+        changed.notify_all();
+    });
+    const pid_t loopThread = pid_t(::syscall(SYS_gettid));
+    const std::string movePointer = "DISPLAY=" + display.name() + " xdotool mousemove --window " +
+                                    std::to_string(window.nativeWindowId()) + " 10 10 mousemove_relative 5 5";
+    std::thread sound([&] {
+        for (int round = 0; round < ROUNDS && !stuck; ++round) {
+            // Once the loop sleeps (a failure guard only bounds the look).
+            const auto asleepBy = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!blockedInPoll(loopThread) && std::chrono::steady_clock::now() < asleepBy)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            SDL_Event removed{};
+            removed.type = SDL_AUDIODEVICEREMOVED;
+            removed.adevice.which = device;
+            removed.adevice.iscapture = 0;
+            SDL_PushEvent(&removed);
+            std::unique_lock lock(mutex);
+            // A failure guard only: a removal the loop did not wake for waits until the pointer moves.
+            stuck = !changed.wait_for(lock, std::chrono::seconds(20), [&] { return removals == round + 1; });
+        }
+        if (stuck) pemlark::test::runShell(movePointer);
+        dispatch::Queue::main().async([] { dispatch::stopMainLoop(); });
+    });
+    dispatch::runMainLoop();
+    sound.join();
+    session.removeObserver(observer);
+    EXPECT_FALSE(stuck) << "a removal posted by another thread waited for an event from the window system";
+    EXPECT_EQ(removals, stuck ? removals : ROUNDS);
+    EXPECT_TRUE((*output)->uninitialize().ok());
+}
+
+// On the desktop the window comes back to the front when it takes the focus again from another
+// window, and when another program takes the desktop's clipboard: the scene's delegate hears of
+// each once; the focus going away, or given to the window again while it has it, says nothing.
+TEST(InteractiveWindow, TheFocusBackFromAnotherWindowAndAnotherProgramsCopyBringTheSceneToTheFront) {
+    [[maybe_unused]] const SystemLibraryAllocations untracked;
+    VirtualDisplay display;
+    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    if (pemlark::test::runShell("command -v xclip && command -v xwininfo") != 0)
+        PEMLARK_MISSING() << "no xclip or xwininfo (scripts/install-deps)";
+    class Fronts final : public SceneDelegate {
+    public:
+        int count = 0;
+        void sceneDidReturnToFront(WindowScene&) override { ++count; }
+    };
+    const auto fronts = std::make_shared<Fronts>();
+    system::setProcessEnvironmentValue("DISPLAY", display.name().c_str());
+    system::setProcessEnvironmentValue("SDL_VIDEODRIVER", "x11");
+    InteractiveWindow::Options options{"front test", {300, 200}, false};
+    options.sceneDelegate = fronts;
+    auto opened = InteractiveWindow::open(options);
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    InteractiveWindow& window = **opened;
+    ASSERT_TRUE(Pasteboard::isConnectedToDesktop());
+    const auto turn = [&] {
+        window.turn(0.01);
+        testkit::drainAll();
+    };
+    for (int i = 0; i < 10; ++i) turn();
+    const WindowSession session(display.name(), window.nativeWindowId(), turn, {});
+    std::string rootInfo;
+    ASSERT_EQ(pemlark::test::runShell("DISPLAY=" + display.name() + " xwininfo -root", &rootInfo), 0);
+    const size_t idAt = rootInfo.find("Window id: ");
+    ASSERT_NE(idAt, std::string::npos) << rootInfo;
+    const std::string root = rootInfo.substr(idAt + 11, rootInfo.find(' ', idAt + 11) - idAt - 11);
+    // Each step then a few turns, so that what it brings has come.
+    const auto step = [&](const std::string& xdotool) {
+        const bool ran = session.xdotool(xdotool);
+        for (int i = 0; i < 20; ++i) turn();
+        return ran;
+    };
+    ASSERT_TRUE(step("windowfocus --sync \"$w\""));
+    ASSERT_TRUE(step("windowfocus --sync " + root)) << "the focus on another window";
+    const int before = fronts->count;
+    EXPECT_TRUE(session.drive("windowfocus --sync \"$w\"", [&] { return fronts->count == before + 1; }))
+        << "the focus back";
+    ASSERT_TRUE(step("windowfocus --sync \"$w\""));
+    EXPECT_EQ(fronts->count, before + 1) << "the focus given again while it has it";
+    pemlark::testing::TempDirectory dir;
+    const auto text = dir.write("copied.txt", "copied elsewhere");
+    ASSERT_EQ(pemlark::test::runShell("DISPLAY=" + display.name() + " xclip -selection clipboard -i " +
+                                      pemlark::test::shellQuoted(text.string()) + " > /dev/null 2>&1"),
+              0);
+    EXPECT_TRUE(session.waitUntil([&] { return fronts->count == before + 2; })) << "another program's copy";
+    for (int i = 0; i < 20; ++i) turn();
+    EXPECT_EQ(fronts->count, before + 2);
 }
 
 // A window of 300 × 200 points on the virtual display at GDK_SCALE 2.

@@ -507,6 +507,52 @@ TEST_F(UiResponders, TheMenuBarOpensValidatesAndPerformsAndKeyEquivalentsAreShor
     EXPECT_TRUE(window->isCloseRequested());
 }
 
+// An open drop-down follows the chain as the window updates: a row off when it opened (a screen
+// covered what performs it) is on once that has gone and a click performs it; a row on when it
+// opened is off once nothing performs it, and a click does nothing.
+TEST_F(UiResponders, AnOpenMenusRowsFollowTheChainAsItChanges) {
+    auto delegate = std::make_shared<Delegate>();
+    delegate->log = &log;
+    delegate->build = [](MenuBuilder& b) {
+        b.insertSiblingAfter(Menu::make("Canvas", nullptr, "app.canvas", 0, {Command::make("Thing", nullptr, "toggleThing")}),
+                             MenuIdentifier::view);
+    };
+    Application::setDelegate(delegate);
+    inner->focusable = true;
+    ASSERT_TRUE(inner->becomeFirstResponder());
+    window->update();
+    const auto& bar = window->menuBar();
+    ASSERT_TRUE(bar);
+    const auto clickThing = [&] {
+        window->update();
+        const View* row = test::findViewByAccessibilityIdentifier(*window, "ui/menu/toggleThing");
+        if (!row) return false;
+        const Rect f = row->convertToView(row->bounds(), nullptr);
+        tap({f.minX() + 5, f.minY() + 5});
+        return true;
+    };
+    struct Case {
+        const char* name;
+        bool onWhenOpened, onNow;
+    };
+    const Case cases[] = {{"off when opened, on now", false, true}, {"on when opened, off now", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        outer->actions = c.onWhenOpened ? std::vector<std::string>{"toggleThing"} : std::vector<std::string>{};
+        bar->open("app.canvas");
+        ASSERT_EQ(bar->shownRows().size(), 1u);
+        EXPECT_EQ(bar->shownRows()[0].validated.command->isDisabled(), !c.onWhenOpened);
+        outer->actions = c.onNow ? std::vector<std::string>{"toggleThing"} : std::vector<std::string>{};
+        window->update();
+        EXPECT_EQ(bar->shownRows()[0].validated.command->isDisabled(), !c.onNow) << "as the window updated";
+        ASSERT_TRUE(clickThing());
+        EXPECT_EQ(log, c.onNow ? std::vector<std::string>{"outer.toggleThing"} : std::vector<std::string>{});
+        EXPECT_EQ(bar->isOpen(), !c.onNow) << "a row that is off leaves the menu open";
+        bar->close();
+    }
+}
+
 TEST_F(UiResponders, CtrlQClosesTheWindowWithoutAMenu) {
     bool closed = false;
     window->setHostActions({[&] { closed = true; }, {}, {}});
@@ -528,6 +574,7 @@ TEST_F(UiResponders, TheSceneLifeCycleAndItsDelegate) {
         void sceneDidBecomeActive(WindowScene&) override { calls.push_back("active"); }
         void sceneWillResignActive(WindowScene&) override { calls.push_back("resign"); }
         void sceneDidEnterBackground(WindowScene&) override { calls.push_back("background"); }
+        void sceneDidReturnToFront(WindowScene&) override { calls.push_back("front"); }
         void sceneOpenURLContexts(WindowScene&, const std::vector<OpenURLContext>& c) override {
             calls.push_back("open " + c.front().url.string());
         }
@@ -545,14 +592,17 @@ TEST_F(UiResponders, TheSceneLifeCycleAndItsDelegate) {
     const Step steps[] = {
         {"connected", [&] { scene->connect({{{"/tmp/a.fmproj"}}}); }, {"connect 1", "foreground", "active"},
          SceneActivationState::foregroundActive},
+        {"back to the front", [&] { scene->returnToFront(); }, {"front"}, SceneActivationState::foregroundActive},
         {"minimised", [&] { scene->enterBackground(); }, {"resign", "background"}, SceneActivationState::background},
         {"minimised again", [&] { scene->enterBackground(); }, {}, SceneActivationState::background},
+        {"to the front while minimised", [&] { scene->returnToFront(); }, {}, SceneActivationState::background},
         {"restored", [&] { scene->becomeActive(); }, {"foreground", "active"}, SceneActivationState::foregroundActive},
         {"restored again", [&] { scene->becomeActive(); }, {}, SceneActivationState::foregroundActive},
         {"a file opened", [&] { scene->openURLContexts({{"/tmp/b.png"}}); }, {"open /tmp/b.png"},
          SceneActivationState::foregroundActive},
         {"closed", [&] { scene->disconnect(); }, {"resign", "background", "disconnect"}, SceneActivationState::unattached},
         {"closed again", [&] { scene->disconnect(); }, {}, SceneActivationState::unattached},
+        {"to the front once closed", [&] { scene->returnToFront(); }, {}, SceneActivationState::unattached},
     };
     for (const Step& s : steps) {
         d->calls.clear();

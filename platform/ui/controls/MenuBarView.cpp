@@ -32,6 +32,20 @@ std::shared_ptr<Label> label(std::string text, Color color) {
     return l;
 }
 
+// A row's title as shown: a command's as validated, ticked when on; a section's own.
+std::string rowTitle(const MenuBarView::ShownRow& r) {
+    if (!r.row.command) return r.row.sectionTitle;
+    const std::string& title = r.validated.command ? r.validated.command->title : r.row.command->title;
+    return r.validated.command && r.validated.command->state == MenuElementState::on ? "\u2713 " + title : title;
+}
+
+Color rowColor(const MenuBarView::ShownRow& r) {
+    const bool enabled = r.validated.command && !r.validated.command->isDisabled();
+    if (!r.row.command) return secondaryLabelColor();
+    if (!enabled) return placeholderTextColor();
+    return (r.validated.command->attributes & MENU_ELEMENT_ATTRIBUTE_DESTRUCTIVE) ? systemRedColor() : labelColor();
+}
+
 }  // namespace
 
 // Covers the window while a drop-down is open: a press outside the list closes it (or, on the
@@ -183,18 +197,11 @@ void MenuBarView::open(std::string_view identifier) {
             list->addSubview(line);
             y += SEPARATOR_SPACE;
         }
-        const bool enabled = r.validated.command && !r.validated.command->isDisabled();
-        const Color color = !r.row.command ? secondaryLabelColor()
-                            : !enabled     ? placeholderTextColor()
-                            : (r.validated.command->attributes & MENU_ELEMENT_ATTRIBUTE_DESTRUCTIVE) ? systemRedColor()
-                                                                                                      : labelColor();
-        std::string title = r.row.command ? r.validated.command->title : r.row.sectionTitle;
-        if (r.row.command && r.validated.command->state == MenuElementState::on) title = "\u2713 " + title;
         auto row = std::make_shared<View>(graphics::Rect{{4, y}, {0, ROW_HEIGHT}});
         row->layer().setCornerRadius(4);
         row->setUserInteractionEnabled(false);
         if (r.row.command) row->setAccessibilityIdentifier("ui/menu/" + r.row.command->action);
-        auto name = label(std::move(title), color);
+        auto name = label(rowTitle(r), rowColor(r));
         auto key = label(r.row.command ? r.row.command->keyEquivalentText() : std::string(), secondaryLabelColor());
         key->setTextAlignment(TextAlignment::right);
         row->addSubview(name);
@@ -203,6 +210,7 @@ void MenuBarView::open(std::string_view identifier) {
                                     KEY_GAP + 2 * ROW_PADDING + 8);
         list->addSubview(row);
         mRowViews.push_back(row);
+        mRowNames.push_back(name);
         labels.emplace_back(name, key);
         y += ROW_HEIGHT;
     }
@@ -231,8 +239,29 @@ void MenuBarView::close() {
     for (const auto& t : mTitles) t->setBackgroundColor(std::nullopt);
     mRows.clear();
     mRowViews.clear();
+    mRowNames.clear();
     mOpen.clear();
     mHighlighted = -1;
+}
+
+void MenuBarView::refreshRows() {
+    const auto window = this->window();
+    if (!mDropDown || !window) return;
+    Responder* start = window->actionChainStart();
+    for (size_t i = 0; i < mRows.size(); ++i) {
+        ShownRow& r = mRows[i];
+        if (!r.row.command) continue;
+        r.validated = ui::validateCommand(*r.row.command, start);
+        if (i >= mRowNames.size()) continue;
+        Label& name = *mRowNames[i];
+        if (std::string title = rowTitle(r); name.text() != title) name.setText(std::move(title));
+        name.setTextColor(rowColor(r));
+    }
+    // A highlighted row that is off now is not highlighted.
+    if (mHighlighted >= 0) {
+        const ValidatedCommand& v = mRows[size_t(mHighlighted)].validated;
+        if (!v.command || v.command->isDisabled()) highlight(-1);
+    }
 }
 
 void MenuBarView::highlight(int64_t row) {
@@ -247,6 +276,8 @@ void MenuBarView::highlight(int64_t row) {
 
 void MenuBarView::perform(size_t row) {
     if (row >= mRows.size()) return;
+    // As the chain validates it now: a screen may have come or gone since the row was shown.
+    refreshRows();
     const ValidatedCommand v = mRows[row].validated;
     if (!v.command || v.command->isDisabled() || !v.target) return;
     const std::shared_ptr<View> keep = shared_from_this();

@@ -1,7 +1,8 @@
 #pragma once
 // The main menu as a bar atop the window: the titles of the top-level menus that have something
-// to show; a press on a title opens its drop-down (the commands as the chain validates them now,
-// sections between separators, key equivalents on the right), a press on an enabled command
+// to show; a press on a title opens its drop-down (the commands as the chain validates them,
+// again as the window updates while it is open; sections between separators, key equivalents on
+// the right), a press on an enabled command
 // performs it and closes the drop-down, a press elsewhere closes it. Keys while it is open: Up
 // and Down move, Return performs, Escape closes. Views carry accessibility identifiers
 // "ui/menubar/<menu identifier>" and "ui/menu/<action>". Main thread only.
@@ -37,12 +38,16 @@ public:
     [[nodiscard]] const std::string& openMenuIdentifier() const { return mOpen; }
     // The open drop-down (a view of the window), none while closed.
     [[nodiscard]] const std::shared_ptr<View>& dropDown() const { return mDropDown; }
-    // The rows of the open drop-down as validated when it opened.
+    // The rows of the open drop-down as last validated: when it opened, at each update of the
+    // window while it is open and before a row is performed.
     struct ShownRow {
         MenuRow row;
         ValidatedCommand validated;
     };
     [[nodiscard]] const std::vector<ShownRow>& shownRows() const { return mRows; }
+    // Validates the open drop-down's rows again along the chain as it is now (a screen came or
+    // went since it opened), their look following; nothing while closed.
+    void refreshRows();
     [[nodiscard]] int64_t highlightedRow() const { return mHighlighted; }
 
     // A key while open.
@@ -67,6 +72,7 @@ private:
     std::shared_ptr<View> mDropDown;  // covers the window, holds the list
     std::vector<ShownRow> mRows;
     std::vector<std::shared_ptr<View>> mRowViews;
+    std::vector<std::shared_ptr<Label>> mRowNames;  // each row's title
     int64_t mHighlighted = -1;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/ui/input/DesktopClipboard.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 
 namespace pemlark::ui {
@@ -14,6 +15,7 @@ struct Contents {
     std::vector<image::Image> images;  // guarded by mutex
     int64_t changeCount = 0;           // guarded by mutex
     std::shared_ptr<DesktopClipboard> desktop;  // guarded by mutex
+    std::function<void()> desktopCopyHandler;   // guarded by mutex
 };
 
 Contents& contents() {
@@ -52,10 +54,15 @@ Status Pasteboard::connectToDesktop(const std::string& display) {
     desktop->setOwnerChangeHandler([] {
         // Another program's copy: ours is gone, and watchers see a change.
         Contents& c = contents();
-        std::lock_guard lock(c.mutex);
-        c.text.reset();
-        c.images.clear();
-        ++c.changeCount;
+        std::function<void()> tell;
+        {
+            std::lock_guard lock(c.mutex);
+            c.text.reset();
+            c.images.clear();
+            ++c.changeCount;
+            tell = c.desktopCopyHandler;
+        }
+        if (tell) tell();
     });
     std::shared_ptr<DesktopClipboard> old;
     {
@@ -71,6 +78,12 @@ void Pasteboard::disconnectFromDesktop() {
     Contents& c = contents();
     std::lock_guard lock(c.mutex);
     old = std::exchange(c.desktop, nullptr);
+}
+
+void Pasteboard::setDesktopCopyHandler(std::function<void()> handler) {
+    Contents& c = contents();
+    std::lock_guard lock(c.mutex);
+    c.desktopCopyHandler = std::move(handler);
 }
 
 bool Pasteboard::isConnectedToDesktop() {

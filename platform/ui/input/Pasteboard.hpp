@@ -9,6 +9,7 @@
 #include "platform/image/Image.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ public:
     static Status connectToDesktop(const std::string& display = {});
     static void disconnectFromDesktop();
     [[nodiscard]] static bool isConnectedToDesktop();
+    // Called on the desktop clipboard's thread, once the change count grew, each time another
+    // program takes the desktop's clipboard (none: not called).
+    static void setDesktopCopyHandler(std::function<void()> handler);
 
     Pasteboard() = default;
     Pasteboard(const Pasteboard&) = delete;

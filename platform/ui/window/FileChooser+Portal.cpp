@@ -54,20 +54,34 @@ bool portalOnBus() {
 
 struct Pending {
     bool done = false;
+    // The portal's name lost the owner that took the request before it answered.
+    bool portalLeft = false;
     uint32_t code = 2;
     GVariant* results = nullptr;
 };
 
 void responded(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters, gpointer data) {
     auto* p = static_cast<Pending*>(data);
-    if (p->done) return;
+    if (p->done || p->portalLeft) return;
     g_variant_get(parameters, "(u@a{sv})", &p->code, &p->results);
     p->done = true;
 }
 
+// The portal's name changing hands: an owner leaving takes the request with it (a portal the
+// request started only gains one).
+void ownerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+                  gpointer data) {
+    auto* p = static_cast<Pending*>(data);
+    const char* name = nullptr;
+    const char* oldOwner = nullptr;
+    const char* newOwner = nullptr;
+    g_variant_get(parameters, "(&s&s&s)", &name, &oldOwner, &newOwner);
+    if (!p->done && oldOwner && *oldOwner) p->portalLeft = true;
+}
+
 // One request to the portal's file chooser over a connection and a context of our own: the
 // request's Response signal is awaited on its object path (named by our token), the context
-// iterated until it comes.
+// iterated until it comes or the portal leaves the bus (its name loses its owner).
 Result<std::vector<std::filesystem::path>> askPortal(const FileChooserRequest& request) {
     static std::atomic<uint64_t> requests{0};
     GDBusConnection* bus = connectToSessionBus();
@@ -81,6 +95,9 @@ Result<std::vector<std::filesystem::path>> askPortal(const FileChooserRequest& r
     Pending pending;
     guint subscription = g_dbus_connection_signal_subscribe(bus, nullptr, "org.freedesktop.portal.Request", "Response", path.c_str(),
                                                             nullptr, G_DBUS_SIGNAL_FLAGS_NONE, responded, &pending, nullptr);
+    const guint owners = g_dbus_connection_signal_subscribe(bus, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
+                                                            "/org/freedesktop/DBus", PORTAL_NAME, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                            ownerChanged, &pending, nullptr);
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
@@ -122,8 +139,10 @@ Result<std::vector<std::filesystem::path>> askPortal(const FileChooserRequest& r
                                                               nullptr, G_DBUS_SIGNAL_FLAGS_NONE, responded, &pending, nullptr);
         }
         g_variant_unref(reply);
-        while (!pending.done) g_main_context_iteration(context, TRUE);
-        if (pending.code == 0) {
+        while (!pending.done && !pending.portalLeft) g_main_context_iteration(context, TRUE);
+        if (!pending.done) {
+            out = Error::unsupported("The desktop portal's file chooser left the desktop's bus before it answered");
+        } else if (pending.code == 0) {
             std::vector<std::string> uris;
             const char** strv = nullptr;
             if (pending.results && g_variant_lookup(pending.results, "uris", "^a&s", &strv) && strv) {
@@ -143,6 +162,7 @@ Result<std::vector<std::filesystem::path>> askPortal(const FileChooserRequest& r
         if (pending.results) g_variant_unref(pending.results);
     }
     g_dbus_connection_signal_unsubscribe(bus, subscription);
+    g_dbus_connection_signal_unsubscribe(bus, owners);
     g_object_unref(bus);
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);

@@ -28,6 +28,7 @@
 #include <numbers>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #ifdef PEMLARK_HAVE_XINPUT2
 #include <X11/Xlib.h>
@@ -186,6 +187,7 @@ struct InteractiveWindow::Sdl {
     std::shared_ptr<WindowScene> scene;
     Observation minimumSize;
     bool clipboard = false;  // this window connected the pasteboard to its display
+    bool focusLost = false;  // another window has had the focus since this one last took it
     bool textInput = false;
     // The drop under way: its items so far.
     bool dropping = false;
@@ -363,7 +365,10 @@ InteractiveWindow::~InteractiveWindow() {
 #endif
     if (mSdl && mSdl->idle) dispatch::setMainIdleWait(nullptr);
     // The clipboard's connection goes with the window's display.
-    if (mSdl && mSdl->clipboard) Pasteboard::disconnectFromDesktop();
+    if (mSdl && mSdl->clipboard) {
+        Pasteboard::setDesktopCopyHandler(nullptr);
+        Pasteboard::disconnectFromDesktop();
+    }
     if (mWindow) {
         mWindow->setPresenter(nullptr);
         mWindow->setFrameBuffer(nullptr, 0, 0, 0);
@@ -447,11 +452,45 @@ double desktopScale() {
     return InteractiveWindow::densityScale(gdk, resources.empty() ? nullptr : resources.c_str());
 }
 
+#ifdef PEMLARK_HAVE_XINPUT2
+class SdlIdleWait;
+
+// The main loop's idle wait on X, for the events other threads post to SDL (the sound device's
+// removal): they pass through SDL's event filter on the posting thread, which queues them and
+// then wakes the wait. SDL queues an event only after its filter and watches, so a wake-up from
+// them alone could come, and the loop look and sleep again, before the event is there.
+struct ForeignPosts {
+    std::mutex mutex;
+    SdlIdleWait* wake = nullptr;  // guarded by mutex; none: SDL queues the event itself
+    std::atomic<SDL_threadID> loopThread{0};
+};
+
+ForeignPosts& foreignPosts() {
+    static auto* posts = new ForeignPosts;  // used by the threads that post until the process ends
+    return *posts;
+}
+
+int SDLCALL queueAndWake(void*, SDL_Event* event);
+
+// Puts the filter in place once SDL's events run (they stop with the last subsystem, and the
+// filter with them). Setting it empties SDL's queue: what waits there is taken out and put back.
+void filterForeignPosts() {
+    SDL_EventFilter filter = nullptr;
+    void* data = nullptr;
+    if (SDL_GetEventFilter(&filter, &data) && filter == queueAndWake) return;
+    std::vector<SDL_Event> waiting;
+    for (SDL_Event e; SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;) waiting.push_back(e);
+    SDL_SetEventFilter(queueAndWake, nullptr);
+    if (!waiting.empty()) SDL_PeepEvents(waiting.data(), int(waiting.size()), SDL_ADDEVENT, 0, 0);
+}
+#endif
+
 // Sleeps until the window system's events or the work of another thread wake the main loop;
 // before sleeping it hands the waiting events to the window. On X it waits on SDL's connection and
 // an event counter of its own, so that a wake-up from another thread never touches the
 // connection: a thread stuck in the lost server's error handler would be one the save on that
-// loss may wait for (the renderer's). Elsewhere it sleeps in SDL's event wait.
+// loss may wait for (the renderer's). An event another thread posts to SDL (the sound device's
+// removal) is queued and then wakes it the same way. Elsewhere it sleeps in SDL's event wait.
 class SdlIdleWait final : public dispatch::IdleWait {
 public:
     SdlIdleWait(uint32_t wakeEvent, std::shared_ptr<std::atomic<bool>> pending, SDL_Window* window,
@@ -464,12 +503,24 @@ public:
             mWoken = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
             if (mWoken >= 0) mX = info.info.x11.display;
         }
+        if (mX) {
+            ForeignPosts& posts = foreignPosts();
+            std::lock_guard lock(posts.mutex);
+            posts.loopThread.store(SDL_ThreadID(), std::memory_order_relaxed);
+            posts.wake = this;
+        }
 #else
         (void)window;
 #endif
     }
     ~SdlIdleWait() override {
 #ifdef PEMLARK_HAVE_XINPUT2
+        if (mX) {
+            // No other thread's post is inside the filter once it has no wait to wake.
+            ForeignPosts& posts = foreignPosts();
+            std::lock_guard lock(posts.mutex);
+            if (posts.wake == this) posts.wake = nullptr;
+        }
         if (mWoken >= 0) ::close(mWoken);
 #endif
     }
@@ -542,6 +593,18 @@ private:
     std::function<void()> mPump;
 };
 
+#ifdef PEMLARK_HAVE_XINPUT2
+int SDLCALL queueAndWake(void*, SDL_Event* event) {
+    ForeignPosts& posts = foreignPosts();
+    if (SDL_ThreadID() == posts.loopThread.load(std::memory_order_relaxed)) return 1;
+    std::lock_guard lock(posts.mutex);
+    if (!posts.wake) return 1;
+    if (SDL_PeepEvents(event, 1, SDL_ADDEVENT, 0, 0) > 0) posts.wake->wake();
+    // Queued already, or the queue is full, where SDL would drop it too.
+    return 0;
+}
+#endif
+
 }  // namespace
 
 namespace {
@@ -569,6 +632,7 @@ Result<std::unique_ptr<InteractiveWindow>> InteractiveWindow::open(const Options
 #endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return sdlError("No display for a window");
 #ifdef PEMLARK_HAVE_XINPUT2
+    filterForeignPosts();
     if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string_view(driver) == "x11") handleXErrors();
 #endif
     auto self = std::unique_ptr<InteractiveWindow>(new InteractiveWindow());
@@ -635,6 +699,13 @@ Result<std::unique_ptr<InteractiveWindow>> InteractiveWindow::open(const Options
         SDL_SetWindowMinimumSize(raw->mSdl->window, std::max(1, int(std::lround(s.width * k))),
                                  std::max(1, int(std::lround(s.height * k))));
     });
+    // Another program's copy to the desktop's clipboard brings the scene back to the front.
+    if (sdl.clipboard)
+        Pasteboard::setDesktopCopyHandler([scene = std::weak_ptr<WindowScene>(sdl.scene)] {
+            dispatch::Queue::main().async([scene] {
+                if (const auto shown = scene.lock()) shown->returnToFront();
+            });
+        });
     SceneConnectionOptions connection;
     for (const std::filesystem::path& f : options.openFiles) connection.urlContexts.push_back({f});
     sdl.scene->connect(connection);
@@ -807,7 +878,7 @@ void InteractiveWindow::handle(const void* raw) {
                 ++sdl.presents;
             }
             break;
-        // Focus alone changes nothing: a window beside ours still shows it.
+        // Focus alone does not resign active: a window beside ours still shows it.
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_SHOWN:
@@ -817,8 +888,15 @@ void InteractiveWindow::handle(const void* raw) {
         case SDL_WINDOWEVENT_HIDDEN:
             if (sdl.scene) sdl.scene->enterBackground();
             break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: mWindow->makeKey(); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: sdl.keyModifiers = KMOD_NONE; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            mWindow->makeKey();
+            // Back from another window: the user comes back to the app.
+            if (std::exchange(sdl.focusLost, false) && sdl.scene) sdl.scene->returnToFront();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            sdl.keyModifiers = KMOD_NONE;
+            sdl.focusLost = true;
+            break;
         case SDL_WINDOWEVENT_LEAVE:
             if (!sdl.pointers.isDown(MOUSE_POINTER) && !sdl.pointers.isDown(MOUSE_SECONDARY_POINTER)) {
                 HoverSample hover;

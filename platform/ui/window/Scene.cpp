@@ -71,6 +71,12 @@ void WindowScene::becomeActive() {
     if (mDelegate) mDelegate->sceneDidBecomeActive(*this);
 }
 
+void WindowScene::returnToFront() {
+    if (mState != SceneActivationState::foregroundActive) return;
+    const auto keep = shared_from_this();
+    if (mDelegate) mDelegate->sceneDidReturnToFront(*this);
+}
+
 void WindowScene::disconnect() {
     if (mState == SceneActivationState::unattached) return;
     const auto keep = shared_from_this();

@@ -2,9 +2,10 @@
 // The window scene: the one desktop window's life as the app sees it, told to its delegate.
 // Connected, it becomes active; minimised or hidden it resigns active, then enters the
 // background; restored it enters the foreground and becomes active again; closed it
-// disconnects. Focus moving to another window changes nothing. Files the desktop opens with the
-// app (the command line, a drop no view took) go to the delegate. Its size restrictions hold the
-// window's minimum size. Main thread only.
+// disconnects. Focus moving to another window changes none of that; the focus coming back, as
+// another program's copy to the desktop's clipboard, is a return to the front. Files the desktop
+// opens with the app (the command line, a drop no view took) go to the delegate. Its size
+// restrictions hold the window's minimum size. Main thread only.
 #include "platform/graphics/Geometry.hpp"
 #include "platform/ui/core/Observation.hpp"
 #include "platform/ui/core/Responder.hpp"
@@ -43,6 +44,10 @@ public:
     virtual void sceneDidBecomeActive(WindowScene& scene) { (void)scene; }
     virtual void sceneWillResignActive(WindowScene& scene) { (void)scene; }
     virtual void sceneDidEnterBackground(WindowScene& scene) { (void)scene; }
+    // The active window comes back to the front of the desktop: it took the focus again from
+    // another window, or another program took the desktop's clipboard. What the user did
+    // elsewhere meanwhile (a picture copied) is to be looked at again.
+    virtual void sceneDidReturnToFront(WindowScene& scene) { (void)scene; }
     virtual void sceneOpenURLContexts(WindowScene& scene, const std::vector<OpenURLContext>& contexts) {
         (void)scene, (void)contexts;
     }
@@ -80,6 +85,9 @@ public:
     void enterBackground();
     // Restored or shown: enter the foreground and become active; nothing when active already.
     void becomeActive();
+    // The focus back from another window, or the clipboard taken by another program: an active
+    // scene's delegate hears of it; nothing otherwise.
+    void returnToFront();
     // Closed: resign active and enter the background if shown, then disconnect (once).
     void disconnect();
     void openURLContexts(const std::vector<OpenURLContext>& contexts);

@@ -452,6 +452,8 @@ std::vector<DamageRect> Window::update() {
     if ((Application::delegate() != nullptr) != (mMenuBar != nullptr) ||
         (mMenuBar && mMenuGeneration != MenuSystem::main().generation()))
         updateMenuBar();
+    // An open menu's rows follow what came or went over the window since it opened.
+    if (mMenuBar && mMenuBar->isOpen()) mMenuBar->refreshRows();
     if (LayoutEngine::requestCount(*this) != mLayoutSeen) {
         LayoutEngine::layout(*this);
         mLayoutSeen = LayoutEngine::requestCount(*this);
