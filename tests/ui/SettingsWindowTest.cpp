@@ -1,5 +1,6 @@
 // The settings sheet on a real window under a virtual X server, driven by xdotool as a user does:
-// Ctrl+, opens it, the keyboard tab records Ctrl+K for the export, the appearance tab switches to
+// Ctrl+, opens it, the keyboard tab records Ctrl+K for the export, the general tab's effect quality
+// list picks Medium and its back button leaves the row reading it, the appearance tab switches to
 // light, Escape closes it and the preferences file holds both (python3 reads it). Opened again
 // on a new editor screen: the sheet shows the appearance tab, light, and Ctrl+K exports.
 // Screenshots of each step are written where PEMLARK_UI_SCREEN_DIR points.
@@ -7,9 +8,14 @@
 
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Current.hpp"
+#include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/SegmentedControl.hpp"
 #include "engine/toolkit/inspector/InspectorControls.hpp"
+#include "engine/toolkit/navigation/NavigationController.hpp"
+#include "engine/ui/inspector/DropDownControlCell.hpp"
+#include "engine/ui/inspector/InspectorViewController.hpp"
 #include "engine/ui/inspector/TabbedInspectorView.hpp"
+#include "engine/ui/settings/SettingsOptions.hpp"
 #include "engine/ui/settings/SettingsViewController.hpp"
 #include "platform/ui/controls/Label.hpp"
 #include "tests/testkit/Prerequisite.hpp"
@@ -74,6 +80,44 @@ TEST_F(SettingsWindowTest, XdotoolSwitchesToLightRecordsAShortcutAndBothSurviveA
     ASSERT_TRUE(turnUntil([&] { return preferences.customShortcuts().contains(KeyboardShortcutEditorAction::export_); }));
     EXPECT_EQ(preferences.customShortcuts().at(KeyboardShortcutEditorAction::export_), ctrlK);
     shot("2-recorded");
+
+    // The general tab's effect quality: Medium picked in its list, which stays open for another
+    // pick, and the list left by its back button: the row reads Medium.
+    clickTab(Preferences::SettingsTab::general);
+    const std::string qualityId = "inspector.effect_render_quality";
+    for (int i = 0; i < 40; ++i) {
+        ui::View* row = find(qualityId);
+        const double y = row ? centreOf(*row).y : overInspector.y * 2;
+        if (y > 0 && y < overInspector.y) break;
+        ASSERT_TRUE(session->scroll(overInspector, y > 0 ? 2 : -2));
+        turn(5);
+    }
+    turn(20);
+    ui::View* qualityRow = find(qualityId);
+    ASSERT_TRUE(qualityRow);
+    clickAt(centreOf(*qualityRow));
+    const std::string medium = "dropdown.item." + description(EffectRenderQuality::medium);
+    ASSERT_TRUE(turnUntil([&] { return find(medium) != nullptr; })) << "the list shows";
+    turn(40);
+    ui::View* mediumRow = find(medium);
+    ASSERT_TRUE(mediumRow);
+    clickAt(centreOf(*mediumRow));
+    ASSERT_TRUE(turnUntil([&] { return preferences.effectRenderQuality() == EffectRenderQuality::medium; }));
+    const std::shared_ptr<PropertyInspectorView> inspector = sheet()->tabbedInspector()->inspectorView();
+    ASSERT_TRUE(inspector);
+    const NavigationController& navigation = *inspector->navigationController();
+    ASSERT_EQ(navigation.viewControllers().size(), 2u) << "the list stays";
+    ASSERT_TRUE(navigation.backButton());
+    clickAt(centreOf(*navigation.backButton()));
+    ASSERT_TRUE(turnUntil([&] { return navigation.viewControllers().size() == 1 && find(medium) == nullptr; }))
+        << "the back button leaves the list";
+    turn(40);
+    ASSERT_TRUE(sheet());
+    const auto qualityCell = std::dynamic_pointer_cast<DropDownControlCell>(
+        inspector->inspector()->collectionView()->cell(GUID(std::string("effect_render_quality"))));
+    ASSERT_TRUE(qualityCell && qualityCell->valueLabel());
+    EXPECT_EQ(qualityCell->valueLabel()->text(), description(EffectRenderQuality::medium)) << "the row reads the pick";
+    shot("2b-effect-quality");
 
     clickTab(Preferences::SettingsTab::appearance);
     const auto& groups = sheet()->tabbedInspector()->tabs.at(SettingsViewController::tabId(Preferences::SettingsTab::appearance));
