@@ -1,13 +1,17 @@
 // The settings sheet on a real window under a virtual X server, driven by xdotool as a user does:
 // Ctrl+, opens it, the keyboard tab records Ctrl+K for the export, the general tab's effect quality
 // list picks Medium and its back button leaves the row reading it, the appearance tab switches to
-// light, Escape closes it and the preferences file holds both (python3 reads it). Opened again
-// on a new editor screen: the sheet shows the appearance tab, light, and Ctrl+K exports.
+// light and its background grid on (the canvas draws the grid's lines), Escape closes it and the
+// preferences file holds both (python3 reads it). Opened again on a new editor screen: the sheet
+// shows the appearance tab, light, and Ctrl+K exports.
 // Screenshots of each step are written where PEMLARK_UI_SCREEN_DIR points.
 #include "tests/ui/EditorWindowTestSupport.hpp"
 
+#include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Current.hpp"
+#include "engine/gpu/RenderTarget.hpp"
+#include "engine/gpu/Texture.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/SegmentedControl.hpp"
 #include "engine/toolkit/inspector/InspectorControls.hpp"
@@ -17,6 +21,7 @@
 #include "engine/ui/inspector/TabbedInspectorView.hpp"
 #include "engine/ui/settings/SettingsOptions.hpp"
 #include "engine/ui/settings/SettingsViewController.hpp"
+#include "platform/gpu/PixelConversion.hpp"
 #include "platform/ui/controls/Label.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TestShell.hpp"
@@ -139,9 +144,31 @@ TEST_F(SettingsWindowTest, XdotoolSwitchesToLightRecordsAShortcutAndBothSurviveA
     turn(20);
     shot("4-light");
 
+    // The background grid switched on: its switch, the third row of the group.
+    const GUID gridRowId = groups.front().controls.at(2).id();
+    const auto gridRow = inspector->inspector()->collectionView()->cell(gridRowId);
+    ASSERT_TRUE(gridRow);
+    ui::View* gridSwitch = ui::test::findViewByAccessibilityIdentifier(*gridRow, "inspector.toggle");
+    ASSERT_TRUE(gridSwitch);
+    clickAt(centreOf(*gridSwitch));
+    ASSERT_TRUE(turnUntil([&] { return preferences.appearance().backgroundGrid; })) << "the switch turns the grid on";
+
     keys("Escape");
     if (sheet()) screen->dismiss(false);
     ASSERT_TRUE(turnUntil([&] { return !sheet(); }));
+    // The canvas draws the grid's lines behind the page: the first column is a line, a shade off
+    // the backdrop beside it.
+    turn(20);
+    {
+        const Texture& target = *screen->canvas()->renderTarget().texture;
+        const std::vector<std::byte> bytes = Texture::getPixelData(target, std::nullopt, 0);
+        const size_t bpp = gpu::bytesPerPixel(target.pixelFormat());
+        const auto green = [&](int64_t x, int64_t y) {
+            return gpu::readTexel(target.pixelFormat(), bytes.data() + size_t(y * target.size().x + x) * bpp).g;
+        };
+        EXPECT_GT(std::abs(green(0, 40) - green(5, 40)), 0.04f) << "a grid line down the first column";
+        EXPECT_NEAR(green(5, 40), green(6, 40), 1e-3f) << "the backdrop between the lines";
+    }
     shot("5-closed");
 
     // What a relaunch reads: the file the closing sheet wrote.
