@@ -1,6 +1,7 @@
 // The editor's simple overlays: "canvas_grid_vertex" / "canvas_grid_fragment" paint the canvas
 // background (the background colour over a checkerboard of 8-pixel cells, light grey and white,
-// which shows only where the colour is not opaque); "circle_vertex" / "circle_fragment" fill
+// which shows only where the colour is not opaque, and a line every 32 pixels across and down,
+// a shade of the colour that shows as far as the colour is opaque); "circle_vertex" / "circle_fragment" fill
 // circles; "line_vertex" / "line_fragment" draw anti-aliased segments. Circle and line
 // fragments composite their colour over the pixel themselves (their pipelines replace), and
 // leave the rest of their quads as the target held it.
@@ -25,6 +26,8 @@ namespace {
 
 constexpr int CANVAS_CHECKER_CELL = 8;  // pixels
 constexpr float CANVAS_CHECKER_DARK = 0.8f;
+constexpr int CANVAS_GRID_SPACING = 32;      // pixels from one grid line to the next
+constexpr float CANVAS_GRID_LINE_SHADE = 0.1f;  // how far a line moves the colour toward white or black
 
 // o = c·k + d·(1 − a·k): straight colour c of opacity a, covering k of the pixel, over d.
 void overlayOver(ColorPlanes o, ConstColorPlanes d, uint32_t i, float r, float g, float b, float a) {
@@ -44,12 +47,21 @@ void canvasGridFragment(FragmentSpan& s) {
     const ColorPlanes o = s.color(0);
     const float a = std::clamp(bg.w, 0.0f, 1.0f), keep = 1 - a;
     const int32_t row = s.y / CANVAS_CHECKER_CELL;
+    // The lines are drawn with the colour's opacity: toward white on a dark colour, toward black
+    // on a light one.
+    const bool light = 0.299f * bg.x + 0.587f * bg.y + 0.114f * bg.z > 0.5f;
+    const float shade = CANVAS_GRID_LINE_SHADE * a;
+    const bool onRow = s.y % CANVAS_GRID_SPACING == 0;
+    const auto shaded = [&](float c) { return light ? c * (1 - shade) : c + shade * (1 - c); };
     for (uint32_t i = 0; i < s.count; ++i) {
-        const int32_t column = (s.x + int32_t(i)) / CANVAS_CHECKER_CELL;
+        const int32_t x = s.x + int32_t(i);
+        const int32_t column = x / CANVAS_CHECKER_CELL;
         const float checker = ((row + column) & 1) ? CANVAS_CHECKER_DARK : 1.0f;
-        o.r[i] = bg.x * a + checker * keep;
-        o.g[i] = bg.y * a + checker * keep;
-        o.b[i] = bg.z * a + checker * keep;
+        const bool onLine = onRow || x % CANVAS_GRID_SPACING == 0;
+        const float r = bg.x * a + checker * keep, g = bg.y * a + checker * keep, b = bg.z * a + checker * keep;
+        o.r[i] = onLine ? shaded(r) : r;
+        o.g[i] = onLine ? shaded(g) : g;
+        o.b[i] = onLine ? shaded(b) : b;
         o.a[i] = 1;
     }
 }

@@ -1,5 +1,6 @@
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/ExternalSettings.hpp"
+#include "engine/core/Preferences.hpp"
 #include "engine/media/AudioBuffer.hpp"
 #include "engine/media/AudioManager.hpp"
 #include "engine/render/BlitNodes.hpp"
@@ -442,6 +443,37 @@ TEST_F(CanvasFrames, FlushRunsTheQueuedNodesIntoTheTarget) {
     EXPECT_EQ(pixels[0][1], 255);
     EXPECT_EQ(pixels[0][2], 0);
     EXPECT_EQ(canvas->needsRefreshRect(), IntRect::zero) << "flushing leaves the dirty region alone";
+}
+
+// A canvas that may show the background grid (the editor's) draws it behind its content when the
+// preference is on, lines of the opaque clear colour a shade lighter every 32 pixels; with the
+// preference off, or on a canvas that may not show it, the clear colour alone.
+class GridCanvasFrames : public CanvasFrames {
+protected:
+    Canvas::Options options() const override { return {.lockViewTransform = false, .showGridIfRequested = true}; }
+};
+
+TEST_F(GridCanvasFrames, TheBackgroundGridShowsOverTheOpaqueClearColourOnlyWhenAskedFor) {
+    const float clear = 20.0f / 255;
+    canvas->setClearColor(RGBAColor(RGBColor(clear, clear, clear), 1));
+    Preferences::Appearance appearance = engine->preferences()->appearance();
+    const auto drawn = [&](bool grid) {
+        appearance.backgroundGrid = grid;
+        engine->preferences()->setAppearance(appearance);
+        canvas->setNeedsRender(std::nullopt, false, true);
+        canvas->tryRenderImmediately(nullptr);
+        engine->renderer()->waitForLastCommandBuffer();
+        return test::bgraPixels(*canvas->renderTarget().texture);
+    };
+    const int64_t width = int64_t(POINTS_W * SCALE);
+    const auto at = [&](const auto& pixels, int64_t x, int64_t y) { return int(pixels[size_t(y * width + x)][1]); };
+    const auto on = drawn(true);
+    EXPECT_GT(at(on, 0, 5), 20 + 15) << "a line down the first column";
+    EXPECT_GT(at(on, 5, 32), 20 + 15) << "a line across the 32nd row";
+    EXPECT_NEAR(at(on, 5, 5), 20, 1) << "the clear colour between the lines";
+    const auto off = drawn(false);
+    EXPECT_NEAR(at(off, 0, 5), 20, 1);
+    EXPECT_NEAR(at(off, 5, 32), 20, 1);
 }
 
 }  // namespace

@@ -179,11 +179,24 @@ struct OverlayFixture : RendererFixture {
 
 const Rgba OVERLAY_UNDER{0, 0, 0.5f, 1};
 
-TEST(OverlayOperations, GridPaintsTheBackgroundOverACheckerboard) {
+TEST(OverlayOperations, GridPaintsTheBackgroundOverACheckerboardWithItsLines) {
     OverlayFixture f;
-    const auto opaque = test::rgbaTexture(f, RgbaImage({20, 10}, OVERLAY_UNDER));
-    const RgbaImage solid = test::renderOnto(f, opaque, {GridNode(RGBAColor(RGBColor(1, 0.5f, 0), 1))});
-    for (const Rgba& p : solid.pixels) expectOverlayColor(p, {1, 0.5f, 0, 1});
+    // An opaque colour: the colour, and every 32nd row and column a line of it a tenth darker on
+    // a light colour, a tenth toward white on a dark one.
+    struct Opaque {
+        RGBColor colour;
+        Rgba line;
+    };
+    const Opaque cases[] = {{RGBColor(1, 0.5f, 0), {0.9f, 0.45f, 0, 1}}, {RGBColor(0, 0, 0.2f), {0.1f, 0.1f, 0.28f, 1}}};
+    for (const Opaque& k : cases) {
+        SCOPED_TRACE(k.colour.r());
+        const auto opaque = test::rgbaTexture(f, RgbaImage({40, 40}, OVERLAY_UNDER));
+        const RgbaImage solid = test::renderOnto(f, opaque, {GridNode(RGBAColor(k.colour, 1))});
+        const Rgba plain{k.colour.r(), k.colour.g(), k.colour.b(), 1};
+        for (int64_t y = 0; y < 40; ++y)
+            for (int64_t x = 0; x < 40; ++x)
+                expectOverlayColor(solid.at(x, y), x % 32 == 0 || y % 32 == 0 ? k.line : plain);
+    }
 
     const auto clear = test::rgbaTexture(f, RgbaImage({20, 10}, OVERLAY_UNDER));
     const RgbaImage checker = test::renderOnto(f, clear, {GridNode(RGBAColor(RGBColor(0, 0, 0), 0))});

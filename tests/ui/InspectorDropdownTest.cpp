@@ -1,7 +1,7 @@
 // The dropdown row and its list: row ids, the current item matched by title (first match), the
 // value label's font, options before dynamic options, the handler's context (dismiss, one level
-// deeper, neither), the left inset, a list refreshed by the inspector while open and forgotten by
-// a pooled row, and the disabled row.
+// deeper, neither) and the row's text once the list has gone, the left inset, a list refreshed
+// by the inspector while open and forgotten by a pooled row, and the disabled row.
 #include "InspectorTestSupport.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
@@ -152,6 +152,16 @@ TEST_F(InspectorDropdown, TheHandlersContextDismissesGoesDeeperOrLeavesTheListOp
             EXPECT_EQ(row->presentedDropdown(), list) << "the row keeps the first list";
             EXPECT_NE(host.top(), list.get());
         }
+        // Left by its back button where the handler left it open: back on the root, the row reads
+        // the pick though nothing else refreshed the inspector.
+        while (host.depth() > 1) {
+            ASSERT_TRUE(host.inspector->navigationController()->backButton());
+            host.tap(*host.inspector->navigationController()->backButton());
+            host.settle();
+        }
+        const auto shown = host.cell<DropDownControlCell>(GUID("dd"));
+        ASSERT_TRUE(shown && shown->valueLabel());
+        EXPECT_EQ(shown->valueLabel()->text(), "c") << "the row shows the pick once the list has gone";
     }
 }
 

@@ -1,16 +1,27 @@
 // The settings sheet on a real window under a virtual X server, driven by xdotool as a user does:
-// Ctrl+, opens it, the keyboard tab records Ctrl+K for the export, the appearance tab switches to
-// light, Escape closes it and the preferences file holds both (python3 reads it). Opened again
-// on a new editor screen: the sheet shows the appearance tab, light, and Ctrl+K exports.
+// Ctrl+, opens it, the keyboard tab records Ctrl+K for the export, the general tab's effect quality
+// list picks Medium and its back button leaves the row reading it, the appearance tab switches to
+// light and its background grid on (the canvas draws the grid's lines), Escape closes it and the
+// preferences file holds both (python3 reads it). Opened again on a new editor screen: the sheet
+// shows the appearance tab, light, and Ctrl+K exports.
 // Screenshots of each step are written where PEMLARK_UI_SCREEN_DIR points.
 #include "tests/ui/EditorWindowTestSupport.hpp"
 
+#include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Current.hpp"
+#include "engine/gpu/RenderTarget.hpp"
+#include "engine/gpu/Texture.hpp"
+#include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/SegmentedControl.hpp"
 #include "engine/toolkit/inspector/InspectorControls.hpp"
+#include "engine/toolkit/navigation/NavigationController.hpp"
+#include "engine/ui/inspector/DropDownControlCell.hpp"
+#include "engine/ui/inspector/InspectorViewController.hpp"
 #include "engine/ui/inspector/TabbedInspectorView.hpp"
+#include "engine/ui/settings/SettingsOptions.hpp"
 #include "engine/ui/settings/SettingsViewController.hpp"
+#include "platform/gpu/PixelConversion.hpp"
 #include "platform/ui/controls/Label.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TestShell.hpp"
@@ -75,6 +86,44 @@ TEST_F(SettingsWindowTest, XdotoolSwitchesToLightRecordsAShortcutAndBothSurviveA
     EXPECT_EQ(preferences.customShortcuts().at(KeyboardShortcutEditorAction::export_), ctrlK);
     shot("2-recorded");
 
+    // The general tab's effect quality: Medium picked in its list, which stays open for another
+    // pick, and the list left by its back button: the row reads Medium.
+    clickTab(Preferences::SettingsTab::general);
+    const std::string qualityId = "inspector.effect_render_quality";
+    for (int i = 0; i < 40; ++i) {
+        ui::View* row = find(qualityId);
+        const double y = row ? centreOf(*row).y : overInspector.y * 2;
+        if (y > 0 && y < overInspector.y) break;
+        ASSERT_TRUE(session->scroll(overInspector, y > 0 ? 2 : -2));
+        turn(5);
+    }
+    turn(20);
+    ui::View* qualityRow = find(qualityId);
+    ASSERT_TRUE(qualityRow);
+    clickAt(centreOf(*qualityRow));
+    const std::string medium = "dropdown.item." + description(EffectRenderQuality::medium);
+    ASSERT_TRUE(turnUntil([&] { return find(medium) != nullptr; })) << "the list shows";
+    turn(40);
+    ui::View* mediumRow = find(medium);
+    ASSERT_TRUE(mediumRow);
+    clickAt(centreOf(*mediumRow));
+    ASSERT_TRUE(turnUntil([&] { return preferences.effectRenderQuality() == EffectRenderQuality::medium; }));
+    const std::shared_ptr<PropertyInspectorView> inspector = sheet()->tabbedInspector()->inspectorView();
+    ASSERT_TRUE(inspector);
+    const NavigationController& navigation = *inspector->navigationController();
+    ASSERT_EQ(navigation.viewControllers().size(), 2u) << "the list stays";
+    ASSERT_TRUE(navigation.backButton());
+    clickAt(centreOf(*navigation.backButton()));
+    ASSERT_TRUE(turnUntil([&] { return navigation.viewControllers().size() == 1 && find(medium) == nullptr; }))
+        << "the back button leaves the list";
+    turn(40);
+    ASSERT_TRUE(sheet());
+    const auto qualityCell = std::dynamic_pointer_cast<DropDownControlCell>(
+        inspector->inspector()->collectionView()->cell(GUID(std::string("effect_render_quality"))));
+    ASSERT_TRUE(qualityCell && qualityCell->valueLabel());
+    EXPECT_EQ(qualityCell->valueLabel()->text(), description(EffectRenderQuality::medium)) << "the row reads the pick";
+    shot("2b-effect-quality");
+
     clickTab(Preferences::SettingsTab::appearance);
     const auto& groups = sheet()->tabbedInspector()->tabs.at(SettingsViewController::tabId(Preferences::SettingsTab::appearance));
     const auto* themeRow = groups.front().controls.front().as<SegmentControl>();
@@ -95,9 +144,31 @@ TEST_F(SettingsWindowTest, XdotoolSwitchesToLightRecordsAShortcutAndBothSurviveA
     turn(20);
     shot("4-light");
 
+    // The background grid switched on: its switch, the third row of the group.
+    const GUID gridRowId = groups.front().controls.at(2).id();
+    const auto gridRow = inspector->inspector()->collectionView()->cell(gridRowId);
+    ASSERT_TRUE(gridRow);
+    ui::View* gridSwitch = ui::test::findViewByAccessibilityIdentifier(*gridRow, "inspector.toggle");
+    ASSERT_TRUE(gridSwitch);
+    clickAt(centreOf(*gridSwitch));
+    ASSERT_TRUE(turnUntil([&] { return preferences.appearance().backgroundGrid; })) << "the switch turns the grid on";
+
     keys("Escape");
     if (sheet()) screen->dismiss(false);
     ASSERT_TRUE(turnUntil([&] { return !sheet(); }));
+    // The canvas draws the grid's lines behind the page: the first column is a line, a shade off
+    // the backdrop beside it.
+    turn(20);
+    {
+        const Texture& target = *screen->canvas()->renderTarget().texture;
+        const std::vector<std::byte> bytes = Texture::getPixelData(target, std::nullopt, 0);
+        const size_t bpp = gpu::bytesPerPixel(target.pixelFormat());
+        const auto green = [&](int64_t x, int64_t y) {
+            return gpu::readTexel(target.pixelFormat(), bytes.data() + size_t(y * target.size().x + x) * bpp).g;
+        };
+        EXPECT_GT(std::abs(green(0, 40) - green(5, 40)), 0.04f) << "a grid line down the first column";
+        EXPECT_NEAR(green(5, 40), green(6, 40), 1e-3f) << "the backdrop between the lines";
+    }
     shot("5-closed");
 
     // What a relaunch reads: the file the closing sheet wrote.

@@ -120,11 +120,14 @@ void PropertyInspectorView::navigationController(NavigationController&, ui::View
         if (mNavigationController->isNavigationBarHidden) didPushSubInspector();
         return;
     }
+    // The root shows again after a page above it (the stack holds the root alone by now, so the
+    // bar tells it): it reads its controls afresh, as on every appearance, so that a row shows what
+    // its list or page chose.
+    const bool shownAgain = !mNavigationController->isNavigationBarHidden;
     if (const auto d = delegate.lock()) d->inspectorWillHideNavigationBar();
     mNavigationController->isNavigationBarHidden = true;
     if (mToolbar) mToolbar->view()->setHidden(false);
-    // The root shows again: it reads its controls afresh, as on every appearance.
-    if (mNavigationController->viewControllers().size() > 1) mInspector->refresh();
+    if (shownAgain) mInspector->refresh();
 }
 
 }  // namespace pemlark
