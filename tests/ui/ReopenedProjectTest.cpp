@@ -70,22 +70,24 @@ TEST_F(ReopenedProjectTest, ALayerEmptiedBeforeTheCloseIsNoDamageWhenTheProjectO
             const GUID kept = paintedLayer(line({200, 300}, {500, 320}));
             // The layer to empty: given its pixels before the save, or by the stroke its undo takes back.
             const bool byUndo = std::string(c.label) == "an undo back to nothing";
-            const GUID emptied = byUndo ? *addLayer(animationEditor(), AddLayerInDrawingAction{.layerType = LayerType::pixel})
-                                        : paintedLayer(line({100, 100}, {400, 200}));
+            const std::optional<GUID> emptied =
+                byUndo ? addLayer(animationEditor(), AddLayerInDrawingAction{.layerType = LayerType::pixel})
+                       : paintedLayer(line({100, 100}, {400, 200}));
+            ASSERT_TRUE(emptied);
             ASSERT_TRUE(animationEditor().saveUnsavedChanges());
             if (byUndo) {
-                chooseTool(ToolType::brush, emptied);
+                chooseTool(ToolType::brush, *emptied);
                 stroke(line({100, 100}, {400, 200}));
                 flush(ed());
                 ASSERT_TRUE(animationEditor().saveUnsavedChanges());
             }
             std::map<GUID, std::optional<HeldPixels>> before = heldPixels();
-            ASSERT_TRUE(before[emptied]) << "the layer has pixels, saved";
+            ASSERT_TRUE(before[*emptied]) << "the layer has pixels, saved";
             ASSERT_TRUE(before[kept]);
-            c.empty(emptied);
+            c.empty(*emptied);
             flush(ed());
             before = heldPixels();
-            ASSERT_FALSE(before[emptied]) << "the layer is empty";
+            ASSERT_FALSE(before[*emptied]) << "the layer is empty";
             ASSERT_TRUE(before[kept]);
 
             test::LoggedLines log;
@@ -93,6 +95,7 @@ TEST_F(ReopenedProjectTest, ALayerEmptiedBeforeTheCloseIsNoDamageWhenTheProjectO
             if (relaunch) relaunchAndOpen();
             else openAgainInThisRun();
             ASSERT_FALSE(HasFatalFailure());
+            EXPECT_EQ(layersWhosePixelsDoNotLoad(before), std::vector<GUID>{});
             EXPECT_EQ(heldPixels(), before) << "every layer holds what it held at the close";
             EXPECT_EQ(recordsNamingNoFile(), std::vector<std::string>{});
             EXPECT_FALSE(somethingSetAside());

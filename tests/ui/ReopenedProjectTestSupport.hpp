@@ -39,16 +39,25 @@ namespace pemlark::reopentest {
 // The window of the screens: small, so that a frame composes quickly.
 inline constexpr graphics::Size REOPEN_WINDOW{1024, 768};
 
-// What a pixel layer holds as the registry and the GPU see it: its content area and a hash of its
-// pixels; none for a layer without a texture record.
+// What a pixel layer holds as the registry and the GPU see it: its content area, whether its
+// pixels load, and a hash of them; none for a layer without a texture record.
 struct HeldPixels {
     IntRect area;
+    bool loads = false;
     uint64_t hash = 0;
     bool operator==(const HeldPixels&) const = default;
 };
 
 inline std::ostream& operator<<(std::ostream& os, const HeldPixels& held) {
-    return os << held.area.description() << " #" << held.hash;
+    return os << held.area.description() << (held.loads ? " #" + std::to_string(held.hash) : " not loading");
+}
+
+// The layers of the map whose texture record names pixels that do not load.
+inline std::vector<GUID> layersWhosePixelsDoNotLoad(const std::map<GUID, std::optional<HeldPixels>>& held) {
+    std::vector<GUID> ids;
+    for (const auto& [id, pixels] : held)
+        if (pixels && !pixels->loads) ids.push_back(id);
+    return ids;
 }
 
 class ReopenFixture : public editorscreentest::EditorScreenFixture {
@@ -169,13 +178,13 @@ protected:
         if (!texture) return std::nullopt;
         if (screen && screen->editor()) animationEditor().canvas()->flush();
         const auto t = manager().tryGetAndCapture(std::make_shared<TextureHandle>(texture->texture), false);
-        if (!t) return HeldPixels{texture->contentArea, 0};  // a record whose pixels do not load
+        if (!t) return HeldPixels{texture->contentArea, false, 0};
         std::vector<uint32_t> pixels(size_t(t->size().x * t->size().y));
         Texture::getPixelData(*t, std::nullopt, 0, std::as_writable_bytes(std::span(pixels)));
         manager().release(*t);
         uint64_t hash = 1469598103934665603ull;
         for (const uint32_t p : pixels) hash = (hash ^ p) * 1099511628211ull;
-        return HeldPixels{texture->contentArea, hash};
+        return HeldPixels{texture->contentArea, true, hash};
     }
 
     // The texture files of the package.
