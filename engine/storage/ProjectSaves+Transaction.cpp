@@ -245,6 +245,11 @@ ProjectSaves::KeptTextureFiles ProjectSaves::removeLeftovers(const Project& proj
     for (const TextureHandle& texture : resources->texturesToDelete) known.insert(texture.id().text());
     for (const TextureHandle& texture : resources->texturesSafeToDelete) known.insert(texture.id().text());
     for (const GUID& texture : historyTextures) known.insert(texture.text());
+    // The files of textures a cleanup took out of the queues since the last save: no record
+    // names them any more, and the next save's commit removes them.
+    const std::filesystem::path textures = (package / "Textures").lexically_normal();
+    for (const std::filesystem::path& file : resources->filesToRemoveAfterSave)
+        if (file.lexically_normal().parent_path() == textures) known.insert(file.filename().string());
     std::vector<std::filesystem::path> unnamed;
     for (const std::filesystem::path& entry : FileIO::getURLs(package / "Textures")) {
         const Result<fs::FileInfo> info = fs::fileInfo(entry);

@@ -69,7 +69,8 @@ public:
     // Once the last save is complete, at open: removes the staging folders (what they hold was
     // never committed), the temporary files that killed writers left in the package's folders,
     // and the texture files that no texture record of the project and none of the history
-    // textures names. They are removed only when every record that could name one was read and
+    // textures names (the files a cleanup queued for the next save's commit are named still:
+    // that commit removes them). They are removed only when every record that could name one was read and
     // agrees with the package; of a project read with damage (Project::damageFoundOnLoad), or one
     // whose records do not (a texture record naming no file of the package, a clip file that
     // does not read whole, a pixel layer without its texture record), those texture files are

@@ -1,9 +1,10 @@
 // Sessions in the editor of the flickmoth executable: strokes drawn and undone, the brush size
 // preview in both looks, a clip placed from the library, the right toolbar's panels, a stroke's
 // thumbnails, a gizmo drag, the properties panel's opacity and blend mode, the canvas flip of
-// the settings before and after a relaunch, and a newcomer's round of screens down to a small
-// window.
+// the settings before and after a relaunch, a newcomer's round of screens down to a small
+// window, and a layer erased to nothing before the project is closed and opened again.
 #include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "tests/app/AppSessionSupport.hpp"
 #include "tests/testkit/NodeScript.hpp"
 
@@ -961,5 +962,69 @@ TEST_F(AppProcessOnDisplay, OneClickOnAnEffectOfTheListAddsItBesideAnother) {
     screenshot("effects-second-pick");
     closeToTheProjectsAndTerminate(session, app);
 }
+
+// A stroke, File ▸ Close Project and the card again (a save), the eraser over the whole page, File
+// ▸ Close Project and the card again in the same run: the emptied layer is no damage. Nothing is
+// said of damage, no texture file is set aside, and after the quit the layer is stored empty
+// beside its project's other records, none naming a missing file.
+TEST_F(AppProcessOnDisplay, ALayerErasedToNothingAndTheProjectOpenedAgainInTheSameRunIsNoDamage) {
+    const std::shared_ptr<Project> project = newProject("Erased", {160, 120});
+    ASSERT_TRUE(project);
+    const GUID id = project->id();
+    const std::string cell = "library/item/" + id.text();
+    library().closeProject(*project, services());
+    engine.reset();
+    {
+        const std::unique_ptr<AppProcess> app = launchInto(id);
+        ASSERT_TRUE(app) << "the project opened from the start screen";
+        ASSERT_TRUE(session.waitForView("editor/tool/brush"));
+        const auto paper = settledDocumentOnScreen();
+        ASSERT_TRUE(paper) << "the document's paper on screen";
+        const auto at = [&](double fx, double fy) {
+            return graphics::Point{(*paper)[0] + fx * (*paper)[2], (*paper)[1] + fy * (*paper)[3]};
+        };
+        const auto closeAndOpenAgain = [&] {
+            const auto title = session.waitForView("ui/menubar/menu.file");
+            ASSERT_TRUE(title && session.clickCentre(*title));
+            const auto row = session.waitForView("ui/menu/closeProjectFromMenu");
+            ASSERT_TRUE(row && session.clickCentre(*row));
+            ASSERT_TRUE(session.waitForViewToGo("editor/canvas")) << "closed after the thumbnail";
+            ASSERT_TRUE(openFromStartScreen(session, cell)) << "the card opens the project again";
+            ASSERT_TRUE(session.waitForView("editor/tool/brush"));
+        };
+        ASSERT_TRUE(session.drag(at(0.3, 0.4), at(0.7, 0.6)));
+        ASSERT_TRUE(session.waitForView("editor/delete")) << "the stroke's layer is selected";
+        ASSERT_NO_FATAL_FAILURE(closeAndOpenAgain());
+        screenshot("erased-session-1-stroke");
+
+        ASSERT_TRUE(session.pressKeys("e"));
+        ASSERT_TRUE(session.waitForView("editor/banner")) << "the eraser announced";
+        for (int i = 0; i < 24; ++i) ASSERT_TRUE(session.pressKeys("bracketright"));
+        for (const double y : {0.1, 0.3, 0.5, 0.7, 0.9}) ASSERT_TRUE(session.drag(at(-0.1, y), at(1.1, y)));
+        screenshot("erased-session-2-erased");
+        ASSERT_NO_FATAL_FAILURE(closeAndOpenAgain());
+        screenshot("erased-session-3-opened-again");
+        EXPECT_FALSE(session.waitForView("ui/alert", std::chrono::milliseconds(1500))) << "no damage is told";
+        ASSERT_TRUE(session.quitByKeys());
+        EXPECT_EQ(app->wait(), 0) << app->standardError();
+        const std::string said = app->standardError();
+        EXPECT_EQ(said.find("has no texture record"), std::string::npos) << said;
+        EXPECT_EQ(said.find("which no readable record names"), std::string::npos) << said;
+    }
+    std::error_code error;
+    EXPECT_FALSE(std::filesystem::exists(ProjectSaves::damagedFolderPath(id), error)) << "nothing set aside";
+
+    const std::shared_ptr<ProjectResources> stored = storedResourcesReadAgain(id);
+    ASSERT_TRUE(stored);
+    const std::vector<std::shared_ptr<BaseLayer>> layers = storedLayers(id);
+    const auto pixel = std::find_if(layers.begin(), layers.end(),
+                                    [](const auto& layer) { return layer->type() == LayerType::pixel; });
+    ASSERT_NE(pixel, layers.end()) << "the stroke's layer is stored";
+    EXPECT_FALSE(stored->sharedTextures.value().contains(SharedTexture::Owner{SharedTexture::Owner::OwnerType::layer, (*pixel)->id()}))
+        << "erased to nothing: no texture record";
+    for (const auto& [owner, texture] : stored->sharedTextures.value())
+        EXPECT_TRUE(std::filesystem::exists(ProjectPaths::pathForTexture(texture.id(), id), error)) << texture.id().text();
+}
+
 }  // namespace
 }  // namespace pemlark::apptest

@@ -6,6 +6,7 @@
 
 #include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/commands/EditStateEdits.hpp"
+#include "engine/editor/history/GenericEdit.hpp"
 #include "engine/editor/commands/Effects.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
@@ -689,6 +690,57 @@ TEST_F(AnimationEditorEffectsTest, TheBoneAndMeshToolsGiveWayToTheTransformToolO
     ed().setSelectedTool(ToolType::brush);
     ed().refresh();
     EXPECT_EQ(ed().selectedTool(), ToolType::brush);
+}
+
+
+// A pixel layer removed and added again in one step, and perhaps removed once more: dropping the
+// step, done or undone, lets go of its texture only when the layer is gone in the state it left.
+TEST_F(AnimationEditorLayersTest, APixelLayerRemovedAndAddedAgainInOneStepKeepsItsTextureWhenTheStepIsDropped) {
+    struct Case {
+        const char* label;
+        bool removedOnceMore;
+        bool undone;
+        bool keepsTexture;
+    };
+    const Case cases[] = {
+        {"removed and added again", false, false, true},
+        {"removed and added again, undone", false, true, true},
+        {"removed, added again and removed", true, false, false},
+        {"removed, added again and removed, undone", true, true, true},
+    };
+    const SharedTexture texture{TextureHandle(GUID("held pixels"), {4, 4}, TexturePixelFormat::bgra8), IntRect{0, 0, 4, 4}};
+    ProjectResources& resources = *project->resources();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const GUID film = add(LayerType::standard);
+        const auto drawing = addDrawing(clip(), *layer<StandardAnimationLayer>(film), std::string(c.label), 1, 4);
+        const GUID pixels = add(LayerType::pixel, std::nullopt, drawing->id());
+        const std::shared_ptr<BaseLayer> made = clip().layers[pixels];
+        resources.addSharedOwner(texture, std::nullopt, {SharedTexture::Owner::OwnerType::layer, pixels});
+        const auto owned = [&] { return resources.sharedTextures.value().contains({SharedTexture::Owner::OwnerType::layer, pixels}); };
+
+        history().beginEdits();
+        deleteLayer(editor(), DeleteLayerAction{{pixels}});
+        ASSERT_FALSE(clip().layers[pixels]);
+        drawing->layers.push_back(pixels);
+        made->drawingId = drawing->id();
+        clip().layers.add(made);
+        history().registerAddedLayer(made, clip(), false);
+        if (c.removedOnceMore) deleteLayer(editor(), DeleteLayerAction{{pixels}});
+        history().endEdits();
+        size_t generic = 0;
+        for (const auto& action : history().undoStack().back().actions)
+            if (std::dynamic_pointer_cast<GenericEdit>(action)) ++generic;
+        EXPECT_GE(generic, 2u) << "the removal and the addition are snapshot records of their own";
+        if (c.undone) undo(ed());
+        EXPECT_EQ(bool(clip().layers[pixels]), c.keepsTexture);
+
+        history().reset();
+        EXPECT_EQ(owned(), c.keepsTexture);
+        EXPECT_EQ(resources.texturesToDelete.contains(texture.texture), !c.keepsTexture);
+        if (c.keepsTexture) resources.removeSharedOwner({SharedTexture::Owner::OwnerType::layer, pixels});
+        resources.texturesToDelete.clear();
+    }
 }
 
 }  // namespace

@@ -432,6 +432,35 @@ TEST_F(SaveTransactionTest, DamagedOrMissingTextureRecordsLoseNoPixelsAtOpen) {
     }
 }
 
+// A texture whose last owner went, once a save made it safe and a cleanup between saves (an
+// editor's refresh) queued its file for the next commit, may be owned again before that commit,
+// as an undo owns the texture it puts back: the commit keeps its file, which its record names.
+TEST_F(SaveTransactionTest, ATextureOwnedAgainAfterACleanupQueuedItsFileKeepsItsFile) {
+    Result<std::shared_ptr<Project>> project = savetest::openInFreshEngine(engine, id);
+    ASSERT_TRUE(project) << project.error().message;
+    const std::shared_ptr<ProjectResources> resources = (*project)->resources();
+    const SharedTexture::Owner paint{SharedTexture::Owner::OwnerType::layer, GUID("paint")};
+    const std::optional<SharedTexture> held = resources->sharedTextures.read(
+        [&](const auto& map) { return map.contains(paint) ? std::optional(map.at(paint)) : std::nullopt; });
+    ASSERT_TRUE(held);
+    const std::filesystem::path file = package() / "Textures" / held->id().text();
+    ASSERT_TRUE(std::filesystem::exists(file));
+
+    resources->removeSharedOwner(paint);
+    ASSERT_TRUE(ProjectSaves::save(**project, services()));
+    resources->cleanup(*engine->resourceManager(), *engine->animationClips(), (*project)->mutableEditState(),
+                       ProjectPaths::projectFolderPath(id));
+    ASSERT_EQ(resources->filesToRemoveAfterSave.size(), 1u) << "the file waits for the next commit";
+    resources->addSharedOwner(*held, std::nullopt, paint);
+    EXPECT_TRUE(resources->filesToRemoveAfterSave.empty());
+    ASSERT_TRUE(ProjectSaves::save(**project, services()));
+    EXPECT_TRUE(std::filesystem::exists(file)) << "the record names it";
+    library().closeProject(**project, services());
+    Result<FilmState> back = savetest::reopened(engine, id);
+    ASSERT_TRUE(back) << back.error().message;
+    EXPECT_EQ(*back, last) << savetest::differences(*back, last);
+}
+
 // A user's wall clock set back between two edits, or ahead and put right again across a relaunch:
 // the second edit is saved all the same, its texture and its clip records.
 TEST_F(SaveTransactionTest, AWallClockSetBackOrAheadLosesNoEdit) {

@@ -295,6 +295,41 @@ TEST_F(BrushToolTest, AFlushAfterTheEraserEmptiedTheLayerDropsItsTexture) {
     EXPECT_EQ(flushedImage(layer->id()).area, IntRect(40, 40, 10, 10));
 }
 
+// A held layer an undo takes away while the surfaces are ahead of its texture (a pasted layer,
+// erased, then its stroke and its paste undone): its texture takes the surfaces' pixels, as the
+// undo leaves it, and a copy of the erased layer on the clipboard keeps the erased pixels.
+TEST_F(BrushToolTest, AHeldLayerAnUndoTakesAwayKeepsTheUndonePixelsAndTheClipboardsCopyStays) {
+    for (const bool copied : {false, true}) {
+        SCOPED_TRACE(copied ? "copied to the clipboard once erased" : "owning its texture alone");
+        const GUID id(copied ? "pasted and copied" : "pasted");
+        history().beginEdits();
+        const auto layer = pixelLayer(id.text(), filled(PAPER, [](Int2) { return WHITE_BGRA32; }));
+        history().registerAddedLayer(layer, clip(), false);
+        history().registerModifiedDrawing(*drawing, clip());
+        history().endEdits();
+        const test::LayerImage pasted = imageOf(layer->id());
+
+        use(ToolType::eraser, layer->id());
+        stroke(line({20, 30}, {90, 50}, 40));
+        flush(ed());
+        const test::LayerImage erased = imageOf(layer->id());
+        ASSERT_NE(erased, pasted);
+        const SharedTexture::Owner clipboard{SharedTexture::Owner::OwnerType::clipboard, GUID("copy of " + id.text())};
+        if (copied) resources().addSharedOwner(*textureOf(*layer), layer->owner(), clipboard);
+        ASSERT_TRUE(tool().pixelSubTool().isEditing(layer->id()));
+        pemlark::undo(ed());  // the stroke, into the surfaces
+        pemlark::undo(ed());  // the paste: the layer goes
+        ASSERT_FALSE(clip().layers[layer->id()]);
+        flush(ed());
+        EXPECT_EQ(imageOf(layer->id()), pasted) << "the texture the redo puts back";
+        if (copied) EXPECT_EQ(imageOf(clipboard), erased) << "the clipboard's copy";
+        pemlark::redo(ed());
+        ASSERT_TRUE(clip().layers[layer->id()]);
+        EXPECT_EQ(flushedImage(layer->id()), pasted);
+        use(ToolType::brush, std::nullopt);
+    }
+}
+
 TEST_F(BrushToolTest, HiddenOrLockedLayersAlertAndDropTheStroke) {
     for (const bool hidden : {true, false}) {
         SCOPED_TRACE(hidden ? "hidden" : "locked");

@@ -26,8 +26,9 @@ template <class F>
 void forEachDeletedPixelLayer(const GenericEdit& edit, F&& body) {
     const GenericEdit::Snapshots& table = edit.isUndone ? edit.addedLayers : edit.removedLayers;
     if (!table) return;
+    const std::unordered_set<GUID>& heldElsewhere = edit.isUndone ? edit.layersRemovedEarlier : edit.layersAddedAgainLater;
     for (const auto& [id, data] : *table) {
-        if (data->isTransfer) continue;
+        if (data->isTransfer || heldElsewhere.contains(id)) continue;
         const auto& bytes = edit.isUndone ? data->newData : data->oldData;
         if (!bytes) fatalError("GenericEdit: a layer snapshot without its data");
         auto value = Serialization::parseJson(*bytes);

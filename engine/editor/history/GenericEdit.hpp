@@ -59,7 +59,8 @@ public:
     void recordClipDataChange(const AnimationClip::Data& data);
 
     // The pixel layers whose only copy is this edit: the added ones while it stands undone, else
-    // the removed ones; transfers skipped. A snapshot that does not decode ends the program.
+    // the removed ones; transfers and the layers another edit of the group holds skipped. A
+    // snapshot that does not decode ends the program.
     void getDeletedPixelLayerIds(std::unordered_set<GUID>& ids) const;
     // The same layers give up their shared-texture ownership in the project's registry.
     void dispose(const UndoDisposeContext& context) override;
@@ -72,6 +73,11 @@ public:
     Snapshots removedDrawings;
     Snapshots removedLayers;
     std::shared_ptr<EditData> modifiedClipData;
+    // The layers a later edit of the same group adds again after this one removed them, and those
+    // an earlier edit of the group removed before this one added them: the state the group left,
+    // or the one before it, holds them still, so their textures are not this edit's to let go.
+    std::unordered_set<GUID> layersAddedAgainLater;
+    std::unordered_set<GUID> layersRemovedEarlier;
     std::vector<std::shared_ptr<AnyLayerEditAction>> layerEdits;
     bool requiresEditorFlush = false;  // undo and redo first commit the active tool's pending work
     bool isUndone = false;

@@ -70,13 +70,22 @@ void HistoryManager::registerClipDataChange(const AnimationClip::Data& data) {
 void HistoryManager::registerAddedLayer(const std::shared_ptr<BaseLayer>& layer, AnimationClip& clip,
                                         bool isTransfer) {
     if (mDuringUndoRedo) return;
-    // A layer removed and added again in one group needs two snapshot records.
+    // A layer removed and added again in one group needs two snapshot records. Neither holds the
+    // layer's only copy: the layer is there after the group and before it.
+    std::shared_ptr<GenericEdit> removing;
     if (mCurrentEditContext) {
         const auto& edit = mCurrentEditContext->genericEdit;
-        if (edit && edit->removedLayers && edit->removedLayers->contains(layer->id()))
+        if (edit && edit->removedLayers && edit->removedLayers->contains(layer->id())) {
+            removing = edit;
             mCurrentEditContext->genericEdit.reset();
+        }
     }
-    ensuredGenericEdit()->recordAddedLayer(layer, clip, isTransfer);
+    const std::shared_ptr<GenericEdit> adding = ensuredGenericEdit();
+    if (removing) {
+        removing->layersAddedAgainLater.insert(layer->id());
+        adding->layersRemovedEarlier.insert(layer->id());
+    }
+    adding->recordAddedLayer(layer, clip, isTransfer);
 }
 
 void HistoryManager::registerAddedDrawing(const AnimationDrawing& drawing, AnimationClip& clip) {

@@ -119,9 +119,13 @@ void ProjectResources::addSharedOwner(const SharedTexture& sharedTexture, const 
             flags.markOwnerListChanged(sharedTexture.id(), *listChangedFrom);
     });
     textures.update([&](std::unordered_set<TextureHandle>& set) { set.insert(sharedTexture.texture); });
-    // Owned again (an undone removal): its file must stay.
+    // Owned again (an undone removal): its file must stay, also when a cleanup queued it for
+    // the next save's commit already.
     texturesToDelete.erase(sharedTexture.texture);
     texturesSafeToDelete.erase(sharedTexture.texture);
+    std::erase_if(filesToRemoveAfterSave, [&](const std::filesystem::path& file) {
+        return file.filename() == sharedTexture.id().text() && file.parent_path().filename() == "Textures";
+    });
 }
 
 void ProjectResources::removeSharedOwner(const Owner& owner) {

@@ -116,7 +116,7 @@ public:
     // --- Shared textures -------------------------------------------------------------------
     // newOwner holds sharedTexture, shared with currentOwner when one is given (the caller never
     // adds an owner twice and removes newOwner's earlier texture first). A texture queued for
-    // deletion is owned again and leaves the queues.
+    // deletion is owned again and leaves the queues, its file that of filesToRemoveAfterSave.
     void addSharedOwner(const SharedTexture& sharedTexture, const std::optional<Owner>& currentOwner,
                         const Owner& newOwner);
     // The owner lets go; a texture whose last owner went leaves textures for texturesToDelete.

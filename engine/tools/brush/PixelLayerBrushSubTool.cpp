@@ -309,8 +309,11 @@ void PixelLayerBrushSubTool::writeSurfaceInto(const SharedTexture::Owner& owner)
         return it == map.end() ? std::nullopt : std::optional(it->second);
     });
     std::shared_ptr<Texture> destination;
-    if (current && current->contentArea.size == mLayerContentArea.size) {
-        copyOnWriteIfShared(ed, std::make_shared<CopyOnWriteAction>(owner.layer), false);
+    // A layer an undo took away has no copy on write: a texture it shares gets a new one below,
+    // and the other owners keep theirs.
+    const bool inClip = layerAs<PixelLayer>(ed.layerResolver()->getLayer(owner.layer)) != nullptr;
+    if (current && current->contentArea.size == mLayerContentArea.size && (inClip || resources.isUniquelyOwned(*current))) {
+        if (inClip) copyOnWriteIfShared(ed, std::make_shared<CopyOnWriteAction>(owner.layer), false);
         const auto own = resources.sharedTextures.read([&](const auto& map) -> std::optional<SharedTexture> {
             const auto it = map.find(owner);
             return it == map.end() ? std::nullopt : std::optional(it->second);
