@@ -571,6 +571,9 @@ TEST_F(BoneToolFixture, EveryChangeOfWhatTheGizmoDrawsDrawsTheCanvasAtTheNextDis
         {"a layer chosen", [&] { tool.chooseBindingLayer(*rig, ink.get(), {10, 10}); }},
         {"the chosen layer again, its actions", [&] { tool.chooseBindingLayer(*rig, ink.get(), {10, 10}); }},
         {"binding mode ended", [&] { tool.setBoneLayerBindingContext(std::nullopt); }},
+        // The bone's actions: position and scale editing on and off show or hide its handles.
+        {"position editing toggled", [&] { tool.makeBoneActions()->actions[0].actions[0].onPress(); }},
+        {"scale editing toggled", [&] { tool.makeBoneActions()->actions[0].actions[1].onPress(); }},
     };
     for (const Case& c : cases) {
         timer.setForceRender(false);
