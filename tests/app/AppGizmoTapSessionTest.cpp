@@ -11,6 +11,7 @@
 // tap waits for the next. A busy program loses nothing by that: its main loop takes the window
 // system's queued input before the timers that came due meanwhile.
 #include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/layers/text/TextLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
@@ -393,6 +394,69 @@ TEST_F(AppGizmoTapSession, ClicksOnAPathPointSelectItAndOpenItsActionsWithoutCha
     ASSERT_EQ(points.size(), 3u) << "no point put in beside the one clicked";
     // The points lie in page pixels: the middle one stayed 4 pixels below the edge, not on it.
     EXPECT_NEAR(points[1].position.y, 4, 2) << "the middle point stayed where it was put";
+}
+
+// The Background row chosen and a stroke of the brush, then the row again, a click of the text
+// tool, "hello" typed, Ctrl+A and "Z" typed: the stroke and the text each go into a new animation
+// layer right above the background, and Ctrl+A selects what was typed, so that "Z" replaces it.
+// Each new animation layer stayed empty (the letters then ran as the tools' keys), and Ctrl+A
+// chose the layers.
+TEST_F(AppGizmoTapSession, OnTheBackgroundRowAStrokeAndATextGoIntoNewLayersAndCtrlASelectsTheTypedText) {
+    const GUID projectId = makeProject("Background row");
+    std::optional<GUID> background;
+    std::vector<GUID> layersBefore;
+    if (const auto project = library().getProject(projectId))
+        if (const auto clip = clips().get(project->scenes().front(), projectId, nullptr)) {
+            layersBefore = clip->data.animationLayerOrder;
+            for (const GUID& id : layersBefore)
+                if (clip->layers[id] && clip->layers[id]->type() == LayerType::background) background = id;
+        }
+    ASSERT_TRUE(background) << "a new project's scene has its background";
+    engine.reset();
+    const auto app = start();
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + projectId.text()));
+    // The brush is a new project's tool (a press on its item would open its settings).
+    ASSERT_TRUE(click("layers.row." + background->text()));
+    EXPECT_TRUE(drawStroke("background-row-1-stroke")) << "the stroke's ink shows";
+    ASSERT_TRUE(click("layers.row." + background->text()));
+    ASSERT_TRUE(chooseTool("text"));
+    const auto paper = settledPaper();
+    ASSERT_TRUE(paper);
+    ASSERT_TRUE(session.click(on(*paper, 0.6, 0.5)));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.type("hello"));
+    ASSERT_TRUE(session.pressKeys("ctrl+a"));
+    ASSERT_TRUE(session.type("Z"));
+    ASSERT_TRUE(session.pressKeys("Escape"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("background-row-2-text");
+
+    ASSERT_TRUE(session.quitByKeys());
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
+    const auto stored = storedScene(projectId);
+    ASSERT_TRUE(stored);
+    // The animation layer of the text, and the new one of a pixel layer.
+    std::vector<std::string> texts;
+    std::optional<GUID> textSequence, strokeSequence;
+    for (const auto& [id, layer] : stored->layers) {
+        const auto drawing = layer->drawingId ? stored->getDrawing(*layer->drawingId) : nullptr;
+        const std::optional<GUID> sequence = drawing ? drawing->layerId : std::nullopt;
+        if (const auto text = layerAs<TextLayer>(layer)) {
+            texts.push_back(text->text);
+            textSequence = sequence;
+        } else if (layerAs<PixelLayer>(layer) && sequence &&
+                   std::count(layersBefore.begin(), layersBefore.end(), *sequence) == 0) {
+            strokeSequence = sequence;
+        }
+    }
+    EXPECT_EQ(texts, std::vector<std::string>{"Z"}) << "Ctrl+A selected the typed text";
+    const std::vector<GUID>& order = stored->data.animationLayerOrder;
+    ASSERT_EQ(order.size(), layersBefore.size() + 2) << "a new animation layer for each";
+    ASSERT_TRUE(textSequence && strokeSequence);
+    const auto at = [&](const GUID& id) { return std::find(order.begin(), order.end(), id) - order.begin(); };
+    EXPECT_EQ(at(*textSequence), at(*background) + 1) << "the text's layer right above the background";
+    EXPECT_EQ(at(*strokeSequence), at(*background) + 2) << "the stroke's above it, added before it";
 }
 
 }  // namespace

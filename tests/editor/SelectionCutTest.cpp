@@ -11,6 +11,8 @@
 #include "engine/editor/toolhost/EditorContentLayers.hpp"
 #include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
+#include "engine/model/layers/background/BackgroundLayer.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace pemlark {
@@ -157,6 +160,62 @@ TEST_F(SelectionCutTest, ContentLayersGoAboveTheReferenceIntoGroupsOrInPlaceOfAP
     EXPECT_EQ(clip().layers[GUID("hole")]->type(), LayerType::vector);
     EXPECT_TRUE(configured);
     EXPECT_EQ(clip().layers.count(), before) << "no new id";
+}
+
+// With an animation layer selected that takes no drawing (the background, an audio layer, a
+// locked layer), a new drawing-sequence layer above it becomes the selection and its new drawing
+// takes the new layer; one undo takes both away. The new sequence was left unselected, so the
+// layer went nowhere: a text click or a stroke left an empty animation layer and nothing in it.
+TEST_F(SelectionCutTest, ASelectionThatTakesNoDrawingGetsANewSequenceAboveItThatTakesTheLayer) {
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<BaseLayer>()> make;
+    };
+    const Case cases[] = {
+        {"the background",
+         [&]() -> std::shared_ptr<BaseLayer> {
+             auto back = std::make_shared<BackgroundLayer>(GUID("back"));
+             clip().layers.add(back);
+             auto& order = clip().data.animationLayerOrder;
+             order.insert(order.begin(), back->id());
+             clip().markLayerAsAdded(back->id());
+             return back;
+         }},
+        {"an audio layer",
+         [&]() -> std::shared_ptr<BaseLayer> {
+             auto audio = addTimelineLayer(clip(), "audio");
+             audio->isAudioLayer = true;
+             return audio;
+         }},
+        {"a locked layer",
+         [&]() -> std::shared_ptr<BaseLayer> {
+             auto locked = addTimelineLayer(clip(), "locked", {{1, 4}});
+             locked->locked = true;
+             return locked;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::shared_ptr<BaseLayer> below = c.make();
+        selectLayer(editor(), below->id(), true);
+        const std::vector<GUID> orderBefore = clip().data.animationLayerOrder;
+        const auto added = addContentLayer(ed(), LayerType::text);
+        ASSERT_TRUE(added);
+        const std::shared_ptr<BaseLayer> text = clip().layers[*added];
+        ASSERT_TRUE(text && text->type() == LayerType::text && text->drawingId);
+        const auto drawingOfText = clip().getDrawing(*text->drawingId);
+        ASSERT_TRUE(drawingOfText && drawingOfText->layerId);
+        const GUID sequence = *drawingOfText->layerId;
+        EXPECT_NE(sequence, below->id());
+        EXPECT_EQ(editor().editState().selectedAnimationLayer, sequence);
+        EXPECT_EQ(ed().selectedLayer(), added);
+        const auto& order = clip().data.animationLayerOrder;
+        const auto at = [&](const GUID& id) { return std::find(order.begin(), order.end(), id) - order.begin(); };
+        EXPECT_EQ(at(sequence), at(below->id()) + 1) << "right above the layer selected before";
+        history().undo();
+        EXPECT_EQ(clip().data.animationLayerOrder, orderBefore) << "one undo takes both away";
+        EXPECT_FALSE(clip().layers[*added]);
+    }
 }
 
 TEST_F(SelectionCutTest, AFillTargetIsAPathLayerNextToTheReferenceInsideItsGroupOrInPlaceOfAPlaceholder) {

@@ -521,6 +521,33 @@ TEST_F(BoneToolFixture, TheGizmoDrawsTheSelectedBoneFirstThenTheOthersThenTheHan
     EXPECT_FALSE(tool.gizmo()->superview());
 }
 
+// A binding highlight's translucent fill covers the layer its outline runs round: the unit quad
+// it is drawn from spans 0 to 1, so its corners go to the outline's corners. The fill lay half a
+// rectangle down and right of the layer.
+TEST_F(BoneToolFixture, ABindingHighlightsFillLiesUnderItsOutline) {
+    rig->bones = {bone("B1", -1, {{10, 10}, 0, 40})};
+    BoneTool& tool = select();
+    auto ink = painted(*drawing, "ink", 1, IntRect(4, 6, 20, 12));
+    tool.setSelectedBoneIndex(0);
+    tool.editBoneBinding(0);
+    tool.chooseBindingLayer(*rig, ink.get(), {0, 0});
+    RenderQueue queue;
+    tool.gizmo()->render(queue);
+    ASSERT_GE(queue.nodes.size(), 2u);
+    const auto* fill = queue.nodes[0].tryAs<ClearCompositeNode>();
+    const auto* outline = queue.nodes[1].tryAs<LineNode>();
+    ASSERT_TRUE(fill && outline) << "the chosen layer's fill, then its outline";
+    ASSERT_EQ(outline->lines.size(), 4u);
+    const AffineTransform lineToClip = outline->projection * outline->view;
+    const Float2 quadCorners[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (size_t k = 0; k < 4; ++k) {
+        const Float2 want = lineToClip * outline->lines[k].start;
+        const Float2 got = fill->mvp * quadCorners[k];
+        EXPECT_NEAR(got.x, want.x, 1e-4f) << "corner " << k;
+        EXPECT_NEAR(got.y, want.y, 1e-4f) << "corner " << k;
+    }
+}
+
 // What the gizmo draws changes without a touch on the canvas (a row of the hierarchy page, a
 // popover's action): every such change draws the canvas at its next display update.
 TEST_F(BoneToolFixture, EveryChangeOfWhatTheGizmoDrawsDrawsTheCanvasAtTheNextDisplayUpdate) {
@@ -544,6 +571,9 @@ TEST_F(BoneToolFixture, EveryChangeOfWhatTheGizmoDrawsDrawsTheCanvasAtTheNextDis
         {"a layer chosen", [&] { tool.chooseBindingLayer(*rig, ink.get(), {10, 10}); }},
         {"the chosen layer again, its actions", [&] { tool.chooseBindingLayer(*rig, ink.get(), {10, 10}); }},
         {"binding mode ended", [&] { tool.setBoneLayerBindingContext(std::nullopt); }},
+        // The bone's actions: position and scale editing on and off show or hide its handles.
+        {"position editing toggled", [&] { tool.makeBoneActions()->actions[0].actions[0].onPress(); }},
+        {"scale editing toggled", [&] { tool.makeBoneActions()->actions[0].actions[1].onPress(); }},
     };
     for (const Case& c : cases) {
         timer.setForceRender(false);

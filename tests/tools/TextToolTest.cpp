@@ -696,6 +696,20 @@ TEST_F(TextToolFixture, KeyboardCaretMovesLandOnCharacterBoundaries) {
     }
 }
 
+// Ctrl+A while typing selects the whole text, as in a text field: it went on to the editor, whose
+// Select All chose the layers and left the text as it was.
+TEST_F(TextToolFixture, CtrlASelectsTheWholeTextBeingTyped) {
+    words->text = "hello brave world";
+    TextTool& tool = textTool();
+    TextGizmo& g = editing(tool, 3);
+    const ui::Key ctrlA{ui::KEYBOARD_A, "a", "a", ui::KEY_MODIFIER_COMMAND};
+    window->sendKey(ui::PressPhase::began, ctrlA, false, 0);
+    EXPECT_EQ(g.context().selection().startIndex, 0);
+    EXPECT_EQ(g.context().selection().endIndex, 17);
+    window->sendText("Z");
+    EXPECT_EQ(words->text, "Z") << "the typing replaces the whole text";
+}
+
 TEST_F(TextToolFixture, TextEditsKeepAlignedManualBreakTextAnchored) {
     struct Case {
         TextAlignment alignment;

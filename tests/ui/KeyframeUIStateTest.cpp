@@ -6,13 +6,18 @@
 
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
+#include "engine/editor/FlattenedHierarchy.hpp"
+#include "engine/editor/HierarchyResolvers.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/effects/BoneEffect.hpp"
 #include "engine/model/layers/effects/GaussianBlurEffect.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
+#include "engine/tools/bone/BoneToolForPanels.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
 #include <algorithm>
@@ -189,6 +194,61 @@ TEST_F(KeyframeUIStateTest, EffectsShowAsGroupRowsAboveTheirLayer) {
     EXPECT_EQ(rowOf(s, "A").visiblePropertiesOrGroups, (std::vector<KeyframeTrack>{{GUID("blur2"), blurChannel}}));
     EXPECT_EQ(rowOf(s, "A").layers, std::vector<GUID>{GUID("blur2")});
     (void)hiddenBlur;
+}
+
+// A bones effect shows the rows of the bone the bone tool has selected, named after it, while the
+// bone tool is the editor's tool; otherwise its rows stand for every bone at once. The rows always
+// stood for every bone: B2 selected, its rotation row showed B1's key too, under a name without
+// a bone.
+TEST_F(KeyframeUIStateTest, ABonesEffectShowsTheRowsOfTheBoneTheBoneToolHasSelected) {
+    auto a = addGroup("A");
+    auto rig = std::make_shared<BoneEffect>(GUID("rig"));
+    rig->effectTargetId = a->id();
+    Bone b1, b2;
+    b1.name = "B1";
+    b2.name = "B2";
+    b2.parentIndex = 0;
+    rig->bones = {b1, b2};
+    clip().layers.add(rig);
+    a->effects = std::vector<GUID>{rig->id()};
+    rig->keyframes = KeyframeData{};
+    for (const auto& [bone, frame] : {std::pair{int64_t(0), int64_t(0)}, {int64_t(1), int64_t(4)}})
+        rig->keyframes->set(BoneEffect::Channels::ROT(bone),
+                            KeyframeChannelData{{frame}, {EasingCurve::linear()}, KeyframeValues{std::vector<float>{0.5f}}});
+    const KeyframeTrack rotation2{rig->id(), BoneEffect::Channels::ROT(1)};
+    const KeyframeTrack rotationOfAll{rig->id(), BoneEffect::Channels::ROT(-1)};
+    const auto shows = [](const KeyframeUIState::KeyframesInLayer& row, const KeyframeTrack& t) {
+        return std::count(row.visiblePropertiesOrGroups.begin(), row.visiblePropertiesOrGroups.end(), t) == 1;
+    };
+
+    KeyframeUIStateOptions options{true, false};
+    options.selectedBoneIndex = 1;
+    auto s = buildKeyframeUIState(clip(), editor().editState(), std::vector<GUID>{GUID("A")}, options, nullptr);
+    const auto& chosen = rowOf(s, "A");
+    EXPECT_TRUE(shows(chosen, {rig->id(), BoneEffect::Channels::POS_GROUP(1)}));
+    EXPECT_TRUE(shows(chosen, rotation2));
+    EXPECT_TRUE(shows(chosen, {rig->id(), BoneEffect::Channels::SCALE(1)}));
+    EXPECT_FALSE(shows(chosen, rotationOfAll));
+    EXPECT_EQ(framesOf(chosen.keyframes.at(rotation2)), std::vector<int64_t>{5}) << "B2's key alone";
+    EXPECT_EQ(chosen.channelNames.at(rotation2), formatted(localized("channel.bone.rotation"), "B2"));
+
+    const auto all = build({GUID("A")});
+    EXPECT_TRUE(shows(rowOf(all, "A"), rotationOfAll)) << "no bone selected";
+    EXPECT_EQ(framesOf(rowOf(all, "A").keyframes.at(rotationOfAll)), (std::vector<int64_t>{1, 5}));
+
+    // From the editor: the bone tool's selection, only while it is the selected tool.
+    const FlattenedHierarchy hierarchy(std::make_shared<AnimationLayerVisualHierarchyResolver>(editor().weak_from_this()),
+                                       std::make_shared<FlattenedHierarchyState>(), FlattenedHierarchy::Order::bottomToTop,
+                                       false);
+    editor().mutableEditState().selectedAnimationLayer = a->id();
+    Editor& host = *editor().editor();
+    const std::shared_ptr<BoneToolForPanels> tool = boneToolOf(host);
+    ASSERT_TRUE(tool);
+    tool->setSelectedBoneIndex(1);
+    host.setSelectedTool(ToolType::bone);
+    EXPECT_TRUE(shows(makeKeyframeUIState(editor(), hierarchy)->keyframes.at(a->id()), rotation2));
+    host.setSelectedTool(ToolType::brush);
+    EXPECT_TRUE(shows(makeKeyframeUIState(editor(), hierarchy)->keyframes.at(a->id()), rotationOfAll));
 }
 
 TEST_F(KeyframeUIStateTest, OnlyTheSelectedRowsShowPropertiesUnlessAllLayersDo) {

@@ -71,7 +71,10 @@ std::optional<GUID> addAnimationLayerAboveSelection(AnimationEditor& editor, boo
 
 void ensureDrawingLayerSelected(AnimationEditor& editor) {
     if (drawingHelperTakesDrawings(getSelectedAnimationLayer(editor))) return;
-    (void)addAnimationLayerAboveSelection(editor, false, nullptr);
+    // The new layer becomes the selection that takes the drawing; the one selected before (the
+    // background, an audio or a locked layer) would take none.
+    if (const std::optional<GUID> added = addAnimationLayerAboveSelection(editor, false, nullptr))
+        selectLayer(editor, *added, true);
 }
 
 }  // namespace pemlark

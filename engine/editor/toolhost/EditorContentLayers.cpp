@@ -37,8 +37,7 @@ std::optional<GUID> addContentLayer(Editor& editor, LayerType type, const AddCon
         return id;
     };
 
-    if (!selectedAnimationLayerAcceptsDrawing(*animationEditor, 0, true))
-        (void)addAnimationLayerAboveSelection(*animationEditor, false, nullptr);
+    if (!selectedAnimationLayerAcceptsDrawing(*animationEditor, 0, true)) ensureDrawingLayerSelected(*animationEditor);
     std::optional<GUID> reference = placement.referenceLayerId ? placement.referenceLayerId : editor.selectedLayer();
     if (!reference) {
         if (const auto delegate = editor.delegate()) delegate->tryEditorCreateDrawing(nullptr);

@@ -170,11 +170,10 @@ void BoneGizmo::renderLayerHighlight(RenderQueue& queue, const GUID& layerId, RG
     const Float2 corners[4] = {toCanvas * rect.origin, toCanvas * (rect.origin + Float2{rect.size.x, 0}),
                                toCanvas * (rect.origin + rect.size), toCanvas * (rect.origin + Float2{0, rect.size.y})};
     const AffineTransform projection = projectionOf(*c);
-    // The unit quad spans [-0.5, 0.5]²: its corners go to the rectangle's.
-    const Float2 centre = (corners[0] + corners[2]) * 0.5f;
+    // The unit quad spans [0, 1]²: its corners go to the rectangle's.
     const Float2 ex = corners[1] - corners[0], ey = corners[3] - corners[0];
     ClearCompositeNode fill;
-    fill.mvp = projection * AffineTransform{ex.x, ey.x, ex.y, ey.y, centre.x, centre.y};
+    fill.mvp = projection * AffineTransform{ex.x, ey.x, ex.y, ey.y, corners[0].x, corners[0].y};
     fill.color = color;
     fill.alpha = 0.1f;
     fill.antialias = false;

@@ -103,18 +103,20 @@ std::shared_ptr<ActionsPopover> BoneTool::makeBoneActions() {
     menu->options.tintColor = canvasMenuTint();
     menu->options.accessibilityId = "editor/gizmos/bone/actions";
     std::vector<ActionsPopover::Action> group;
+    // The handles come or go with the flag: the canvas draws them at its next display update, as
+    // no canvas input follows the popover's press.
+    const auto toggle = [this](bool BoneToolState::*flag) {
+        BoneToolState s = mState;
+        s.*flag = !(s.*flag);
+        setState(s);
+        if (Canvas* c = canvas()) c->setNeedsRender(std::nullopt, true, true);
+    };
     group.push_back({mState.positionEditingEnabled ? "tools.bone.disable_position_edit" : "tools.bone.enable_position_edit",
-                     Icon::tool_controls_bone_position_editing.image(), [this] {
-                         BoneToolState s = mState;
-                         s.positionEditingEnabled = !s.positionEditingEnabled;
-                         setState(s);
-                     }});
+                     Icon::tool_controls_bone_position_editing.image(),
+                     [toggle] { toggle(&BoneToolState::positionEditingEnabled); }});
     group.push_back({mState.scaleEditingEnabled ? "tools.bone.disable_scale_edit" : "tools.bone.enable_scale_edit",
-                     Icon::tool_controls_bone_scale_editing.image(), [this] {
-                         BoneToolState s = mState;
-                         s.scaleEditingEnabled = !s.scaleEditingEnabled;
-                         setState(s);
-                     }});
+                     Icon::tool_controls_bone_scale_editing.image(),
+                     [toggle] { toggle(&BoneToolState::scaleEditingEnabled); }});
     const std::shared_ptr<LayerResolver>& resolver = editor().layerResolver();
     const std::shared_ptr<BaseLayer> target =
         resolver && effect->effectTargetId ? resolver->getLayer(*effect->effectTargetId) : nullptr;

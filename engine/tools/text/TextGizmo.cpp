@@ -412,6 +412,11 @@ void TextGizmo::pressesBegan(const ui::PressSet& presses, const ui::PressesEvent
             if (!composing) deleteBackward();
             continue;
         }
+        // Ctrl+A selects the text typed into, as in a text field, not the editor's layers.
+        if (mods == ui::KEY_MODIFIER_COMMAND && (k == "a" || k == "A")) {
+            if (!composing) selectAll();
+            continue;
+        }
         if (plain && (key.keyCode == ui::KEYBOARD_RETURN || key.keyCode == ui::KEYPAD_ENTER || k == "\r")) {
             if (!composing) insertText("\n");
             continue;

@@ -4,13 +4,16 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/effects/BoneEffect.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/model/values/LayerType.hpp"
+#include "engine/tools/bone/BoneToolForPanels.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -259,6 +262,11 @@ private:
             mOut.groupsWithNonMatchingChildKeyframes.insert(track);
     }
 
+    [[nodiscard]] std::vector<KeyframeChannel> timelineChannels(const BaseLayer& layer) const {
+        if (const auto* rig = layerAs<BoneEffect>(&layer)) return rig->getChannelsForTimeline(mOptions.selectedBoneIndex);
+        return layer.getChannelsForTimeline();
+    }
+
     void collect(const BaseLayer& layer) {
         Collecting c;
         c.layer = &layer;
@@ -266,7 +274,7 @@ private:
         const auto& data = layer.keyframes;
         const auto holds = [&](const KeyframeChannel& channel) { return data && data->data.contains(channel); };
         std::vector<KeyframeChannel> topLevel, leaves;
-        for (const KeyframeChannel& channel : layer.getChannelsForTimeline()) {
+        for (const KeyframeChannel& channel : timelineChannels(layer)) {
             if (isPlain(channel, "pos")) {
                 const KeyframeChannel x = KeyframeChannel::channel("x"), y = KeyframeChannel::channel("y");
                 const std::vector<KeyframeChannel> candidates =
@@ -333,6 +341,8 @@ std::shared_ptr<KeyframeUIState> makeKeyframeUIState(AnimationEditor& editor, co
         }
         resources = engine->resourceManager().get();
     }
+    if (const std::shared_ptr<Editor>& host = editor.editor(); host && host->selectedTool() == ToolType::bone)
+        if (const std::shared_ptr<BoneToolForPanels> tool = boneToolOf(*host)) options.selectedBoneIndex = tool->selectedBoneIndex();
     std::vector<GUID> rows;
     rows.reserve(hierarchy.nodes().size());
     for (const auto& node : hierarchy.nodes()) rows.push_back(node.id);

@@ -23,6 +23,9 @@ struct KeyframeUIStateOptions {
     bool allLayers = false;
     // With an effect of the row's content layer selected, that effect's channels alone.
     bool onlyShowChannelsOfSelectedEffect = false;
+    // The bone the bone tool has selected while it is the editor's tool: a bones effect shows
+    // that bone's rows. -1: rows that stand for every bone at once.
+    int64_t selectedBoneIndex = -1;
 };
 
 // The rows are the hierarchy's node ids, top to bottom. A row whose layer, content layer or
