@@ -240,9 +240,11 @@ std::shared_ptr<ActionsPopover> createHelpPopover(const std::shared_ptr<ui::View
     auto one = [](std::string key, std::function<void()> run) {
         return ActionsPopover::Group{{ActionsPopover::Action{localized(key), nullptr, std::move(run)}}};
     };
-    auto policyAction = [presenter](PolicyViewController::Policy policy) {
-        return [presenter, policy] {
-            if (presenter) (void)presentPolicy(policy, *presenter, NetworkConnection::availabilityMonitor().get());
+    // The actions hold the presenter weakly: it holds the menu while the menu shows.
+    auto policyAction = [weakPresenter](PolicyViewController::Policy policy) {
+        return [weakPresenter, policy] {
+            if (const auto from = weakPresenter.lock())
+                (void)presentPolicy(policy, *from, NetworkConnection::availabilityMonitor().get());
         };
     };
     using P = PolicyViewController::Policy;
@@ -250,8 +252,8 @@ std::shared_ptr<ActionsPopover> createHelpPopover(const std::shared_ptr<ui::View
         one("help.handbook", [url = addresses.handbookURL()] { (void)system::urlOpener()->open(url); }),
         one("help.support", [url = addresses.supportURL()] { (void)system::urlOpener()->open(url); }),
         one("help.leave_review",
-            [reportPossible, presenter, addresses, problemReport] {
-                confirmLeaveReview(reportPossible, presenter, addresses, problemReport);
+            [reportPossible, weakPresenter, addresses, problemReport] {
+                confirmLeaveReview(reportPossible, weakPresenter.lock(), addresses, problemReport);
             }),
         one("help.privacy", policyAction(P::privacy)),
         one("help.terms", policyAction(P::tos)),

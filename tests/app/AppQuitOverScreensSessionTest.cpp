@@ -1,0 +1,111 @@
+// The program ended by Ctrl+Q or SIGTERM while a popover, a sheet or a screen that the menu bar,
+// the keys or the toolbars open shows over the editor or over the projects screen: it ends at
+// once, its engine and background workers gone before it returns (a screen kept alive past the
+// scene's end keeps the engine, whose workers the end then waits for the whole of its budget
+// before it says "background work was still running").
+#include "tests/app/AppStrokeSessionSupport.hpp"
+
+namespace pemlark::apptest {
+namespace {
+
+// What the end says when the workers did not leave within its budget.
+constexpr std::string_view WORKERS_LEFT_RUNNING = "background work was still running";
+// Below the ten seconds the end gives the workers, above what a checked build on a busy machine
+// takes to end: a bound that makes a kept engine or a hang fail, not a measure.
+constexpr auto PROMPTLY = std::chrono::seconds(8);
+
+class AppQuitOverScreensSession : public AppStrokeSession {
+protected:
+    // What covers the screen: how it is opened, and a view that shows it is up.
+    struct Cover {
+        const char* name;
+        std::function<bool(AppQuitOverScreensSession&)> open;
+        const char* shows;
+    };
+
+    // Each cover in a launch of its own, over the demo's editor or the projects screen, and the
+    // door: the program ends at once, its workers gone.
+    void endOverEach(Door door, bool inEditor, const std::vector<Cover>& covers) {
+        engine.reset();
+        for (const Cover& cover : covers) {
+            SCOPED_TRACE(std::string(cover.name) + ", " + doorName(door));
+            const std::unique_ptr<AppProcess> app = inEditor ? launchInto(ProjectPaths::demoProjectId) : start();
+            ASSERT_TRUE(app) << "the program started";
+            ASSERT_TRUE(session.waitForSettledMap());
+            ASSERT_TRUE(cover.open(*this)) << "opened";
+            ASSERT_TRUE(session.waitForView(cover.shows)) << "it shows";
+            ASSERT_TRUE(session.waitForSettledMap());
+            screenshot(std::string("quit-over-") + (inEditor ? "editor-" : "projects-") + doorName(door) + "-" +
+                       std::to_string(&cover - covers.data()));
+            EXPECT_EQ(leave(*app, door, PROMPTLY), 0) << app->standardOutput() << app->standardError();
+            EXPECT_EQ(app->standardError().find(WORKERS_LEFT_RUNNING), std::string::npos) << app->standardError();
+            EXPECT_EQ(app->standardError().find("Fatal error"), std::string::npos) << app->standardError();
+        }
+    }
+
+    // The menu bar's Help ▸ Help.
+    bool helpFromTheMenuBar() { return click("ui/menubar/menu.help") && click("ui/menu/openHelpFromMenu"); }
+    // The brush library from the brush's button pressed while the brush is chosen, and its Edit.
+    bool brushEditor() {
+        return session.pressKeys("b") && session.waitForSettledMap() && click("editor/tool/brush") &&
+               click("brush_library/edit");
+    }
+
+    static std::vector<Cover> editorCovers() {
+        return {
+            {"Help from the menu bar", [](AppQuitOverScreensSession& t) { return t.helpFromTheMenuBar(); }, "help.menu"},
+            {"Help from the actions popover",
+             [](AppQuitOverScreensSession& t) { return t.click("editor/actions") && t.click("actions.help"); }, "help.menu"},
+            {"the actions popover", [](AppQuitOverScreensSession& t) { return t.click("editor/actions"); }, "actions.export"},
+            {"the library sheet", [](AppQuitOverScreensSession& t) { return t.click("editor/library"); }, "library/grid"},
+            {"the colour picker", [](AppQuitOverScreensSession& t) { return t.click("editor/colorButton"); },
+             "colorPicker/tab/values"},
+            {"the brush library",
+             [](AppQuitOverScreensSession& t) {
+                 return t.session.pressKeys("b") && t.session.waitForSettledMap() && t.click("editor/tool/brush");
+             },
+             "brush_library/edit"},
+            {"the brush editor", [](AppQuitOverScreensSession& t) { return t.brushEditor(); }, "brush_editor/done"},
+            {"Help from the menu bar over the brush editor",
+             [](AppQuitOverScreensSession& t) {
+                 return t.brushEditor() && t.session.waitForView("brush_editor/done") && t.helpFromTheMenuBar();
+             },
+             "help.menu"},
+            {"the settings by Ctrl+,", [](AppQuitOverScreensSession& t) { return t.session.pressKeys("ctrl+comma"); },
+             "settings/inspector"},
+            {"the export screen from File ▸ Export", [](AppQuitOverScreensSession& t) { return openExportScreen(t.session); },
+             "export/export"},
+            {"the scenes list", [](AppQuitOverScreensSession& t) { return t.click("timeline.clipName"); }, "scenes/list"},
+            {"the frame rate popover", [](AppQuitOverScreensSession& t) { return t.click("timeline.fps"); },
+             "timeline.fps.slider"},
+            {"the timeline's add menu", [](AppQuitOverScreensSession& t) { return openTimelineAddMenu(t.session); },
+             "timeline/addActionsPopover"},
+            {"a menu of the bar", [](AppQuitOverScreensSession& t) { return t.click("ui/menubar/menu.edit"); }, "ui/menu/"},
+        };
+    }
+    static std::vector<Cover> projectsCovers() {
+        return {
+            {"Help from the toolbar", [](AppQuitOverScreensSession& t) { return t.click("library/toolbar/help"); },
+             "help.menu"},
+            {"Help from the menu bar", [](AppQuitOverScreensSession& t) { return t.helpFromTheMenuBar(); }, "help.menu"},
+            {"the sort menu", [](AppQuitOverScreensSession& t) { return t.click("library/toolbar/library.sort_by"); },
+             "library/sort"},
+            {"the new project sheet from the toolbar",
+             [](AppQuitOverScreensSession& t) { return t.click("library/toolbar/general/add"); }, "project_config/create"},
+            {"the new project sheet by Ctrl+N", [](AppQuitOverScreensSession& t) { return t.session.pressKeys("ctrl+n"); },
+             "project_config/create"},
+            {"a menu of the bar", [](AppQuitOverScreensSession& t) { return t.click("ui/menubar/menu.file"); }, "ui/menu/"},
+        };
+    }
+};
+
+TEST_F(AppQuitOverScreensSession, CtrlQOverEachScreenOfTheEditorEndsAtOnce) { endOverEach(Door::keys, true, editorCovers()); }
+TEST_F(AppQuitOverScreensSession, SigtermOverEachScreenOfTheEditorEndsAtOnce) {
+    endOverEach(Door::signal, true, editorCovers());
+}
+TEST_F(AppQuitOverScreensSession, CtrlQOrSigtermOverEachScreenOfTheProjectsScreenEndsAtOnce) {
+    for (const Door door : {Door::keys, Door::signal}) endOverEach(door, false, projectsCovers());
+}
+
+}  // namespace
+}  // namespace pemlark::apptest
