@@ -2,7 +2,8 @@
 // the keys or the toolbars open shows over the editor or over the projects screen: it ends at
 // once, its engine and background workers gone before it returns (a screen kept alive past the
 // scene's end keeps the engine, whose workers the end then waits for the whole of its budget
-// before it says "background work was still running").
+// before it says "background work was still running"). Help chosen from the menu bar opens on top
+// of whatever shows, the brush editor among them.
 #include "tests/app/AppStrokeSessionSupport.hpp"
 
 namespace pemlark::apptest {
@@ -105,6 +106,35 @@ TEST_F(AppQuitOverScreensSession, SigtermOverEachScreenOfTheEditorEndsAtOnce) {
 }
 TEST_F(AppQuitOverScreensSession, CtrlQOrSigtermOverEachScreenOfTheProjectsScreenEndsAtOnce) {
     for (const Door door : {Door::keys, Door::signal}) endOverEach(door, false, projectsCovers());
+}
+
+// Help chosen from the menu bar while the brush editor is up shows over it, takes Escape, and is
+// gone once closed: the brush editor's Done brings up nothing beneath it.
+TEST_F(AppQuitOverScreensSession, HelpFromTheMenuBarOpensOverTheBrushEditor) {
+    engine.reset();
+    const std::unique_ptr<AppProcess> app = launchInto(ProjectPaths::demoProjectId);
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(session.waitForSettledMap() && brushEditor());
+    ASSERT_TRUE(session.waitForView("brush_editor/done") && session.waitForSettledMap());
+    const auto before = readShot(shot("help-over-brush-editor-1-editor"));
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(helpFromTheMenuBar());
+    const auto menu = session.waitForView("help.menu");
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(session.waitForSettledMap());
+    const auto after = readShot(shot("help-over-brush-editor-2-help"));
+    ASSERT_TRUE(after);
+    // The menu's card covers what the brush editor showed there.
+    EXPECT_GT(changedPixels(*before, *after, *menu), (*menu)[2] * (*menu)[3] / 10) << "the menu shows over the brush editor";
+
+    ASSERT_TRUE(session.pressKeys("Escape"));
+    EXPECT_TRUE(session.waitForViewToGo("help.menu")) << "Escape closes the menu";
+    EXPECT_TRUE(session.views().contains("brush_editor/done")) << "and leaves the brush editor";
+    ASSERT_TRUE(click("brush_editor/done"));
+    ASSERT_TRUE(session.waitForViewToGo("brush_editor/done") && session.waitForSettledMap());
+    EXPECT_FALSE(session.views().contains("help.menu")) << "nothing waited beneath the brush editor";
+    screenshot("help-over-brush-editor-3-done");
+    EXPECT_EQ(leave(*app, Door::keys, PROMPTLY), 0) << app->standardError();
 }
 
 }  // namespace
