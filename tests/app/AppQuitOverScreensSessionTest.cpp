@@ -3,8 +3,11 @@
 // once, its engine and background workers gone before it returns (a screen kept alive past the
 // scene's end keeps the engine, whose workers the end then waits for the whole of its budget
 // before it says "background work was still running"). Help chosen from the menu bar opens on top
-// of whatever shows, the brush editor among them.
+// of whatever shows, the brush editor among them. A sort chosen on the projects screen, or in the
+// editor's library, is kept whatever way the program ends.
 #include "tests/app/AppStrokeSessionSupport.hpp"
+
+#include "engine/core/Preferences.hpp"
 
 namespace pemlark::apptest {
 namespace {
@@ -135,6 +138,73 @@ TEST_F(AppQuitOverScreensSession, HelpFromTheMenuBarOpensOverTheBrushEditor) {
     EXPECT_FALSE(session.views().contains("help.menu")) << "nothing waited beneath the brush editor";
     screenshot("help-over-brush-editor-3-done");
     EXPECT_EQ(leave(*app, Door::keys, PROMPTLY), 0) << app->standardError();
+}
+
+// Sort By ▸ Name on the projects screen (the grid reorders), or in the editor's library, then the
+// program ended by each door: the preferences file holds the sort, and the next launch shows the
+// projects by name with Name ticked in the menu.
+TEST_F(AppQuitOverScreensSession, ASortChosenIsKeptWhateverWayTheProgramEnds) {
+    const std::string nameRow = "actions.   \t" + localized("library.sort_by.name");
+    const std::string nameTicked = "actions. \u2713 \t" + localized("library.sort_by.name");
+    struct Row {
+        const char* name;
+        bool inEditor;
+        Door door;
+    };
+    const Row rows[] = {
+        {"on the projects screen, Ctrl+Q", false, Door::keys},
+        {"on the projects screen, SIGTERM", false, Door::signal},
+        {"on the projects screen, the close button", false, Door::closeButton},
+        {"in the editor's library, SIGTERM", true, Door::signal},
+    };
+    // Beta was opened last: the last modified comes first, Alpha comes first by name.
+    const GUID alpha = makeProject("Alpha");
+    const GUID beta = makeProject("Beta");
+    const std::shared_ptr<Project> opened = library().getProject(beta);
+    ASSERT_TRUE(opened);
+    opened->setLastOpenedDate(Date{Date::now().timeIntervalSince1970 + 60});
+    ASSERT_TRUE(ProjectSaves::saveProjectAndLibraries(*opened, services()));
+    engine.reset();
+    const auto alphaFirst = [&] {
+        const auto views = session.views();
+        const auto a = views.find("library/item/" + alpha.text()), b = views.find("library/item/" + beta.text());
+        if (a == views.end() || b == views.end()) return std::optional<bool>();
+        return std::optional<bool>(std::pair(a->second[1], a->second[0]) < std::pair(b->second[1], b->second[0]));
+    };
+    const auto storedSort = [] {
+        std::optional<Preferences::LibrarySortOption> sort;
+        Preferences::load(Preferences::fileURL(),
+                          [&](std::unique_ptr<Preferences> stored) { sort = stored->librarySortOption(); });
+        return sort;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string shots = "sort-kept-" + std::to_string(&row - rows);
+        std::filesystem::remove(Preferences::fileURL());
+        std::unique_ptr<AppProcess> app = start();
+        ASSERT_TRUE(app);
+        ASSERT_TRUE(session.waitForView("library/item/" + beta.text()) && session.waitForSettledMap());
+        ASSERT_EQ(alphaFirst(), false) << "the last modified first";
+        if (row.inEditor) {
+            ASSERT_TRUE(openFromStartScreen(session, "library/item/" + alpha.text()));
+            ASSERT_TRUE(click("editor/library") && session.waitForView("library/grid"));
+        }
+        ASSERT_TRUE(click("library/toolbar/library.sort_by") && click(nameRow));
+        if (!row.inEditor) EXPECT_TRUE(session.waitUntil([&] { return alphaFirst() == true; })) << "the grid reorders";
+        ASSERT_TRUE(click("library/toolbar/library.sort_by") && session.waitForView(nameTicked)) << "Name is ticked";
+        screenshot(shots + "-1-sorted");
+        EXPECT_EQ(leave(*app, row.door, PROMPTLY), 0) << app->standardError();
+        EXPECT_EQ(storedSort(), Preferences::LibrarySortOption::nameAscending) << "the preferences hold the sort";
+
+        app = start();
+        ASSERT_TRUE(app);
+        ASSERT_TRUE(session.waitForView("library/item/" + beta.text()) && session.waitForSettledMap());
+        EXPECT_EQ(alphaFirst(), true) << "the projects show by name";
+        ASSERT_TRUE(click("library/toolbar/library.sort_by"));
+        EXPECT_TRUE(session.waitForView(nameTicked)) << "Name is ticked";
+        screenshot(shots + "-2-again");
+        EXPECT_EQ(leave(*app, Door::signal, PROMPTLY), 0) << app->standardError();
+    }
 }
 
 }  // namespace
