@@ -54,7 +54,7 @@ std::string helpLongBody(const HelpAddresses& a, const HelpDeviceFacts& facts, c
         "- Make sure the disk of your Flickmoth library has enough storage space available (more than just a few GB).",
         "- Follow these steps to send a crash log with more information to " + s + ":",
         "1. If you know how to consistently trigger the crash, make the program crash once as in steps 2 and 3. This just makes it easier to then find the correct crash log.",
-        "2. Start Flickmoth from a terminal with: flickmoth 2> ~/flickmoth-crash.txt",
+        "2. Quit Flickmoth if it is running (a second start only hands its files to the running program and ends at once), then start it from a terminal with: flickmoth 2> ~/flickmoth-crash.txt",
         "3. Make the program crash, or use it until it ends.",
         "4. The file flickmoth-crash.txt in your home folder now holds what the program printed, the lines of the crash (starting with \"Fatal error\") among them.",
         "5. The program also keeps a log of its errors in " + facts.logFile + ".",
