@@ -235,8 +235,10 @@ ui::Responder::ActionHandler AppDelegate::handlerForAction(std::string_view acti
          [](AppDelegate&) {
              const std::shared_ptr<ui::Window> window = appWindow();
              if (!window) return;
-             if (const auto projects = std::dynamic_pointer_cast<ProjectsViewController>(ui::topViewController(*window)))
-                 projects->configureNewProject();
+             // The start screen presenting no screen of its own (the editor): a sheet of its
+             // library, one that closes among them, takes the new one in its turn.
+             const auto projects = std::dynamic_pointer_cast<ProjectsViewController>(window->rootViewController());
+             if (projects && !projects->presentedViewController()) projects->configureNewProject();
          }},
         {Action::closeProject,
          [](AppDelegate&) {

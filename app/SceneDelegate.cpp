@@ -1,7 +1,6 @@
 #include "app/SceneDelegate.hpp"
 
 #include "app/AppDelegate.hpp"
-#include "engine/brush/BrushManager.hpp"
 #include "engine/core/ExternalSettings.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/AnimationEditor.hpp"
@@ -353,8 +352,10 @@ void SceneDelegate::saveAll() {
 
 void SceneDelegate::saveLibraries() {
     engine->resourceManager()->waitForAllResourceSaveTasks();
-    // The brush library lists what imports added once their files are written.
-    if (Status saved = engine->brushManager()->save(); !saved) Logger::shared().error(saved.error().message);
+    // The palettes, the brush library (which lists what imports added once their files are
+    // written) and the preferences: a preference changed where no project saves after it (the
+    // projects screen's sort) is kept whatever way the program ends.
+    if (Status saved = engine->saveSharedLibrary(); !saved) Logger::shared().error(saved.error().message);
     engine->saveErrorLogsIfNecessary();
     engine->projectManager()->library().saveProjectsLibraryMetadata();
 }

@@ -89,8 +89,8 @@ public:
     // of its completion without calling it ends as not imported, and the next batch starts.
     void open(const std::vector<ui::OpenURLContext>& contexts);
     void saveAll();
-    // The libraries the app shares beside the open project (brushes, the error log, the projects
-    // library's list), once what the project saves is written.
+    // The libraries the app shares beside the open project (palettes, brushes, preferences, the
+    // error log, the projects library's list), once what the project saves is written.
     void saveLibraries();
     void onWillResignActive();
     void onDidBecomeActive();

@@ -10,6 +10,7 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/foundation/ThreadPool.hpp"
 #include "platform/dispatch/Dispatch.hpp"
+#include "platform/foundation/Fatal.hpp"
 #include "platform/foundation/ProcessTemporaryFolder.hpp"
 #include "platform/foundation/UserDirectories.hpp"
 #include "platform/ui/window/Application.hpp"
@@ -96,6 +97,8 @@ int main(int argc, char** argv) {
     // Before any thread starts, so that every thread inherits the mask.
     const sigset_t signals = quitSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    // A crash says so on standard error with its stack, where the help mail's steps keep it.
+    reportCrashSignals();
 
     bool resetCache = false;
     std::string playground;

@@ -358,20 +358,6 @@ TEST_F(AppDoorsSession, TheXServerLostUnderTheProgramSavesTheStroke) {
     }
 }
 
-// How many pixels of the box differ between two screenshots by more than a small step in some
-// channel.
-long changedPixels(const Shot& a, const Shot& b, const Frame& box) {
-    long changed = 0;
-    for (long y = box[1]; y < box[1] + box[3]; ++y)
-        for (long x = box[0]; x < box[0] + box[2]; ++x) {
-            if (!a.inside(x, y) || !b.inside(x, y)) continue;
-            const auto& p = a.at(x, y);
-            const auto& q = b.at(x, y);
-            changed += std::abs(p[0] - q[0]) > 40 || std::abs(p[1] - q[1]) > 40 || std::abs(p[2] - q[2]) > 40;
-        }
-    return changed;
-}
-
 // A movie opened with the running program joins the open project beside a stroke; the project
 // saves (no "is not saved" in the log), quits and opens again with both, the clip's id a file
 // name, and the movie shows its own frames as the playhead moves.

@@ -1,8 +1,9 @@
 // The flickmoth executable run as a process: the UI map it writes read back, without a display,
 // unknown options, handing a later launch's file over (also to a program idle on its start
 // screen; the first removes what an earlier version left in the shared temporary folder),
-// quitting by SIGTERM after an edit made through the window's menu with xdotool; the single
-// instance's claim, the socket it records in the lock file, and its arguments.
+// quitting by SIGTERM after an edit made through the window's menu with xdotool, a crash by a
+// signal told on standard error; the single instance's claim, the socket it records in the lock
+// file, and its arguments.
 #include "tests/app/AppSessionSupport.hpp"
 
 #include "engine/brush/BrushCollection.hpp"
@@ -15,6 +16,7 @@
 #include <climits>
 
 #include <sys/inotify.h>
+#include <sys/resource.h>
 
 namespace pemlark::apptest {
 namespace {
@@ -136,6 +138,38 @@ TEST_F(AppProcessOnDisplay, ABrushPackOpenedWithTheProgramIsStillInTheBrushLibra
     EXPECT_EQ(brush->settingsValue().name, "Ink");
     engine->resourceManager()->release(brush);
     EXPECT_TRUE(engine->brushManager()->getBrushTexture(shape, std::nullopt)) << "the tip's texture is listed";
+}
+
+// The running program crashed by a signal tells it on standard error, where the help mail's
+// steps keep what it prints: a line starting with "Fatal error" that names the signal, and the
+// stack. It still ends by the signal (a checked build's sanitizer may report it instead, and exit).
+TEST_F(AppProcessOnDisplay, ACrashBySignalSaysFatalErrorWithTheStackAndEndsByTheSignal) {
+#if defined(PEMLARK_TESTS_SANITIZED) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr bool CHECKED = true;
+#else
+    constexpr bool CHECKED = false;
+#endif
+    engine.reset();
+    // No core files of the crashed programs: the limit is inherited by the program.
+    rlimit cores{};
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &cores), 0);
+    const rlimit none{0, cores.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &none), 0);
+    for (const auto& [number, name] : {std::pair{SIGSEGV, "SIGSEGV"}, std::pair{SIGBUS, "SIGBUS"}}) {
+        SCOPED_TRACE(name);
+        AppProcess app({}, environment());
+        ASSERT_TRUE(app.waitForOutput("resource budget: "));
+        app.signal(number);
+        const int status = app.wait();
+        EXPECT_TRUE(app.endingSignal() == number || (CHECKED && status > 0)) << status << app.standardError();
+        const std::string& said = app.standardError();
+        const size_t line = said.find(std::string("Fatal error: the program crashed by signal ") + name);
+        EXPECT_NE(line, std::string::npos) << said;
+        if (line == std::string::npos) continue;
+        EXPECT_TRUE(line == 0 || said[line - 1] == '\n') << "the line starts with the words";
+        EXPECT_NE(said.find("[0x", line), std::string::npos) << "the stack follows: " << said;
+    }
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &cores), 0);
 }
 
 TEST_F(AppProcessOnDisplay, SigtermAfterAnEditFromTheMenuSavesItAndExitsZero) {

@@ -39,10 +39,12 @@ protected:
                 SCOPED_TRACE(name + (dark ? " dark " : " light ") + std::to_string(int(width)));
                 if (scene) scene->disconnect();
                 testkit::drainAll();
-                // The start screen loads the theme of the preferences and gives the window its style.
+                // The start screen loads the theme of the preferences and gives the window its style:
+                // the theme is stored, as the disconnect above stored the one before.
                 Preferences::Appearance appearance = app->engine->preferences()->appearance();
                 appearance.theme = dark ? Theme::dark : Theme::light;
                 app->engine->preferences()->setAppearance(appearance);
+                ASSERT_TRUE(Preferences::save(*app->engine->preferences()));
                 connect({}, {width, 800});
                 if (prepare) prepare();
                 settle();

@@ -174,6 +174,8 @@ public:
     }
     [[nodiscard]] pid_t pid() const { return mPid; }
     void signal(int number) const { ::kill(mPid, number); }
+    // The signal that ended the program once wait() saw it end; 0 when it exited.
+    [[nodiscard]] int endingSignal() const { return mExited && WIFSIGNALED(mStatus) ? WTERMSIG(mStatus) : 0; }
     // The program's own temporary folder (its FileIO::tempDir, beside this process's in the folder
     // they share, unless it was given another), found by its process id; none while it has made none.
     [[nodiscard]] std::optional<std::filesystem::path> temporaryFolder(

@@ -58,6 +58,20 @@ inline std::optional<Shot> readShot(const std::filesystem::path& png) {
     return shot;
 }
 
+// How many pixels of the box differ between two screenshots by more than a small step in some
+// channel.
+inline long changedPixels(const Shot& a, const Shot& b, const Frame& box) {
+    long changed = 0;
+    for (long y = box[1]; y < box[1] + box[3]; ++y)
+        for (long x = box[0]; x < box[0] + box[2]; ++x) {
+            if (!a.inside(x, y) || !b.inside(x, y)) continue;
+            const auto& p = a.at(x, y);
+            const auto& q = b.at(x, y);
+            changed += std::abs(p[0] - q[0]) > 40 || std::abs(p[1] - q[1]) > 40 || std::abs(p[2] - q[2]) > 40;
+        }
+    return changed;
+}
+
 inline bool isInk(const std::array<int, 3>& rgb) { return rgb[0] < 80 && rgb[1] < 80 && rgb[2] < 80; }
 
 // The drawing as a screenshot showed it: where the paper was and which of its pixels were ink.

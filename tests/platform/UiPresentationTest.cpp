@@ -195,6 +195,32 @@ TEST_F(UiPresentation, WillComesAtOnceAndDidOnlyWhenTheAnimationEnds) {
     EXPECT_EQ(topViewController(*window), b);
 }
 
+// The top of the window's presentations follows what a controller inside a screen presents (a
+// popover's content presents the brush editor), and what is presented over that: what the app
+// presents from the top shows over all of it.
+TEST_F(UiPresentation, TheTopFollowsWhatAChildPresentsAndWhatIsPresentedOverIt) {
+    auto root = logged("Root"), screen = logged("Screen"), child = logged("Child"), inner = logged("Inner");
+    auto shown = logged("Shown"), over = logged("Over");
+    window->setRootViewController(root);
+    root->present(screen, false);
+    screen->addChild(child);
+    screen->view()->addSubview(child->view());
+    child->didMoveToParent(screen.get());
+    child->addChild(inner);
+    child->view()->addSubview(inner->view());
+    inner->didMoveToParent(child.get());
+    EXPECT_EQ(topViewController(*window), screen) << "a child that presents nothing";
+    inner->present(shown, false);
+    EXPECT_EQ(topViewController(*window), shown) << "what a child's child presents";
+    topViewController(*window)->present(over, false);
+    EXPECT_EQ(over->presentingViewController(), shown);
+    EXPECT_EQ(topViewController(*window), over);
+    over->dismiss(false);
+    shown->dismiss(false);
+    settle();
+    EXPECT_EQ(topViewController(*window), screen);
+}
+
 // Where a presentation goes, by what its presenter is doing: each ends shown where the case says,
 // its completion run once, and the presenter free for the next presentation.
 TEST_F(UiPresentation, APresentationGoesWhereItCanShowAndAlwaysCompletes) {

@@ -373,7 +373,7 @@ TEST_F(ToolbarPresses, PopoversShowOnlyWithTheirConditionAndAPresenter) {
     const auto popover = shownPopover();
     ASSERT_TRUE(popover);
     EXPECT_EQ(popover->viewController, content);
-    EXPECT_EQ(popover->sourceView, shown->type.button);
+    EXPECT_EQ(popover->sourceView.lock(), shown->type.button);
 }
 
 TEST_F(ToolbarPresses, WithAnActionAndAPopoverATapActsAndALongPressOpens) {

@@ -106,6 +106,11 @@ TEST(HelpMail, TheBodiesAndTheMailLink) {
     EXPECT_NE(mail.longBody.find("go to the folder /home/u/.local/share/flickmoth/Backup.\n"), std::string::npos);
     EXPECT_NE(mail.longBody.find("log of its errors in /home/u/.local/share/flickmoth/Logs/Log.txt.\n"), std::string::npos);
     EXPECT_NE(mail.longBody.find("flickmoth 2> ~/flickmoth-crash.txt\n"), std::string::npos);
+    // A second start only hands its files to the program running and ends: the crash steps quit
+    // it first, so that the file holds the run that crashes.
+    const size_t quit = mail.longBody.find("2. Quit Flickmoth if it is running");
+    EXPECT_NE(quit, std::string::npos);
+    EXPECT_LT(quit, mail.longBody.find("start it from a terminal with: flickmoth 2>"));
     for (const char* elsewhere : {"iPad", "Photos app", "Files app", "Apple", "Tap ", "Settings app"})
         EXPECT_EQ(mail.longBody.find(elsewhere), std::string::npos) << elsewhere;
 

@@ -200,7 +200,7 @@ TEST_F(LayerPanelsTest, TogglingTheContainersSlidesThePanelAndSharesItsHeight) {
     panel->showBackgroundActions({10, 30});
     const auto popover = panel->backgroundActionsPopover();
     ASSERT_TRUE(popover);
-    EXPECT_EQ(popover->sourceView, panel->layersView());
+    EXPECT_EQ(popover->sourceView.lock(), panel->layersView());
     EXPECT_EQ(popover->sourceRect, (graphics::Rect{{10, 30}, {0, 0}}));
     EXPECT_EQ(popover->options.permittedArrowDirections,
               (std::vector<PopoverArrowDirection>{PopoverArrowDirection::right, PopoverArrowDirection::left}));

@@ -339,7 +339,7 @@ TEST_F(TimelineViewControllerTest, TheClipNameOpensTheScenesAndTheHierarchyButto
     const auto scenes = std::dynamic_pointer_cast<ScenesViewController>(shown[0]->viewController);
     ASSERT_TRUE(scenes) << "a press on the clip name lists the scenes";
     EXPECT_EQ(scenes->editor.lock(), screen->editor);
-    EXPECT_EQ(shown[0]->sourceView, editor().editor()->viewController()->view()) << "over the editor screen";
+    EXPECT_EQ(shown[0]->sourceView.lock(), editor().editor()->viewController()->view()) << "over the editor screen";
     EXPECT_FALSE(shown[0]->sourceRect);
     EXPECT_EQ(shown[0]->options.cornerRadius, 8);
     EXPECT_FALSE(shown[0]->options.showOutline);
@@ -363,7 +363,7 @@ TEST_F(TimelineViewControllerTest, TheClipNameOpensTheScenesAndTheHierarchyButto
     EXPECT_EQ(hierarchy->editor.lock(), screen->editor);
     EXPECT_TRUE(TransformHierarchyViewController::isOpen);
     EXPECT_EQ(shown[0]->options.permittedArrowDirections, (std::vector<PopoverArrowDirection>{PopoverArrowDirection::down}));
-    EXPECT_EQ(shown[0]->sourceView, item->type.button);
+    EXPECT_EQ(shown[0]->sourceView.lock(), item->type.button);
     EXPECT_TRUE(hierarchy->allLayersView());
     picture("timeline-transform-hierarchy-dark", Theme::dark, false);
     shown[0]->dismiss(false);

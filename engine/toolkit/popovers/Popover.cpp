@@ -37,7 +37,8 @@ void collectPopoversFrom(const ui::View& view, const Popover& popover, std::vect
     for (const std::shared_ptr<ui::View>& sub : view.subviews()) {
         if (sub.get() == &popover) continue;
         if (auto other = std::dynamic_pointer_cast<Popover>(sub))
-            if (other->sourceView && other->sourceView->isDescendant(popover)) out.push_back(std::move(other));
+            if (const auto source = other->sourceView.lock(); source && source->isDescendant(popover))
+                out.push_back(std::move(other));
         collectPopoversFrom(*sub, popover, out);
     }
 }
@@ -145,9 +146,9 @@ void Popover::refreshPopoverSizeAndPosition(bool keepOrigin) {
     in.safeArea = options.parentSafeAreaOverride ? *options.parentSafeAreaOverride : viewController->view()->safeAreaInsets();
     in.permittedArrowDirections = options.permittedArrowDirections;
     in.arrowSize = options.arrowSize;
-    if (sourceView) {
-        const graphics::Rect area = sourceRect ? *sourceRect : sourceView->bounds();
-        in.source = sourceView->convertToView(area, parent.get());
+    if (const auto source = sourceView.lock()) {
+        const graphics::Rect area = sourceRect ? *sourceRect : source->bounds();
+        in.source = source->convertToView(area, parent.get());
     }
     in.floatingPanelOrigin = mFloatingPanelOrigin;
     if (keepOrigin) in.keptOrigin = frame().origin;
@@ -226,8 +227,9 @@ bool Popover::pointInside(graphics::Point p, const ui::Event* event) const {
         dispatch::Queue::main().async([self] { self->dismiss(self->options.dismissAnimatedOnTap); });
     }
     if (!floating && options.consumesTapForDismiss) return true;
-    if (!sourceView || !options.alwaysConsumeTouchOnSourceView) return false;
-    return sourceView->pointInside(convertToView(p, sourceView.get()), event);
+    const auto source = sourceView.lock();
+    if (!source || !options.alwaysConsumeTouchOnSourceView) return false;
+    return source->pointInside(convertToView(p, source.get()), event);
 }
 
 void Popover::handlePanelDrag(PanGestureRecognizer& rec) {

@@ -77,7 +77,9 @@ public:
     ~Popover() override;
 
     std::shared_ptr<ui::ViewController> viewController;
-    std::shared_ptr<ui::View> sourceView;
+    // The view it points at, held weakly: it is often the presenter's view or the window, which
+    // hold the popover while it shows.
+    std::weak_ptr<ui::View> sourceView;
     std::optional<graphics::Rect> sourceRect;  // none: the source's bounds
     Options options;
     std::function<void()> willDismiss;

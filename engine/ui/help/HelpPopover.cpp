@@ -54,7 +54,7 @@ std::string helpLongBody(const HelpAddresses& a, const HelpDeviceFacts& facts, c
         "- Make sure the disk of your Flickmoth library has enough storage space available (more than just a few GB).",
         "- Follow these steps to send a crash log with more information to " + s + ":",
         "1. If you know how to consistently trigger the crash, make the program crash once as in steps 2 and 3. This just makes it easier to then find the correct crash log.",
-        "2. Start Flickmoth from a terminal with: flickmoth 2> ~/flickmoth-crash.txt",
+        "2. Quit Flickmoth if it is running (a second start only hands its files to the running program and ends at once), then start it from a terminal with: flickmoth 2> ~/flickmoth-crash.txt",
         "3. Make the program crash, or use it until it ends.",
         "4. The file flickmoth-crash.txt in your home folder now holds what the program printed, the lines of the crash (starting with \"Fatal error\") among them.",
         "5. The program also keeps a log of its errors in " + facts.logFile + ".",
@@ -240,9 +240,11 @@ std::shared_ptr<ActionsPopover> createHelpPopover(const std::shared_ptr<ui::View
     auto one = [](std::string key, std::function<void()> run) {
         return ActionsPopover::Group{{ActionsPopover::Action{localized(key), nullptr, std::move(run)}}};
     };
-    auto policyAction = [presenter](PolicyViewController::Policy policy) {
-        return [presenter, policy] {
-            if (presenter) (void)presentPolicy(policy, *presenter, NetworkConnection::availabilityMonitor().get());
+    // The actions hold the presenter weakly: it holds the menu while the menu shows.
+    auto policyAction = [weakPresenter](PolicyViewController::Policy policy) {
+        return [weakPresenter, policy] {
+            if (const auto from = weakPresenter.lock())
+                (void)presentPolicy(policy, *from, NetworkConnection::availabilityMonitor().get());
         };
     };
     using P = PolicyViewController::Policy;
@@ -250,8 +252,8 @@ std::shared_ptr<ActionsPopover> createHelpPopover(const std::shared_ptr<ui::View
         one("help.handbook", [url = addresses.handbookURL()] { (void)system::urlOpener()->open(url); }),
         one("help.support", [url = addresses.supportURL()] { (void)system::urlOpener()->open(url); }),
         one("help.leave_review",
-            [reportPossible, presenter, addresses, problemReport] {
-                confirmLeaveReview(reportPossible, presenter, addresses, problemReport);
+            [reportPossible, weakPresenter, addresses, problemReport] {
+                confirmLeaveReview(reportPossible, weakPresenter.lock(), addresses, problemReport);
             }),
         one("help.privacy", policyAction(P::privacy)),
         one("help.terms", policyAction(P::tos)),

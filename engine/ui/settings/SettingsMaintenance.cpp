@@ -89,17 +89,21 @@ void removePartialVectorOverlaps(SettingsViewController& screen) {
     const std::shared_ptr<Project> project = screen.project();
     const std::shared_ptr<ProjectEditorServices> services = screen.editorServices();
     if (!engine || !project || !screen.animationEditor() || !services) return;
-    const auto self = std::static_pointer_cast<SettingsViewController>(screen.shared_from_this());
+    // The alert holds the screen weakly: the screen holds the alert while it asks.
+    const std::weak_ptr<SettingsViewController> weak =
+        std::static_pointer_cast<SettingsViewController>(screen.shared_from_this());
     confirmRepair(screen, "alert.remove_partial_overlaps.title", "alert.remove_partial_overlaps.message",
-                  [engine, project, services, self] {
+                  [engine, project, services, weak] {
+                      const auto self = weak.lock();
+                      if (!self) return;
                       // The project is held open until the pass has ended: it holds the editor
                       // through turns of the main queue and saves the project at its end.
                       const std::shared_ptr<ProjectHolds::Hold> hold = holdProjectOpen(self->animationEditor().get());
                       const dispatch::MainTask task = removePartialOverlaps(
-                          *engine->projectManager(), project, services, std::make_shared<ViewControllerPresenter>(self));
-                      task.onCompletion([self, hold] {
+                          *engine->projectManager(), project, services, std::make_shared<ViewControllerPresenter>(weak));
+                      task.onCompletion([weak, hold] {
                           if (hold) hold->release();
-                          showNotice(self, "alert.removed_partial_overlaps", "", SETTINGS_REPAIR_NOTICE);
+                          showNotice(weak, "alert.removed_partial_overlaps", "", SETTINGS_REPAIR_NOTICE);
                       });
                   });
 }
@@ -110,16 +114,19 @@ void convertVectorGroupsToLayers(SettingsViewController& screen) {
     const std::shared_ptr<AnimationEditor> editor = screen.animationEditor();
     const std::shared_ptr<ProjectEditContext> context = editor ? editor->editContext() : nullptr;
     if (!engine || !project || !context) return;
-    const auto self = std::static_pointer_cast<SettingsViewController>(screen.shared_from_this());
+    const std::weak_ptr<SettingsViewController> weak =
+        std::static_pointer_cast<SettingsViewController>(screen.shared_from_this());
     confirmRepair(screen, "alert.convert_vector_groups_to_vector_layers.title",
-                  "alert.convert_vector_groups_to_vector_layers.message", [engine, project, context, self] {
+                  "alert.convert_vector_groups_to_vector_layers.message", [engine, project, context, weak] {
+                      const auto self = weak.lock();
+                      if (!self) return;
                       // Held open as for the partial overlaps' pass.
                       const std::shared_ptr<ProjectHolds::Hold> hold = context->holds->take();
                       const dispatch::MainTask task = convertAllVectorGroupsToVectorLayersIfPossible(
                           *engine->projectManager(), project, context, self);
-                      task.onCompletion([self, hold] {
+                      task.onCompletion([weak, hold] {
                           hold->release();
-                          showNotice(self, "alert.converted_vector_groups_to_vector_layers", "", SETTINGS_REPAIR_NOTICE);
+                          showNotice(weak, "alert.converted_vector_groups_to_vector_layers", "", SETTINGS_REPAIR_NOTICE);
                       });
                   });
 }

@@ -26,6 +26,10 @@ inline constexpr double COMPACT_SHEET_TOP = 10;
 [[nodiscard]] graphics::Rect presentationFrame(ModalPresentationStyle style, graphics::Size preferred,
                                                graphics::Rect container, UserInterfaceSizeClass sizeClass);
 
+// What a controller among the descendants of the controller presents (a popover's content presents
+// the brush editor), the front one first; none when none presents.
+[[nodiscard]] std::shared_ptr<ViewController> presentedWithin(const ViewController& controller);
+
 class PresentationContainer final : public View {
 public:
     // Made and added to the window over its content area, the presented view in place.

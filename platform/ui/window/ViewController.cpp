@@ -390,10 +390,22 @@ void ViewController::layoutIfNeeded() {
     view()->layoutIfNeeded();
 }
 
+std::shared_ptr<ViewController> presentedWithin(const ViewController& controller) {
+    for (auto it = controller.children().rbegin(); it != controller.children().rend(); ++it) {
+        if (std::shared_ptr<ViewController> presented = (*it)->presentedViewController()) return presented;
+        if (std::shared_ptr<ViewController> deeper = presentedWithin(**it)) return deeper;
+    }
+    return nullptr;
+}
+
 std::shared_ptr<ViewController> topViewController(const Window& window) {
     auto c = window.rootViewController();
-    if (!c) return nullptr;
-    while (auto p = c->presentedViewController()) c = std::move(p);
+    while (c) {
+        std::shared_ptr<ViewController> next = c->presentedViewController();
+        if (!next) next = presentedWithin(*c);
+        if (!next) break;
+        c = std::move(next);
+    }
     return c;
 }
 

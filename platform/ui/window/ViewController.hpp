@@ -271,8 +271,9 @@ private:
     Waiting mWaiting;
 };
 
-// The controller the window's root presents at the top of its chain (the root itself when it
-// presents nothing); none without a root.
+// The controller at the top of the window's presentations: the root's chain followed through what
+// each presents, or else through what a controller inside it presents (a popover's content
+// presents the brush editor); the root itself when nothing is presented; none without a root.
 [[nodiscard]] std::shared_ptr<ViewController> topViewController(const Window& window);
 
 }  // namespace pemlark::ui

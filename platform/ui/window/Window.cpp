@@ -41,15 +41,6 @@ bool isNotice(const std::shared_ptr<ViewController>& controller) {
     return alert && alert->isNotice();
 }
 
-// What a controller among the descendants of the controller presents, the front one first.
-std::shared_ptr<ViewController> presentedWithin(const ViewController& controller) {
-    for (auto it = controller.children().rbegin(); it != controller.children().rend(); ++it) {
-        if (std::shared_ptr<ViewController> presented = (*it)->presentedViewController()) return presented;
-        if (std::shared_ptr<ViewController> deeper = presentedWithin(**it)) return deeper;
-    }
-    return nullptr;
-}
-
 // The controller whose screen takes the keys: the last one presented, by the root's chain or by a
 // controller inside a screen (a popover's content presents the brush editor), short of a notice
 // (an alert without buttons), which lets presses and keys through to the screen under it.
