@@ -47,6 +47,7 @@
 #include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -622,6 +623,28 @@ TEST_F(EditorViewTest, GuidesAndTheRulerAreDrawnOverThePageAndEditGuidesOpensThe
     settle(10);
     EXPECT_TRUE(find("editor/guides")) << "opened with the guides on";
     EXPECT_GT(changedPixels(plain, window->snapshot()), 2000) << "the grid drawn at once";
+}
+
+// The look chosen in the settings while a project is open reaches the canvas around the page
+// through the window's change of style alone, as when the project's screen is presented over the
+// start screen and the walk from the window's root does not reach it.
+TEST_F(EditorViewTest, TheCanvasAroundThePageTakesTheLookChosenWhileTheProjectIsOpen) {
+    open();
+    // The window in the look in force, as the start screen sets it.
+    window->setOverrideUserInterfaceStyle(uiStyle(currentTheme()));
+    const auto around = [&] {
+        settle();
+        const image::Image shot = window->snapshot();
+        const auto* p = reinterpret_cast<const uint8_t*>(shot.pixels.data()) + (300 * shot.width + 70) * 4;
+        return std::array<int, 3>{p[2], p[1], p[0]};
+    };
+    EXPECT_EQ(around(), (std::array<int, 3>{20, 20, 20})) << "dark";
+    for (const Theme theme : {Theme::light, Theme::dark}) {
+        setCurrentTheme(theme);
+        window->setOverrideUserInterfaceStyle(uiStyle(theme));
+        const int grey = theme == Theme::light ? 180 : 20;
+        EXPECT_EQ(around(), (std::array<int, 3>{grey, grey, grey})) << (theme == Theme::light ? "light" : "dark again");
+    }
 }
 
 TEST_F(EditorViewTest, TheCanvasIsRefittedOnlyNearTheFit) {

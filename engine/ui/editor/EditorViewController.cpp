@@ -3,6 +3,7 @@
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/DrawingGuideGizmo.hpp"
 #include "engine/core/Preferences.hpp"
+#include "engine/core/Theme+Refresh.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
@@ -371,6 +372,14 @@ Rect EditorViewController::visibleCanvasRect(bool inPoints, bool includingKeyboa
 void EditorViewController::viewDidLayoutSubviews() {
     EditorScreen::viewDidLayoutSubviews();
     mLayout->didLayoutSubviews();
+}
+
+void EditorViewController::traitCollectionDidChange(const ui::TraitCollection& previous) {
+    EditorScreen::traitCollectionDidChange(previous);
+    if (previous.userInterfaceStyle == traitCollection().userInterfaceStyle) return;
+    std::shared_ptr<ui::ViewController> root = self();
+    while (const std::shared_ptr<ui::ViewController> parent = root->parent()) root = parent;
+    applyThemeForTraitCollection(*root);
 }
 
 void EditorViewController::viewSafeAreaInsetsDidChange() {

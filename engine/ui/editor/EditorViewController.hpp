@@ -150,6 +150,9 @@ protected:
     void viewDidAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
     void viewSafeAreaInsetsDidChange() override;
+    // A change of the light or dark look re-applies the theme from the topmost parent controller,
+    // which the walk from the window's root does not reach while the project's screen is presented.
+    void traitCollectionDidChange(const ui::TraitCollection& previous) override;
 
 private:
     // The guide gizmo in front of the canvas's other gizmos while guides or the ruler are on,
