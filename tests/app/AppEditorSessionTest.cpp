@@ -636,6 +636,61 @@ TEST_F(AppProcessOnDisplay, ThePropertiesPanelsOpacityDragAndBlendModeAreOneUndo
 }
 
 
+// Settings > Appearance > Light, chosen with the project open, turns the canvas around the page
+// light grey at once, and Dark turns it back, as the project opened in either look shows it.
+TEST_F(AppProcessOnDisplay, TheLookChosenInTheSettingsReachesTheCanvasAroundThePage) {
+    engine.reset();
+    const auto app = launchInto(ProjectPaths::demoProjectId);
+    ASSERT_TRUE(app);
+    const auto paper = settledDocumentOnScreen();
+    ASSERT_TRUE(paper) << "the document's paper on screen";
+    // The grey of the canvas just right of the tool toolbar, level with the paper's middle (left
+    // of the settings sheet), in screenshots until it is the one wanted.
+    const auto tools = session.waitForView("editor/leftToolbar");
+    ASSERT_TRUE(tools);
+    const graphics::Point beside{double((*tools)[0] + (*tools)[2] + 10), (*paper)[1] + (*paper)[3] / 2};
+    ASSERT_LT(beside.x, (*paper)[0]) << "left of the paper";
+    const auto canvasTurns = [&](int wanted, const std::string& name) {
+        int grey = -1;
+        session.waitUntil([&] {
+            screenshot(name);
+            std::ifstream in(screenDir() / (name + ".png"), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const auto picture = image::decodePNG(std::as_bytes(std::span(bytes.data(), bytes.size())));
+            if (!picture.ok()) return false;
+            const std::byte* p = picture->pixels.data() + size_t(long(beside.y) * long(picture->width) + long(beside.x)) * 4;
+            grey = (std::to_integer<int>(p[0]) + std::to_integer<int>(p[1]) + std::to_integer<int>(p[2])) / 3;
+            return std::abs(grey - wanted) <= 2;
+        }, std::chrono::seconds(10));
+        EXPECT_NEAR(grey, wanted, 2) << name;
+    };
+    canvasTurns(20, "look-0-dark");
+    // The Appearance tab's first row, the look: its right segment Light, its left one Dark.
+    const auto lookRow = [&]() -> std::optional<WindowSession::Frame> {
+        const auto sheet = session.waitForView("settings/inspector");
+        if (!sheet || !session.waitForSettledMap()) return std::nullopt;
+        std::optional<WindowSession::Frame> top;
+        for (const auto& [id, f] : session.views())
+            if (id.starts_with("inspector.") && f[3] == 80 && f[0] == (*sheet)[0] && f[1] > (*sheet)[1] && (!top || f[1] < (*top)[1]))
+                top = f;
+        return top;
+    };
+    for (const auto& [segment, wanted, name] : {std::tuple{0.75, 180, "look-1-light"}, std::tuple{0.25, 20, "look-2-dark"}}) {
+        ASSERT_TRUE(session.pressKeys("ctrl+comma"));
+        ASSERT_TRUE(session.waitForView("tabbedViewController.tab.Appearance"));
+        ASSERT_TRUE(session.waitForSettledMap() && session.clickView("tabbedViewController.tab.Appearance"));
+        const auto row = lookRow();
+        ASSERT_TRUE(row) << "the look's row";
+        ASSERT_TRUE(session.click({(*row)[0] + segment * (*row)[2], (*row)[1] + 0.62 * (*row)[3]}));
+        // The sheet's dimming gone, the canvas as the editor shows it.
+        ASSERT_TRUE(session.waitForSettledMap() && session.pressKeys("Escape"));
+        ASSERT_TRUE(session.waitForViewToGo("settings/inspector"));
+        canvasTurns(wanted, name);
+    }
+    ASSERT_TRUE(session.quitByKeys());
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
+}
+
 // Settings > General > Flip Canvas Horizontally mirrors the canvas for as long as the project is
 // open, and its label says so: preferences never keep the flip, and opening a project turns it
 // off, so after a relaunch the canvas shows unflipped and the toggle is off.

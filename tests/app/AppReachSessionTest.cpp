@@ -1,7 +1,7 @@
-// What the window reaches only through a second press or an effect's row, in sessions of the
-// flickmoth executable: the path tool pressed again opens the ready-made shapes, and a choice is
-// on the page and in the layers; an effect renamed from its row in the properties, copied there
-// and pasted onto another layer.
+// What the window reaches only through a second press, an effect's row or the actions, in sessions
+// of the flickmoth executable: the path tool pressed again opens the ready-made shapes, and a
+// choice is on the page and in the layers; an effect renamed from its row in the properties,
+// copied there and pasted onto another layer; the guides shown over the page and their settings.
 #include "engine/model/layers/effects/GaussianBlurEffect.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
@@ -25,6 +25,23 @@ protected:
                 f[0] + f[2] <= l[0] + l[2] && f[1] + f[3] <= l[1] + l[3])
                 rows.push_back(id);
         return rows;
+    }
+    // How many pixels of the frame in the screenshot are grey, as a guide's faint lines on white
+    // are (every channel between 150 and 245); -1 for a file that does not decode.
+    static long greyPixels(const std::filesystem::path& png, const std::array<double, 4>& frame) {
+        std::ifstream in(png, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto picture = image::decodePNG(std::as_bytes(std::span(bytes.data(), bytes.size())));
+        if (!picture.ok()) return -1;
+        const long width = long(picture->width), height = long(picture->height);
+        const auto* pixels = reinterpret_cast<const unsigned char*>(picture->pixels.data());
+        long grey = 0;
+        for (long y = std::max(0L, long(frame[1])); y < std::min(height, long(frame[1] + frame[3])); ++y)
+            for (long x = std::max(0L, long(frame[0])); x < std::min(width, long(frame[0] + frame[2])); ++x) {
+                const unsigned char* px = pixels + size_t(y * width + x) * 4;
+                grey += std::all_of(px, px + 3, [](unsigned char c) { return c >= 150 && c <= 245; });
+            }
+        return grey;
     }
     // Waits for the view and clicks its centre where it rests once the window's frames hold still.
     bool clickSettled(const std::string& id) const {
@@ -210,6 +227,46 @@ TEST_F(AppReachSession, AnEffectIsRenamedFromItsRowCopiedAndPastedOntoAnotherLay
     EXPECT_EQ(stored[copy]->name, "Soft");
     EXPECT_EQ(stored[copy]->effectTargetId, std::optional<GUID>(plainId));
     EXPECT_EQ(pastedRows, std::vector<std::string>{"layers.row." + copy.text()});
+}
+
+// Actions > Show Guides draws the grid over the page; Actions > Edit Guides slides the properties
+// in with the guide's settings; after a relaunch the grid is over the page again.
+TEST_F(AppReachSession, ShowGuidesDrawsTheGridOverThePageAndEditGuidesOpensItsSettings) {
+    const std::shared_ptr<Project> project = newProject("Guides", {640, 480});
+    ASSERT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
+    const GUID id = project->id();
+    engine.reset();
+    const auto app = launchInto(id);
+    ASSERT_TRUE(app);
+    const auto paper = settledDocumentOnScreen();
+    ASSERT_TRUE(paper);
+    // Inside the paper's edges, which antialiasing greys.
+    const std::array<double, 4> inside{(*paper)[0] + 4, (*paper)[1] + 4, (*paper)[2] - 8, (*paper)[3] - 8};
+    const std::filesystem::path plain = screenDir() / "reach-guides-0-plain.png";
+    ASSERT_TRUE(session.screenshot(plain));
+    EXPECT_LT(greyPixels(plain, inside), 100) << "white paper";
+    const auto gridShown = [&](const std::string& name) {
+        const std::filesystem::path shot = screenDir() / (name + ".png");
+        long grey = 0;
+        const bool shown = session.waitUntil([&] { return session.screenshot(shot) && (grey = greyPixels(shot, inside)) > 2000; });
+        EXPECT_TRUE(shown) << name << ": " << grey << " grey pixels on the paper";
+    };
+
+    ASSERT_TRUE(clickSettled("editor/actions"));
+    ASSERT_TRUE(clickSettled("actions.guides.enable_guides"));
+    gridShown("reach-guides-1-shown");
+    ASSERT_TRUE(clickSettled("editor/actions"));
+    ASSERT_TRUE(clickSettled("actions.guides.edit"));
+    EXPECT_TRUE(session.waitForView("inspector.done_or_cancel_editing_drawing_guide_settings"))
+        << "the properties slide in with the guide's settings";
+    screenshot("reach-guides-2-settings");
+    closeToTheProjectsAndTerminate(session, *app);
+
+    const auto again = launchInto(id);
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(session.waitForView("editor/guides")) << "the guides are still on";
+    gridShown("reach-guides-3-relaunched");
+    closeToTheProjectsAndTerminate(session, *again);
 }
 
 }  // namespace

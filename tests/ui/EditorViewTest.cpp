@@ -1,7 +1,9 @@
 // The editor view of an open clip: the refresh by flags, the key commands and their priority,
 // the brush steps, the top toolbar's width, the project group's compact switch, the side
 // toolbars' conditions and frames, full screen, the stylus and dropped files.
+#include "engine/canvas/DrawingGuideGizmo.hpp"
 #include "engine/editor/toolhost/EditorCanvasFit.hpp"
+#include "engine/editor/toolhost/EditorGuides.hpp"
 #include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/ui/export/ExportViewController.hpp"
 #include "engine/model/project/ProjectResources.hpp"
@@ -44,7 +46,10 @@
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 
 namespace pemlark::editorscreentest {
@@ -550,6 +555,96 @@ TEST_F(EditorViewTest, ASmallViewIsForcedIntoFullScreenUntilItGrows) {
     ed().refresh();
     EXPECT_FALSE(view().layout().needsForcedFullscreenMode());
     EXPECT_FALSE(view().layout().isInFullScreenMode());
+}
+
+// Guides and the ruler switched on by their keys are drawn over the page by a gizmo in front of
+// the tools' gizmos; Edit Guides slides the properties in with the guide's settings and shows the
+// handles; both switched off, the gizmo leaves the canvas. A project opened with guides on draws
+// them at once.
+TEST_F(EditorViewTest, GuidesAndTheRulerAreDrawnOverThePageAndEditGuidesOpensTheirSettings) {
+    open();
+    settle(10);
+    const auto changedPixels = [](const image::Image& a, const image::Image& b) {
+        int64_t changed = 0;
+        for (size_t i = 0; i + 3 < std::min(a.pixels.size(), b.pixels.size()); i += 4)
+            for (size_t c = 0; c < 3; ++c)
+                if (std::abs(int(uint8_t(a.pixels[i + c])) - int(uint8_t(b.pixels[i + c]))) > 8) {
+                    ++changed;
+                    break;
+                }
+        return changed;
+    };
+    const image::Image plain = window->snapshot();
+    Canvas& canvas = *ed().canvas();
+    press("i");  // the pipette's loupe: a tool's gizmo on the canvas before the guides come
+    ASSERT_FALSE(canvas.gizmos().empty());
+    const image::Image loupe = window->snapshot();
+
+    press("g", ui::KEY_MODIFIER_ALTERNATE);
+    settle(10);
+    const auto* gizmo = dynamic_cast<DrawingGuideGizmo*>(find("editor/guides"));
+    ASSERT_TRUE(gizmo) << "the guides' gizmo over the canvas";
+    const image::Image grid = window->snapshot();
+    EXPECT_GT(changedPixels(loupe, grid), 2000) << "the grid over the page";
+    press("r", ui::KEY_MODIFIER_ALTERNATE);
+    settle(10);
+    EXPECT_GT(changedPixels(grid, window->snapshot()), 2000) << "the ruler over the page";
+    const auto& subviews = canvas.view()->subviews();
+    const auto place = [&](const ui::View* v) {
+        return std::find_if(subviews.begin(), subviews.end(), [&](const auto& s) { return s.get() == v; }) - subviews.begin();
+    };
+    ASSERT_GE(canvas.gizmos().size(), 2u);
+    for (const Canvas::GizmoEntry& other : canvas.gizmos())
+        if (other.view.get() != gizmo) EXPECT_LT(place(other.view.get()), place(gizmo)) << "in front of the tools' gizmos";
+    press("b");
+    for (const DrawingGuideGizmo::HandleId id : {DrawingGuideGizmo::origin, DrawingGuideGizmo::rulerRotation})
+        EXPECT_TRUE(gizmo->handle(id)->isHidden()) << "no handles outside editing: " << id;
+
+    EXPECT_FALSE(view().panels().propertiesContainerExpanded());
+    press("g", ui::KEY_MODIFIER_ALTERNATE | ui::KEY_MODIFIER_SHIFT);
+    settle(30);
+    EXPECT_TRUE(view().panels().propertiesContainerExpanded()) << "Edit Guides slides the properties in";
+    EXPECT_TRUE(find("inspector.done_or_cancel_editing_drawing_guide_settings")) << "with the guide's settings";
+    for (const DrawingGuideGizmo::HandleId id : {DrawingGuideGizmo::origin, DrawingGuideGizmo::rulerRotation})
+        EXPECT_FALSE(gizmo->handle(id)->isHidden()) << "the handles while editing: " << id;
+
+    press("r", ui::KEY_MODIFIER_ALTERNATE);
+    settle(10);
+    EXPECT_TRUE(find("editor/guides")) << "the guides are still on";
+    press("g", ui::KEY_MODIFIER_ALTERNATE);
+    settle(10);
+    EXPECT_FALSE(find("editor/guides")) << "both off";
+    EXPECT_TRUE(std::none_of(canvas.gizmos().begin(), canvas.gizmos().end(),
+                             [&](const Canvas::GizmoEntry& g) { return g.view.get() == gizmo; }));
+
+    toggleDrawingGuides(ed());
+    close();
+    open();
+    settle(10);
+    EXPECT_TRUE(find("editor/guides")) << "opened with the guides on";
+    EXPECT_GT(changedPixels(plain, window->snapshot()), 2000) << "the grid drawn at once";
+}
+
+// The look chosen in the settings while a project is open reaches the canvas around the page
+// through the window's change of style alone, as when the project's screen is presented over the
+// start screen and the walk from the window's root does not reach it.
+TEST_F(EditorViewTest, TheCanvasAroundThePageTakesTheLookChosenWhileTheProjectIsOpen) {
+    open();
+    // The window in the look in force, as the start screen sets it.
+    window->setOverrideUserInterfaceStyle(uiStyle(currentTheme()));
+    const auto around = [&] {
+        settle();
+        const image::Image shot = window->snapshot();
+        const auto* p = reinterpret_cast<const uint8_t*>(shot.pixels.data()) + (300 * shot.width + 70) * 4;
+        return std::array<int, 3>{p[2], p[1], p[0]};
+    };
+    EXPECT_EQ(around(), (std::array<int, 3>{20, 20, 20})) << "dark";
+    for (const Theme theme : {Theme::light, Theme::dark}) {
+        setCurrentTheme(theme);
+        window->setOverrideUserInterfaceStyle(uiStyle(theme));
+        const int grey = theme == Theme::light ? 180 : 20;
+        EXPECT_EQ(around(), (std::array<int, 3>{grey, grey, grey})) << (theme == Theme::light ? "light" : "dark again");
+    }
 }
 
 TEST_F(EditorViewTest, TheCanvasIsRefittedOnlyNearTheFit) {

@@ -3,6 +3,9 @@
 #include "engine/editor/toolhost/Editor+Private.hpp"
 
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/model/project/Project.hpp"
 
 #include <algorithm>
@@ -58,7 +61,8 @@ void editDrawingGuideSettings(Editor& editor) {
     const std::optional<GuidesAndRulerState> state = pemlark::drawingGuidesState(editor);
     if (!state || (!state->guidesEnabled && !state->rulerEnabled)) pemlark::enableDrawingGuides(editor);
     pemlark::setEditingGuideAndRulerSettings(editor, true);
-    // The screen's properties container shows the guide settings; headless only the layout.
+    // The screen's properties container shows the guide settings.
+    editor.viewController()->showPropertiesContainer();
     editor.setNeedsRefresh(RefreshFlags::changeUILayout);
 }
 
@@ -94,6 +98,35 @@ void setEditingGuideAndRulerSettings(Editor& editor, bool editing) {
 
 const std::optional<GuidesAndRulerState>& drawingGuidesStateForCancel(const Editor& editor) {
     return internalsOf(editor).guidesStateForCancel;
+}
+
+std::optional<GuidesAndRulerState> EditorDrawingGuideEditor::drawingGuidesState() const {
+    const auto editor = mEditor.lock();
+    return editor ? pemlark::drawingGuidesState(*editor) : std::nullopt;
+}
+
+void EditorDrawingGuideEditor::setDrawingGuidesState(const GuidesAndRulerState& state) {
+    if (const auto editor = mEditor.lock()) pemlark::setDrawingGuidesState(*editor, state);
+}
+
+bool EditorDrawingGuideEditor::isEditingGuideAndRulerSettings() const {
+    const auto editor = mEditor.lock();
+    return editor && pemlark::isEditingGuideAndRulerSettings(*editor);
+}
+
+bool EditorDrawingGuideEditor::snappingEnabled() const {
+    const auto editor = mEditor.lock();
+    return editor && pemlark::snappingEnabled(*editor);
+}
+
+std::shared_ptr<Canvas> EditorDrawingGuideEditor::canvas() const {
+    const auto editor = mEditor.lock();
+    return editor ? editor->canvas() : nullptr;
+}
+
+Int2 EditorDrawingGuideEditor::pixelLayerSize() const {
+    const auto editor = mEditor.lock();
+    return editor ? editor->options().pixelLayerSize : Int2{0, 0};
 }
 
 }  // namespace pemlark

@@ -40,6 +40,8 @@ public:
     // timeline layers: the screen's layers panel has an inspector that shows its first tab (or
     // has no second one). The base has no layers panel: false.
     [[nodiscard]] virtual bool effectsTargetDrawingLayers() const { return false; }
+    // Slides the side panel's properties in where they are not shown; the base has no side panel.
+    virtual void showPropertiesContainer() {}
     // Closes an open popover or presented sheet, else ends the text tool's typing.
     virtual void dismissPopoversAndKeyboard() = 0;
     // Replaces the shortcut key commands with those of the user's shortcuts over the defaults (the

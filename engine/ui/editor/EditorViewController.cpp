@@ -1,13 +1,16 @@
 #include "engine/ui/editor/EditorViewController.hpp"
 
 #include "engine/canvas/Canvas.hpp"
+#include "engine/canvas/DrawingGuideGizmo.hpp"
 #include "engine/core/Preferences.hpp"
+#include "engine/core/Theme+Refresh.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorGuides.hpp"
 #include "engine/editor/toolhost/TimelineScreen.hpp"
 #include "engine/toolkit/AppUtilities.hpp"
 #include "engine/toolkit/inputs/KeyboardOffsetViews.hpp"
@@ -191,6 +194,10 @@ std::shared_ptr<TimelineScreen> EditorViewController::addTimeline(AnimationEdito
     return timeline;
 }
 
+void EditorViewController::showPropertiesContainer() {
+    if (!mPanels->propertiesContainerExpanded()) mPanels->togglePanels(false, true, true);
+}
+
 void EditorViewController::dismissPopoversAndKeyboard() {
     const auto firstPopover = [](const std::shared_ptr<ui::View>& in) -> std::shared_ptr<Popover> {
         if (!in) return nullptr;
@@ -273,9 +280,38 @@ void EditorViewController::refresh(RefreshFlags flags) {
         }
         mLayout->layoutSideToolbars();
     }
-    // The guide gizmo's editor side is not part of this build: the step only counts.
-    if (flags.contains(F::changeDrawingGuideState)) ++mRefreshCounts.drawingGuide;
+    if (flags.contains(F::changeDrawingGuideState)) {
+        ++mRefreshCounts.drawingGuide;
+        refreshDrawingGuideGizmo();
+    }
     mPanels->refreshColorPicker(flags);
+}
+
+void EditorViewController::refreshDrawingGuideGizmo() {
+    const auto editor = mEditor.lock();
+    const std::shared_ptr<Canvas> canvas = editor ? editor->canvas() : nullptr;
+    const std::shared_ptr<ui::MetalView> canvasView = canvas ? canvas->view() : nullptr;
+    if (!canvasView) return;
+    const std::optional<GuidesAndRulerState> state = drawingGuidesState(*editor);
+    if (!state || (!state->guidesEnabled && !state->rulerEnabled)) {
+        if (mDrawingGuideGizmo && mDrawingGuideGizmo->superview()) canvas->removeGizmo(*mDrawingGuideGizmo);
+        return;
+    }
+    if (!mDrawingGuideGizmo) {
+        mDrawingGuideEditor = std::make_shared<EditorDrawingGuideEditor>(mEditor);
+        mDrawingGuideGizmo = DrawingGuideGizmo::make(canvasView->bounds());
+        mDrawingGuideGizmo->setAutoresizingMask(ui::AUTORESIZING_FLEXIBLE_WIDTH | ui::AUTORESIZING_FLEXIBLE_HEIGHT);
+        mDrawingGuideGizmo->setAccessibilityIdentifier("editor/guides");
+    }
+    if (!mDrawingGuideGizmo->superview()) {
+        mDrawingGuideGizmo->setEditor(mDrawingGuideEditor);
+        canvas->addGizmo(mDrawingGuideGizmo, false);
+    }
+    // Every other gizmo goes behind it, the last first, so its handles take their touches.
+    const std::vector<Canvas::GizmoEntry>& gizmos = canvas->gizmos();
+    for (auto it = gizmos.rbegin(); it != gizmos.rend(); ++it)
+        if (it->view != mDrawingGuideGizmo) canvasView->sendSubviewToBack(*it->view);
+    mDrawingGuideGizmo->refresh();
 }
 
 ui::EdgeInsets EditorViewController::colorPickerPopoverMargins() const {
@@ -336,6 +372,14 @@ Rect EditorViewController::visibleCanvasRect(bool inPoints, bool includingKeyboa
 void EditorViewController::viewDidLayoutSubviews() {
     EditorScreen::viewDidLayoutSubviews();
     mLayout->didLayoutSubviews();
+}
+
+void EditorViewController::traitCollectionDidChange(const ui::TraitCollection& previous) {
+    EditorScreen::traitCollectionDidChange(previous);
+    if (previous.userInterfaceStyle == traitCollection().userInterfaceStyle) return;
+    std::shared_ptr<ui::ViewController> root = self();
+    while (const std::shared_ptr<ui::ViewController> parent = root->parent()) root = parent;
+    applyThemeForTraitCollection(*root);
 }
 
 void EditorViewController::viewSafeAreaInsetsDidChange() {

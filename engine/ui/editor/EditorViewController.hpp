@@ -33,6 +33,8 @@
 
 namespace pemlark {
 
+class DrawingGuideEditor;
+class DrawingGuideGizmo;
 class Editor;
 class EditorBanner;
 class EditorCanvasGestures;
@@ -96,6 +98,7 @@ public:
     [[nodiscard]] Rect visibleCanvasRect(bool inPoints, bool includingKeyboard) const override;
     [[nodiscard]] ui::EdgeInsets colorPickerPopoverMargins() const override;
     [[nodiscard]] bool effectsTargetDrawingLayers() const override;
+    void showPropertiesContainer() override;
     void dismissPopoversAndKeyboard() override;
     void showBackupReminder(const std::shared_ptr<ui::View>& reminder) override;
     // The editor, effects and pixel-layer transform guides; the others are not part of this
@@ -147,8 +150,15 @@ protected:
     void viewDidAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
     void viewSafeAreaInsetsDidChange() override;
+    // A change of the light or dark look re-applies the theme from the topmost parent controller,
+    // which the walk from the window's root does not reach while the project's screen is presented.
+    void traitCollectionDidChange(const ui::TraitCollection& previous) override;
 
 private:
+    // The guide gizmo in front of the canvas's other gizmos while guides or the ruler are on,
+    // out of the canvas otherwise.
+    void refreshDrawingGuideGizmo();
+
     std::weak_ptr<Editor> mEditor;
     std::weak_ptr<ScreensEngine> mEngine;
     std::optional<graphics::Rect> mInitialViewFrame;
@@ -160,6 +170,8 @@ private:
     std::shared_ptr<EditorDropTarget> mDropTarget;
     std::shared_ptr<EditorCanvasGestures> mGestures;
     std::shared_ptr<EditorBanner> mBanner;
+    std::shared_ptr<DrawingGuideEditor> mDrawingGuideEditor;
+    std::shared_ptr<DrawingGuideGizmo> mDrawingGuideGizmo;
     AutoremovedObservers mObservations;
     ui::Observation mCoveringDismissal;  // of what is presented over the editor, while the guide waits
     RefreshCounts mRefreshCounts;
