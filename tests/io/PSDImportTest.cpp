@@ -285,6 +285,53 @@ TEST_F(PSDImportFixture, LayersBeyondTheCanvasAreClippedOrDownscaledAsTheOptionS
     }
 }
 
+// A document four times the open clip's size comes in shrunk to it whichever the option: its
+// background covers the whole canvas and a square in its far corner lands in the canvas's corner.
+// Clipping cuts only what leaves the canvas, here nothing.
+TEST_F(PSDImportFixture, ADocumentLargerThanTheClipKeepsAllOfItselfClippedOrDownscaled) {
+    open();
+    TestDocument d;
+    d.width = 512, d.height = 384;
+    d.layers = {solid("Back", 0, 0, 512, 384, {255, 255, 255}), solid("Corner", 448, 320, 512, 384, {255, 0, 0})};
+    d.merged = plane(512 * 3, 384, 0);
+    const PSDInfo info = readDocument(d.bytes());
+    struct Case {
+        PSDImportOptions::ResolutionLimitStrategy limit;
+        Strategy strategy;
+    };
+    for (const Case& k : {Case{PSDImportOptions::ResolutionLimitStrategy::downscale, Strategy::downscaled},
+                          Case{PSDImportOptions::ResolutionLimitStrategy::clip, Strategy::none}}) {
+        SCOPED_TRACE(k.limit == PSDImportOptions::ResolutionLimitStrategy::clip ? "clip" : "downscale");
+        PSDImportOptions options;
+        options.resolutionLimitStrategy = k.limit;
+        const PSDImportResultSuccess result = import(info, &editor(), nullptr, options);
+        EXPECT_EQ(result.employedResolutionAdjustmentStrategy, k.strategy);
+        ASSERT_TRUE(result.lastDrawingId);
+        const auto drawing = clip().drawings[*result.lastDrawingId];
+        ASSERT_TRUE(drawing);
+        std::map<std::string, std::shared_ptr<PixelLayer>> layers;
+        for (const GUID& id : drawing->layers)
+            if (const auto layer = layerAs<PixelLayer>(clip().layers[id])) layers[layer->name] = layer;
+        // Where each layer's pixels land on the 128 x 96 canvas.
+        const std::pair<const char*, Rect> expected[] = {{"Back", Rect{0, 0, 128, 96}}, {"Corner", Rect{112, 80, 16, 16}}};
+        for (const auto& [name, place] : expected) {
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(layers.contains(name));
+            const auto texture = layers[name]->getTexture(*project->resources());
+            ASSERT_TRUE(texture);
+            const IntRect area = texture->contentArea;
+            ASSERT_GT(area.size.x, 0);
+            const AffineTransform m = layers[name]->transform.getAffineTransform();
+            const Float2 from = m * Float2{float(area.origin.x), float(area.origin.y)};
+            const Float2 to = m * Float2{float(area.origin.x + area.size.x), float(area.origin.y + area.size.y)};
+            EXPECT_NEAR(from.x, place.origin.x, 0.01);
+            EXPECT_NEAR(from.y, place.origin.y, 0.01);
+            EXPECT_NEAR(to.x - from.x, place.size.x, 0.01);
+            EXPECT_NEAR(to.y - from.y, place.size.y, 0.01);
+        }
+    }
+}
+
 TEST_F(PSDImportFixture, RecordPropertiesReachTheLayersAndLocksOnlyWhenAsked) {
     PSDInfo info = readDocument(groupedDocument());
     LayerRecord& ink = info.layers[2];

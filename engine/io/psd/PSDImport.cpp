@@ -526,12 +526,19 @@ Result<std::optional<Float2>> makePixelTexture(Conversion& c, PixelLayer& layer,
     const int64_t x = record.left, y = record.top;
     const int64_t width = record.right - record.left, height = record.bottom - record.top;
     if (width < 1 || height < 1) return std::optional<Float2>{};
-    const int64_t canvasW = c.clip.resolution.width, canvasH = c.clip.resolution.height;
+    const bool clipping = c.options.resolutionLimitStrategy == PSDImportOptions::ResolutionLimitStrategy::clip;
+    int64_t canvasW = c.clip.resolution.width, canvasH = c.clip.resolution.height;
+    // Pixels are cut where they leave the clip's canvas, which the document's pixels cover
+    // shrunk by the scale its layers take: a document larger than the clip keeps all of itself.
+    if (clipping && c.scale < 1) {
+        const auto covered = [&](int64_t side) { return int64_t(std::ceil(double(side) / double(c.scale) - 1e-3)); };
+        canvasW = covered(canvasW);
+        canvasH = covered(canvasH);
+    }
     const int64_t ix0 = std::max<int64_t>(x, 0), iy0 = std::max<int64_t>(y, 0);
     const int64_t ix1 = std::min(x + width, canvasW), iy1 = std::min(y + height, canvasH);
     const bool inside = ix0 == x && iy0 == y && ix1 == x + width && iy1 == y + height;
-    const bool downscale = !inside && c.options.resolutionLimitStrategy ==
-                                          PSDImportOptions::ResolutionLimitStrategy::downscale;
+    const bool downscale = !inside && !clipping;
 
     IntRect area;
     ChannelRegion region;
