@@ -475,6 +475,38 @@ TEST_F(PSDImportFixture, CompleteDropShadowsBecomeEffectsOfTheirLayer) {
     }
 }
 
+// A document twice the open clip's size: its shadows shrink with it, as world lengths, whichever
+// light gives their angle; the layer's own halving does not shrink them again.
+TEST_F(PSDImportFixture, AShadowOfADocumentLargerThanTheClipShrinksWithIt) {
+    open();
+    TestDocument d;
+    d.width = 256, d.height = 192;
+    d.layers = {solid("Local", 20, 20, 60, 60, {255, 0, 0}), solid("Global", 100, 20, 140, 60, {0, 0, 255})};
+    d.merged = plane(256 * 3, 192, 0);
+    PSDInfo info = readDocument(d.bytes());
+    info.layers[0].additionalLayerInfo.push_back(dropShadow(8, 20, PSDUnitType::pixel, false));
+    info.layers[1].additionalLayerInfo.push_back(dropShadow(8, 20, PSDUnitType::pixel, true));
+    const PSDImportResultSuccess result = import(info, &editor(), nullptr);
+    ASSERT_TRUE(result.lastDrawingId);
+    const float global = 0.52359873f;  // the document's default lighting angle
+    const std::map<std::string, Float2> offsets{
+        {"Local", {0, 10}}, {"Global", {std::cos(3.1415925f - global) * 10, std::sin(3.1415925f - global) * 10}}};
+    const auto layers = layersOf<PixelLayer>(clip());
+    for (const auto& [name, offset] : offsets) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(layers.contains(name));
+        const std::shared_ptr<PixelLayer>& layer = layers.at(name);
+        EXPECT_NEAR(layer->transform.scale.x, 0.5, 1e-4);
+        ASSERT_TRUE(layer->effects && layer->effects->size() == 1);
+        const auto shadow = layerAs<DropShadowEffect>(clip().layers[layer->effects->front()]);
+        ASSERT_TRUE(shadow);
+        EXPECT_TRUE(shadow->inGlobalSpace);
+        EXPECT_FLOAT_EQ(shadow->radius, 4);
+        EXPECT_NEAR(shadow->offset.x, offset.x, 1e-4);
+        EXPECT_NEAR(shadow->offset.y, offset.y, 1e-4);
+    }
+}
+
 TEST(PSDBlendModes, EveryRecordModeHasItsModelMode) {
     const std::vector<std::pair<PSDBlendMode, BlendMode>> cases = {
         {PSDBlendMode::passThrough, BlendMode::passthrough}, {PSDBlendMode::dissolve, BlendMode::normal},

@@ -633,15 +633,17 @@ void attachEffects(Conversion& c, BaseLayer& target, const LayerRecord& record) 
         if (!enabled || !*enabled || !present || !*present || !blur || !opacity ||
             opacity->unit != PSDUnitType::percent || !angle || !global || !distance || !red || !green || !blue)
             continue;
+        // The document's lengths are world lengths once shrunk as its layers are, whatever the
+        // transform of the layer the shadow belongs to, and whichever light gives its angle.
         auto effect = std::make_shared<DropShadowEffect>(GUID());
-        effect->radius = float(std::min(pixelsOf(*blur, c.info), 1000.0));
+        effect->radius = float(std::min(pixelsOf(*blur, c.info), 1000.0) * double(c.scale));
         effect->color = RGBColor{float(std::clamp(*red / 255, 0.0, 1.0)), float(std::clamp(*green / 255, 0.0, 1.0)),
                                  float(std::clamp(*blue / 255, 0.0, 1.0))};
         effect->opacity = float(opacity->value / 100);
         const double a = *global ? double(c.info.globalLightingAngle) : angle->value * 3.1415925 / 180;
         const double length = pixelsOf(*distance, c.info) * double(c.scale);
         effect->offset = Float2{float(std::cos(3.1415925 - a) * length), float(std::sin(3.1415925 - a) * length)};
-        effect->inGlobalSpace = *global;
+        effect->inGlobalSpace = true;
         c.project.mutableEditState().effectsEnabled = true;
         if (!target.effects) target.effects = std::vector<GUID>{};
         target.effects->push_back(effect->id());
