@@ -379,9 +379,36 @@ TEST_F(AppProcessOnDisplay, ALargeClippedDocumentComesInWholeAndItsIgnoredShadow
         EXPECT_EQ(second.wait(), 0) << "the running program takes the document";
     }
     ASSERT_TRUE(app.waitForOutput("Imported " + psd.string())) << app.standardOutput();
-    ASSERT_TRUE(session.waitForViewToGo("editor/banner"));
+    // The word of success comes and goes by itself.
+    (void)session.waitForView("ui/alert/card", std::chrono::seconds(5));
+    ASSERT_TRUE(session.waitForViewToGo("ui/alert/card"));
     ASSERT_TRUE(session.waitForSettledMap());
-    screenshot("psd-large-1-imported");
+    // The document's effects are shown, the shadowed square drawn with its shadow under it.
+    const auto canvas = session.waitForView("editor/canvas");
+    ASSERT_TRUE(canvas);
+    const std::filesystem::path imported = screenDir() / "psd-large-1-imported.png";
+    const auto squareAndShadow = [&] {
+        screenshot(imported.stem().string());
+        std::ifstream shot(imported, std::ios::binary);
+        const std::string png((std::istreambuf_iterator<char>(shot)), std::istreambuf_iterator<char>());
+        const auto picture = image::decodePNG(std::as_bytes(std::span(png.data(), png.size())));
+        if (!picture.ok()) return std::pair<long, long>{0, 0};
+        const long width = long(picture->width), height = long(picture->height);
+        const auto* pixels = reinterpret_cast<const unsigned char*>(picture->pixels.data());  // BGRA
+        long blue = 0, black = 0;
+        for (long y = std::max<long>((*canvas)[1], 0); y < std::min<long>((*canvas)[1] + (*canvas)[3], height); ++y)
+            for (long x = std::max<long>((*canvas)[0], 0); x < std::min<long>((*canvas)[0] + (*canvas)[2], width); ++x) {
+                const unsigned char* px = pixels + size_t(y * width + x) * 4;
+                blue += px[0] > 180 && px[1] < 90 && px[2] < 90;
+                black += px[0] < 10 && px[1] < 10 && px[2] < 10;
+            }
+        return std::pair{blue, black};
+    };
+    std::pair<long, long> seen;
+    EXPECT_TRUE(session.waitUntil([&] {
+        seen = squareAndShadow();
+        return seen.first > 200 && seen.second > 200;
+    })) << seen.first << " blue and " << seen.second << " black pixels";
 
     ASSERT_TRUE(openExportScreen(session)) << "the export screen opened";
     ASSERT_TRUE(session.waitForSettledMap());

@@ -9,6 +9,7 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditArrayAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorEffects.hpp"
 #include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectSaves.hpp"
 #include "platform/foundation/AvailableMemory.hpp"
@@ -644,7 +645,10 @@ void attachEffects(Conversion& c, BaseLayer& target, const LayerRecord& record) 
         const double length = pixelsOf(*distance, c.info) * double(c.scale);
         effect->offset = Float2{float(std::cos(3.1415925 - a) * length), float(std::sin(3.1415925 - a) * length)};
         effect->inGlobalSpace = true;
-        c.project.mutableEditState().effectsEnabled = true;
+        // In the open editor the effects come on as its switch turns them on: shown at once, a
+        // tool that hides them giving way.
+        if (c.editor && c.editor->editor()) enableEffects(*c.editor->editor());
+        else c.project.mutableEditState().effectsEnabled = true;
         if (!target.effects) target.effects = std::vector<GUID>{};
         target.effects->push_back(effect->id());
         effect->effectTargetId = target.id();
