@@ -417,7 +417,9 @@ TEST_F(AppProcessOnDisplay, ALargeClippedDocumentComesInWholeAndItsIgnoredShadow
     ASSERT_TRUE(effects) << "the PSD tab's effects row";
     ASSERT_TRUE(session.waitForSettledMap());
     // Its segments lie under its title: Rasterize, then Ignore.
-    ASSERT_TRUE(session.click({double((*effects)[0] + (*effects)[2] * 3 / 4), double((*effects)[1] + (*effects)[3] * 7 / 10)}));
+    const graphics::Point ignore{double((*effects)[0] + (*effects)[2] * 3 / 4),
+                                 double((*effects)[1] + (*effects)[3] * 7 / 10)};
+    ASSERT_TRUE(session.click(ignore));
     ASSERT_TRUE(session.waitForSettledMap());
     screenshot("psd-large-2-effects-ignored");
     const auto exportButton = session.waitForView("export/export");

@@ -329,7 +329,8 @@ TEST_F(PSDExportTest, IgnoredEffectsAreInNoPictureOfTheDocument) {
         int64_t recordHeight;
         bool shadowInMergedImage;
     };
-    const Case cases[] = {{PSDExportEffectsBehaviour::rasterize, 40, true}, {PSDExportEffectsBehaviour::ignore, 16, false}};
+    const Case cases[] = {{PSDExportEffectsBehaviour::rasterize, 40, true},
+                          {PSDExportEffectsBehaviour::ignore, 16, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.effects == PSDExportEffectsBehaviour::ignore ? "ignored" : "rasterised");
         PSDExportSettings s = settings(c.effects == PSDExportEffectsBehaviour::ignore ? "Ignored" : "Rasterised",

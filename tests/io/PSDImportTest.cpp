@@ -313,7 +313,8 @@ TEST_F(PSDImportFixture, ADocumentLargerThanTheClipKeepsAllOfItselfClippedOrDown
         for (const GUID& id : drawing->layers)
             if (const auto layer = layerAs<PixelLayer>(clip().layers[id])) layers[layer->name] = layer;
         // Where each layer's pixels land on the 128 x 96 canvas.
-        const std::pair<const char*, Rect> expected[] = {{"Back", Rect{0, 0, 128, 96}}, {"Corner", Rect{112, 80, 16, 16}}};
+        const std::pair<const char*, Rect> expected[] = {{"Back", Rect{0, 0, 128, 96}},
+                                                         {"Corner", Rect{112, 80, 16, 16}}};
         for (const auto& [name, place] : expected) {
             SCOPED_TRACE(name);
             ASSERT_TRUE(layers.contains(name));
