@@ -78,10 +78,17 @@ ThumbnailImage renderNow(ThumbnailEngine& engine, const ClipThumbnailPass& pass)
     ResourceManager& resources = *engine.resourceManager();
     const std::shared_ptr<Texture> texture = thumbnailrender::captureRenderTexture(resources, pass.size);
     RenderQueue queue;
-    ThumbnailManager::fillThumbnailRenderQueue(TSSAContext::AAQuality::high, texture, queue, pass);
+    bool drawn = false;
+    ThumbnailManager::fillThumbnailRenderQueue(
+        TSSAContext::AAQuality::high, texture, queue, [&](RenderQueue& q, const TSSAContext::RenderIterationData* step) {
+            const size_t before = q.nodes.size();
+            const bool more = pass(q, step);
+            drawn = drawn || q.nodes.size() > before;
+            return more;
+        });
     bool complete = true;
-    // Fewer nodes than a segment around a clear: nothing is drawn, the picture stays clear.
-    if (queue.nodes.size() >= 4) {
+    // A pass that added no node of its own drew nothing: the picture stays clear.
+    if (drawn) {
         std::promise<bool> rendered;
         std::future<bool> done = rendered.get_future();
         engine.renderer()->render(queue.graph(), RenderTarget(texture, gpu::LoadAction::clear), RenderMode::editing,

@@ -60,8 +60,17 @@ dispatch::MainTask renderUntilComplete(std::shared_ptr<ThumbnailManager> self, T
         job.renderData->updateIfNecessary(job.services, job.projectId, {}, std::nullopt);
 
         RenderQueue queue;
-        ThumbnailManager::fillThumbnailRenderQueue(job.aaQuality, job.texture, queue, job.render);
-        if (queue.nodes.size() < 4) {
+        // A picture of nothing is not submitted: the pass added no node of its own. One layer of
+        // one node is something, however few the nodes around it.
+        bool drawn = false;
+        ThumbnailManager::fillThumbnailRenderQueue(
+            job.aaQuality, job.texture, queue, [&](RenderQueue& q, const TSSAContext::RenderIterationData* pass) {
+                const size_t before = q.nodes.size();
+                const bool more = job.render(q, pass);
+                drawn = drawn || q.nodes.size() > before;
+                return more;
+            });
+        if (!drawn) {
             *completed = true;
             co_return;
         }

@@ -1,8 +1,9 @@
 // Exports from the flickmoth executable through the desktop's save chooser: a project picked by
 // Ctrl+click, the demo as a MOV with transparency, a project exported from its editor as a package
 // and handed back with its card's picture, an MP4 of a project a movie handed over lengthened under
-// the open export screen, and an image sequence rendered while the Edit menu's Undo and Redo are
-// chosen.
+// the open export screen, an image sequence rendered while the Edit menu's Undo and Redo are
+// chosen, and a layered document handed over larger than its project, exported with its effects
+// ignored.
 #include "tests/app/AppSessionSupport.hpp"
 #include "tests/app/AppStrokeSessionSupport.hpp"
 
@@ -11,6 +12,8 @@
 #include "engine/io/psd/PSDReader.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/storage/ProjectSaves.hpp"
+#include "tests/testkit/NodeScript.hpp"
 
 #include <cstring>
 
@@ -335,6 +338,117 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedFromThePSDTabAsAFrameTimelineThroug
     }
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(), 0) << app.standardError();
+}
+
+// A layered document four times a project's size handed to the program in its editor, with
+// Settings' too large documents clipped, comes in whole, shrunk to the page; exported from the PSD
+// tab with its effects ignored, its shadowed square has no shadow. Read back: the square of the
+// document's far corner lies at the page's corner, and the shadowed square's record is square.
+TEST_F(AppProcessOnDisplay, ALargeClippedDocumentComesInWholeAndItsIgnoredShadowStaysOutOfItsExport) {
+    if (test::runShell("command -v zenity >/dev/null") != 0) PEMLARK_MISSING() << "zenity is needed (scripts/install-deps)";
+    const std::filesystem::path tools = test::testToolFolder("psd");
+    if (const std::string missing = test::missingNodePackage(tools, "ag-psd"); !missing.empty()) PEMLARK_MISSING() << missing;
+    PSDImportOptions clipping;
+    clipping.resolutionLimitStrategy = PSDImportOptions::ResolutionLimitStrategy::clip;
+    engine->preferences()->setPsdImportSettings(clipping);
+    const std::shared_ptr<Project> project = newProject("Poster", {160, 120});
+    ASSERT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
+    const GUID id = project->id();
+    engine.reset();
+
+    const std::filesystem::path outside = test::engineTestRoot() / "outside";
+    std::filesystem::create_directories(outside);
+    const std::filesystem::path psd = outside / "poster.psd", chosen = outside / "Poster.psd";
+    std::filesystem::remove(chosen);  // a file left there would make the chooser ask to replace it
+    const auto spec = json::parse(R"({"jobs": [{"out": ")" + psd.string() + R"(", "psb": false, "compress": false,
+      "psd": {"width": 640, "height": 480, "children": [
+        {"name": "Corner", "left": 560, "top": 400, "pixels": {"width": 80, "height": 80, "fill": [230, 30, 30, 255]}},
+        {"name": "Shadowed", "left": 200, "top": 160, "pixels": {"width": 80, "height": 80, "fill": [40, 40, 220, 255]},
+         "effects": {"dropShadow": [{"enabled": true, "present": true, "showInDialog": true,
+           "color": {"r": 0, "g": 0, "b": 0}, "opacity": 1, "angle": 90, "distance": {"units": "Pixels", "value": 80},
+           "size": {"units": "Pixels", "value": 0}, "blendMode": "normal", "useGlobalLight": false}]}}]}}]})");
+    ASSERT_TRUE(spec.ok());
+    const test::NodeRun written = test::runNodeScript(tools / "write.js", *spec);
+    ASSERT_TRUE(written.output && std::filesystem::exists(psd)) << written.log.substr(0, 2000);
+
+    const std::unique_ptr<AppProcess> launched = launchInto(id, NO_PORTAL);
+    ASSERT_TRUE(launched) << "the program opened the project";
+    AppProcess& app = *launched;
+    {
+        AppProcess second({psd.string()}, environment());
+        EXPECT_EQ(second.wait(), 0) << "the running program takes the document";
+    }
+    ASSERT_TRUE(app.waitForOutput("Imported " + psd.string())) << app.standardOutput();
+    // The word of success comes and goes by itself.
+    (void)session.waitForView("ui/alert/card", std::chrono::seconds(5));
+    ASSERT_TRUE(session.waitForViewToGo("ui/alert/card"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    // The document's effects are shown, the shadowed square drawn with its shadow under it.
+    const auto canvas = session.waitForView("editor/canvas");
+    ASSERT_TRUE(canvas);
+    const std::filesystem::path imported = screenDir() / "psd-large-1-imported.png";
+    const auto squareAndShadow = [&] {
+        screenshot(imported.stem().string());
+        std::ifstream shot(imported, std::ios::binary);
+        const std::string png((std::istreambuf_iterator<char>(shot)), std::istreambuf_iterator<char>());
+        const auto picture = image::decodePNG(std::as_bytes(std::span(png.data(), png.size())));
+        if (!picture.ok()) return std::pair<long, long>{0, 0};
+        const long width = long(picture->width), height = long(picture->height);
+        const auto* pixels = reinterpret_cast<const unsigned char*>(picture->pixels.data());  // BGRA
+        long blue = 0, black = 0;
+        for (long y = std::max<long>((*canvas)[1], 0); y < std::min<long>((*canvas)[1] + (*canvas)[3], height); ++y)
+            for (long x = std::max<long>((*canvas)[0], 0); x < std::min<long>((*canvas)[0] + (*canvas)[2], width); ++x) {
+                const unsigned char* px = pixels + size_t(y * width + x) * 4;
+                blue += px[0] > 180 && px[1] < 90 && px[2] < 90;
+                black += px[0] < 10 && px[1] < 10 && px[2] < 10;
+            }
+        return std::pair{blue, black};
+    };
+    std::pair<long, long> seen;
+    EXPECT_TRUE(session.waitUntil([&] {
+        seen = squareAndShadow();
+        return seen.first > 200 && seen.second > 200;
+    })) << seen.first << " blue and " << seen.second << " black pixels";
+
+    ASSERT_TRUE(openExportScreen(session)) << "the export screen opened";
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.clickView("tabbedViewController.tab." + localized("export.tab.psd")));
+    const auto effects = session.waitForView("inspector.psd_export_effects_behaviour");
+    ASSERT_TRUE(effects) << "the PSD tab's effects row";
+    ASSERT_TRUE(session.waitForSettledMap());
+    // Its segments lie under its title: Rasterize, then Ignore.
+    const graphics::Point ignore{double((*effects)[0] + (*effects)[2] * 3 / 4),
+                                 double((*effects)[1] + (*effects)[3] * 7 / 10)};
+    ASSERT_TRUE(session.click(ignore));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("psd-large-2-effects-ignored");
+    const auto exportButton = session.waitForView("export/export");
+    ASSERT_TRUE(exportButton);
+    ASSERT_TRUE(session.clickCentre(*exportButton));
+    const auto chooser = ChooserDialog::await(display.name(), app.pid());
+    ASSERT_TRUE(chooser) << "the document is offered through the save chooser";
+    ASSERT_TRUE(chooser->typeIn(chosen));
+    ASSERT_TRUE(session.waitForViewToGo("progress.")) << "the run ended once the copy was saved";
+    ASSERT_TRUE(std::filesystem::exists(chosen));
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+
+    std::ifstream in(chosen, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    Progress progress;
+    psd::ResultOrError<psd::PSDInfo> read =
+        psd::readPSDInfo(bytes.data(), int64_t(bytes.size()), chosen.filename().string(), PSDImportOptions{}, progress);
+    ASSERT_TRUE(read) << "our reader reads the saved document";
+    std::map<std::string, std::array<int64_t, 4>> bounds;
+    for (const psd::LayerRecord& record : read.value().layers)
+        bounds[record.name] = {record.left, record.top, record.right, record.bottom};
+    ASSERT_TRUE(bounds.contains("Corner") && bounds.contains("Shadowed")) << ::testing::PrintToString(bounds);
+    EXPECT_EQ(bounds["Corner"], (std::array<int64_t, 4>{140, 100, 160, 120})) << "the far corner at the page's corner";
+    const std::array<int64_t, 4> square = bounds["Shadowed"];
+    EXPECT_NEAR(square[0], 50, 1);
+    EXPECT_NEAR(square[1], 40, 1);
+    EXPECT_NEAR(square[2] - square[0], 20, 1);
+    EXPECT_NEAR(square[3] - square[1], 20, 1) << "no shadow below the square";
 }
 
 // The ink of a card's picture: its dark pixels inside the box of the light ones in the top half

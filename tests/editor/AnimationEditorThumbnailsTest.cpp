@@ -14,6 +14,7 @@
 #include "engine/render/Renderer.hpp"
 #include "engine/storage/ProjectPaths.hpp"
 #include "engine/thumbnails/ClipThumbnailPicture.hpp"
+#include "engine/io/import/Import.hpp"
 #include "engine/thumbnails/ThumbnailEngine.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "engine/thumbnails/ThumbnailRendering.hpp"
@@ -206,6 +207,33 @@ TEST_F(AnimationEditorThumbnailsTest, TheProjectThumbnailOfAClipInMemoryIsNotTak
     ASSERT_TRUE(picture);
     EXPECT_NE(inkSpot(picture), THUMBNAIL_WHITE_TEXEL) << "the layer shows, not the file's white";
     m.clipThumbnails.releaseAll(m);
+}
+
+// The clip an imported picture becomes (a hidden background, then the picture's layer, one node
+// in all) shows the picture, on its card and in the picture drawn after a save.
+TEST_F(AnimationEditorThumbnailsTest, TheClipOfAnImportedPictureShowsThePicture) {
+    PixelPointer<BGRAPixel> pixels(32, 24, BGRAPixel{20, 200, 40, 255});
+    const std::shared_ptr<AnimationClip> made = Import::makeImageLayer(pixels, "Picture", *engine, *project, 24);
+    ASSERT_TRUE(made);
+    const std::array<int, 4> green{20, 200, 40, 255};
+    const auto middleOf = [](const ThumbnailImage& picture) {
+        return picture ? texel(picture, picture->width() / 2, picture->pixels().height / 2) : std::array<int, 4>{};
+    };
+
+    ThumbnailManager& m = thumbnails();
+    ThumbnailImage picture;
+    const ClipThumbnailHandle key = ClipThumbnail::handle(made->id(), project->id());
+    m.clipThumbnails.requestThumbnail(
+        key, [&](const ThumbnailManager::ClipThumbnails::Update& u) { picture = u.thumbnail->image(); }, m);
+    std::erase(m.clipThumbnails.thumbnailsToCheckForRefresh, key);
+    const dispatch::MainTask refresh = m.updateClipThumbnail(key);
+    ASSERT_TRUE(testkit::drainUntil([&] { return refresh.isDone(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(middleOf(picture), green) << "the card's picture";
+
+    made->setLastModifiedDate(Date{Date::now().timeIntervalSince1970 + 1});
+    EXPECT_TRUE(drawClipThumbnailAfterSave(m, key));
+    engine->resourceManager()->waitForAllResourceSaveTasks();
+    EXPECT_EQ(middleOf(storedPicture(made->id(), project->id())), green) << "the picture stored after a save";
 }
 
 // After a save (as a quit saves), the project's picture is drawn at once and stored when the one

@@ -12,6 +12,7 @@
 #include "engine/io/psd/PSDReader.hpp"
 #include "engine/io/psd/PSDStrings.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/effects/DropShadowEffect.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/layers/symbol/SymbolLayer.hpp"
 #include "engine/model/layers/text/TextLayer.hpp"
@@ -303,6 +304,53 @@ TEST_F(PSDExportTest, RenderedLayersMatchTheFrameTheyMakeAlone) {
     const std::vector<std::byte> frame = reference(scene(0), 14, RGBAColor::clear, false);
     EXPECT_GE(psnr(placed(ink, W, H), frame, true), 40.0);
     EXPECT_GE(psnr(mergedImage(*doc), frame, true), 40.0);
+}
+
+// A square whose drop shadow lies below it: rasterised, the shadow is in the square's record and
+// in the merged image; ignored, it is in neither, the record holding the square alone.
+TEST_F(PSDExportTest, IgnoredEffectsAreInNoPictureOfTheDocument) {
+    const std::shared_ptr<StandardAnimationLayer> ink = addInk(*scene(0), "Shadowed", {{1, 24}}, RGBAColor{0, 0, 1, 1});
+    const std::shared_ptr<AnimationDrawing> drawing = scene(0)->getDrawing(ink->drawings.front());
+    ASSERT_TRUE(drawing && !drawing->layers.empty());
+    const std::shared_ptr<BaseLayer> square = scene(0)->getLayer(drawing->layers.front());
+    ASSERT_TRUE(square);
+    auto shadow = std::make_shared<DropShadowEffect>(GUID());
+    shadow->radius = 0;
+    shadow->offset = {0, 24};
+    shadow->opacity = 1;
+    shadow->effectTargetId = square->id();
+    square->effects = std::vector<GUID>{shadow->id()};
+    scene(0)->layers.add(shadow);
+    scene(0)->markLayerAsAdded(shadow->id());
+    scene(0)->markLayerAsUpdated(square->id());
+
+    struct Case {
+        PSDExportEffectsBehaviour effects;
+        int64_t recordHeight;
+        bool shadowInMergedImage;
+    };
+    const Case cases[] = {{PSDExportEffectsBehaviour::rasterize, 40, true},
+                          {PSDExportEffectsBehaviour::ignore, 16, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.effects == PSDExportEffectsBehaviour::ignore ? "ignored" : "rasterised");
+        PSDExportSettings s = settings(c.effects == PSDExportEffectsBehaviour::ignore ? "Ignored" : "Rasterised",
+                                       PSDExportMode::singleFrame);
+        s.psdExportOptions.effectsBehaviour = c.effects;
+        s.psdExportOptions.rasterizeVectorShapes = true;
+        const std::filesystem::path url = exported(s);
+        ASSERT_FALSE(url.empty());
+        const auto doc = readDocument(url);
+        ASSERT_TRUE(doc);
+        const auto record = std::find_if(doc->info.layers.begin(), doc->info.layers.end(),
+                                         [](const psd::LayerRecord& r) { return r.name == "Shadowed"; });
+        ASSERT_NE(record, doc->info.layers.end()) << ::testing::PrintToString(namesOf(doc->info));
+        EXPECT_EQ(record->bottom - record->top, c.recordHeight);
+        EXPECT_EQ(record->right - record->left, 16);
+        // The shadow's rows, below the square: opaque where the shadow is drawn.
+        const std::vector<std::byte> merged = mergedImage(*doc);
+        const size_t shadowPixel = size_t((30 * W + 8) * 4);
+        EXPECT_EQ(int(merged[shadowPixel + 3]) > 200, c.shadowInMergedImage) << int(merged[shadowPixel + 3]);
+    }
 }
 
 TEST_F(PSDExportTest, TimelinesCarryTheirFramesAndResources) {

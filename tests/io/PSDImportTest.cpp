@@ -285,6 +285,54 @@ TEST_F(PSDImportFixture, LayersBeyondTheCanvasAreClippedOrDownscaledAsTheOptionS
     }
 }
 
+// A document four times the open clip's size comes in shrunk to it whichever the option: its
+// background covers the whole canvas and a square in its far corner lands in the canvas's corner.
+// Clipping cuts only what leaves the canvas, here nothing.
+TEST_F(PSDImportFixture, ADocumentLargerThanTheClipKeepsAllOfItselfClippedOrDownscaled) {
+    open();
+    TestDocument d;
+    d.width = 512, d.height = 384;
+    d.layers = {solid("Back", 0, 0, 512, 384, {255, 255, 255}), solid("Corner", 448, 320, 512, 384, {255, 0, 0})};
+    d.merged = plane(512 * 3, 384, 0);
+    const PSDInfo info = readDocument(d.bytes());
+    struct Case {
+        PSDImportOptions::ResolutionLimitStrategy limit;
+        Strategy strategy;
+    };
+    for (const Case& k : {Case{PSDImportOptions::ResolutionLimitStrategy::downscale, Strategy::downscaled},
+                          Case{PSDImportOptions::ResolutionLimitStrategy::clip, Strategy::none}}) {
+        SCOPED_TRACE(k.limit == PSDImportOptions::ResolutionLimitStrategy::clip ? "clip" : "downscale");
+        PSDImportOptions options;
+        options.resolutionLimitStrategy = k.limit;
+        const PSDImportResultSuccess result = import(info, &editor(), nullptr, options);
+        EXPECT_EQ(result.employedResolutionAdjustmentStrategy, k.strategy);
+        ASSERT_TRUE(result.lastDrawingId);
+        const auto drawing = clip().drawings[*result.lastDrawingId];
+        ASSERT_TRUE(drawing);
+        std::map<std::string, std::shared_ptr<PixelLayer>> layers;
+        for (const GUID& id : drawing->layers)
+            if (const auto layer = layerAs<PixelLayer>(clip().layers[id])) layers[layer->name] = layer;
+        // Where each layer's pixels land on the 128 x 96 canvas.
+        const std::pair<const char*, Rect> expected[] = {{"Back", Rect{0, 0, 128, 96}},
+                                                         {"Corner", Rect{112, 80, 16, 16}}};
+        for (const auto& [name, place] : expected) {
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(layers.contains(name));
+            const auto texture = layers[name]->getTexture(*project->resources());
+            ASSERT_TRUE(texture);
+            const IntRect area = texture->contentArea;
+            ASSERT_GT(area.size.x, 0);
+            const AffineTransform m = layers[name]->transform.getAffineTransform();
+            const Float2 from = m * Float2{float(area.origin.x), float(area.origin.y)};
+            const Float2 to = m * Float2{float(area.origin.x + area.size.x), float(area.origin.y + area.size.y)};
+            EXPECT_NEAR(from.x, place.origin.x, 0.01);
+            EXPECT_NEAR(from.y, place.origin.y, 0.01);
+            EXPECT_NEAR(to.x - from.x, place.size.x, 0.01);
+            EXPECT_NEAR(to.y - from.y, place.size.y, 0.01);
+        }
+    }
+}
+
 TEST_F(PSDImportFixture, RecordPropertiesReachTheLayersAndLocksOnlyWhenAsked) {
     PSDInfo info = readDocument(groupedDocument());
     LayerRecord& ink = info.layers[2];
@@ -425,6 +473,38 @@ TEST_F(PSDImportFixture, CompleteDropShadowsBecomeEffectsOfTheirLayer) {
         EXPECT_NEAR(shadow.offset.y, k.offset.y, 1e-4) << k.what;
         EXPECT_FLOAT_EQ(shadow.opacity, 0.5f) << k.what;
         EXPECT_EQ(shadow.color, (RGBColor{Float3{1, 1, 0}})) << k.what;
+    }
+}
+
+// A document twice the open clip's size: its shadows shrink with it, as world lengths, whichever
+// light gives their angle; the layer's own halving does not shrink them again.
+TEST_F(PSDImportFixture, AShadowOfADocumentLargerThanTheClipShrinksWithIt) {
+    open();
+    TestDocument d;
+    d.width = 256, d.height = 192;
+    d.layers = {solid("Local", 20, 20, 60, 60, {255, 0, 0}), solid("Global", 100, 20, 140, 60, {0, 0, 255})};
+    d.merged = plane(256 * 3, 192, 0);
+    PSDInfo info = readDocument(d.bytes());
+    info.layers[0].additionalLayerInfo.push_back(dropShadow(8, 20, PSDUnitType::pixel, false));
+    info.layers[1].additionalLayerInfo.push_back(dropShadow(8, 20, PSDUnitType::pixel, true));
+    const PSDImportResultSuccess result = import(info, &editor(), nullptr);
+    ASSERT_TRUE(result.lastDrawingId);
+    const float global = 0.52359873f;  // the document's default lighting angle
+    const std::map<std::string, Float2> offsets{
+        {"Local", {0, 10}}, {"Global", {std::cos(3.1415925f - global) * 10, std::sin(3.1415925f - global) * 10}}};
+    const auto layers = layersOf<PixelLayer>(clip());
+    for (const auto& [name, offset] : offsets) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(layers.contains(name));
+        const std::shared_ptr<PixelLayer>& layer = layers.at(name);
+        EXPECT_NEAR(layer->transform.scale.x, 0.5, 1e-4);
+        ASSERT_TRUE(layer->effects && layer->effects->size() == 1);
+        const auto shadow = layerAs<DropShadowEffect>(clip().layers[layer->effects->front()]);
+        ASSERT_TRUE(shadow);
+        EXPECT_TRUE(shadow->inGlobalSpace);
+        EXPECT_FLOAT_EQ(shadow->radius, 4);
+        EXPECT_NEAR(shadow->offset.x, offset.x, 1e-4);
+        EXPECT_NEAR(shadow->offset.y, offset.y, 1e-4);
     }
 }
 

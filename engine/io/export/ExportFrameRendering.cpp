@@ -146,7 +146,7 @@ bool renderExportFrame(const ExportFrameRender& render, RenderQueue& queue) {
 
     const RenderDataServices services = editorRenderDataServices(*render.engine, render.projectResources);
     const std::shared_ptr<RenderDataSet> set = render.engine->renderDataSets()->get(
-        RenderDataSetHandle{clip.id(), render.frame, false, std::nullopt, true});
+        RenderDataSetHandle{clip.id(), render.frame, false, std::nullopt, render.effects});
     set->updateIfNecessary(services, render.projectId, {}, std::nullopt);
 
     AffineTransform view = AffineTransform::identity;
@@ -259,7 +259,7 @@ dispatch::Continuation<bool> executeExportRender(Renderer& renderer, const Rende
 bool recordImageExport(const ExportContext& context, const ImageExportSettings& settings,
                        const std::optional<GUID>& onlyRenderDrawing,
                        const std::optional<GUID>& onlyRenderLayerWithoutOpacityAndBlendMode,
-                       const std::shared_ptr<Texture>& target, RenderQueue& queue) {
+                       const std::shared_ptr<Texture>& target, RenderQueue& queue, bool effects) {
     const std::vector<std::shared_ptr<AnimationClip>> clips =
         clipsToExport(settings.range, *context.engine, *context.project, context.clips);
     const std::optional<ClipAtFrame> found =
@@ -270,6 +270,7 @@ bool recordImageExport(const ExportContext& context, const ImageExportSettings& 
     render.frame = found->localFrame(settings.frame);
     render.onlyRenderDrawing = onlyRenderDrawing;
     render.onlyRenderLayerWithoutOpacityAndBlendMode = onlyRenderLayerWithoutOpacityAndBlendMode;
+    render.effects = effects;
     render.resolution = settings.resolution;
     render.background = settings.supportsAlpha() ? RGBAColor::clear : RGBAColor::white;
     render.resampling = settings.resampling;
@@ -290,13 +291,13 @@ bool recordImageExport(const ExportContext& context, const ImageExportSettings& 
 dispatch::MainTask exportToTextureOnCurrentThread(ExportContext context, ImageExportSettings settings,
                                                   std::optional<GUID> onlyRenderDrawing,
                                                   std::optional<GUID> onlyRenderLayerWithoutOpacityAndBlendMode,
-                                                  std::shared_ptr<std::shared_ptr<Texture>> out) {
+                                                  std::shared_ptr<std::shared_ptr<Texture>> out, bool effects) {
     *out = nullptr;
     co_await dispatch::yield();
     const std::shared_ptr<Texture> texture = captureExportTexture(*context.engine->resourceManager(), settings.resolution);
     RenderQueue queue;
     if (!recordImageExport(context, settings, onlyRenderDrawing, onlyRenderLayerWithoutOpacityAndBlendMode, texture,
-                           queue)) {
+                           queue, effects)) {
         context.engine->resourceManager()->release(*texture);
         co_return;
     }

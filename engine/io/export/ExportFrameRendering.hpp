@@ -58,6 +58,7 @@ struct ExportFrameRender {
     std::optional<AffineTransform> aaOffset;  // previews: the canvas's jitter
     bool keepPremultiplied = true;            // false: the target ends with straight alpha
     bool preferNearestNeighbour = false;
+    bool effects = true;  // false: every layer drawn without its effects
     std::shared_ptr<EditorEngine> engine;
     std::shared_ptr<ProjectResources> projectResources;
     GUID projectId;
@@ -100,18 +101,19 @@ RenderedExportContentInfo renderExportPreview(const ExportPreviewContext& contex
                                                                const std::shared_ptr<Texture>& target);
 
 // Records the render of the settings' frame (only the drawing or the layer, when given) into
-// target: white behind jpeg and bmp, clear otherwise; tga ends unpremultiplied. False, nothing
-// recorded, when no clip holds the frame. Main thread.
+// target: white behind jpeg and bmp, clear otherwise; tga ends unpremultiplied; without effects,
+// every layer drawn without its effects. False, nothing recorded, when no clip holds the frame.
+// Main thread.
 bool recordImageExport(const ExportContext& context, const ImageExportSettings& settings,
                        const std::optional<GUID>& onlyRenderDrawing,
                        const std::optional<GUID>& onlyRenderLayerWithoutOpacityAndBlendMode,
-                       const std::shared_ptr<Texture>& target, RenderQueue& queue);
+                       const std::shared_ptr<Texture>& target, RenderQueue& queue, bool effects = true);
 
 // The settings' frame rendered (recordImageExport) into a new export target texture, which out
 // holds afterwards (the caller releases it); none when no clip holds the frame.
 dispatch::MainTask exportToTextureOnCurrentThread(ExportContext context, ImageExportSettings settings,
                                                   std::optional<GUID> onlyRenderDrawing,
                                                   std::optional<GUID> onlyRenderLayerWithoutOpacityAndBlendMode,
-                                                  std::shared_ptr<std::shared_ptr<Texture>> out);
+                                                  std::shared_ptr<std::shared_ptr<Texture>> out, bool effects = true);
 
 }  // namespace pemlark

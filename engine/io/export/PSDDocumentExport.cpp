@@ -135,6 +135,12 @@ ImageExportSettings psdRenderSettings(const PSDWriteRun& run, int64_t frame, Exp
     return settings;
 }
 
+// Whether the layers are rendered with their effects: effects left out of the document are left
+// out of every picture of it, the layers' and the merged image alike.
+bool psdRendersEffects(const PSDExportOptions& options) {
+    return options.effectsBehaviour != PSDExportEffectsBehaviour::ignore;
+}
+
 // Renders one record's drawing or layer alone and encodes its content; an empty render gives one
 // transparent pixel.
 dispatch::MainTask encodePSDRecordChannels(PSDWriteRun& run, size_t index, std::shared_ptr<Status> outcome) {
@@ -168,7 +174,7 @@ dispatch::MainTask encodePSDRecordChannels(PSDWriteRun& run, size_t index, std::
         const auto texture = std::make_shared<std::shared_ptr<Texture>>();
         const dispatch::MainTask rendering = exportToTextureOnCurrentThread(
             run.context, psdRenderSettings(run, run.absoluteFrame(entry.clipIndex, planned.frame), ExportImageFileType::png),
-            drawing, layer, texture);
+            drawing, layer, texture, psdRendersEffects(run.request.options));
         co_await rendering;
         if (*texture) {
             const IntRect content = Texture::calculateContentBounds(**texture, std::nullopt);
@@ -593,7 +599,7 @@ dispatch::MainTask writePSDDocument(std::shared_ptr<FileHandle> file, PSDDocumen
         const auto texture = std::make_shared<std::shared_ptr<Texture>>();
         const dispatch::MainTask rendering = exportToTextureOnCurrentThread(
             context, psdRenderSettings(run, request.frameForStaticExport, ExportImageFileType::tga), std::nullopt,
-            std::nullopt, texture);
+            std::nullopt, texture, psdRendersEffects(request.options));
         co_await rendering;
         if (*texture) {
             pixels = Texture::getPixelData(**texture, std::nullopt, 0);

@@ -9,6 +9,7 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditArrayAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorEffects.hpp"
 #include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectSaves.hpp"
 #include "platform/foundation/AvailableMemory.hpp"
@@ -526,12 +527,19 @@ Result<std::optional<Float2>> makePixelTexture(Conversion& c, PixelLayer& layer,
     const int64_t x = record.left, y = record.top;
     const int64_t width = record.right - record.left, height = record.bottom - record.top;
     if (width < 1 || height < 1) return std::optional<Float2>{};
-    const int64_t canvasW = c.clip.resolution.width, canvasH = c.clip.resolution.height;
+    const bool clipping = c.options.resolutionLimitStrategy == PSDImportOptions::ResolutionLimitStrategy::clip;
+    int64_t canvasW = c.clip.resolution.width, canvasH = c.clip.resolution.height;
+    // Pixels are cut where they leave the clip's canvas, which the document's pixels cover
+    // shrunk by the scale its layers take: a document larger than the clip keeps all of itself.
+    if (clipping && c.scale < 1) {
+        const auto covered = [&](int64_t side) { return int64_t(std::ceil(double(side) / double(c.scale) - 1e-3)); };
+        canvasW = covered(canvasW);
+        canvasH = covered(canvasH);
+    }
     const int64_t ix0 = std::max<int64_t>(x, 0), iy0 = std::max<int64_t>(y, 0);
     const int64_t ix1 = std::min(x + width, canvasW), iy1 = std::min(y + height, canvasH);
     const bool inside = ix0 == x && iy0 == y && ix1 == x + width && iy1 == y + height;
-    const bool downscale = !inside && c.options.resolutionLimitStrategy ==
-                                          PSDImportOptions::ResolutionLimitStrategy::downscale;
+    const bool downscale = !inside && !clipping;
 
     IntRect area;
     ChannelRegion region;
@@ -626,16 +634,21 @@ void attachEffects(Conversion& c, BaseLayer& target, const LayerRecord& record) 
         if (!enabled || !*enabled || !present || !*present || !blur || !opacity ||
             opacity->unit != PSDUnitType::percent || !angle || !global || !distance || !red || !green || !blue)
             continue;
+        // The document's lengths are world lengths once shrunk as its layers are, whatever the
+        // transform of the layer the shadow belongs to, and whichever light gives its angle.
         auto effect = std::make_shared<DropShadowEffect>(GUID());
-        effect->radius = float(std::min(pixelsOf(*blur, c.info), 1000.0));
+        effect->radius = float(std::min(pixelsOf(*blur, c.info), 1000.0) * double(c.scale));
         effect->color = RGBColor{float(std::clamp(*red / 255, 0.0, 1.0)), float(std::clamp(*green / 255, 0.0, 1.0)),
                                  float(std::clamp(*blue / 255, 0.0, 1.0))};
         effect->opacity = float(opacity->value / 100);
         const double a = *global ? double(c.info.globalLightingAngle) : angle->value * 3.1415925 / 180;
         const double length = pixelsOf(*distance, c.info) * double(c.scale);
         effect->offset = Float2{float(std::cos(3.1415925 - a) * length), float(std::sin(3.1415925 - a) * length)};
-        effect->inGlobalSpace = *global;
-        c.project.mutableEditState().effectsEnabled = true;
+        effect->inGlobalSpace = true;
+        // In the open editor the effects come on as its switch turns them on: shown at once, a
+        // tool that hides them giving way.
+        if (c.editor && c.editor->editor()) enableEffects(*c.editor->editor());
+        else c.project.mutableEditState().effectsEnabled = true;
         if (!target.effects) target.effects = std::vector<GUID>{};
         target.effects->push_back(effect->id());
         effect->effectTargetId = target.id();
