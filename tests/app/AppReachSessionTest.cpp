@@ -2,8 +2,10 @@
 // flickmoth executable: the path tool pressed again opens the ready-made shapes, and a choice is
 // on the page and in the layers; an effect renamed from its row in the properties, copied there
 // and pasted onto another layer; drawings of two rows selected together, copied and pasted from
-// the frame actions, then the two rows copied and pasted by the keys.
+// the frame actions, then the two rows copied and pasted by the keys; a part of a moved group of
+// shapes lassoed, copied and pasted from the Edit menu.
 #include "engine/model/layers/effects/GaussianBlurEffect.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/storage/ProjectSaves.hpp"
@@ -331,6 +333,95 @@ TEST_F(AppReachSession, DrawingsAndRowsCopiedTogetherComeBackOnTheirRowsInTheirO
     }
     EXPECT_EQ(order, (std::vector<std::string>{"Low", "High", "Low", "High"})) << "the copies above, in their order";
     library().closeProject(*back, services());
+}
+
+// A group of one shape, a black line in the page's upper left (clear of its middle, where the
+// paper is measured), moved 120 points right as a whole. A lasso round the left part of the line
+// as it shows, Edit ▸ Copy and Edit ▸ Paste: the pasted group is named like the moved one and its
+// part of the line lies where the lasso was.
+TEST_F(AppReachSession, APartOfAMovedGroupOfShapesLassoedAndCopiedIsPastedWhereItShowed) {
+    const std::shared_ptr<Project> project = newProject("Moved", {640, 480});
+    const AnimationClipHandle scene = project->scenes().front();
+    const auto clip = clips().get(scene, project->id(), nullptr);
+    ASSERT_TRUE(clip);
+    auto art = std::make_shared<StandardAnimationLayer>(GUID());
+    art->name = "Art";
+    clip->layers.add(art);
+    clip->data.animationLayerOrder.push_back(art->id());
+    clip->markLayerAsAdded(art->id());
+    auto drawing = std::make_shared<AnimationDrawing>(GUID(), art->id(), 1, 1);
+    auto line = std::make_shared<PathLayer>(GUID());
+    line->name = "Line";
+    line->path.subpaths.push_back({{{{-40, 160}, {}, {}}, {{140, 160}, {}, {}}}, false});
+    line->fill = Fill::color(RGBAColor::clear);
+    line->strokeColor = Fill::color(RGBAColor::black);
+    line->strokeWidth = 8;
+    auto group = std::make_shared<GroupLayer>(GUID());
+    group->name = "Moved";
+    group->transform.position = {120, 0};
+    group->children = {line->id()};
+    line->parentGroupId = group->id();
+    drawing->add(*group);
+    line->drawingId = drawing->id();
+    for (const auto& layer : std::initializer_list<std::shared_ptr<BaseLayer>>{group, line}) {
+        clip->layers.add(layer);
+        clip->markLayerAsAdded(layer->id());
+    }
+    clip->drawings.add(drawing);
+    art->drawings.push_back(drawing->id());
+    clip->markDrawingAsAdded(drawing->id());
+    project->mutableEditState().selectedClip = scene.id;
+    project->mutableEditState().selectedAnimationLayer = art->id();
+    project->mutableEditState().selectedDrawingLayer = group->id();
+    ASSERT_TRUE(clips().saveAllChanges(project->id()));
+    ASSERT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
+    const GUID id = project->id(), groupId = group->id();
+    engine.reset();
+
+    const auto app = launchInto(id);
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(clickSettled("editor/tool/selection"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    const auto paper = settledDocumentOnScreen();
+    ASSERT_TRUE(paper);
+    const auto& p = *paper;
+    const auto onScreen = [&](Float2 q) { return graphics::Point{p[0] + q.x * p[2] / 640, p[1] + q.y * p[3] / 480}; };
+    // A diamond round the line's left part as it shows, from 80 to 180 across, begun at its left.
+    const Float2 corners[] = {{60, 160}, {120, 100}, {180, 160}, {120, 220}, {64, 164}};
+    std::string moves = WindowSession::pressAt(onScreen(corners[0]));
+    for (size_t i = 1; i < std::size(corners); ++i)
+        moves += WindowSession::stepMoves(onScreen(corners[i - 1]), onScreen(corners[i]), 8, 0.02);
+    ASSERT_TRUE(session.run(moves + " mouseup 1"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.run(WindowSession::pressAt(onScreen(corners[0])) + " mouseup 1"));  // the start marker closes it
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("reach-lasso-1-closed");
+    for (const char* command : {"ui/menu/copyFromMenu", "ui/menu/pasteFromMenu"}) {
+        ASSERT_TRUE(clickSettled("ui/menubar/menu.edit"));
+        ASSERT_TRUE(clickSettled(command));
+        ASSERT_TRUE(session.waitForViewToGo(command));
+        ASSERT_TRUE(session.waitForSettledMap());
+    }
+    screenshot("reach-lasso-2-pasted");
+    closeToTheProjectsAndTerminate(session, *app);
+
+    std::map<GUID, std::shared_ptr<BaseLayer>> stored;
+    for (auto& layer : storedLayers(id)) stored[layer->id()] = std::move(layer);
+    std::shared_ptr<GroupLayer> pasted;
+    for (const auto& [layerId, layer] : stored)
+        if (auto g = std::dynamic_pointer_cast<GroupLayer>(layer); g && layerId != groupId) pasted = g;
+    ASSERT_TRUE(pasted) << "a pasted group";
+    EXPECT_EQ(pasted->name, "Moved");
+    ASSERT_EQ(pasted->children.size(), 1u);
+    const auto piece = std::dynamic_pointer_cast<PathLayer>(stored[pasted->children[0]]);
+    ASSERT_TRUE(piece);
+    ASSERT_EQ(piece->path.subpaths.size(), 1u);
+    const AffineTransform toWorld = pasted->transform.getAffineTransform() * piece->transform.getAffineTransform();
+    for (const PathControlPoint& point : piece->path.subpaths[0].controlPoints) {
+        const Float2 shown = toWorld * point.position;
+        EXPECT_TRUE(shown.x > 60 && shown.x < 185 && std::abs(shown.y - 160) < 1)
+            << "a point of the pasted part at " << shown.x << ", " << shown.y << ", not inside the lasso";
+    }
 }
 
 }  // namespace
