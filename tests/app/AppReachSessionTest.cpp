@@ -1,12 +1,18 @@
 // What the window reaches only through a second press, an effect's row or the actions, in sessions
 // of the flickmoth executable: the path tool pressed again opens the ready-made shapes, and a
 // choice is on the page and in the layers; an effect renamed from its row in the properties,
-// copied there and pasted onto another layer; the guides shown over the page and their settings.
+// copied there and pasted onto another layer; the guides shown over the page and their settings;
+// drawings of two rows selected together, copied and pasted from the frame actions, then the two
+// rows copied and pasted by the keys; a part of a moved group of shapes lassoed, copied and pasted
+// from the Edit menu.
 #include "engine/model/layers/effects/GaussianBlurEffect.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/storage/ProjectSaves.hpp"
 #include "tests/app/AppSessionSupport.hpp"
+
+#include <set>
 
 namespace pemlark::apptest {
 namespace {
@@ -267,6 +273,213 @@ TEST_F(AppReachSession, ShowGuidesDrawsTheGridOverThePageAndEditGuidesOpensItsSe
     ASSERT_TRUE(session.waitForView("editor/guides")) << "the guides are still on";
     gridShown("reach-guides-3-relaunched");
     closeToTheProjectsAndTerminate(session, *again);
+}
+
+// Two timeline rows, "Low" under "High", each with a drawing at frame 1; High also at frame 9.
+// Both frame-1 drawings selected together through the frame actions, copied, and pasted on
+// High's empty frame 4: each row gets its own copy there. Then Ctrl+A, Ctrl+Shift+C and Ctrl+V:
+// the copied rows come in above High in their order. Saved as the window left them.
+TEST_F(AppReachSession, DrawingsAndRowsCopiedTogetherComeBackOnTheirRowsInTheirOrder) {
+    const std::shared_ptr<Project> project = newProject("Rows", {640, 480});
+    const AnimationClipHandle scene = project->scenes().front();
+    const auto clip = clips().get(scene, project->id(), nullptr);
+    ASSERT_TRUE(clip);
+    for (const auto& [name, frames] : {std::pair<std::string, std::vector<int64_t>>{"Low", {1}}, {"High", {1, 9}}}) {
+        auto row = std::make_shared<StandardAnimationLayer>(GUID(name));
+        row->name = name;
+        clip->layers.add(row);
+        clip->data.animationLayerOrder.push_back(row->id());
+        clip->markLayerAsAdded(row->id());
+        for (const int64_t frame : frames) {
+            auto drawing = std::make_shared<AnimationDrawing>(GUID(name + "." + std::to_string(frame)), row->id(), frame, frame);
+            clip->drawings.add(drawing);
+            row->drawings.push_back(drawing->id());
+            clip->markDrawingAsAdded(drawing->id());
+        }
+    }
+    project->mutableEditState().selectedClip = scene.id;
+    project->mutableEditState().selectedAnimationLayer = GUID("High");
+    project->mutableEditState().selectedDrawing = GUID("High.1");
+    ASSERT_TRUE(clips().saveAllChanges(project->id()));
+    ASSERT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
+    const GUID id = project->id(), clipId = scene.id;
+    engine.reset();
+
+    const auto app = launchInto(id);
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(session.waitForView("timeline.cell.Low.1")) << "the panel shows the rows";
+    ASSERT_TRUE(session.waitForSettledMap());
+    const auto high = session.waitForView("timeline.cell.High.1");
+    const auto low = session.waitForView("timeline.cell.Low.1");
+    const auto later = session.waitForView("timeline.cell.High.9");
+    ASSERT_TRUE(high && low && later);
+    const long frameWidth = ((*later)[0] - (*high)[0]) / 8;  // eight frames apart
+    ASSERT_GT(frameWidth, 10);
+    // The selected drawing under the playhead: a click opens its actions.
+    const auto frameActions = [&](graphics::Point at) {
+        ASSERT_TRUE(session.click(at));
+        ASSERT_TRUE(session.waitForView("timeline/frameActions")) << "the frame actions";
+        ASSERT_TRUE(session.waitForSettledMap());
+    };
+    const graphics::Point onHigh = WindowSession::centreOf(*high);
+    ASSERT_NO_FATAL_FAILURE(frameActions(onHigh));
+    ASSERT_TRUE(clickSettled("actions.editor.start_multiselection"));
+    ASSERT_TRUE(session.waitForViewToGo("timeline/frameActions"));
+    ASSERT_TRUE(session.drag({double((*high)[0] + 8), double((*high)[1] + 8)},
+                             {double((*low)[0] + (*low)[2] - 8), double((*low)[1] + (*low)[3] - 8)}));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("reach-rows-1-two-drawings");
+    ASSERT_NO_FATAL_FAILURE(frameActions(onHigh));
+    ASSERT_TRUE(clickSettled("actions.editor.copy"));
+    ASSERT_TRUE(session.waitForViewToGo("timeline/frameActions"));
+
+    // High's empty frame 4: a first click puts the playhead there, the second opens its actions.
+    const graphics::Point frame4{onHigh.x + 3.0 * double(frameWidth), onHigh.y};
+    ASSERT_TRUE(session.click(frame4));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_NO_FATAL_FAILURE(frameActions(frame4));
+    ASSERT_TRUE(clickSettled("actions.editor.paste"));
+    ASSERT_TRUE(session.waitForViewToGo("timeline/frameActions"));
+    // A new cell at frame 4 on each row.
+    const auto cellsAtFrame4 = [&] {
+        int n = 0;
+        for (const auto& [view, f] : session.views())
+            if (view.starts_with("timeline.cell.") && f[2] > 0 && std::abs(f[0] - ((*high)[0] + 3 * frameWidth)) <= 2)
+                n += f[1] == (*high)[1] || f[1] == (*low)[1];
+        return n;
+    };
+    EXPECT_TRUE(session.waitUntil([&] { return cellsAtFrame4() == 2; })) << "a drawing on each row at frame 4";
+    screenshot("reach-rows-2-drawings-pasted");
+
+    // The rows themselves, by the keys, pasted above High, where the list shows them: all but the
+    // background are copied, the new project's "Layer 1" under Low too.
+    const auto rows = [&] {
+        std::set<std::string> ids;
+        for (const auto& [view, f] : session.views())
+            if (view.starts_with("layers.row.") && f[0] == 0) ids.insert(view);
+        return ids;
+    };
+    const std::set<std::string> rowsBefore = rows();
+    ASSERT_TRUE(session.pressKeys("ctrl+a ctrl+shift+c ctrl+v"));
+    EXPECT_TRUE(session.waitUntil([&] {
+        int added = 0;
+        for (const std::string& row : rows()) added += !rowsBefore.contains(row);
+        return added == 3;
+    })) << "three rows more";
+    screenshot("reach-rows-3-rows-pasted");
+    ASSERT_NO_FATAL_FAILURE(saveAndQuitByKeys(session, *app));
+
+    engine = Engine::make();
+    library().loadProjects();
+    const auto back = library().getProject(id);
+    ASSERT_TRUE(back);
+    library().openProject(back, services());
+    const auto saved = clips().get(AnimationClipHandle{clipId}, id, nullptr);
+    ASSERT_TRUE(saved);
+    std::vector<std::string> order;  // bottom first
+    for (const GUID& layerId : saved->data.animationLayerOrder) {
+        const auto row = std::dynamic_pointer_cast<StandardAnimationLayer>(saved->layers[layerId]);
+        if (!row || (row->name != "Low" && row->name != "High")) continue;
+        order.push_back(row->name);
+        std::vector<std::pair<int64_t, int64_t>> spans;
+        for (const GUID& d : row->drawings)
+            if (const auto drawing = saved->getDrawing(d)) spans.emplace_back(drawing->start, drawing->end);
+        const std::vector<std::pair<int64_t, int64_t>> expected =
+            row->name == "Low" ? std::vector<std::pair<int64_t, int64_t>>{{1, 1}, {4, 4}}
+                               : std::vector<std::pair<int64_t, int64_t>>{{1, 1}, {4, 4}, {9, 9}};
+        EXPECT_EQ(spans, expected) << row->name << " " << layerId.text();
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"Low", "High", "Low", "High"})) << "the copies above, in their order";
+    library().closeProject(*back, services());
+}
+
+// A group of one shape, a black line in the page's upper left (clear of its middle, where the
+// paper is measured), moved 120 points right as a whole. A lasso round the left part of the line
+// as it shows, Edit ▸ Copy and Edit ▸ Paste: the pasted group is named like the moved one and its
+// part of the line lies where the lasso was.
+TEST_F(AppReachSession, APartOfAMovedGroupOfShapesLassoedAndCopiedIsPastedWhereItShowed) {
+    const std::shared_ptr<Project> project = newProject("Moved", {640, 480});
+    const AnimationClipHandle scene = project->scenes().front();
+    const auto clip = clips().get(scene, project->id(), nullptr);
+    ASSERT_TRUE(clip);
+    auto art = std::make_shared<StandardAnimationLayer>(GUID());
+    art->name = "Art";
+    clip->layers.add(art);
+    clip->data.animationLayerOrder.push_back(art->id());
+    clip->markLayerAsAdded(art->id());
+    auto drawing = std::make_shared<AnimationDrawing>(GUID(), art->id(), 1, 1);
+    auto line = std::make_shared<PathLayer>(GUID());
+    line->name = "Line";
+    line->path.subpaths.push_back({{{{-40, 160}, {}, {}}, {{140, 160}, {}, {}}}, false});
+    line->fill = Fill::color(RGBAColor::clear);
+    line->strokeColor = Fill::color(RGBAColor::black);
+    line->strokeWidth = 8;
+    auto group = std::make_shared<GroupLayer>(GUID());
+    group->name = "Moved";
+    group->transform.position = {120, 0};
+    group->children = {line->id()};
+    line->parentGroupId = group->id();
+    drawing->add(*group);
+    line->drawingId = drawing->id();
+    for (const auto& layer : std::initializer_list<std::shared_ptr<BaseLayer>>{group, line}) {
+        clip->layers.add(layer);
+        clip->markLayerAsAdded(layer->id());
+    }
+    clip->drawings.add(drawing);
+    art->drawings.push_back(drawing->id());
+    clip->markDrawingAsAdded(drawing->id());
+    project->mutableEditState().selectedClip = scene.id;
+    project->mutableEditState().selectedAnimationLayer = art->id();
+    project->mutableEditState().selectedDrawingLayer = group->id();
+    ASSERT_TRUE(clips().saveAllChanges(project->id()));
+    ASSERT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
+    const GUID id = project->id(), groupId = group->id();
+    engine.reset();
+
+    const auto app = launchInto(id);
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(clickSettled("editor/tool/selection"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    const auto paper = settledDocumentOnScreen();
+    ASSERT_TRUE(paper);
+    const auto& p = *paper;
+    const auto onScreen = [&](Float2 q) { return graphics::Point{p[0] + q.x * p[2] / 640, p[1] + q.y * p[3] / 480}; };
+    // A diamond round the line's left part as it shows, from 80 to 180 across, begun at its left.
+    const Float2 corners[] = {{60, 160}, {120, 100}, {180, 160}, {120, 220}, {64, 164}};
+    std::string moves = WindowSession::pressAt(onScreen(corners[0]));
+    for (size_t i = 1; i < std::size(corners); ++i)
+        moves += WindowSession::stepMoves(onScreen(corners[i - 1]), onScreen(corners[i]), 8, 0.02);
+    ASSERT_TRUE(session.run(moves + " mouseup 1"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.run(WindowSession::pressAt(onScreen(corners[0])) + " mouseup 1"));  // the start marker closes it
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("reach-lasso-1-closed");
+    for (const char* command : {"ui/menu/copyFromMenu", "ui/menu/pasteFromMenu"}) {
+        ASSERT_TRUE(clickSettled("ui/menubar/menu.edit"));
+        ASSERT_TRUE(clickSettled(command));
+        ASSERT_TRUE(session.waitForViewToGo(command));
+        ASSERT_TRUE(session.waitForSettledMap());
+    }
+    screenshot("reach-lasso-2-pasted");
+    closeToTheProjectsAndTerminate(session, *app);
+
+    std::map<GUID, std::shared_ptr<BaseLayer>> stored;
+    for (auto& layer : storedLayers(id)) stored[layer->id()] = std::move(layer);
+    std::shared_ptr<GroupLayer> pasted;
+    for (const auto& [layerId, layer] : stored)
+        if (auto g = std::dynamic_pointer_cast<GroupLayer>(layer); g && layerId != groupId) pasted = g;
+    ASSERT_TRUE(pasted) << "a pasted group";
+    EXPECT_EQ(pasted->name, "Moved");
+    ASSERT_EQ(pasted->children.size(), 1u);
+    const auto piece = std::dynamic_pointer_cast<PathLayer>(stored[pasted->children[0]]);
+    ASSERT_TRUE(piece);
+    ASSERT_EQ(piece->path.subpaths.size(), 1u);
+    const AffineTransform toWorld = pasted->transform.getAffineTransform() * piece->transform.getAffineTransform();
+    for (const PathControlPoint& point : piece->path.subpaths[0].controlPoints) {
+        const Float2 shown = toWorld * point.position;
+        EXPECT_TRUE(shown.x > 60 && shown.x < 185 && std::abs(shown.y - 160) < 1)
+            << "a point of the pasted part at " << shown.x << ", " << shown.y << ", not inside the lasso";
+    }
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ protected:
             return n;
         });
     }
-    // The originals of the entries' roots, top first as stored.
+    // The originals of the entries' roots, bottom-most first as stored.
     template <class Entry>
     static std::vector<GUID> rootsOf(const Entry& entry) {
         std::vector<GUID> ids;
@@ -126,7 +126,8 @@ TEST_F(ClipboardTest, ContentLayersAreCopiedWithTheirTexturesCoOwnedUntilTheNext
     copyContentLayers(editor(), {GUID("A"), GUID("G"), GUID("C")});
     ASSERT_TRUE(clipboard().copiedContentLayers);
     const CopiedContentLayers& copied = *clipboard().copiedContentLayers;
-    EXPECT_EQ(rootsOf(copied), (std::vector<GUID>{GUID("G"), GUID("A")})) << "the group carries C; top first";
+    EXPECT_EQ(rootsOf(copied), (std::vector<GUID>{GUID("A"), GUID("G")}))
+        << "the group carries C; bottom-most first, the order a paste keeps";
     EXPECT_EQ(copied.srcClipResolution, clip().resolution);
     EXPECT_FALSE(clipboard().isStashed);
     const auto owners = clipboard().textureOwners();
@@ -218,10 +219,8 @@ TEST_F(ClipboardTest, DrawingCopiesListTheirRowsInHierarchyOrderAndStopAtAForeig
     ASSERT_TRUE(clipboard().copiedDrawings);
     const CopiedDrawings& copied = *clipboard().copiedDrawings;
     EXPECT_EQ(copied.drawings.size(), 2u);
-    std::vector<GUID> expected;
-    for (const GUID& id : clip().data.animationLayerOrder)
-        if (id == GUID("paint") || id == GUID("upper")) expected.push_back(id);
-    EXPECT_EQ(copied.animationLayerOrderTopToBottom, expected) << "in the flattened hierarchy's order";
+    EXPECT_EQ(copied.animationLayerOrderTopToBottom, (std::vector<GUID>{GUID("upper"), GUID("paint")}))
+        << "the rows as the timeline lists them, top-most first";
     EXPECT_EQ(clipboard().textureOwners().size(), 1u);
 
     copyDrawings(editor(), {GUID("paint.1")});

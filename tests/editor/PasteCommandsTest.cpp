@@ -162,9 +162,9 @@ TEST_F(PasteCommandsTest, ContentLayersLandAfterTheSelectedLayerInClipboardOrder
         std::string groupChildren;
     };
     const Case cases[] = {
-        {"no content layer: appended", std::nullopt, "A G X Y Y X", "B C"},
-        {"a top-level layer: after it", "A", "A Y X G X Y", "B C"},
-        {"a layer in a group: after it, in the group", "B", "A G X Y", "B Y X C"},
+        {"no content layer: appended", std::nullopt, "A G X Y X Y", "B C"},
+        {"a top-level layer: after it", "A", "A X Y G X Y", "B C"},
+        {"a layer in a group: after it, in the group", "B", "A G X Y", "B X Y C"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,7 +185,7 @@ TEST_F(PasteCommandsTest, ContentLayersLandAfterTheSelectedLayerInClipboardOrder
         EXPECT_EQ(names(drawing->layers), c.drawingLayers);
         EXPECT_EQ(names(g->children), c.groupChildren);
         const GUID last = *ed().selectedLayer();
-        EXPECT_EQ(clip().layers[last]->name, "X") << "the last pasted entry is selected";
+        EXPECT_EQ(clip().layers[last]->name, "Y") << "the last pasted entry, the top-most, is selected";
         EXPECT_EQ(ed().selectedTool(), ToolType::transform);
         for (const auto& [layerId, layer] : clip().layers) {
             if (existing.contains(layerId)) continue;
@@ -561,34 +561,42 @@ TEST_F(PasteCommandsTest, DrawingsLandAtThePasteFrameAndPushLaterDrawingsOnlyAsF
     }
 }
 
-TEST_F(PasteCommandsTest, DrawingsOfSeveralRowsGoToTheRowsAfterTheSelectedOneAndMissingRowsDropThem) {
-    // Three source rows copied together; the paste goes to rows counted from the selected one in
-    // the flattened timeline, and rows past its end take nothing.
+TEST_F(PasteCommandsTest, DrawingsOfSeveralRowsGoToTheSelectedRowAndTheRowsBelowItAndMissingRowsDropThem) {
+    // Three source rows copied together, each with a drawing of its own span. The paste gives the
+    // top copied row to the selected row and each next one to the next row down the timeline;
+    // rows past its bottom take nothing.
     freshDrawing();
     std::vector<std::shared_ptr<StandardAnimationLayer>> sources;
+    const std::vector<std::pair<int64_t, int64_t>> spans = {{3, 3}, {2, 2}, {2, 3}};  // s0 at the bottom
     std::unordered_set<GUID> copiedDrawings;
     for (int i = 0; i < 3; ++i) {
-        sources.push_back(addTimelineLayer(clip(), prefix + "s" + std::to_string(i), {{2, 3}}));
+        sources.push_back(addTimelineLayer(clip(), prefix + "s" + std::to_string(i), {spans[size_t(i)]}));
         copiedDrawings.insert(sources.back()->drawings[0]);
     }
     copyDrawings(editor(), copiedDrawings);
     ASSERT_TRUE(clipboard().copiedDrawings);
-    ASSERT_EQ(clipboard().copiedDrawings->animationLayerOrderTopToBottom.size(), 3u);
+    EXPECT_EQ(clipboard().copiedDrawings->animationLayerOrderTopToBottom,
+              (std::vector<GUID>{sources[2]->id(), sources[1]->id(), sources[0]->id()}));
 
+    // The two bottom rows of the timeline, t1 over t0.
     std::vector<std::shared_ptr<StandardAnimationLayer>> targets;
     for (int i = 0; i < 2; ++i) targets.push_back(addTimelineLayer(clip(), prefix + "t" + std::to_string(i)));
+    std::vector<GUID>& order = clip().data.animationLayerOrder;
+    std::erase(order, targets[0]->id());
+    std::erase(order, targets[1]->id());
+    order.insert(order.begin(), {targets[0]->id(), targets[1]->id()});
     // A drawing of the second row runs into the paste frame: it ends before it.
-    addDrawing(clip(), *targets[1], prefix + "t1.4", 4, 8);
-    // The flattened timeline, bottom first, ends with t0 and t1: selecting t0 leaves room for one
-    // more row only.
-    state().selectedAnimationLayer = targets[0]->id();
+    addDrawing(clip(), *targets[0], prefix + "t0.4", 4, 8);
+    const int64_t drawingsBefore = clip().drawings.count();
+    state().selectedAnimationLayer = targets[1]->id();
     state().selectedDrawing.reset();
     state().selectedDrawingLayer.reset();
     editor().setCurrentFrame(6);
     pasteDrawings(editor());
-    EXPECT_EQ(rangesOf(*targets[0]), (test::Ranges{{6, 7}}));
-    EXPECT_EQ(rangesOf(*targets[1]), (test::Ranges{{4, 5}, {6, 7}}));
-    for (const auto& source : sources) EXPECT_EQ(rangesOf(*source), (test::Ranges{{2, 3}}));
+    EXPECT_EQ(rangesOf(*targets[1]), (test::Ranges{{6, 7}})) << "the top row, s2";
+    EXPECT_EQ(rangesOf(*targets[0]), (test::Ranges{{4, 5}, {6, 6}})) << "the next row, s1";
+    for (size_t i = 0; i < sources.size(); ++i) EXPECT_EQ(rangesOf(*sources[i]), (test::Ranges{spans[i]})) << i;
+    EXPECT_EQ(clip().drawings.count(), drawingsBefore + 2) << "s0 has no row below t0 and is dropped";
 }
 
 TEST_F(PasteCommandsTest, DrawingPasteNeedsAMatchingAudioKindAndAnUnlockedRow) {
@@ -652,8 +660,8 @@ TEST_F(PasteCommandsTest, AnimationLayersLandAfterTheSelectedLayerInClipboardOrd
         std::vector<std::string> around;  // the selected layer's name and the names after it
     };
     const Case cases[] = {
-        {"a top-level layer", a->id(), &clip().data.animationLayerOrder, {"A", "B", "A", "B"}},
-        {"a layer in a group", inGroup->id(), &g->children, {"C", "B", "A"}},
+        {"a top-level layer", a->id(), &clip().data.animationLayerOrder, {"A", "A", "B", "B"}},
+        {"a layer in a group", inGroup->id(), &g->children, {"C", "A", "B"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

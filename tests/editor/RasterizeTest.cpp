@@ -395,6 +395,58 @@ TEST_F(RasterizeFixture, AGroupAndItsChildAreRasterizedOnce) {
     EXPECT_EQ(differingPixels(renderClip(1), before), 0);
 }
 
+TEST_F(RasterizeFixture, TheNewLayerLiesDirectlyAboveTheTopMostRasterizedLayer) {
+    // Timeline rows bottom first: whatever the clip starts with, then paint, mid and top; the
+    // group "box" holds low and high.
+    square("a", Rect(4, 4, 16, 16));
+    addTimelineLayer(clip(), "mid", {{1, 2}});
+    addTimelineLayer(clip(), "top", {{1, 2}});
+    const auto low = addTimelineLayer(clip(), "low", {{1, 2}});
+    const auto high = addTimelineLayer(clip(), "high", {{1, 2}});
+    auto box = std::make_shared<GroupLayer>(GUID("box"));
+    clip().layers.add(box);
+    auto& order = clip().data.animationLayerOrder;
+    std::erase(order, low->id());
+    std::erase(order, high->id());
+    order.insert(order.begin(), box->id());
+    box->children = {low->id(), high->id()};
+    low->parentGroupId = high->parentGroupId = box->id();
+    clip().markLayerAsAdded(box->id());
+    const std::vector<GUID> rows = order;
+
+    struct Case {
+        const char* name;
+        std::unordered_set<GUID> layers;
+        std::vector<GUID>* list;  // the group's children when none
+        GUID below;
+    };
+    const Case cases[] = {
+        {"one row under others", {GUID("paint")}, &order, GUID("paint")},
+        {"two rows: above the upper", {GUID("paint"), GUID("mid")}, &order, GUID("mid")},
+        {"the top row", {GUID("top")}, &order, GUID("top")},
+        {"the lower child of a group", {low->id()}, nullptr, low->id()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto task = rasterizeAnimationLayers(editor(), c.layers, std::make_shared<Progress>());
+        testkit::drainUntil([&] { return task.isDone(); });
+        const auto result = rasterizedTimeline();
+        ASSERT_TRUE(result);
+        const auto group = std::dynamic_pointer_cast<GroupLayer>(clip().layers[GUID("box")]);
+        ASSERT_TRUE(group);
+        const std::vector<GUID>& list = c.list ? *c.list : group->children;
+        const auto at = std::find(list.begin(), list.end(), c.below);
+        ASSERT_NE(at, list.end());
+        ASSERT_NE(at + 1, list.end());
+        EXPECT_EQ(*(at + 1), result->id());
+        (void)history().undo();
+        EXPECT_EQ(order, rows);
+        const auto restored = std::dynamic_pointer_cast<GroupLayer>(clip().layers[GUID("box")]);
+        ASSERT_TRUE(restored);
+        EXPECT_EQ(restored->children, (std::vector<GUID>{low->id(), high->id()}));
+    }
+}
+
 TEST_F(RasterizeFixture, TheProgressScreenRunsOneAsynchronousEditAtATime) {
     square("a", Rect(4, 4, 16, 16));
     const size_t timelineLayers = clip().data.animationLayerOrder.size();

@@ -10,6 +10,7 @@
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
+#include "engine/model/layers/effects/GaussianBlurEffect.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
@@ -353,6 +354,52 @@ TEST_F(SelectionCutVectorTest, GroupCutsMakeOnePathPerReachingSourceAndDeleteEmp
         history().undo();
         EXPECT_EQ(test::storedClipRecords(clip()), stored) << "one undo restores the stored clip";
     }
+}
+
+// A moved, half-transparent group with an effect: the copy of a part of it is a group of the
+// same name, transform and opacity, with a copy of the effect, so its part lies and looks as the
+// source showed it.
+TEST_F(SelectionCutVectorTest, AGroupsCopyTakesOverTheGroupsOwnPropertiesAndEffects) {
+    const Points triangle = {{25, 25}, {50, 25}, {40, 45}};  // inside the selection once moved
+    auto moved = group("moved", {pathLayer("inner", selectionCutVectorPolygon(triangle))->id()});
+    moved->name = "Moved";
+    moved->transform.position = {5, 3};
+    moved->opacity = 0.5f;
+    auto blur = std::make_shared<GaussianBlurEffect>(GUID("blur"));
+    blur->effectTargetId = moved->id();
+    clip().layers.add(blur);
+    clip().markLayerAsAdded(blur->id());
+    moved->effects = std::vector<GUID>{blur->id()};
+    layerDidChange(ed(), *moved);
+    layerDidChange(ed(), *clip().layers[GUID("inner")]);
+
+    select(moved->id(), selection);
+    copyPasteSelection(editor(), {.addToClipboard = true});
+    const auto copy = copiedRoot<GroupLayer>();
+    ASSERT_TRUE(copy) << "the clipboard holds a group";
+    EXPECT_EQ(copy->name, "Moved");
+    EXPECT_EQ(copy->opacity, 0.5f);
+    ASSERT_EQ(copy->children.size(), 1u);
+    const auto child = std::dynamic_pointer_cast<PathLayer>(copied()->layers[copy->children[0]]);
+    ASSERT_TRUE(child);
+    ASSERT_EQ(child->path.subpaths.size(), 1u);
+    const AffineTransform toWorld = copy->transform.getAffineTransform() * child->transform.getAffineTransform();
+    const AffineTransform sourceToWorld = moved->transform.getAffineTransform();
+    std::vector<Float2> shown, source;
+    for (const PathControlPoint& p : child->path.subpaths[0].controlPoints) shown.push_back(toWorld * p.position);
+    for (const Float2 p : triangle) source.push_back(sourceToWorld * p);
+    ASSERT_EQ(shown.size(), source.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_NEAR(shown[i].x, source[i].x, 1e-3) << i;
+        EXPECT_NEAR(shown[i].y, source[i].y, 1e-3) << i;
+    }
+
+    ASSERT_TRUE(copy->effects && copy->effects->size() == 1) << "a copy of the blur";
+    const GUID effect = copy->effects->front();
+    EXPECT_NE(effect, blur->id());
+    ASSERT_TRUE(copied()->layers[effect]);
+    EXPECT_EQ(copied()->layers[effect]->type(), LayerType::gaussianBlurEffect);
+    EXPECT_EQ(copied()->layers[effect]->effectTargetId, std::optional<GUID>(copy->id()));
 }
 
 }  // namespace

@@ -129,8 +129,8 @@ void deleteVectorConversionSource(AnimationEditor& editor, const BaseLayer& sour
 // --- Picking (Picking.cpp) ---------------------------------------------------------------------------
 
 // --- Copy and paste (Copy.cpp, Paste+Layers.cpp) -----------------------------------------------------
-// Copies of the ids' layers in the hierarchy, bottom first, for the clipboard (a layer under a
-// copied group comes with it), top first; kinds leftOut are skipped.
+// Copies of the ids' layers in the hierarchy for the clipboard, bottom-most first, the stacking
+// order a paste keeps (a layer under a copied group comes with it); kinds leftOut are skipped.
 std::vector<DuplicationResult> copyLayersForClipboard(AnimationEditor& editor, const std::unordered_set<GUID>& ids,
                                                       std::shared_ptr<const Hierarchy> hierarchy,
                                                       std::span<const LayerType> leftOut);

@@ -28,10 +28,10 @@ namespace {
 
 using Owner = SharedTexture::Owner;
 
-// The tree bottom first, each parent before its children, collapsed groups open, nothing hidden.
-FlattenedHierarchy flattenedBottomToTop(std::shared_ptr<const Hierarchy> hierarchy) {
-    return FlattenedHierarchy(std::make_shared<ReversedHierarchy>(std::move(hierarchy)), nullptr,
-                              FlattenedHierarchy::Order::bottomToTop, true);
+// The tree as its lists show it, top-most first, each parent before its children, collapsed groups
+// open, nothing hidden.
+FlattenedHierarchy flattenedTopFirst(std::shared_ptr<const Hierarchy> hierarchy) {
+    return FlattenedHierarchy(std::move(hierarchy), nullptr, FlattenedHierarchy::Order::bottomToTop, true);
 }
 
 bool isStandardAnimationLayer(const std::shared_ptr<BaseLayer>& layer) {
@@ -130,7 +130,7 @@ void copyDrawings(AnimationEditor& editor, const std::unordered_set<GUID>& drawi
     if (drawings.empty()) return finish();
     if (rows.size() >= 2) {
         const FlattenedHierarchy hierarchy =
-            flattenedBottomToTop(std::make_shared<AnimationLayerVisualHierarchyResolver>(editor.weak_from_this()));
+            flattenedTopFirst(std::make_shared<AnimationLayerVisualHierarchyResolver>(editor.weak_from_this()));
         std::unordered_map<GUID, int64_t> index;
         for (const GUID& row : rows) {
             const auto description = hierarchy.getIndexDescription(row);
@@ -149,7 +149,7 @@ void copyDrawings(AnimationEditor& editor, const std::unordered_set<GUID>& drawi
 std::vector<DuplicationResult> copyLayersForClipboard(AnimationEditor& editor, const std::unordered_set<GUID>& ids,
                                                       std::shared_ptr<const Hierarchy> hierarchy,
                                                       std::span<const LayerType> leftOut) {
-    const FlattenedHierarchy flattened = flattenedBottomToTop(std::move(hierarchy));
+    const FlattenedHierarchy flattened = flattenedTopFirst(std::move(hierarchy));
     const auto resources = editor.projectResources();
     std::vector<DuplicationResult> copies;
     std::unordered_set<GUID> handled;

@@ -109,11 +109,10 @@ void pasteDrawings(AnimationEditor& editor) {
     if (rows.size() == 1) {
         targets.emplace_back(rows[0], selected->id());
     } else if (rows.size() >= 2) {
-        // The rows bottom first, each group before its children.
-        FlattenedHierarchy hierarchy(
-            std::make_shared<ReversedHierarchy>(
-                std::make_shared<AnimationLayerVisualHierarchyResolver>(editor.weak_from_this())),
-            nullptr, FlattenedHierarchy::Order::bottomToTop, false);
+        // The rows as the timeline lists them, top-most first, each group before its children: the
+        // copied rows, top first, go to the selected row and the rows below it.
+        FlattenedHierarchy hierarchy(std::make_shared<AnimationLayerVisualHierarchyResolver>(editor.weak_from_this()),
+                                     nullptr, FlattenedHierarchy::Order::bottomToTop, false);
         targets.emplace_back(rows[0], selected->id());
         if (const auto description = hierarchy.getIndexDescription(selected->id())) {
             const auto& nodes = hierarchy.nodes();

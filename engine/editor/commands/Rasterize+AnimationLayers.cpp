@@ -223,15 +223,20 @@ dispatch::MainTask rasterizeAnimationLayers(AnimationEditor& editor, std::unorde
 
     std::optional<int64_t> first;
     int64_t last = 0;
-    std::optional<FlattenedHierarchy::FlattenedIndexDescription> place;
     for (const GUID& id : list) {
         const auto layer = clip->layers[id];
         last = std::max(
             last, clip->getLastFrames(*layer, editor.engine()->resourceManager().get()).lastPotentiallyHiddenFrame);
         if (const std::optional<int64_t> start = clip->getFirstFrame(*layer))
             first = first ? std::min(*first, *start) : *start;
-        place = hierarchy.getIndexDescription(id);
     }
+    // The new layer goes directly above the top-most listed layer: its place among its siblings,
+    // counted from the bottom as the layer order runs.
+    std::optional<FlattenedHierarchy::FlattenedIndexDescription> place;
+    if (!list.empty())
+        place = FlattenedHierarchy(std::make_shared<AnimationLayerVisualHierarchyResolver>(editor.weak_from_this()),
+                                   nullptr, FlattenedHierarchy::Order::bottomToTop, true)
+                    .getIndexDescription(list.front());
     if (list.empty() || !first || last <= 0) {
         progress->setValue(1);
         progress->endLocalRanges();

@@ -28,6 +28,7 @@
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/DuplicationResult.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/LayerRenderUtils.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
@@ -191,11 +192,29 @@ void copyPasteSelection(AnimationEditor& editor, const SelectionCopyOptions& opt
         target->value);
     AddContentLayerPlacement placement;
     placement.referenceLayerId = selectedLayer;
-    const std::optional<GUID> temporary = addContentLayer(*editor.editor(), temporaryKind, placement);
+    // A temporary group takes over the source group's own properties (name, transform, opacity,
+    // blend mode, keyframes) and copies of its effects, so that its parts draw as they did there.
+    std::optional<DuplicationResult> groupEffects;
+    std::function<void(BaseLayer&)> configure;
+    if (const auto* group = std::get_if<CopyPasteType::VectorGroup>(&target->value))
+        configure = [&editor, &groupEffects, source = group->group](BaseLayer& layer) {
+            auto* copy = layerAs<GroupLayer>(&layer);
+            if (!copy || !source) return;
+            const std::optional<GUID> parent = copy->parentGroupId, drawing = copy->drawingId;
+            DuplicationResult effects(copy->id());
+            source->copyBaseProperties(*copy, *editor.currentClip(), effects);
+            copy->parentGroupId = parent;
+            copy->drawingId = drawing;
+            GroupLayer::duplicateGroupSpecificProperties(*source, *copy);
+            groupEffects = std::move(effects);
+        };
+    const std::optional<GUID> temporary = addContentLayer(*editor.editor(), temporaryKind, placement, configure);
     if (!temporary) {
         endGroup();
         return;
     }
+    if (groupEffects)
+        groupEffects->apply(history.get(), *editor.currentClip(), *editor.project(), false, std::nullopt, std::nullopt);
 
     const bool transferred = std::visit(
         [&](const auto& t) {
