@@ -1,8 +1,9 @@
 // Sessions in the editor of the flickmoth executable: strokes drawn and undone, the brush size
 // preview in both looks, a clip placed from the library, the right toolbar's panels, a stroke's
-// thumbnails, a gizmo drag, the properties panel's opacity and blend mode, the canvas flip of
-// the settings before and after a relaunch, a newcomer's round of screens down to a small
-// window, and a layer erased to nothing before the project is closed and opened again.
+// thumbnails, a gizmo drag, the properties panel's opacity and blend mode, a short panel after a
+// long one scrolled down, the canvas flip of the settings before and after a relaunch, a
+// newcomer's round of screens down to a small window, and a layer erased to nothing before the
+// project is closed and opened again.
 #include "engine/storage/ProjectPaths.hpp"
 #include "engine/storage/ProjectSaves.hpp"
 #include "tests/app/AppSessionSupport.hpp"
@@ -226,6 +227,68 @@ TEST_F(AppProcessOnDisplay, TheRightToolbarOpensTheLayersPanelAndItsInspectorAnd
     ASSERT_TRUE(session.waitForFrame("editor.layersPanel", [&](const auto& f) { return f[0] >= toolbarLeft; }))
         << "the panel slid out";
     screenshot("editor-panels-4-closed-again");
+    app->signal(SIGTERM);
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
+}
+
+// The properties of a ready-made shape scrolled down to its trim, then the background picked in
+// the timeline: its short panel shows from its top, not scrolled off above an empty inspector.
+TEST_F(AppProcessOnDisplay, AShortPanelAfterALongOneScrolledDownShowsItsTop) {
+    engine.reset();
+    const auto app = launchInto(ProjectPaths::demoProjectId);
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(openTimelineRows(session));
+    const auto properties = session.waitForView("editor/properties");
+    ASSERT_TRUE(properties);
+    ASSERT_TRUE(session.clickCentre(*properties));
+    ASSERT_TRUE(session.waitForView("inspector.collection"));
+    // The path tool pressed again offers the shapes; the second is a new path layer, selected.
+    for (int press = 0; press < 2; ++press) {
+        ASSERT_TRUE(session.waitForSettledMap());
+        const auto path = session.waitForView("editor/tool/path");
+        ASSERT_TRUE(path);
+        ASSERT_TRUE(session.clickCentre(*path));
+    }
+    const auto shape = session.waitForView("shapePresets.1");
+    ASSERT_TRUE(shape) << "the shapes";
+    ASSERT_TRUE(session.clickCentre(*shape));
+    ASSERT_TRUE(session.waitForView("inspector.corner_radius_")) << "the path's panel";
+    ASSERT_TRUE(session.pressKeys("Escape"));
+    ASSERT_TRUE(session.waitForViewToGo("shapePresets")) << "the shapes closed";
+    ASSERT_TRUE(session.waitForSettledMap());
+    const auto panel = session.views().at("editor.layersPanel.properties");
+    const graphics::Point over = WindowSession::centreOf(*session.waitForView("inspector.corner_radius_"));
+    ASSERT_TRUE(session.run("xdotool mousemove --window \"$w\" " + std::to_string(long(over.x)) + " " +
+                            std::to_string(long(over.y)) + " sleep 0.1" +
+                            [] {
+                                std::string clicks;
+                                for (int i = 0; i < 12; ++i) clicks += " click 5 sleep 0.05";
+                                return clicks;
+                            }()));
+    ASSERT_TRUE(session.waitForView("inspector.end_trim_")) << "scrolled down to the trim";
+    ASSERT_TRUE(session.waitForSettledMap());
+    const auto effects = session.views().at("inspector.effects.add");
+    ASSERT_LT(effects[1], panel[1]) << "scrolled past the effects";
+    screenshot("properties-scroll-1-path-scrolled");
+
+    // The background's row: the lowest of the timeline's layer column.
+    std::optional<std::array<long, 4>> background;
+    const auto column = session.views().at("timeline.layerColumn");
+    for (const auto& [id, f] : session.views())
+        if (id.starts_with("layers.row.") && f[0] >= column[0] && f[0] + f[2] <= column[0] + column[2] && f[3] > 0 &&
+            (!background || f[1] > (*background)[1]))
+            background = f;
+    ASSERT_TRUE(background);
+    ASSERT_TRUE(session.clickCentre(*background));
+    ASSERT_TRUE(session.waitForView("inspector.infinite_background_")) << "the background's panel";
+    ASSERT_TRUE(session.waitForSettledMap());
+    const auto shown = session.views();
+    EXPECT_GE(shown.at("inspector.effects.add")[1], panel[1]) << "its effects row shows at the top";
+    const auto infinite = std::find_if(shown.begin(), shown.end(),
+                                       [](const auto& v) { return v.first.starts_with("inspector.infinite_background_"); });
+    ASSERT_NE(infinite, shown.end());
+    EXPECT_GE(infinite->second[1], panel[1]) << "its switches too";
+    screenshot("properties-scroll-2-background");
     app->signal(SIGTERM);
     EXPECT_EQ(app->wait(), 0) << app->standardError();
 }

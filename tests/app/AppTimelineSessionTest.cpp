@@ -1,5 +1,5 @@
-// Sessions on the timeline of the flickmoth executable: its popovers over the editor, a drawing
-// moved, retimed, zoomed and played, the rate set, keyframe mode and its property rows deselected
+// Sessions on the timeline of the flickmoth executable: its popovers over the editor, the panel's
+// height dragged and reset, a drawing moved, retimed, zoomed and played, the rate set, keyframe mode and its property rows deselected
 // by a tap on the selected drawing, what its imports say, files handed over while alerts come and
 // go, Import from Pictures, and its effects switch as the tools hide and show effects.
 #include "tests/app/AppSessionSupport.hpp"
@@ -66,6 +66,58 @@ TEST_F(AppProcessOnDisplay, ATimelinePopoverOpensOverTheEditorAndEscapeClosesIt)
     screenshot("timeline-popover-2-closed");
     app->signal(SIGTERM);
     EXPECT_EQ(app->wait(), 0) << app->standardError();
+}
+
+// A press held on the playback toolbar's free space and dragged down lowers the panel; a click
+// there then offers to reset the height, which brings the rows' own height back. The height of a
+// second drag is saved with the project.
+TEST_F(AppProcessOnDisplay, ADragOnThePlaybackToolbarSetsThePanelsHeightAndAClickOffersTheReset) {
+    if (test::runShell("command -v sqlite3 && command -v python3") != 0) PEMLARK_MISSING() << "needs sqlite3 and python3";
+    engine.reset();
+    const auto app = launchInto(ProjectPaths::demoProjectId);
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(openTimelineRows(session));
+    ASSERT_TRUE(session.waitForSettledMap());
+    const auto panel = session.views().at("editor/timelinePanel");
+    // The free space between the loop and the jump-to-start buttons, kept as the panel moves.
+    const auto grip = [&] {
+        const auto frames = session.views();
+        const auto& loop = frames.at("timeline.loop");
+        const auto& toStart = frames.at("timeline.jumpToStart");
+        return graphics::Point{double(loop[0] + loop[2] + toStart[0]) / 2, double(loop[1] + loop[3] / 2)};
+    };
+    const auto lowerByDrag = [&] {
+        const graphics::Point from = grip();
+        ASSERT_TRUE(holdAndDragInWindow(session, from, {from.x, from.y + 100}, 0.5));
+        ASSERT_TRUE(session.waitForFrame("editor/timelinePanel", [&](const auto& f) { return f[3] < panel[3]; }))
+            << "the panel follows the drag";
+        ASSERT_TRUE(session.waitForSettledMap());
+    };
+    ASSERT_NO_FATAL_FAILURE(lowerByDrag());
+    screenshot("timeline-height-1-dragged");
+    const graphics::Point at = grip();
+    ASSERT_TRUE(session.clickCentre({long(at.x) - 5, long(at.y) - 5, 10, 10}));
+    ASSERT_TRUE(session.waitForView("timeline/resetHeight")) << "a click offers the reset";
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("timeline-height-2-reset-offered");
+    const auto reset = session.waitForView("actions." + localized("editor.reset_timeline_height"));
+    ASSERT_TRUE(reset);
+    ASSERT_TRUE(session.clickCentre(*reset));
+    ASSERT_TRUE(session.waitForFrame("editor/timelinePanel", [&](const auto& f) { return f == panel; }))
+        << "the rows' own height back";
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_NO_FATAL_FAILURE(lowerByDrag());
+    ASSERT_NO_FATAL_FAILURE(saveAndQuitByKeys(session, *app));
+
+    const std::string script =
+        "import json, sqlite3, sys\n"
+        "db = sqlite3.connect(sys.argv[1])\n"
+        "state = json.loads(db.execute(\"SELECT value FROM meta_d WHERE key = 'eS'\").fetchone()[0])\n"
+        "print([c.get('cTH') is not None and c['cTH'] < 200 for c in state['pCS'][1::2]])\n";
+    EXPECT_EQ(shellOutput("python3 -c " + test::shellQuoted(script) + " " +
+                          test::shellQuoted((ProjectPaths::projectFolderPath(ProjectPaths::demoProjectId) / "data").string())),
+              "[True]\n")
+        << "the dragged height is saved with the scene";
 }
 
 // The easing popover of a selected keyframe rises from the timeline's easing button out of the

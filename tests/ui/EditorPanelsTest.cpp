@@ -1,12 +1,14 @@
 // The editor view's side panel on a real project: the toggles sliding the list and the inspector,
-// the tree the list shows, the vector-group answer and its cache, the deferred inspector, the
-// selection requests, the rows, the layer, mask, new-layer and effect popovers, and the
+// the tree the list shows, the vector-group answer and its cache, the deferred inspector, a
+// symbol's panel after its clip is picked, the selection requests, the rows, the layer, mask, new-layer and effect popovers, and the
 // timeline's key.
 #include "tests/ui/EditorScreenTestSupport.hpp"
 
 #include "engine/editor/commands/Drawings.hpp"
 #include "engine/editor/commands/Effects.hpp"
 #include "engine/editor/commands/Paste.hpp"
+#include "engine/editor/commands/SymbolRecords.hpp"
+#include "engine/editor/commands/Symbols.hpp"
 #include "engine/editor/toolhost/EditorGuides.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/ui/inspector/EffectActionsPresenter.hpp"
@@ -20,14 +22,18 @@
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/symbol/SymbolLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
+#include "engine/toolkit/inspector/InspectorControls.hpp"
+#include "engine/toolkit/inspector/LibraryResourceHandle.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/ui/inspector/InspectorViewController.hpp"
@@ -278,6 +284,43 @@ TEST_F(EditorPanelsTest, TheInspectorShowsTheLayersGroupsBesideTheAnimationLayer
     EXPECT_FALSE(panel().currentLayerId) << "no layer while the guides are edited";
     EXPECT_FALSE(root->primaryControlGroups.empty()) << "the guide's settings";
     EXPECT_FALSE(has(titled(root->primaryControlGroups), "property_group.blending"));
+}
+
+// A clip with frame markers picked for a symbol in its panel: the panel follows at once with the
+// row that picks a marker, under the time.
+TEST_F(EditorPanelsTest, AClipWithMarkersPickedForASymbolBringsTheMarkerRowAtOnce) {
+    open();
+    add(LayerType::pixel);
+    ASSERT_TRUE(drawing());
+    createSymbolFromDrawing(animationEditor(), std::make_shared<CreateSymbolFromDrawingAction>(drawing()->id()));
+    settle(2);
+    std::shared_ptr<SymbolLayer> symbol;
+    for (const auto& [id, any] : clip().layers)
+        if (auto s = std::dynamic_pointer_cast<SymbolLayer>(any)) symbol = s;
+    ASSERT_TRUE(symbol);
+    view().panels().togglePanels(false, true, false);
+    settle(10);
+    ASSERT_EQ(panel().currentLayerId, symbol->id()) << "the new symbol is selected";
+    const auto root = panel().inspector()->inspector();
+    ASSERT_TRUE(root);
+    const auto timeControls = [&] {
+        for (const auto& g : root->primaryControlGroups)
+            if (g.title == localized("property.time")) return g.controls.size();
+        return size_t(0);
+    };
+    ASSERT_EQ(timeControls(), 1u) << "the time alone: the symbol's clip has no marker";
+
+    const auto marked = engine->animationClips()->createAnimationClip(GUID("marked"), "Marked", 24, {64, 48}, false, true);
+    marked->data.markers.push_back(FrameMarker{1, 4, "walk", std::nullopt, false});
+    const LibraryControl* picker = nullptr;
+    for (const auto& g : root->primaryControlGroups)
+        for (const auto& c : g.controls)
+            if (c.id().text() == "clip_selection_" + symbol->id().text()) picker = c.as<LibraryControl>();
+    ASSERT_TRUE(picker);
+    picker->onChange(LibraryResourceHandle::animation(marked->id()));
+    settle(2);
+    EXPECT_EQ(symbol->clip.id, marked->id());
+    EXPECT_EQ(timeControls(), 2u) << "the marker row under the time";
 }
 
 // The gradient tool fills nothing, so the layer a new drawing holds until something is drawn

@@ -1,6 +1,7 @@
 // The frame-number ruler: how frames group into cells and which cells carry labels at every
 // zoom, where the play cursor and the loop band sit, the scrub's snapping, and over a real editor
-// the ruler's cells, taps, scrubs, the loop operations and the play cursor's popover.
+// the ruler's cells, taps, scrubs, the loop operations and the play cursor's popover, its titles
+// shown whole.
 #include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/ui/timeline/FrameNumbersView.hpp"
 
@@ -481,6 +482,34 @@ TEST_F(FrameRulerTest, TheCursorPopoverSetsAndClearsTheLoopAndAddsAndDeletesMark
     button("timeline/playCursor/marker")->onPress();
     ASSERT_EQ(clip().data.markers.size(), 2u);
     EXPECT_EQ(clip().data.markers[1].comment, "c") << "the first marker holding the frame goes";
+}
+
+// Each of the six titles of the cursor's popover shows whole in its third of the popover.
+TEST_F(FrameRulerTest, TheCursorPopoversTitlesShowWhole) {
+    open();
+    auto layer = addTimelineLayer(clip(), "walk", {{1, 30}});
+    TimelineViewController& t = show();
+    selectLayer(editor(), layer->id(), true);
+    editor().setCurrentFrame(10);
+    for (const bool here : {false, true}) {
+        PerClipEditState s = editor().perClipEditState();
+        s.loop = here ? Loop{10, 10, true} : Loop{};
+        editor().setPerClipEditState(s);
+        clip().data.markers.clear();
+        if (here) clip().data.markers.push_back({10, 10, "", std::nullopt, false});
+        settle();
+        auto popover = ruler().makeLoopPopover();
+        popover->sourceView = ruler().playCursor();
+        pemlark::present(t, popover, false);
+        window->update();
+        for (const char* id : {"timeline/playCursor/loopStart", "timeline/playCursor/marker", "timeline/playCursor/loopEnd"}) {
+            Button* b = button(id);
+            ASSERT_TRUE(b) << id;
+            EXPECT_FALSE(b->titleLabel()->layoutText().truncated) << b->accessibilityLabel();
+        }
+        popover->dismiss(false);
+        settle();
+    }
 }
 
 TEST_F(FrameRulerTest, MarkerViewsFollowTheClipsMarkersAndTheScroll) {

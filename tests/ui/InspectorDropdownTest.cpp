@@ -1,7 +1,8 @@
 // The dropdown row and its list: row ids, the current item matched by title (first match), the
-// value label's font, options before dynamic options, the handler's context (dismiss, one level
-// deeper, neither) and the row's text once the list has gone, the left inset, a list refreshed
-// by the inspector while open and forgotten by a pooled row, and the disabled row.
+// value label's font, a longer label on a row shown again, options before dynamic options, the
+// handler's context (dismiss, one level deeper, neither) and the row's text once the list has
+// gone, the left inset, a list refreshed by the inspector while open and forgotten by a pooled
+// row, and the disabled row.
 #include "InspectorTestSupport.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
@@ -97,6 +98,26 @@ TEST_F(InspectorDropdown, TheValueLabelFollowsTheMatchingItemsFont) {
     host.inspector->refresh();
     EXPECT_TRUE(isPlatformDefault());
     EXPECT_EQ(shown->text(), "plain");
+}
+
+// A row shown again for a control with a longer label (a pooled row taken for the next layer's
+// panel) lays the label out on one line when there is room, as a fresh row does: the label is
+// not measured at the width its earlier, shorter text had.
+TEST_F(InspectorDropdown, ALongerLabelOnARowShownAgainTakesTheWidthItNeeds) {
+    InspectorHost host;
+    auto c = control({dropdownGroup(std::nullopt, {"a", "b"})});
+    c.label = "Joins";
+    const auto row = showRow(host, c);
+    ASSERT_TRUE(row);
+    const auto label = row->label();
+    ASSERT_TRUE(label);
+    for (const std::string text : {"Stroke Alignment", "Style", "Joins"}) {
+        c.label = text;
+        EXPECT_EQ(showRow(host, c), row) << "the same row";
+        const graphics::Size natural = label->sizeThatFits({INFINITY, INFINITY});
+        EXPECT_GE(label->bounds().width(), natural.width) << text << " on one line";
+        EXPECT_EQ(label->bounds().height(), natural.height) << text;
+    }
 }
 
 TEST_F(InspectorDropdown, OptionsWinOverDynamicOptions) {

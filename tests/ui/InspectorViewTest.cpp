@@ -1,8 +1,9 @@
 // The inspector view and its root page: the title toolbar and the navigation bar as pages are
 // pushed and popped, the tab selector shown or hidden with the collection moved by 36, the top
-// inset a first group overrides, section backgrounds and titles (a title's button keeping its
-// press), refreshes while hidden, scrolling to a group, scrolls stopped while a cell is busy,
-// positions without a control, and the tabbed inspector that swaps one inspector's groups by tab.
+// inset a first group overrides, the offset kept within a shorter list, section backgrounds and
+// titles (a title's button keeping its press), refreshes while hidden, scrolling to a group,
+// scrolls stopped while a cell is busy, positions without a control, and the tabbed inspector
+// that swaps one inspector's groups by tab.
 #include "InspectorTestSupport.hpp"
 
 #include "engine/toolkit/collection/CollectionFlowLayout.hpp"
@@ -108,6 +109,34 @@ TEST_F(InspectorView, ASecondListShowsTheTabsAndMovesTheCollectionDown) {
     EXPECT_TRUE(tabs()->isHidden());
     EXPECT_EQ(host.root().collectionViewTopConstraint()->constant(), 50);
     EXPECT_TRUE(host.collection().cell(GUID("a0"))) << "the first list, though the second tab is still selected";
+}
+
+// A list scrolled down, then a shorter one (the other tab, or the panel of another layer): the
+// offset comes back within the new content, so that its top shows; a longer list keeps it.
+TEST_F(InspectorView, AShorterListShowsFromWhereItsContentAllowsAndALongerOneKeepsTheOffset) {
+    InspectorHost host;
+    host.show({viewGroup("A", 30, "a")}, std::vector{viewGroup("B", 2, "b")});
+    ui::ScrollView& scroll = *host.collection().scrollView();
+    const double bottom = scroll.contentSize().height - scroll.bounds().height();
+    ASSERT_GT(bottom, 600);
+    scroll.setContentOffset({0, bottom}, false);
+    host.update();
+
+    host.root().tabSelector()->setSelectedIndex(1);
+    host.root().refresh();
+    host.update();
+    EXPECT_EQ(scroll.contentOffset().y, 0) << "the second tab's two rows show";
+    EXPECT_TRUE(host.collection().cell(GUID("b0")));
+
+    host.root().tabSelector()->setSelectedIndex(0);
+    host.root().refresh();
+    scroll.setContentOffset({0, 400}, false);
+    host.update();
+    host.show({viewGroup("A", 30, "a"), viewGroup("C", 1, "c")}, std::vector{viewGroup("B", 2, "b")});
+    EXPECT_EQ(scroll.contentOffset().y, 400) << "a longer list stays where it was";
+    host.show({viewGroup("A", 12, "a")}, std::vector{viewGroup("B", 2, "b")});
+    EXPECT_EQ(scroll.contentOffset().y, std::max(scroll.contentSize().height - scroll.bounds().height(), 0.0))
+        << "a shorter one ends at its end";
 }
 
 TEST_F(InspectorView, AFirstGroupOverridesTheTopInsetUntilAnotherGroupComesFirst) {

@@ -11,6 +11,7 @@
 #include "platform/ui/layout/LayoutConstraint.hpp"
 #include "platform/ui/layout/StackView.hpp"
 
+#include <algorithm>
 #include <string>
 
 namespace pemlark {
@@ -87,6 +88,17 @@ void InspectorControlCell::refresh() {
         if (mContentBackgroundLeft->constant() != inset) mContentBackgroundLeft->setConstant(inset);
         if (mContentBackgroundRight->constant() != -inset) mContentBackgroundRight->setConstant(-inset);
     }
+}
+
+void InspectorControlCell::layoutSubviews() {
+    CollectionViewProCell::layoutSubviews();
+    const auto l = label();
+    const auto stack = stackView();
+    if (!l || !stack || bounds().width() <= 0) return;
+    // A two-line label otherwise takes its own width as the measure: a row shown again for a
+    // longer label (a pooled row) wrapped it, or broke a word, at the width of the earlier one.
+    const ui::EdgeInsets margins = stack->layoutMargins();
+    l->setPreferredMaxLayoutWidth(std::max(0.0, bounds().width() - margins.left - margins.right));
 }
 
 std::shared_ptr<PropertyInspectorView> InspectorControlCell::inspectorView() const {

@@ -52,6 +52,8 @@ public:
     [[nodiscard]] virtual bool allowsScrolling() const { return true; }
     // Margins and the content background's insets again.
     void refresh() override;
+    // The label measures its text within the row, not within the width an earlier text had.
+    void layoutSubviews() override;
 
     // The owning inspector view, its delegate and the delegate's editor; none when a link is gone.
     [[nodiscard]] std::shared_ptr<PropertyInspectorView> inspectorView() const;

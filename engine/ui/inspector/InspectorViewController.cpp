@@ -116,6 +116,8 @@ void InspectorViewController::viewDidLoad() {
     collection->delegate = self;
     collection->contentInset = {mOverrideTopContentInset.value_or(mOptions.topContentInset), 0, INSPECTOR_BOTTOM_INSET, 0};
     collection->setBounceVertical(mOptions.alwaysBounce);
+    // A shorter list (the other tab, another layer's panel) shows from within its own content.
+    collection->options.resetsScrollOffsetAfterContentSizeChange = true;
     if (const auto scroll = collection->scrollView()) {
         scroll->setAlwaysBounceVertical(mOptions.alwaysBounce);
         scroll->setDelaysContentTouches(true);

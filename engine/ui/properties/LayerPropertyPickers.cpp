@@ -162,6 +162,8 @@ void applySymbolClip(const WeakLayerPropertiesHost& host, const LibraryResourceH
     const auto animationEditor = r ? r.editor->animationEditor() : nullptr;
     if (!animationEditor) return;
     replaceSymbolClip(*animationEditor, ReplaceSymbolClipAction{layerId, AnimationClipHandle{picked.id}});
+    // The panel is built anew for the clip now shown: its marker row comes or goes with the clip.
+    r.editor->setNeedsRefresh(RefreshFlags::replaceLayer);
 }
 
 }  // namespace pemlark

@@ -79,6 +79,9 @@ protected:
             auto b = Button::make(ui::ButtonType::system);
             b->setTitle(localized(key));
             b->setTitleColor(theme::colors().foreground_90);
+            // A third of the popover: a longer title shrinks to show whole.
+            b->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+            b->titleLabel()->setMinimumScaleFactor(0.6);
             b->setAccessibilityIdentifier(id);
             b->setAccessibilityLabel(localized(key));
             root->addSubview(b);

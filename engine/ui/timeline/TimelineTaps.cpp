@@ -68,7 +68,7 @@ void TimelineTaps::install(ui::View& root, ui::View& heightDragHost, CollectionV
     heightDrag->minimumPressDuration = 0.1;
     mHeightDragDelegate = std::make_shared<UniversalGestureRecognizerDelegate>(
         UniversalGestureRecognizerDelegate::Options::ignoreSubviews | UniversalGestureRecognizerDelegate::Options::simultaneous);
-    heightDrag->setDelegate(mHeightDragDelegate);
+    setUniversalDelegate(*heightDrag, mHeightDragDelegate);
     heightDragHost.addGestureRecognizer(heightDrag);
     auto resetTap = std::make_shared<TapGestureRecognizer>([weak](TapGestureRecognizer& r) {
         const auto t = weak.lock();
