@@ -335,6 +335,7 @@ void hookSQLiteWrites(int killBefore) {
 }
 
 TEST_F(ClipPersistenceTest, ASaveKilledAtAnyWriteLeavesEachFileOldOrNew) {
+    PEMLARK_SKIP_THREADED_CHILD_UNDER_TSAN();
     const auto project = makeProject();
     const std::vector<StoredClip> before = storedScenes(*project);
     const std::filesystem::path package = ProjectPaths::projectFolderPath(project->id());
@@ -405,6 +406,7 @@ int withFileSizeLimit(rlim_t limit, const std::function<int(const std::function<
 }
 
 TEST_F(ClipPersistenceTest, AFullDiskEndsNothingReportsFalseAndTheNextSaveWritesAll) {
+    PEMLARK_SKIP_THREADED_CHILD_UNDER_TSAN();
     const auto project = makeProject();
     const auto clip = scene(*project, 0);
     // Far more than the limit: 300 layers with long names.
@@ -450,6 +452,7 @@ bool setPackageWritable(const std::filesystem::path& package, bool writable) {
 }
 
 TEST_F(ClipPersistenceTest, AReadOnlyPackageEndsNothingReportsFalseAndTheNextSaveWritesAll) {
+    PEMLARK_SKIP_THREADED_CHILD_UNDER_TSAN();
     const auto project = makeProject();
     const auto clip = scene(*project, 0);
     editEveryScene({clip}, 3);

@@ -52,6 +52,14 @@ GUID listInMemoryProject(ProjectLibrary& library, const std::string& name, Date 
 // Runs body in a forked child and gives its exit status (-1 when it did not exit normally).
 int inChild(const std::function<int()>& body);
 
+// A test whose forked child starts threads (a save's queues) skips under the thread checker, which
+// cannot follow a threaded process into such a child; the other builds run it.
+#if defined(__SANITIZE_THREAD__)
+#define PEMLARK_SKIP_THREADED_CHILD_UNDER_TSAN() GTEST_SKIP() << "the thread checker cannot follow a threaded fork"
+#else
+#define PEMLARK_SKIP_THREADED_CHILD_UNDER_TSAN() static_cast<void>(0)
+#endif
+
 struct LibraryFixture : test::EngineFixture {
     [[nodiscard]] ProjectManager& manager() const { return *engine->projectManager(); }
     [[nodiscard]] ProjectLibrary& library() const { return engine->projectManager()->library(); }
