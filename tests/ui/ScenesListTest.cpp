@@ -1,11 +1,13 @@
 // The scenes list over a real animation editor, in a headless window on the stepped clock: its
 // height follows the count, the shown scene is selected and, in its popover, in view without a
-// short list scrolled past its first row, rows are reordered by real drags (and a drag whose
-// source row changed under it moves nothing), renames refuse blank names, swipes, taps,
-// additions and deletions reach the editor; sqlite3 reads the saved order.
+// short list scrolled past its first row, rows are reordered by real drags with the shown scene
+// still marked (and a drag whose source row changed under it moves nothing), renames refuse
+// blank names, swipes, taps, additions and deletions reach the editor; sqlite3 reads the saved
+// order.
 #include "platform/ui/core/Compositor.hpp"
 #include "engine/ui/library/ScenesViewController.hpp"
 
+#include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/editor/commands/ClipRecords.hpp"
@@ -159,6 +161,13 @@ TEST_F(ScenesListTest, DraggingARowReordersTheScenes) {
         finger.lift();
         EXPECT_EQ(order(), c.expected) << c.from << " onto " << c.onto;
         EXPECT_FALSE(list->isModalInPresentation);
+        // The shown scene stays marked, whether it was the row dragged or another.
+        settle();
+        const GUID shown = editor().currentClip()->id();
+        EXPECT_EQ(list->collectionView()->primarySelection(), shown) << c.from << " onto " << c.onto;
+        const auto row = list->collectionView()->cell(shown);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->backgroundColor(), theme::colors().accent_2);
     }
 
     // The saved project keeps the last order.

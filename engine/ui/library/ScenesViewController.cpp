@@ -375,6 +375,13 @@ std::shared_ptr<CollectionViewDropProposal> ScenesViewController::collectionView
     return std::make_shared<CollectionViewInsertAtProposal>(CollectionViewInsertAtProposal::Axis::vertical);
 }
 
+void ScenesViewController::collectionViewProDidFinishDragSession(CollectionViewPro& grid) {
+    const auto e = editor.lock();
+    if (!e || !e->project()) return;
+    if (const auto& current = e->currentClip(); current && sceneIndex(*e->project(), current->id()))
+        grid.selectCell(current->id(), false);
+}
+
 void ScenesViewController::collectionViewProPerformDropWith(CollectionViewPro& grid,
                                                            CollectionViewProDropCoordinator& coordinator) {
     const std::vector<std::shared_ptr<CollectionDragItem>>& items = coordinator.dragSession.dragItems;

@@ -84,6 +84,8 @@ public:
                                                            graphics::Point locationInCell) override;
     void collectionViewProWillBeginDragWith(CollectionViewPro& collectionView, CollectionDragSession& session) override;
     void collectionViewProDidCancelDragWith(CollectionViewPro& collectionView, CollectionDragSession* session) override;
+    // The shown scene marked again: while its row was dragged it had no place to be selected in.
+    void collectionViewProDidFinishDragSession(CollectionViewPro& collectionView) override;
     // CollectionViewProDropDelegate
     std::shared_ptr<CollectionViewDropProposal> collectionViewProDropProposalFor(CollectionViewPro& collectionView,
                                                                                  CollectionViewProCell& cell,
