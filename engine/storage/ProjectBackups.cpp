@@ -111,6 +111,10 @@ dispatch::MainTask runBackup(BackupJob job) {
         // A backup of a project that is not saved would hold the previous save under the new
         // backup's name: a failed save fails the backup, and no archive is written.
         const bool saved = project && engine && job.saved && ProjectSaves::save(*project, *engine);
+        // The backup's card shows what was saved: the open project's picture is drawn and on the
+        // disk before the copy, or the archive would hold the one its last leave stored.
+        if (saved)
+            if (const std::shared_ptr<ProjectEditorServices> editor = job.editor.lock()) editor->drawPictureAfterSave();
         if (saved) {
             result = job.plan.newURL ? writeBackupArchive(project->id(), *job.plan.newURL, job.progress.get())
                                      : ExportResult{Error(ErrorCode::writeFailed, "backup: no file is planned")};

@@ -26,10 +26,11 @@ public:
     ProjectBackups& operator=(const ProjectBackups&) = delete;
 
     // --- Backups (ProjectBackups.cpp) -----------------------------------------------------------
-    // Saves the project and packs its package into the next numbered archive on the main thread,
-    // behind a progress screen over the editor, then rotates the archives and shows the result in
-    // an alert; the reminder's counter restarts, whatever the result. Returns after the save. A
-    // save that fails fails the backup: no backup folder or archive is made, nothing is rotated.
+    // Saves the project, has the editor draw its picture as saved (the archive's card shows it),
+    // and packs its package into the next numbered archive on the main thread, behind a progress
+    // screen over the editor, then rotates the archives and shows the result in an alert; the
+    // reminder's counter restarts, whatever the result. Returns after the save. A save that fails
+    // fails the backup: no backup folder or archive is made, nothing is rotated.
     void backupProject(const std::shared_ptr<Project>& project, const std::shared_ptr<ProjectEditorServices>& editor);
     // Shows the backup reminder on the editor when it is due: the reminder is enabled, the project
     // listed, no alert or reminder is up and the project has been open long enough. While a touch

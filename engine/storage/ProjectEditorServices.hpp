@@ -37,6 +37,9 @@ public:
     virtual void setEditorActive(bool active) = 0;
     // Flushes the canvas, stores the editor state and saves the project whole.
     virtual void saveUnsavedChanges() = 0;
+    // After a save: the project's picture drawn where the one in memory is older than what was
+    // saved, and on the disk when this returns, so that a copy of the package shows it on its card.
+    virtual void drawPictureAfterSave() = 0;
     // The edit context's saving switch; nothing once the edit context is gone.
     virtual void setSavingEnabled(bool enabled) = 0;
     // Drops the undo and redo stacks; nothing when the editor has no undo history.

@@ -102,7 +102,8 @@ void styleLargeTitleLabel(ui::Label& label) {
 void styleLargeTitleLabel(ui::PushButton& button) {
     button.setContentHorizontalAlignment(ui::ControlContentHorizontalAlignment::left);
     button.setTitleColor(theme::colors().foreground, ui::CONTROL_STATE_NORMAL);
-    if (button.currentTitle()) styleLargeTitleLabel(*button.titleLabel());
+    // The label is made now if need be, so that a title set later shows in the large font.
+    styleLargeTitleLabel(*button.titleLabel());
 }
 
 void styleLikePopover(ui::View& view) {

@@ -4,7 +4,8 @@
 // leaving, a menu of the bar), then Ctrl+Q, SIGTERM, the window's close button, the window
 // destroyed by another client or the X server lost; started again, the stroke's pixels are there.
 // The project's picture stored as the program ends shows the stroke too, over the one an earlier
-// leave stored, and so does its card on the projects screen.
+// leave stored, and so does its card on the projects screen, and so does the package of a backup
+// made from the File menu.
 // A movie imported beside a stroke saves, and both come back with the movie playing; the partial
 // file of a movie import killed goes when its project opens again; a save that cannot write asks
 // before the program quits. A full temporary folder costs neither an export nor the save of a
@@ -12,6 +13,7 @@
 #include "tests/app/AppStrokeSessionSupport.hpp"
 
 #include "tests/testkit/PrivateMounts.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -267,8 +269,8 @@ TEST_F(AppDoorsSession, TheWindowDestroyedByAnotherClientSavesTheStroke) {
 struct StoredInk {
     long left = -1, right = -1;
 };
-StoredInk inkOfStoredPicture(const GUID& project, const GUID& scene) {
-    std::ifstream in(ProjectPaths::pathForClipThumbnail(scene, project), std::ios::binary);
+StoredInk inkOfPicture(const std::filesystem::path& png) {
+    std::ifstream in(png, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto picture = image::decodePNG(std::as_bytes(std::span(bytes.data(), bytes.size())));
     if (!picture.ok()) return {};
@@ -279,6 +281,9 @@ StoredInk inkOfStoredPicture(const GUID& project, const GUID& scene) {
         for (long x = 0; x < width; ++x, px += 4)
             if (px[3] > 200 && px[0] < 80 && px[1] < 80 && px[2] < 80) ++(x < width / 2 ? ink.left : ink.right);
     return ink;
+}
+StoredInk inkOfStoredPicture(const GUID& project, const GUID& scene) {
+    return inkOfPicture(ProjectPaths::pathForClipThumbnail(scene, project));
 }
 
 // A project left through Projects with a stroke on the left (its picture stored), opened again,
@@ -329,6 +334,45 @@ TEST_F(AppDoorsSession, EachDoorFromTheEditorStoresTheProjectsPictureAsSaved) {
         } while (ink < 40 && std::chrono::steady_clock::now() < deadline);
         EXPECT_GE(ink, 40) << "the card shows the stroke on the right";
     }
+    EXPECT_EQ(leave(*app, Door::signal), 0) << app->standardError();
+}
+
+// A project left with a stroke on the left (its picture stored), opened again and a stroke drawn
+// on the right, then File > Back Up: the backup's package holds the picture of the project as
+// saved, both strokes, not the one the leave stored.
+TEST_F(AppDoorsSession, ABackupFromTheMenuHoldsTheProjectsPictureAsSaved) {
+    const GUID project = makeProject("Backed Up");
+    const GUID& scene = scenes.at(project);
+    engine.reset();
+    auto app = start();
+    ASSERT_TRUE(app);
+    const std::string card = "library/item/" + project.text();
+    ASSERT_TRUE(openFromStartScreen(session, card));
+    ASSERT_TRUE(drawStroke("backup-1-left"));
+    ASSERT_TRUE(click("editor/projects"));
+    ASSERT_TRUE(session.waitForViewToGo("editor/canvas"));
+    const StoredInk left = inkOfStoredPicture(project, scene);
+    ASSERT_GT(left.left, 100) << "leaving stored the picture";
+    ASSERT_EQ(left.right, 0);
+
+    ASSERT_TRUE(openFromStartScreen(session, card));
+    ASSERT_TRUE(drawStroke("backup-2-right", 0.5));
+    ASSERT_TRUE(click("ui/menubar/menu.file"));
+    ASSERT_TRUE(click("ui/menu/backupProjectFromMenu"));
+    EXPECT_TRUE(session.waitForView("ui/alert/card", std::chrono::seconds(30))) << "the backup says it is done";
+    std::optional<std::filesystem::path> archive;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(ProjectPaths::rootBackupDir(), ec))
+        if (entry.path().filename() == "Backup 1.fmproj") archive = entry.path();
+    ASSERT_TRUE(archive) << "the backup is written";
+    const testing::TempDirectory out;
+    const std::filesystem::path unpacked = out.path() / "unpacked";
+    ASSERT_EQ(test::runShell("unzip -q -o " + test::shellQuoted(archive->string()) + " -d " +
+                             test::shellQuoted(unpacked.string())),
+              0);
+    const StoredInk packed = inkOfPicture(ProjectPaths::pathForClipThumbnail(scene, unpacked / project.text()));
+    EXPECT_GT(packed.right, 100) << "the backup's picture shows the stroke saved with it";
+    EXPECT_GE(packed.left, left.left * 9 / 10) << "and the one before it";
     EXPECT_EQ(leave(*app, Door::signal), 0) << app->standardError();
 }
 

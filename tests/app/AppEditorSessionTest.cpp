@@ -1,9 +1,10 @@
 // Sessions in the editor of the flickmoth executable: strokes drawn and undone, the brush size
-// preview in both looks, a clip placed from the library, the right toolbar's panels, a stroke's
-// thumbnails, a gizmo drag, the properties panel's opacity and blend mode, a short panel after a
-// long one scrolled down, the canvas flip of the settings before and after a relaunch, a
-// newcomer's round of screens down to a small window, and a layer erased to nothing before the
-// project is closed and opened again.
+// preview in both looks, a clip placed from the library, the right toolbar's panels (the only
+// selected row swiped right, still one click from its actions), a stroke's thumbnails, a gizmo
+// drag, the properties panel's opacity and blend mode, a short panel after a long one scrolled
+// down, the canvas flip of the settings before and after a relaunch, a newcomer's round of
+// screens down to a small window, and a layer erased to nothing before the project is closed
+// and opened again.
 #include "engine/storage/ProjectPaths.hpp"
 #include "engine/storage/ProjectSaves.hpp"
 #include "tests/app/AppSessionSupport.hpp"
@@ -211,6 +212,15 @@ TEST_F(AppProcessOnDisplay, TheRightToolbarOpensTheLayersPanelAndItsInspectorAnd
     const auto row = waitForRowInside(session, *list);
     ASSERT_TRUE(row) << "the list shows the stroke's layer";
     screenshot("editor-panels-2-layers");
+    // The only selected row swiped right keeps its selection: one click on it opens its actions.
+    const double rowY = double((*row)[1] + (*row)[3] / 2);
+    ASSERT_TRUE(session.drag({double((*row)[0] + 40), rowY}, {double((*row)[0] + (*row)[2] - 40), rowY}));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.click({double((*row)[0] + (*row)[2] / 2), rowY}));
+    EXPECT_TRUE(session.waitForView("editor/layers/actions", std::chrono::seconds(5))) << "the row's actions";
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.pressKeys("Escape"));
+    ASSERT_TRUE(session.waitForViewToGo("editor/layers/actions"));
 
     const auto properties = session.waitForView("editor/properties");
     ASSERT_TRUE(properties);

@@ -66,6 +66,7 @@ public:
     [[nodiscard]] bool isEditorActive() const override { return active; }
     void setEditorActive(bool value) override;
     void saveUnsavedChanges() override;
+    void drawPictureAfterSave() override {}  // no thumbnails here
     void setSavingEnabled(bool enabled) override;
     void resetHistory() override;
     [[nodiscard]] std::optional<std::unordered_set<GUID>> pixelLayersDeletedByHistory() const override {

@@ -148,19 +148,16 @@ TEST(ThemeStyles, TextsTitlesAndTheHelpMenu) {
     EXPECT_EQ(onboarding->textColor(), theme::colors().foreground_70);
     EXPECT_EQ(onboarding->textContainerInset(), (ui::EdgeInsets{0, 0, 0, 0}));
 
-    struct Case {
-        std::optional<std::string> title;
-        bool labelStyled;
-    };
-    for (const Case& c : {Case{"Projects", true}, Case{std::nullopt, false}}) {
+    // Styled before or after its title is set, the title shows in the large font.
+    for (const bool titledFirst : {true, false}) {
         ui::PushButton button;
-        if (c.title) button.setTitle(*c.title);
+        if (titledFirst) button.setTitle("Projects");
         styleLargeTitleLabel(button);
+        if (!titledFirst) button.setTitle("\u2039 Folder");
         EXPECT_EQ(button.contentHorizontalAlignment(), ui::ControlContentHorizontalAlignment::left);
         EXPECT_EQ(button.titleColor(), theme::colors().foreground);
-        if (c.labelStyled) {
-            EXPECT_EQ(button.titleLabel()->font()->pointSize(), 34);
-        }
+        EXPECT_EQ(button.titleLabel()->font()->pointSize(), 34) << titledFirst;
+        EXPECT_EQ(button.titleLabel()->font()->fontName(), theme::fontPrimaryBold()->fontName()) << titledFirst;
     }
 
     ui::ViewController sheet;

@@ -9,6 +9,7 @@
 
 #include "engine/brush/BrushManager.hpp"
 #include "engine/core/ProjectConfig.hpp"
+#include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/foundation/Localization.hpp"
@@ -27,6 +28,7 @@
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/image/Image.hpp"
+#include "platform/text/PlatformFont.hpp"
 #include "platform/ui/controls/ImageView.hpp"
 #include "platform/ui/controls/Label.hpp"
 #include "platform/ui/core/Compositor.hpp"
@@ -287,6 +289,9 @@ TEST_F(LibraryScreenTest, FoldersOpenCloseAndCountTheirItems) {
     EXPECT_TRUE(shown->header().titleLabel()->isHidden());
     EXPECT_FALSE(shown->header().titleLabelButton()->isHidden());
     EXPECT_EQ(shown->header().titleLabelButton()->title(), "\u2039 " + localized("default_name.unnamed"));
+    const auto& backFont = shown->header().titleLabelButton()->titleLabel()->font();
+    EXPECT_EQ(backFont->pointSize(), 34) << "the folder's name shows as large as the title it replaces";
+    EXPECT_EQ(backFont->fontName(), theme::fontPrimaryBold()->fontName());
     EXPECT_EQ(library().folderStack.openFolders, std::vector<GUID>{*folder}) << "the next library opens here";
     shown->openFolder(*folder);
     EXPECT_EQ(shown->library().openFolders.openFolders.size(), 1u) << "a folder on the path is not added twice";

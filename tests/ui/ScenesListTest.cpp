@@ -1,10 +1,13 @@
 // The scenes list over a real animation editor, in a headless window on the stepped clock: its
-// height follows the count, the shown scene is selected, rows are reordered by real drags (and a
-// drag whose source row changed under it moves nothing), renames refuse blank names, swipes,
-// taps, additions and deletions reach the editor; sqlite3 reads the saved order.
+// height follows the count, the shown scene is selected and, in its popover, in view without a
+// short list scrolled past its first row, rows are reordered by real drags with the shown scene
+// still marked (and a drag whose source row changed under it moves nothing), renames refuse
+// blank names, swipes, taps, additions and deletions reach the editor; sqlite3 reads the saved
+// order.
 #include "platform/ui/core/Compositor.hpp"
 #include "engine/ui/library/ScenesViewController.hpp"
 
+#include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/editor/commands/ClipRecords.hpp"
@@ -13,6 +16,7 @@
 #include "engine/toolkit/collection/SwipeController.hpp"
 #include "engine/toolkit/inputs/TextInputs.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
+#include "engine/toolkit/popovers/Popover.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
 #include "tests/testkit/TestShell.hpp"
@@ -94,6 +98,50 @@ TEST_F(ScenesListTest, TheHeightFollowsTheCountAndTheShownSceneIsSelected) {
     EXPECT_EQ(label->text(), "I");
 }
 
+// In its popover, as the timeline opens it, while the editor shows the last scene: its row is
+// selected and in view; with three scenes every row is, the list not scrolled past its first.
+TEST_F(ScenesListTest, InItsPopoverTheShownLastSceneIsInViewAndAShortListIsNotScrolled) {
+    for (const size_t count : {size_t(3), size_t(12)}) {
+        SCOPED_TRACE(count);
+        std::vector<std::string> names;
+        for (size_t i = 0; i < count; ++i) names.push_back(std::string(1, char('A' + i)));
+        makeScenes(names);
+        const GUID last = project->scenes().back().id;
+        ASSERT_TRUE(editor().delegate());
+        editor().delegate()->edit(AnimationClipHandle{last}, false, 1, Transform(), std::nullopt);
+        ASSERT_EQ(editor().currentClip()->id(), last);
+        listWindow = std::make_shared<ui::Window>(graphics::Size{800, 700}, 1);
+        host = std::make_shared<ui::ViewController>();
+        listWindow->setRootViewController(host);
+        auto content = std::make_shared<ScenesViewController>();
+        content->editor = screen->editor;
+        auto popover = std::make_shared<Popover>(content);
+        popover->options.cornerRadius = 8;
+        popover->options.showOutline = false;
+        popover->sourceView = host->view();
+        pemlark::present(*host, popover, false);
+        settle();
+        const auto grid = content->collectionView();
+        ASSERT_TRUE(grid && grid->scrollView());
+        EXPECT_EQ(grid->primarySelection(), last);
+        const graphics::Rect shown = grid->bounds();
+        ASSERT_GT(shown.height(), 0);
+        const auto inView = [&](const GUID& scene) {
+            const auto cell = grid->cell(scene);
+            if (!cell) return false;
+            const graphics::Rect at = cell->convertToView(cell->bounds(), grid.get());
+            return at.minY() >= shown.minY() && at.maxY() <= shown.maxY();
+        };
+        EXPECT_TRUE(inView(last));
+        if (count == 3) {
+            EXPECT_EQ(grid->scrollView()->contentOffset().y, 0);
+            for (const AnimationClipHandle& scene : project->scenes()) EXPECT_TRUE(inView(scene.id));
+        }
+        popover->dismiss(false);
+        settle();
+    }
+}
+
 TEST_F(ScenesListTest, DraggingARowReordersTheScenes) {
     makeScenes({"A", "B", "C", "D"});
     show();
@@ -113,6 +161,13 @@ TEST_F(ScenesListTest, DraggingARowReordersTheScenes) {
         finger.lift();
         EXPECT_EQ(order(), c.expected) << c.from << " onto " << c.onto;
         EXPECT_FALSE(list->isModalInPresentation);
+        // The shown scene stays marked, whether it was the row dragged or another.
+        settle();
+        const GUID shown = editor().currentClip()->id();
+        EXPECT_EQ(list->collectionView()->primarySelection(), shown) << c.from << " onto " << c.onto;
+        const auto row = list->collectionView()->cell(shown);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->backgroundColor(), theme::colors().accent_2);
     }
 
     // The saved project keeps the last order.

@@ -107,6 +107,9 @@ public:
     // tells (nothing is shown here); cancelled when saving is off; success when no editor is left
     // to save (the project was saved as it was left).
     Status saveBeforeLeaving();
+    // After a save that succeeded: the project's picture drawn at once where the one in memory is
+    // older than the clip it shows, its write queued.
+    void drawPictureAfterSave();
     // Why the project's last save failed, while no save has succeeded since.
     [[nodiscard]] const std::optional<Error>& unsavedBecause() const { return mUnsavedBecause; }
 
@@ -146,9 +149,6 @@ private:
     [[nodiscard]] ui::ViewController& alertPresenter();
     // Lets go of what this screen and its children present, at once.
     void dismissCoveringScreens();
-    // After a save that succeeded: the project's picture drawn at once where the one in memory is
-    // older than the clip it shows.
-    void drawPictureAfterSave();
     void disposeEditor();
     // Once the screen is in its window: what the reads of the project and of the open clip found
     // damaged, in one alert, each told once.

@@ -117,7 +117,8 @@ LayerRows EditorLayerList::layerRows() {
     if (animationEditor && animationEditor->currentClip() && animationEditor->project())
         query.thumbnails = LayerThumbnailScope{animationEditor->currentClip()->id(), animationEditor->project()->id()};
     query.canHaveChildren = [this](const GUID& id, const BaseLayer*) { return canLayerBeParent(id); };
-    query.abilities = {.lock = true, .duplicate = true, .swipe = true, .emptySelection = true};
+    // The editor keeps a layer selected: a row offers no swipe that would deselect the only one.
+    query.abilities = {.lock = true, .duplicate = true, .swipe = true, .emptySelection = false};
     return makeLayerRows(mScreen.panels().layerHierarchy(), query);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/ui/editor/EditorScreenServices.hpp"
 
+#include "engine/core/ResourceManager.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/AnimationEditorPlayback.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
@@ -7,6 +8,7 @@
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/toolkit/alerts/ViewControllerPresenter.hpp"
+#include "engine/ui/ScreensEngine.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
 #include "engine/ui/library/BackupReminderView.hpp"
 #include "platform/ui/window/AlertController.hpp"
@@ -71,6 +73,14 @@ void EditorScreenServices::setEditorActive(bool active) {
 void EditorScreenServices::saveUnsavedChanges() {
     const auto screen = mScreen.lock();
     if (screen && screen->editor()) screen->editor()->saveUnsavedChanges();
+}
+
+void EditorScreenServices::drawPictureAfterSave() {
+    const auto screen = mScreen.lock();
+    if (!screen) return;
+    screen->drawPictureAfterSave();
+    if (const auto& engine = screen->engine(); engine && engine->resourceManager())
+        engine->resourceManager()->waitForAllResourceSaveTasks();
 }
 
 void EditorScreenServices::setSavingEnabled(bool enabled) {

@@ -37,6 +37,7 @@ public:
     [[nodiscard]] bool isEditorActive() const override { return mEditorActive; }
     void setEditorActive(bool active) override;
     void saveUnsavedChanges() override;
+    void drawPictureAfterSave() override;
     void setSavingEnabled(bool enabled) override;
     void resetHistory() override;
     // Not tracked yet: none, as without a history.

@@ -183,11 +183,27 @@ void ScenesViewController::reloadScenes() {
     if (!e || !e->project()) return;
     if (const auto& current = e->currentClip(); current && sceneIndex(*e->project(), current->id())) {
         grid->selectCell(current->id(), false);
-        if (const std::optional<graphics::Rect> frame = grid->cellAttributesFrame(current->id()))
-            if (const auto scroll = grid->scrollView()) scroll->scrollRectToVisible(*frame, true);
+        scrollToShownScene(true);
     }
     const double count = double(e->project()->scenes().size());
     setPreferredContentSize({WIDTH, std::min(ROW_HEIGHT * count + LIST_TOP, MAX_HEIGHT)});
+}
+
+void ScenesViewController::scrollToShownScene(bool animated) {
+    const auto grid = collectionView();
+    const auto scroll = grid ? grid->scrollView() : nullptr;
+    const auto e = editor.lock();
+    // Before its first layout the list has no height: a row scrolled into that would stay
+    // scrolled past the list's top once the popover gives it its size.
+    if (!scroll || !e || !e->currentClip() || scroll->bounds().height() <= 0) return;
+    if (const std::optional<graphics::Rect> frame = grid->cellAttributesFrame(e->currentClip()->id()))
+        scroll->scrollRectToVisible(*frame, animated);
+    mScrolledToShownScene = true;
+}
+
+void ScenesViewController::viewDidLayoutSubviews() {
+    ui::ViewController::viewDidLayoutSubviews();
+    if (!mScrolledToShownScene) scrollToShownScene(false);
 }
 
 int64_t ScenesViewController::collectionViewProNumberOfItemsInSection(CollectionViewPro&, int64_t) {
@@ -357,6 +373,13 @@ void ScenesViewController::collectionViewProDidCancelDragWith(CollectionViewPro&
 std::shared_ptr<CollectionViewDropProposal> ScenesViewController::collectionViewProDropProposalFor(
     CollectionViewPro&, CollectionViewProCell&, CollectionDragSession&) {
     return std::make_shared<CollectionViewInsertAtProposal>(CollectionViewInsertAtProposal::Axis::vertical);
+}
+
+void ScenesViewController::collectionViewProDidFinishDragSession(CollectionViewPro& grid) {
+    const auto e = editor.lock();
+    if (!e || !e->project()) return;
+    if (const auto& current = e->currentClip(); current && sceneIndex(*e->project(), current->id()))
+        grid.selectCell(current->id(), false);
 }
 
 void ScenesViewController::collectionViewProPerformDropWith(CollectionViewPro& grid,

@@ -84,6 +84,8 @@ public:
                                                            graphics::Point locationInCell) override;
     void collectionViewProWillBeginDragWith(CollectionViewPro& collectionView, CollectionDragSession& session) override;
     void collectionViewProDidCancelDragWith(CollectionViewPro& collectionView, CollectionDragSession* session) override;
+    // The shown scene marked again: while its row was dragged it had no place to be selected in.
+    void collectionViewProDidFinishDragSession(CollectionViewPro& collectionView) override;
     // CollectionViewProDropDelegate
     std::shared_ptr<CollectionViewDropProposal> collectionViewProDropProposalFor(CollectionViewPro& collectionView,
                                                                                  CollectionViewProCell& cell,
@@ -93,14 +95,19 @@ public:
 
 protected:
     void viewDidLoad() override;
+    // The first layout that gives the list its height scrolls the shown scene into view.
+    void viewDidLayoutSubviews() override;
 
 private:
     [[nodiscard]] std::shared_ptr<ScenesViewController> self();
     void commitRename(const GUID& scene, SceneCell& cell, const std::string& text);
+    // The shown scene's row into view; nothing while the list has no height yet.
+    void scrollToShownScene(bool animated);
 
     std::weak_ptr<CollectionViewPro> mCollectionView;
     std::weak_ptr<ActionsPopover> mSceneMenu;
     std::weak_ptr<Button> mAddButton;
+    bool mScrolledToShownScene = false;
 };
 
 }  // namespace pemlark
