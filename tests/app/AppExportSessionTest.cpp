@@ -505,7 +505,9 @@ TEST_F(AppStrokeSession, AProjectExportedWhileOpenComesBackWithItsPictureOnItsCa
     ASSERT_TRUE(chooser->typeIn(package));
     ASSERT_TRUE(session.waitUntil([&] { return std::filesystem::exists(package); }, PROCESS_LIMIT)) << "the package saved";
     ASSERT_TRUE(session.waitForSettledMap());
-    if (session.views().contains("export/cancel")) ASSERT_TRUE(click("export/cancel"));
+    if (session.views().contains("export/cancel")) {
+        ASSERT_TRUE(click("export/cancel"));
+    }
     ASSERT_NO_FATAL_FAILURE(leave());
 
     AppProcess handing({package.string()}, environment());

@@ -199,7 +199,9 @@ protected:
     void expectDrawingBack(const GUID& project, const Drawing& drawn, const std::string& name, bool alone = true,
                            bool brushFirst = false) {
         ASSERT_TRUE(openFromStartScreen(session, "library/item/" + project.text())) << "the project opens";
-        if (brushFirst) ASSERT_TRUE(session.waitForSettledMap() && session.pressKeys("b"));
+        if (brushFirst) {
+            ASSERT_TRUE(session.waitForSettledMap() && session.pressKeys("b"));
+        }
         const auto paper = settledPaper();
         ASSERT_TRUE(paper);
         // Its white edge may blend a pixel either way, as a vector layer over it changes how the

@@ -369,17 +369,17 @@ TEST_F(AnimationEditorTest, ARefreshReachesTheEditorTheToolTheTimelineAndTheScre
     EXPECT_EQ(log, (std::vector<std::string>{"tool"}));
 
     log.clear();
-    const int64_t before = screenView->refreshCount();
+    const int64_t before = screenView->refreshCounts().total;
     e.editor()->setNeedsRefresh(RefreshFlags::changeSelection);
     e.editor()->refresh();
     EXPECT_EQ(log, (std::vector<std::string>{"tool", "timeline"}));
-    EXPECT_EQ(screenView->refreshCount(), before + 1);
+    EXPECT_EQ(screenView->refreshCounts().total, before + 1);
 
     // Nothing to refresh reaches nobody.
     log.clear();
     e.editor()->refresh();
     EXPECT_TRUE(log.empty());
-    EXPECT_EQ(screenView->refreshCount(), before + 1);
+    EXPECT_EQ(screenView->refreshCounts().total, before + 1);
 }
 
 TEST_F(AnimationEditorTest, AChangeOfDrawingLayerIsRememberedByTheRefresh) {

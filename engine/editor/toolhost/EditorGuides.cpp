@@ -2,11 +2,13 @@
 #include "engine/editor/toolhost/EditorGuides.hpp"
 #include "engine/editor/toolhost/Editor+Private.hpp"
 
+#include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorEditPermissions.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/model/project/Project.hpp"
+#include "platform/ui/controls/MetalView.hpp"
 
 #include <algorithm>
 
@@ -127,6 +129,32 @@ std::shared_ptr<Canvas> EditorDrawingGuideEditor::canvas() const {
 Int2 EditorDrawingGuideEditor::pixelLayerSize() const {
     const auto editor = mEditor.lock();
     return editor ? editor->options().pixelLayerSize : Int2{0, 0};
+}
+
+void DrawingGuideOverlay::refresh(const std::shared_ptr<Editor>& editor) {
+    const std::shared_ptr<Canvas> canvas = editor ? editor->canvas() : nullptr;
+    const std::shared_ptr<ui::MetalView> canvasView = canvas ? canvas->view() : nullptr;
+    if (!canvasView) return;
+    const std::optional<GuidesAndRulerState> state = drawingGuidesState(*editor);
+    if (!state || (!state->guidesEnabled && !state->rulerEnabled)) {
+        if (mGizmo && mGizmo->superview()) canvas->removeGizmo(*mGizmo);
+        return;
+    }
+    if (!mGizmo) {
+        mGuideEditor = std::make_shared<EditorDrawingGuideEditor>(editor);
+        mGizmo = DrawingGuideGizmo::make(canvasView->bounds());
+        mGizmo->setAutoresizingMask(ui::AUTORESIZING_FLEXIBLE_WIDTH | ui::AUTORESIZING_FLEXIBLE_HEIGHT);
+        mGizmo->setAccessibilityIdentifier("editor/guides");
+    }
+    if (!mGizmo->superview()) {
+        mGizmo->setEditor(mGuideEditor);
+        canvas->addGizmo(mGizmo, false);
+    }
+    // Every other gizmo goes behind it, the last first, so its handles take their touches.
+    const std::vector<Canvas::GizmoEntry>& gizmos = canvas->gizmos();
+    for (auto it = gizmos.rbegin(); it != gizmos.rend(); ++it)
+        if (it->view != mGizmo) canvasView->sendSubviewToBack(*it->view);
+    mGizmo->refresh();
 }
 
 }  // namespace pemlark

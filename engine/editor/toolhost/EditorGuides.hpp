@@ -40,4 +40,15 @@ private:
     std::weak_ptr<Editor> mEditor;
 };
 
+// The guide gizmo of an editor's canvas: in front of the canvas's other gizmos while guides or
+// the ruler are on, out of the canvas otherwise. Made on the first refresh that shows it.
+class DrawingGuideOverlay final {
+public:
+    void refresh(const std::shared_ptr<Editor>& editor);
+
+private:
+    std::shared_ptr<EditorDrawingGuideEditor> mGuideEditor;
+    std::shared_ptr<DrawingGuideGizmo> mGizmo;
+};
+
 }  // namespace pemlark

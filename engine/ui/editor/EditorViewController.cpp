@@ -1,7 +1,6 @@
 #include "engine/ui/editor/EditorViewController.hpp"
 
 #include "engine/canvas/Canvas.hpp"
-#include "engine/canvas/DrawingGuideGizmo.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/core/ResourceManager.hpp"
@@ -236,7 +235,7 @@ void EditorViewController::showBackupReminder(const std::shared_ptr<ui::View>& r
 
 void EditorViewController::refresh(RefreshFlags flags) {
     using F = RefreshFlags;
-    ++mRefreshCount;
+    ++mRefreshCounts.total;
     const auto editor = mEditor.lock();
     if (!editor || !isViewLoaded()) return;
     if (flags.contains(F::changeUILayout)) mLayout->updateFullscreenMode();
@@ -282,36 +281,9 @@ void EditorViewController::refresh(RefreshFlags flags) {
     }
     if (flags.contains(F::changeDrawingGuideState)) {
         ++mRefreshCounts.drawingGuide;
-        refreshDrawingGuideGizmo();
+        mDrawingGuides.refresh(mEditor.lock());
     }
     mPanels->refreshColorPicker(flags);
-}
-
-void EditorViewController::refreshDrawingGuideGizmo() {
-    const auto editor = mEditor.lock();
-    const std::shared_ptr<Canvas> canvas = editor ? editor->canvas() : nullptr;
-    const std::shared_ptr<ui::MetalView> canvasView = canvas ? canvas->view() : nullptr;
-    if (!canvasView) return;
-    const std::optional<GuidesAndRulerState> state = drawingGuidesState(*editor);
-    if (!state || (!state->guidesEnabled && !state->rulerEnabled)) {
-        if (mDrawingGuideGizmo && mDrawingGuideGizmo->superview()) canvas->removeGizmo(*mDrawingGuideGizmo);
-        return;
-    }
-    if (!mDrawingGuideGizmo) {
-        mDrawingGuideEditor = std::make_shared<EditorDrawingGuideEditor>(mEditor);
-        mDrawingGuideGizmo = DrawingGuideGizmo::make(canvasView->bounds());
-        mDrawingGuideGizmo->setAutoresizingMask(ui::AUTORESIZING_FLEXIBLE_WIDTH | ui::AUTORESIZING_FLEXIBLE_HEIGHT);
-        mDrawingGuideGizmo->setAccessibilityIdentifier("editor/guides");
-    }
-    if (!mDrawingGuideGizmo->superview()) {
-        mDrawingGuideGizmo->setEditor(mDrawingGuideEditor);
-        canvas->addGizmo(mDrawingGuideGizmo, false);
-    }
-    // Every other gizmo goes behind it, the last first, so its handles take their touches.
-    const std::vector<Canvas::GizmoEntry>& gizmos = canvas->gizmos();
-    for (auto it = gizmos.rbegin(); it != gizmos.rend(); ++it)
-        if (it->view != mDrawingGuideGizmo) canvasView->sendSubviewToBack(*it->view);
-    mDrawingGuideGizmo->refresh();
 }
 
 ui::EdgeInsets EditorViewController::colorPickerPopoverMargins() const {

@@ -9,6 +9,7 @@
 // (the side panel, the colour picker, the layer list and its popovers), EditorKeyCommands,
 // EditorDropTarget, EditorCanvasGestures (gestures and stylus) and EditorBanner. Main thread only.
 #include "engine/core/KeyboardShortcut.hpp"
+#include "engine/editor/toolhost/EditorGuides.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/NotificationManager.hpp"
 #include "engine/tools/ToolScreen.hpp"
@@ -33,8 +34,6 @@
 
 namespace pemlark {
 
-class DrawingGuideEditor;
-class DrawingGuideGizmo;
 class Editor;
 class EditorBanner;
 class EditorCanvasGestures;
@@ -63,9 +62,9 @@ public:
     // Points: a root view this wide or narrower is the compact project toolbar's.
     static constexpr double MOBILE_WIDTH_THRESHOLD = 744;
 
-    // How often each element of the chrome was refreshed, by the refresh's steps.
+    // How often the screen was refreshed, and each element of the chrome by the refresh's steps.
     struct RefreshCounts {
-        int64_t fullScreen = 0, handedness = 0, rightToolbar = 0, leftToolbar = 0, layersPanel = 0, inspector = 0,
+        int64_t total = 0, fullScreen = 0, handedness = 0, rightToolbar = 0, leftToolbar = 0, layersPanel = 0, inspector = 0,
                 topToolbar = 0, layersPanelTop = 0, layersPanelBottom = 0, drawingGuide = 0, colorPicker = 0;
         bool operator==(const RefreshCounts&) const = default;
     };
@@ -110,9 +109,7 @@ public:
     // The commands with their priority: over the system's handling unless a text input has focus.
     [[nodiscard]] std::vector<ui::KeyCommand> keyCommands() override;
 
-    [[nodiscard]] const RefreshCounts& refreshCounts() const { return mRefreshCounts; }
     [[nodiscard]] RefreshCounts& refreshCounts() { return mRefreshCounts; }
-    [[nodiscard]] int64_t refreshCount() const { return mRefreshCount; }
 
     // ToolScreen: whether the colour picker is among the screen's children; the layer list
     // hidden and the properties shown, then the right toolbar refreshed; the guide presented
@@ -155,10 +152,6 @@ protected:
     void traitCollectionDidChange(const ui::TraitCollection& previous) override;
 
 private:
-    // The guide gizmo in front of the canvas's other gizmos while guides or the ruler are on,
-    // out of the canvas otherwise.
-    void refreshDrawingGuideGizmo();
-
     std::weak_ptr<Editor> mEditor;
     std::weak_ptr<ScreensEngine> mEngine;
     std::optional<graphics::Rect> mInitialViewFrame;
@@ -170,12 +163,10 @@ private:
     std::shared_ptr<EditorDropTarget> mDropTarget;
     std::shared_ptr<EditorCanvasGestures> mGestures;
     std::shared_ptr<EditorBanner> mBanner;
-    std::shared_ptr<DrawingGuideEditor> mDrawingGuideEditor;
-    std::shared_ptr<DrawingGuideGizmo> mDrawingGuideGizmo;
+    DrawingGuideOverlay mDrawingGuides;
     AutoremovedObservers mObservations;
     ui::Observation mCoveringDismissal;  // of what is presented over the editor, while the guide waits
     RefreshCounts mRefreshCounts;
-    int64_t mRefreshCount = 0;
 };
 
 }  // namespace pemlark
