@@ -207,6 +207,57 @@ TEST_F(AppBonesSession, ABoneOrMeshEffectRemovedLeavesTheTransformToolAndThePane
     EXPECT_EQ(stroked.app->wait(), 0) << stroked.app->standardError();
 }
 
+// A mesh effect on the stroke's layer and three points clicked in a line across the page, which
+// make no triangle: the canvas and the layer's row both go on showing the stroke, where the row's
+// thumbnail was empty (the mesh gave the layer the points' box, a line without height).
+TEST_F(AppBonesSession, AMeshOfThreePointsInALineLeavesTheStrokeInTheLayersThumbnail) {
+    Stroked stroked = launchWithAStroke("MeshLine", "mesh-line-1-stroke");
+    ASSERT_TRUE(stroked.app && stroked.drawing);
+    ASSERT_TRUE(click("editor/layers"));
+    ASSERT_TRUE(session.waitForView("editor.layers"));
+    ASSERT_TRUE(click("editor/properties"));
+    ASSERT_TRUE(session.waitForView("inspector.tabSelector"));
+    const auto paper = settledPaper();
+    ASSERT_TRUE(paper);
+    // The ink inside the thumbnail of the drawing's layer row (40 points, 14 in from the row's
+    // left and centred in its height), once it holds at least `least`; the last count otherwise.
+    const auto thumbnailInk = [&](const std::string& name, long least) {
+        long ink = -1;
+        int n = 0;
+        session.waitUntil([&] {
+            const auto rows = sidePanel();
+            const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& e) {
+                return e.first.starts_with("layers.row.") && shownInside(rows, e.first, "editor.layers");
+            });
+            const auto picture = readShot(shot(name + "-" + std::to_string(++n)));
+            if (row == rows.end() || !picture) return false;
+            const auto& f = row->second;
+            const Frame inside{f[0] + 16, f[1] + (f[3] - 40) / 2 + 2, 36, 36};
+            ink = 0;
+            for (long y = inside[1]; y < inside[1] + inside[3]; ++y)
+                for (long x = inside[0]; x < inside[0] + inside[2]; ++x)
+                    ink += picture->inside(x, y) && isInk(picture->at(x, y));
+            return ink >= least;
+        });
+        return ink;
+    };
+    const long before = thumbnailInk("mesh-line-2-row", 20);
+    ASSERT_GE(before, 20) << "the row shows the stroke";
+    ASSERT_TRUE(pickEffect("layer.mesh"));
+    ASSERT_TRUE(click("editor/tool/mesh_add"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    for (const double x : {0.1, 0.4, 0.7}) {
+        ASSERT_TRUE(session.click(on(*paper, x, 0.6)));
+        ASSERT_TRUE(session.waitForSettledMap());
+    }
+    EXPECT_GE(thumbnailInk("mesh-line-3-points", before / 2), before / 2) << "the row still shows the stroke";
+    const auto drawn = inkOnPaper("mesh-line-4-page", *paper, [&](const Drawing& d) { return d.inked >= 500; });
+    ASSERT_TRUE(drawn);
+    EXPECT_GE(drawn->inked, stroked.drawing->inked / 2) << "the page still shows the stroke";
+    ASSERT_TRUE(session.quitByKeys());
+    EXPECT_EQ(stroked.app->wait(), 0) << stroked.app->standardError();
+}
+
 // The pixels of the shot inside the box within 40 of the colour on every channel.
 long pixelsOfColour(const Shot& shot, const std::array<long, 4>& box, RGBColor colour) {
     const std::array<int, 3> want{colour.rI(), colour.gI(), colour.bI()};

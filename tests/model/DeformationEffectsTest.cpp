@@ -417,11 +417,20 @@ TEST(DeformationEffects, PassesDrawTheInputIntoATargetOfTheDeformedBounds) {
     EXPECT_EQ(queue.nodes[1].as<CompositeNode>().textureFiltering, TextureFilteringMode::nearest);
     EXPECT_TRUE(queue.nodes[1].as<CompositeNode>().warpOffsets);
 
-    // A mesh of fewer than three points hands its input on; three points draw their triangles.
+    // A mesh of fewer than three points, or of points in a line with no triangle between them,
+    // hands its input on and keeps its bounds; three points draw their triangles.
     MeshEffect mesh(g("m"));
     queue.nodes.clear();
     EXPECT_EQ(mesh.render(input, queue, context), input);
     EXPECT_TRUE(queue.nodes.empty());
+    EXPECT_EQ(mesh.outputBounds(Rect(0, 0, 5, 5), {AffineTransform{}, 2, &set}), Rect(0, 0, 5, 5));
+    set.withRenderData<MeshEffect::RenderData>(mesh.id(), [](auto& d) {
+        d.mesh.vertices = {{{10, 10}, {10, 10}}, {{50, 10}, {50, 10}}, {{90, 10}, {90, 10}}};
+        d.mesh.contentBounds = Rect(10, 10, 80, 0);
+    });
+    EXPECT_EQ(mesh.render(input, queue, context), input) << "points in a line";
+    EXPECT_TRUE(queue.nodes.empty());
+    EXPECT_EQ(mesh.outputBounds(Rect(0, 0, 5, 5), {AffineTransform{}, 2, &set}), Rect(0, 0, 5, 5)) << "points in a line";
     set.withRenderData<MeshEffect::RenderData>(mesh.id(), [](auto& d) {
         d.mesh.vertices = {{{10, 10}, {10, 10}}, {{90, 10}, {90, 10}}, {{10, 90}, {10, 90}}};
         d.mesh.indices = {0, 1, 2};

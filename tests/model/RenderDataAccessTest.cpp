@@ -150,11 +150,13 @@ TEST(RenderDataAccess, EffectOutputBounds) {
             return e;
         };
     };
-    auto mesh = [](size_t vertices) {
+    // A mesh of the number of vertices, with one triangle or none.
+    auto mesh = [](size_t vertices, bool triangle = true) {
         return [=](RenderDataSet& set) {
             auto e = std::make_shared<MeshEffect>(g("e"));
             set.withRenderData<MeshEffect::RenderData>(e->id(), [&](auto& d) {
                 d.mesh.vertices.resize(vertices);
+                if (triangle) d.mesh.indices = {0, 1, 2};
                 d.mesh.contentBounds = Rect(1, 2, 3, 4);
             });
             return e;
@@ -177,6 +179,7 @@ TEST(RenderDataAccess, EffectOutputBounds) {
         {"blur clipped to bounds", blur(400, true), 2, id, r},
         {"mesh of 2 vertices keeps R", mesh(2), 2, id, r},
         {"mesh of 3 vertices gives its bounds", mesh(3), 1, id, Rect(1, 2, 3, 4)},
+        {"mesh of 3 vertices without a triangle keeps R", mesh(3, false), 2, id, r},
         {"mesh bounds scaled", mesh(3), 2, id, Rect(2, 4, 6, 8)},
         {"warp with no offsets keeps R", [](RenderDataSet&) { return std::make_shared<WarpEffect>(g("e")); }, 2, id, r},
         {"perspective without a valid quad is empty",

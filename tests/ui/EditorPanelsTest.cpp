@@ -205,8 +205,8 @@ TEST_F(EditorPanelsTest, AGroupOfPathsIsAVectorGroupThatTakesNoDropsWhileCollaps
     layerList().resetCachesAfterEdit();
     auto& group = static_cast<GroupLayer&>(*layer(vectorGroup));
     EXPECT_EQ(layerList().layerKindIcon(group), Icon::layers_vector_group.image());
-    EXPECT_EQ(layerList().layerKindIcon(*layer(emptyGroup)), Icon::layer_controls_folder_38.image()) << "no children";
-    EXPECT_EQ(layerList().layerKindIcon(*layer(mixedGroup)), Icon::layer_controls_folder_38.image()) << "a pixel child";
+    EXPECT_EQ(layerList().layerKindIcon(*layer(emptyGroup)), Icon::layer_controls_folder.image()) << "no children";
+    EXPECT_EQ(layerList().layerKindIcon(*layer(mixedGroup)), Icon::layer_controls_folder.image()) << "a pixel child";
     EXPECT_TRUE(layerList().canLayerBeParent(vectorGroup));
     group.collapsed = true;
     EXPECT_FALSE(layerList().canLayerBeParent(vectorGroup)) << "a collapsed vector group";

@@ -23,6 +23,7 @@
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/SmallViews.hpp"
+#include "engine/toolkit/icons/Icon.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/toolkit/popovers/ShapePresetPopover.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
@@ -38,7 +39,9 @@
 #include "tests/testkit/ui/GoldenPicture.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace pemlark::editorscreentest {
@@ -235,6 +238,73 @@ TEST_F(EditorScreenPictureTest, TheLayersPanelAndALayersActionsPopover) {
         const ui::View* popover = find("editor/layers/actions");
         ASSERT_TRUE(popover) << "presented from the row";
         EXPECT_GT(popover->frame().size.height, 200);
+    });
+}
+
+// The strongly coloured pixels of the window part against the background colour: how many, and
+// the box around them in window points.
+struct Ink {
+    int64_t count = 0;
+    graphics::Rect box;
+};
+Ink inkIn(const image::Image& shot, const graphics::Rect& part, const graphics::Color& background) {
+    Ink ink;
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (int64_t y = int64_t(part.minY()); y < int64_t(std::ceil(part.maxY())); ++y)
+        for (int64_t x = int64_t(part.minX()); x < int64_t(std::ceil(part.maxX())); ++x) {
+            const graphics::Color c = pixelAt(shot, double(x), double(y));
+            if (std::max({std::abs(c.red - background.red), std::abs(c.green - background.green),
+                          std::abs(c.blue - background.blue)}) < 0.3)
+                continue;
+            ++ink.count;
+            minX = std::min(minX, double(x)), minY = std::min(minY, double(y));
+            maxX = std::max(maxX, double(x + 1)), maxY = std::max(maxY, double(y + 1));
+        }
+    if (ink.count > 0) ink.box = {{minX, minY}, {maxX - minX, maxY - minY}};
+    return ink;
+}
+
+// The first shown image view under the view that holds the image.
+const ui::ImageView* imageViewOf(const ui::View* v, const std::shared_ptr<const ui::Image>& image) {
+    if (!v || v->isHidden()) return nullptr;
+    if (const auto* view = dynamic_cast<const ui::ImageView*>(v); view && view->image() == image) return view;
+    for (const auto& sub : v->subviews())
+        if (const auto* found = imageViewOf(sub.get(), image)) return found;
+    return nullptr;
+}
+
+// The small icons of the panels' rows are drawn whole at a size that reads: a drop-down row's
+// arrow is a triangle several points long, not a dot; a group's kind indicator holds the whole
+// folder inside its circle, not the top of a larger one.
+TEST_F(EditorScreenPictureTest, TheRowsSmallIconsAreDrawnWhole) {
+    test::useProgramLook();
+    open();
+    const std::optional<GUID> group =
+        addLayer(animationEditor(), AddLayerInDrawingAction{LayerType::group, {}, std::nullopt, 0, true});
+    ASSERT_TRUE(group);
+    ed().setSelectedLayer(*group);
+    view().panels().togglePanels(true, true, false);
+    settle(40);
+    inBothThemes("row-icons", [&](const image::Image& shot, Theme) {
+        const ui::View* blendMode = find("inspector.blend_mode_" + group->text());
+        ASSERT_TRUE(blendMode) << "the group's blend mode row";
+        const ui::ImageView* arrow = imageViewOf(blendMode, Icon::layer_properties_dropdown_disclosure_arrow.image());
+        ASSERT_TRUE(arrow) << "the row's disclosure arrow";
+        const graphics::Rect arrowBox = onScreen(arrow);
+        const Ink arrowInk = inkIn(shot, arrowBox, pixelAt(shot, arrowBox.minX(), arrowBox.minY()));
+        EXPECT_GE(arrowInk.box.height(), 6) << "the arrow is about as tall as its view";
+        EXPECT_GE(arrowInk.box.width(), 3);
+        EXPECT_GT(arrowInk.box.height(), arrowInk.box.width()) << "it points along the row";
+
+        auto* row = dynamic_cast<LayerCell*>(find("layers.row." + group->text()));
+        ASSERT_TRUE(row) << "the group's row";
+        const graphics::Rect badge = onScreen(row->secondaryThumbnail().button().get());
+        ASSERT_EQ(badge.width(), 22) << "the kind indicator";
+        const Ink folder = inkIn(shot, badge, pixelAt(shot, badge.minX() - 2, (badge.minY() + badge.height() / 2)));
+        EXPECT_TRUE(within(folder.box, {{badge.minX() + 2, badge.minY() + 2}, {badge.width() - 4, badge.height() - 4}}))
+            << "the folder lies inside the circle, its edges uncut";
+        EXPECT_GE(folder.box.width(), 12);
+        EXPECT_GT(folder.box.maxY(), (badge.minY() + badge.height() / 2) + 4) << "down to the folder's bottom";
     });
 }
 

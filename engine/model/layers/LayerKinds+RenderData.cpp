@@ -228,7 +228,9 @@ Rect WarpEffect::outputBounds(const Rect& input, const EffectOutputBoundsQueryCo
 
 Rect MeshEffect::outputBounds(const Rect& input, const EffectOutputBoundsQueryContext& context) const {
     return context.renderData->withRenderData<RenderData>(id(), [&](RenderData& d) {
-        if (d.mesh.vertices.size() <= 2) return input;
+        // Without a triangle the passes hand the layer on as it is, and so its bounds: points in a
+        // line gave the box of the points, a line without height, and the layer's thumbnail was empty.
+        if (d.mesh.vertices.size() < 3 || d.mesh.indices.size() < 3) return input;
         const Rect& b = d.mesh.contentBounds;
         if (context.scale == 1) return b;
         return Rect(b.origin * context.scale, b.size * context.scale);

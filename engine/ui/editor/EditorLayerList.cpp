@@ -100,9 +100,11 @@ std::shared_ptr<const ui::Image> EditorLayerList::layerKindIcon(const BaseLayer&
     case LayerType::text: return Icon::tools_text.image();
     case LayerType::path: return Icon::tools_path.image();
     case LayerType::symbol: return Icon::layers_symbol.image();
+    // The folder padded as the other kinds' symbols are: the 38-point one, drawn to its edges, showed only its
+    // top inside the row's 22-point type indicator.
     case LayerType::group:
         return groupLayerIsVectorGroupForUI(static_cast<const GroupLayer&>(layer)) ? Icon::layers_vector_group.image()
-                                                                                 : Icon::layer_controls_folder_38.image();
+                                                                                 : Icon::layer_controls_folder.image();
     default: return nullptr;
     }
 }
