@@ -176,6 +176,22 @@ TEST_F(CanvasDrop, AGroupedLayeredDocumentKeepsItsGroups) {
     EXPECT_EQ(groups["Frame"], (std::vector<std::string>{"Border"}));
 }
 
+// A stroke in the open editor, which selects its layer, then the layers panel opened: rows is
+// how many layer rows it lists.
+void strokeAndShowLayers(WindowSession& session, size_t& rows) {
+    const auto toolbar = session.waitForView("editor/rightToolbar");
+    ASSERT_TRUE(toolbar);
+    ASSERT_TRUE(session.drag({420, 250}, {520, 280}));
+    ASSERT_TRUE(session.waitForView("editor/delete")) << "the stroke's layer is selected";
+    ASSERT_TRUE(session.clickView("editor/layers"));
+    ASSERT_TRUE(session.waitForFrame("editor.layersPanel", [&](const auto& f) { return f[0] + f[2] <= (*toolbar)[0]; }));
+    const auto list = session.waitForView("editor.layers");
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitForRowInside(session, *list));
+    ASSERT_TRUE(session.waitForSettledMap());
+    rows = layerRowsShown(session);
+}
+
 // A picture another program put on the clipboard whose header claims 60,000 x 60,000 pixels:
 // Ctrl+V in the editor says why it is refused, adds no layer and keeps the brush; a small picture
 // put there next is pasted as a layer of its own, with the transform tool.
@@ -199,18 +215,8 @@ TEST_F(AppProcessOnDisplay, APictureOnTheClipboardPastThePictureLimitsIsRefusedW
 
     const auto app = launchInto(ProjectPaths::demoProjectId);
     ASSERT_TRUE(app);
-    // A stroke selects its layer; the layers panel lists the drawing's layers.
-    const auto toolbar = session.waitForView("editor/rightToolbar");
-    ASSERT_TRUE(toolbar);
-    ASSERT_TRUE(session.drag({420, 250}, {520, 280}));
-    ASSERT_TRUE(session.waitForView("editor/delete")) << "the stroke's layer is selected";
-    ASSERT_TRUE(session.clickView("editor/layers"));
-    ASSERT_TRUE(session.waitForFrame("editor.layersPanel", [&](const auto& f) { return f[0] + f[2] <= (*toolbar)[0]; }));
-    const auto list = session.waitForView("editor.layers");
-    ASSERT_TRUE(list);
-    ASSERT_TRUE(waitForRowInside(session, *list));
-    ASSERT_TRUE(session.waitForSettledMap());
-    const size_t rows = layerRowsShown(session);
+    size_t rows = 0;
+    ASSERT_NO_FATAL_FAILURE(strokeAndShowLayers(session, rows));
 
     ASSERT_TRUE(copy(huge));
     ASSERT_TRUE(session.pressKeys("ctrl+v"));
@@ -280,17 +286,8 @@ TEST_F(AppProcessOnDisplay, APictureCopiedInAnotherProgramAfterACopyInTheEditorI
 
     const auto app = launchInto(ProjectPaths::demoProjectId);
     ASSERT_TRUE(app);
-    const auto toolbar = session.waitForView("editor/rightToolbar");
-    ASSERT_TRUE(toolbar);
-    ASSERT_TRUE(session.drag({420, 250}, {520, 280}));
-    ASSERT_TRUE(session.waitForView("editor/delete")) << "the stroke's layer is selected";
-    ASSERT_TRUE(session.clickView("editor/layers"));
-    ASSERT_TRUE(session.waitForFrame("editor.layersPanel", [&](const auto& f) { return f[0] + f[2] <= (*toolbar)[0]; }));
-    const auto list = session.waitForView("editor.layers");
-    ASSERT_TRUE(list);
-    ASSERT_TRUE(waitForRowInside(session, *list));
-    ASSERT_TRUE(session.waitForSettledMap());
-    const size_t rows = layerRowsShown(session);
+    size_t rows = 0;
+    ASSERT_NO_FATAL_FAILURE(strokeAndShowLayers(session, rows));
     ASSERT_TRUE(chooseFromEditMenu("copyFromMenu"));
 
     // xclip owns the clipboard with the file, serving it, until another owner comes.

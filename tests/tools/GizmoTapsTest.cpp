@@ -83,6 +83,20 @@ protected:
         return {};
     }
 
+    // A text layer of the text, chosen, with the text tool.
+    std::shared_ptr<TextLayer> textWithTheTextTool(const std::string& text) {
+        auto words = contentLayer<TextLayer>("words");
+        words->text = text;
+        words->fontName = "DejaVu Sans";
+        words->fontSize = 8;
+        words->transform.position = {10, 10};
+        selectDrawingLayer(editor(), words->id());
+        ed().setSelectedTool(ToolType::text);
+        ed().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeDrawingLayer);
+        ed().refresh();
+        return words;
+    }
+
 private:
     uint64_t mTouch = 100;
 };
@@ -165,15 +179,7 @@ TEST_F(GizmoTaps, ADoubleTapOnTheTransformGizmoEntersWhatItsLayerHolds) {
 // On "Hello world", not yet edited: one tap puts the caret where it fell, two select the word
 // there, three the whole text; the canvas's text tap takes none of them.
 TEST_F(GizmoTaps, OneTwoAndThreeTapsOnTheTextGizmoPlaceTheCaretSelectTheWordAndTheWholeText) {
-    auto words = contentLayer<TextLayer>("words");
-    words->text = "Hello world";
-    words->fontName = "DejaVu Sans";
-    words->fontSize = 8;
-    words->transform.position = {10, 10};
-    selectDrawingLayer(editor(), words->id());
-    ed().setSelectedTool(ToolType::text);
-    ed().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeDrawingLayer);
-    ed().refresh();
+    const auto words = textWithTheTextTool("Hello world");
     const std::shared_ptr<TextGizmo> gizmo = ed().toolOf<TextTool>(ToolType::text).textGizmo();
     ASSERT_TRUE(gizmo);
     const auto at = gizmo->caretLocation(8);
@@ -200,15 +206,7 @@ TEST_F(GizmoTaps, OneTwoAndThreeTapsOnTheTextGizmoPlaceTheCaretSelectTheWordAndT
 // so a triple tap on the selected word left the word selected. A tap elsewhere moves the caret at
 // its lift.
 TEST_F(GizmoTaps, ARunOfTapsOnTheTextGizmoOpensTheTapActionsOnlyWhenNoSecondTapFollows) {
-    auto words = contentLayer<TextLayer>("words");
-    words->text = "hello brave world";
-    words->fontName = "DejaVu Sans";
-    words->fontSize = 8;
-    words->transform.position = {10, 10};
-    selectDrawingLayer(editor(), words->id());
-    ed().setSelectedTool(ToolType::text);
-    ed().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeDrawingLayer);
-    ed().refresh();
+    const auto words = textWithTheTextTool("hello brave world");
     const std::shared_ptr<TextGizmo> gizmo = ed().toolOf<TextTool>(ToolType::text).textGizmo();
     ASSERT_TRUE(gizmo);
     // The popovers' presenter in the window, holding the canvas as the editor screen does.
