@@ -460,8 +460,8 @@ TEST_F(AppGizmoTapSession, AClickElsewhereInTheGizmoRightAfterATapOnItIsATapToo)
         ASSERT_TRUE(session.run("xdotool" + move(a) + " click 1" + move(b) + " click 1"));
         // B's actions come once its tap has waited for a double tap; none show when the second
         // click closed A's.
-        session.waitForView(actions, std::chrono::seconds(5));
-        session.waitUntil([&] { return session.views().contains("actions.Merge Down"); }, std::chrono::seconds(5));
+        if (session.waitForView(actions, std::chrono::seconds(5)))
+            session.waitUntil([&] { return session.views().contains("actions.Merge Down"); }, std::chrono::seconds(5));
         ASSERT_TRUE(session.waitForSettledMap());
         screenshot("gizmo-elsewhere-2-attempt-" + std::to_string(attempt));
         const auto shown = session.views();
