@@ -3,8 +3,8 @@
 // selected row swiped right, still one click from its actions), a stroke's thumbnails, a gizmo
 // drag, the properties panel's opacity and blend mode, a short panel after a long one scrolled
 // down, the canvas flip of the settings before and after a relaunch, a newcomer's round of
-// screens down to a small window, and a layer erased to nothing before the project is closed
-// and opened again.
+// screens down to a small window, a layer erased to nothing before the project is closed and
+// opened again, and strokes with the background chosen.
 #include "engine/storage/ProjectPaths.hpp"
 #include "engine/storage/ProjectSaves.hpp"
 #include "tests/app/AppSessionSupport.hpp"
@@ -65,6 +65,69 @@ TEST_F(AppProcessOnDisplay, AStrokeDrawnWithTheMouseThenAnotherUndoneLeavesTheFi
     ASSERT_TRUE(ink) << "the first stroke is there";
     EXPECT_LT(ink->origin.x + ink->size.x, canvas.width / 2) << "nothing of the undone stroke";
     EXPECT_LT(ink->origin.y + ink->size.y, canvas.height / 2);
+}
+
+// The background row chosen in the timeline, then a stroke with the brush: it draws, into a new
+// layer above the background that is then chosen, and the next stroke draws there too; both are
+// on disk after the quit, in one new layer. The stroke added an empty layer and drew nothing, and
+// so did every stroke after it.
+TEST_F(AppProcessOnDisplay, AStrokeWithTheBackgroundChosenDrawsInANewLayerAboveIt) {
+    engine.reset();
+    const GUID demo = ProjectPaths::demoProjectId;
+    const auto app = launchInto(demo);
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(openTimelineRows(session));
+    ASSERT_TRUE(session.waitForSettledMap());
+    // The timeline's lowest row: the background's.
+    const auto column = session.waitForView("timeline.layerColumn");
+    ASSERT_TRUE(column);
+    std::optional<WindowSession::Frame> lowest;
+    for (const auto& [id, f] : session.views())
+        if (id.starts_with("layers.row.") && f[0] >= (*column)[0] && f[0] + f[2] <= (*column)[0] + (*column)[2] &&
+            (!lowest || f[1] > (*lowest)[1]))
+            lowest = f;
+    ASSERT_TRUE(lowest);
+    ASSERT_TRUE(session.clickCentre(*lowest));
+    ASSERT_TRUE(session.waitForViewToGo("editor/delete")) << "the background, which is not deleted, is chosen";
+    ASSERT_TRUE(session.waitForSettledMap());
+    const auto paper = settledDocumentOnScreen();
+    ASSERT_TRUE(paper) << "the document's paper on screen";
+    const auto at = [&](double fx, double fy) {
+        return graphics::Point{(*paper)[0] + fx * (*paper)[2], (*paper)[1] + fy * (*paper)[3]};
+    };
+    const std::array<long, 4> page{long((*paper)[0]), long((*paper)[1]), long((*paper)[2]), long((*paper)[3])};
+    screenshot("background-stroke-1-chosen");
+    const std::filesystem::path empty = screenDir() / "background-stroke-1-chosen.png";
+
+    ASSERT_TRUE(session.drag(at(0.15, 0.2), at(0.35, 0.28)));
+    EXPECT_TRUE(session.waitForView("editor/delete", std::chrono::seconds(20))) << "the stroke's new layer is chosen";
+    long ink = 0;
+    session.waitUntil([&] {
+        screenshot("background-stroke-2-drawn");
+        ink = inkBeyond(empty, page, screenDir() / "background-stroke-2-drawn.png", page);
+        return ink > 200;
+    }, std::chrono::seconds(20));
+    EXPECT_GT(ink, 200) << "the stroke shows on the page";
+    ASSERT_TRUE(session.drag(at(0.6, 0.7), at(0.8, 0.78)));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("background-stroke-3-second");
+
+    ASSERT_TRUE(session.quitByKeys());
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
+    engine = Engine::make();
+    const auto [stored, canvas] = demoInk();
+    ASSERT_TRUE(stored) << "the strokes are on disk";
+    EXPECT_LT(stored->origin.x, canvas.width / 2) << "the first stroke";
+    EXPECT_GT(stored->origin.x + stored->size.x, canvas.width / 2) << "the second stroke";
+    // One layer of each kind more than the demo starts with: the frame-by-frame layer and its pixel
+    // layer that hold both strokes.
+    size_t animationLayers = 0, pixelLayers = 0;
+    for (const auto& layer : storedLayers(demo)) {
+        animationLayers += layer->type() == LayerType::standard;
+        pixelLayers += layer->type() == LayerType::pixel;
+    }
+    EXPECT_EQ(animationLayers, 2u) << "the demo's layer and the one the stroke made";
+    EXPECT_EQ(pixelLayers, 1u) << "both strokes in one pixel layer";
 }
 
 // Pressing the brush's size slider shows the size preview: its dot stands out from the panel in

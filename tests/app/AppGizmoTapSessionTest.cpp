@@ -1,6 +1,7 @@
 // Clicks of the mouse on the canvas's gizmos, sent by xdotool to the flickmoth executable: with
 // the pointer a double click enters what the layer holds (a text: the text tool, a path: the path
-// tool, a symbol: its clip, a group: its child), with the text tool it selects a word and a triple
+// tool, a symbol: its clip, a group: its child) and a click in the gizmo right after a click on it,
+// further off, is a tap of its own, with the text tool it selects a word and a triple
 // click the whole text, also when the word was selected; with the path tool a click on a point
 // selects it and the next opens its actions. What was entered, typed and drawn is read back from
 // the project the program saved as it quit.
@@ -457,6 +458,91 @@ TEST_F(AppGizmoTapSession, OnTheBackgroundRowAStrokeAndATextGoIntoNewLayersAndCt
     const auto at = [&](const GUID& id) { return std::find(order.begin(), order.end(), id) - order.begin(); };
     EXPECT_EQ(at(*textSequence), at(*background) + 1) << "the text's layer right above the background";
     EXPECT_EQ(at(*strokeSequence), at(*background) + 2) << "the stroke's above it, added before it";
+}
+
+// Layer A of two squares at opposite corners, its box round the page's middle, and layer B, a
+// square there, above it; A chosen by a click with the pointer. Then a click on A's gizmo and at
+// once one on B, further off than a run of taps reaches: B is chosen, and the actions shown are
+// B's (Merge Down, as B lies above A), once. The gizmo's tap, waiting for its double tap, ended
+// its run only after the second click was handed out and lost that click, so A's actions stayed
+// over B chosen; taken, it showed a second popover over the first. A second click that comes
+// after A's actions have shown (a loaded machine) closes them, as a click outside a popover
+// does, and the pair is tried again.
+TEST_F(AppGizmoTapSession, AClickElsewhereInTheGizmoRightAfterATapOnItIsATapToo) {
+    if (!engine) engine = Engine::make();
+    const std::shared_ptr<Project> project = newProject("Gizmo tap then elsewhere", {640, 480});
+    const AnimationClipHandle scene = project->scenes().front();
+    const auto clip = clips().get(scene, project->id(), nullptr);
+    ASSERT_TRUE(clip);
+    auto shapes = std::make_shared<StandardAnimationLayer>(GUID("gizmo-elsewhere.shapes"));
+    shapes->name = "Shapes";
+    clip->layers.add(shapes);
+    clip->data.animationLayerOrder.push_back(shapes->id());
+    clip->markLayerAsAdded(shapes->id());
+    auto drawing = std::make_shared<AnimationDrawing>(GUID("gizmo-elsewhere.drawing"), shapes->id(), 1, 1);
+    const GUID aId("gizmo-elsewhere.a"), bId("gizmo-elsewhere.b");
+    const std::vector<std::pair<GUID, std::vector<Float2>>> layers{{aId, {{60, 60}, {460, 340}}}, {bId, {{280, 200}}}};
+    for (const auto& [id, corners] : layers) {
+        auto layer = std::make_shared<VectorLayer>(id);
+        layer->name = id == aId ? "A" : "B";
+        for (const Float2 corner : corners) layer->shapes.push_back(test::squareShape(corner, 80, {0, 0, 0, 1}));
+        drawing->add(*layer);
+        clip->layers.add(layer);
+        clip->markLayerAsAdded(layer->id());
+    }
+    clip->drawings.add(drawing);
+    shapes->drawings.push_back(drawing->id());
+    clip->markDrawingAsAdded(drawing->id());
+    project->mutableEditState().selectedClip = scene.id;
+    project->mutableEditState().selectedAnimationLayer = shapes->id();
+    ASSERT_TRUE(clips().saveAllChanges(project->id()));
+    ASSERT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
+    const GUID projectId = project->id();
+    engine.reset();
+
+    const auto app = start();
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + projectId.text()));
+    const auto paper = settledPaper();
+    ASSERT_TRUE(paper);
+    const auto at = [&](double x, double y) { return on(*paper, x / 640, y / 480); };
+    // On A's upper square and on B.
+    const graphics::Point a = at(100, 100), b = at(320, 240);
+    ASSERT_GT(std::hypot(b.x - a.x, b.y - a.y), 100) << "the clicks lie further apart than a run of taps reaches";
+    ASSERT_TRUE(chooseTool("pointer"));
+    ASSERT_TRUE(clickAndSeeChange(a, around(box(at(60, 60), at(540, 420))), "gizmo-elsewhere-1-a-chosen"));
+
+    const std::string actions = "editor/gizmos/transform/actions";
+    const auto move = [](graphics::Point p) {
+        return " mousemove --window \"$w\" " + std::to_string(long(p.x)) + " " + std::to_string(long(p.y));
+    };
+    bool taken = false;
+    for (int attempt = 0; attempt < 3 && !taken; ++attempt) {
+        // Clear of the click that chose A, whose run of taps has ended.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ASSERT_TRUE(session.waitForSettledMap());
+        ASSERT_TRUE(session.run("xdotool" + move(a) + " click 1" + move(b) + " click 1"));
+        // B's actions come once its tap has waited for a double tap; none show when the second
+        // click closed A's.
+        if (session.waitForView(actions, std::chrono::seconds(5)))
+            session.waitUntil([&] { return session.views().contains("actions.Merge Down"); }, std::chrono::seconds(5));
+        ASSERT_TRUE(session.waitForSettledMap());
+        screenshot("gizmo-elsewhere-2-attempt-" + std::to_string(attempt));
+        const auto shown = session.views();
+        if (!shown.contains(actions)) continue;
+        ASSERT_TRUE(shown.contains("actions.Merge Down")) << "the actions shown are B's, not A's";
+        taken = true;
+        ASSERT_TRUE(session.pressKeys("Escape"));
+        EXPECT_TRUE(session.waitForViewToGo(actions, std::chrono::seconds(20))) << "one popover of actions, not two";
+    }
+    ASSERT_TRUE(taken) << "the second click came after A's actions had shown, three times";
+
+    ASSERT_TRUE(session.quitByKeys());
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
+    readLibraryAgain();
+    const std::shared_ptr<Project> stored = library().getProject(projectId);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->editState().selectedDrawingLayer, std::optional<GUID>(bId)) << "B chosen by the second click";
 }
 
 }  // namespace

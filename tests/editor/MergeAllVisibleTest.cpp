@@ -199,6 +199,7 @@ TEST_F(MergeDownTest, NewFrameByFrameLayersGoAboveTheSelection) {
     const auto at = std::find(order.begin(), order.end(), film->id());
     ASSERT_LT(at + 2, order.end() + 1);
     EXPECT_EQ(std::vector<GUID>(at, at + 3), (std::vector<GUID>{film->id(), *above, other->id()}));
+    EXPECT_EQ(state().selectedAnimationLayer, *above) << "the new layer is chosen";
 
     // Inside an open group: at the top of its children.
     const auto groupId = addLayer(editor(), AddLayerAction{LayerType::group, {}, {}, {}, 99, false});
@@ -218,6 +219,7 @@ TEST_F(MergeDownTest, NewFrameByFrameLayersGoAboveTheSelection) {
     selectLayer(editor(), g->id(), true);
     ensureDrawingLayerSelected(editor());
     EXPECT_EQ(clip().data.animationLayerOrder.size() + g->children.size(), count + 1);
+    EXPECT_EQ(state().selectedAnimationLayer, g->children.back()) << "the group's new layer is chosen";
 }
 
 }  // namespace

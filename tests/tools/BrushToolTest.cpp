@@ -8,6 +8,8 @@
 #include "engine/brush/BrushSettingsContainer.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/AnimationEditorLifecycle.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
+#include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/toolhost/EditorActivation.hpp"
 #include "engine/editor/toolhost/EditorCanvasRendering.hpp"
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
@@ -372,6 +374,41 @@ TEST_F(BrushToolTest, TheBrushOnNoLayerMakesAPixelLayerAtItsFirstStroke) {
     pemlark::undo(ed());
     EXPECT_FALSE(clip().layers[made->id()]) << "undo takes the layer away";
     EXPECT_FALSE(textureOf(*made));
+}
+
+// With the background (or another layer that takes no drawing) chosen in the timeline, a stroke
+// draws into a new pixel layer of a new frame-by-frame layer above it, which is then chosen: the
+// new frame-by-frame layer was left unchosen, the stroke found no drawing to draw in and drew
+// nothing, and every stroke after it added another empty layer.
+TEST_F(BrushToolTest, TheBrushOnTheBackgroundDrawsInANewLayerAboveIt) {
+    const auto background = addLayer(editor(), AddLayerAction{LayerType::background, {}, {}, {}, 0, false});
+    ASSERT_TRUE(background);
+    selectLayer(editor(), *background, true);
+    use(ToolType::brush, ed().selectedLayer());
+    const std::vector<GUID> orderBefore = clip().data.animationLayerOrder;
+    const size_t stepsBefore = steps();
+    stroke(line({20, 30}, {90, 50}, 40));
+    ASSERT_EQ(steps(), stepsBefore + 1) << "the stroke is one undo step";
+    ASSERT_TRUE(ed().selectedLayer());
+    const auto made = std::dynamic_pointer_cast<PixelLayer>(clip().layers[*ed().selectedLayer()]);
+    ASSERT_TRUE(made) << "a pixel layer is chosen";
+    EXPECT_TRUE(hasPixels(flushedImage(made->id()).area)) << "the stroke drew";
+    const std::vector<GUID>& order = clip().data.animationLayerOrder;
+    ASSERT_EQ(order.size(), orderBefore.size() + 1);
+    const auto at = std::find(order.begin(), order.end(), *background);
+    ASSERT_NE(at + 1, order.end());
+    EXPECT_EQ(state().selectedAnimationLayer, *(at + 1)) << "the new frame-by-frame layer above the background";
+    ASSERT_TRUE(made->drawingId && clip().drawings[*made->drawingId]);
+    EXPECT_EQ(clip().drawings[*made->drawingId]->layerId, *(at + 1));
+
+    // The next stroke draws in the same layer.
+    stroke(line({20, 60}, {90, 60}, 40));
+    EXPECT_EQ(steps(), stepsBefore + 2);
+    EXPECT_EQ(ed().selectedLayer(), made->id());
+    EXPECT_EQ(order.size(), orderBefore.size() + 1) << "no other layer";
+    pemlark::undo(ed());
+    pemlark::undo(ed());
+    EXPECT_EQ(clip().data.animationLayerOrder, orderBefore) << "the first stroke's undo takes its layers away";
 }
 
 TEST_F(BrushToolTest, AnExpandedGroupGetsTheNewLayerLastAndACollapsedOneAbove) {

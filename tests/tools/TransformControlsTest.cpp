@@ -269,6 +269,35 @@ TEST_F(TransformControlsFixture, TheLayerActionsOfferAMergeDownAboveTheFirstLaye
               (std::vector<std::string>{localized("editor.duplicate"), localized("layer.action.merge_down")}));
 }
 
+// A gizmo tap whose press began before the last tap's actions came up (the run of taps it ended
+// reported the last tap then) shows the actions of what is selected now in their place: one
+// popover of actions, never two over each other.
+TEST_F(TransformControlsFixture, TheActionsOfALaterTapTakeThePlaceOfThoseShown) {
+    auto first = painted(*drawing, "first", 1, IntRect(0, 0, 8, 8));
+    auto second = painted(*drawing, "second", 2, IntRect(0, 0, 8, 8));
+    const std::shared_ptr<ui::ViewController> host = std::static_pointer_cast<ui::ViewController>(ed().viewController());
+    ASSERT_TRUE(host);
+    const auto shownMenus = [&] {
+        std::vector<std::shared_ptr<ActionsPopover>> menus;
+        for (const auto& child : host->children())
+            if (auto menu = std::dynamic_pointer_cast<ActionsPopover>(child)) menus.push_back(std::move(menu));
+        return menus;
+    };
+    TransformTool& tool = use(first->id());
+    state().selectedDrawing = drawing->id();
+    tool.showActions();
+    ASSERT_EQ(shownMenus().size(), 1u);
+    use(second->id());
+    state().selectedDrawing = drawing->id();
+    tool.showActions();
+    const auto menus = shownMenus();
+    ASSERT_EQ(menus.size(), 1u) << "the first tap's actions gave way";
+    EXPECT_EQ(titles(menus.front().get(), 1),
+              (std::vector<std::string>{localized("editor.duplicate"), localized("layer.action.merge_down")}))
+        << "the second layer's actions";
+    menus.front()->removeFromParent();
+}
+
 TEST_F(TransformControlsFixture, ATransformLayersBoxFollowsItsPivot) {
     auto layer = contentLayer<TransformLayer>("tl");
     layer->contentBounds = Rect(0, 0, 40, 20);

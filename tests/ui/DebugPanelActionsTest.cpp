@@ -15,8 +15,11 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/ToolType.hpp"
 #include "engine/editor/AnimationEditorPlayback.hpp"
+#include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/EditorActivation.hpp"
 #include "engine/editor/toolhost/EditorCanvasFit.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/AssertionSwitches.hpp"
 #include "engine/model/layers/effects/GaussianBlurEffect.hpp"
@@ -25,6 +28,7 @@
 #include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
 #include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "engine/ui/debug/DebugContentActions.hpp"
 #include "engine/ui/debug/DebugEditorStateActions.hpp"
 #include "engine/ui/debug/DebugInspectionActions.hpp"
@@ -32,6 +36,7 @@
 #include "engine/ui/debug/DebugProjectActions.hpp"
 #include "platform/dispatch/MainTask.hpp"
 #include "platform/ui/controls/MetalView.hpp"
+#include "tests/testkit/DefaultBrushes.hpp"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -624,6 +629,59 @@ TEST_F(DebugPanelActionsTest, RecoveryAndTestSetupPrintOnlyWhatTheySay) {
               "Recording pencil inputs is only supported if the DEVELOP define is set.\n");
     EXPECT_EQ(history().undoStack().size(), steps);
     EXPECT_TRUE(presented());
+}
+
+// A stroke's layer deleted is the history's still, which the recovery check counts: the scan
+// reports no missing owner and the fix keeps its texture, whose file the undo of the deletion
+// finds after two saves. The check was run without the history, reported the layer gone, and
+// the fix let its texture go, so that the saves deleted its file.
+TEST_F(DebugPanelActionsTest, TheRecoveryCheckCountsTheLayersTheHistoryHolds) {
+    test::loadDefaultBrushes(*engine->brushManager());
+    open();
+    setPixelLayerSize(ed(), {200, 200});
+    ed().setSelectedTool(ToolType::brush);
+    ed().refresh();
+    const ProjectResources& resources = *project->resources();
+    // A stroke that reached the layer area: a pixel layer with a texture.
+    std::shared_ptr<PixelLayer> stroked;
+    for (int attempt = 0; attempt < 20 && !stroked; ++attempt) {
+        da::drawRandomStroke(ed(), ed().canvas()->pencilInputRecognizer().get());
+        flush(ed());  // the tool's surfaces written back to the layer
+        settle(2);
+        for (const auto& [id, layer] : animationEditor().currentClip()->layers)
+            if (const auto pixel = std::dynamic_pointer_cast<PixelLayer>(layer); pixel && pixel->getTexture(resources))
+                stroked = pixel;
+    }
+    ASSERT_TRUE(stroked) << "a stroke drew";
+    const GUID id = stroked->id();
+    const SharedTexture texture = *stroked->getTexture(resources);
+    stroked.reset();
+    ASSERT_TRUE(ProjectSaves::save(*project, services()));
+    const std::filesystem::path file = ProjectPaths::projectFolderPath(project->id()) / "Textures" / texture.id().text();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    deleteLayer(animationEditor(), DeleteLayerAction{{id}});
+    ASSERT_FALSE(animationEditor().currentClip()->layers[id]) << "the layer is deleted";
+
+    present();
+    // The check's warnings go to the log.
+    for (const char* label : {"Scan Project Resources", "Fix Project Resource Warnings"}) {
+        ::testing::internal::CaptureStderr();
+        press(T::recovery, label);
+        const std::string warned = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(warned.find("doesn't exist in the project any more"), std::string::npos) << label << ": " << warned;
+    }
+    panel->dismiss(false);
+    settle(10);
+    // The first save makes a texture let go safe to delete, the next one's clean-up deletes it.
+    for (int save = 0; save < 2; ++save) ASSERT_TRUE(ProjectSaves::save(*project, services()));
+    pemlark::undo(ed());
+    const auto back = std::dynamic_pointer_cast<PixelLayer>(animationEditor().currentClip()->layers[id]);
+    ASSERT_TRUE(back) << "the undo brings the layer back";
+    const std::optional<SharedTexture> kept = back->getTexture(resources);
+    ASSERT_TRUE(kept) << "with its texture";
+    EXPECT_EQ(kept->id(), texture.id());
+    ASSERT_TRUE(ProjectSaves::save(*project, services()));
+    EXPECT_TRUE(std::filesystem::exists(file)) << "whose file the saves kept";
 }
 
 // --- Vector, canvas ------------------------------------------------------------------------

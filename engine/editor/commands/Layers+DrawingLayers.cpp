@@ -49,6 +49,8 @@ std::optional<GUID> addAnimationLayerAboveSelection(AnimationEditor& editor, boo
 
     AddLayerAction add;
     add.layerType = asGroup ? LayerType::group : LayerType::standard;
+    // Chosen: what takes the drawing next (a stroke, a new content layer) looks for it there.
+    add.selectNewLayer = true;
     if (parent) {
         add.groupId = parent->id();
         add.insertionIndex = int64_t(parent->children.size());

@@ -82,9 +82,9 @@ void configureShapeLayer(PathLayer& layer, const ShapePreset& preset, const Fill
 // drawing covers the frame.
 [[nodiscard]] bool selectedAnimationLayerAcceptsDrawing(const AnimationEditor& editor, int64_t frame,
                                                         bool ignoringExistingDrawings);
-// A new frame-by-frame layer (or group) above the selected timeline layer: at the top of the
-// parent given, or of the selected group when it is open, else just above the reference in
-// its parent. None when the clip has no layers.
+// A new frame-by-frame layer (or group) above the selected timeline layer, then selected: at the
+// top of the parent given, or of the selected group when it is open, else just above the
+// reference in its parent. None when the clip has no layers.
 std::optional<GUID> addAnimationLayerAboveSelection(AnimationEditor& editor, bool asGroup, const GroupLayer* parent);
 // A new frame-by-frame layer above the selection unless one that takes drawings is selected.
 void ensureDrawingLayerSelected(AnimationEditor& editor);

@@ -399,11 +399,15 @@ void TransformTool::showActions() {
     Editor& ed = editor();
     const std::shared_ptr<ActionsPopover> menu = makeActionsPopover();
     if (!menu || !ed.canvas()) return;
+    // A tap whose press began before the last tap's actions came up is not a tap outside them:
+    // its actions, for what is selected now, take their place.
+    if (const std::shared_ptr<Popover> shown = mActionsPopover.lock(); shown && shown->superview()) shown->dismiss(false);
     auto popover = std::make_shared<Popover>(menu);
     popover->sourceView = ed.canvas()->view();
     const Float2 origin = mTransformGizmo->getActionsPopoverOrigin();
     popover->sourceRect = graphics::Rect{{origin.x, origin.y}, {0, 0}};
     present(*ed.viewController(), popover, true);
+    mActionsPopover = popover;
 }
 
 }  // namespace pemlark

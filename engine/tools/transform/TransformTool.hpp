@@ -32,6 +32,7 @@ namespace ui {
 class GestureRecognizer;
 }
 class ActionsPopover;
+class Popover;
 class MultiLayerTransformSubTool;
 class OutOfPegsEditTransformSubTool;
 class PathEditTransformSubTool;
@@ -139,6 +140,7 @@ public:
     // The actions of a tap on the gizmo: pivot editing, the temporary pivot, the reset of a pixel
     // layer's transform; none when there is none.
     [[nodiscard]] std::shared_ptr<ActionsPopover> makeActionsPopover();
+    // Shows them over the gizmo, in place of those a tap showed before.
     void showActions();
 
     // --- Path editing (TransformTool+PathEdit.cpp) -------------------------------------------
@@ -165,6 +167,7 @@ private:
     std::shared_ptr<PerspectiveWarpEffectTransformSubTool> mPerspectiveWarpEffectTransformSubTool;
     std::shared_ptr<PathEditTransformSubTool> mPathEditTransformSubTool;
     std::shared_ptr<TransformSubTool> mCurrentSubTool;
+    std::weak_ptr<Popover> mActionsPopover;  // the actions last shown, while they are up
 };
 
 }  // namespace pemlark

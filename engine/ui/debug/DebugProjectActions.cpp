@@ -11,6 +11,7 @@
 #include "engine/editor/commands/Paste.hpp"
 #include "engine/editor/commands/SymbolRecords.hpp"
 #include "engine/editor/commands/Symbols.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -24,6 +25,7 @@
 #include "engine/ui/debug/DebugPanel.hpp"
 
 #include <limits>
+#include <unordered_set>
 
 namespace pemlark::debugactions {
 namespace {
@@ -61,8 +63,13 @@ void symbolStep(AnimationEditor& editor, PencilInputGestureRecognizer* recognize
 void checkTextures(AnimationEditor& editor, bool repair) {
     const std::shared_ptr<Project>& project = editor.project();
     if (!project || !project->resources() || !editor.engine() || !editor.engine()->animationClips()) return;
+    // The pixel layers an undo or a redo brings back own their textures still.
+    std::unordered_set<GUID> heldByHistory;
+    const std::shared_ptr<HistoryManager> history = editor.history();
+    if (history) history->deletedPixelLayerIds(heldByHistory);
     project->resources()->checkSharedTextureConsistency(*editor.engine()->animationClips(), project->id(),
-                                                        ProjectPaths::projectFolderPath(project->id()), nullptr, repair);
+                                                        ProjectPaths::projectFolderPath(project->id()),
+                                                        history ? &heldByHistory : nullptr, repair);
 }
 
 }  // namespace
