@@ -15,8 +15,10 @@
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
+#include "engine/model/layers/video/VideoLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/storage/ProjectPaths.hpp"
+#include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/SegmentedControl.hpp"
 #include "engine/toolkit/inputs/LabelledInput.hpp"
@@ -40,6 +42,7 @@
 #include "platform/ui/core/Compositor.hpp"
 #include "platform/ui/core/MediaTime.hpp"
 #include "platform/ui/layout/LayoutConstraint.hpp"
+#include "platform/ui/window/AlertController.hpp"
 #include "platform/ui/window/PointerEvents.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
@@ -310,6 +313,34 @@ TEST_F(TimelineViewControllerTest, TheFrameRateTakesWholeNumbersWithinItsRangeAn
     EXPECT_EQ(clip().data.fps, 1);
     history().undo();
     EXPECT_EQ(clip().data.fps, 60);
+}
+
+TEST_F(TimelineViewControllerTest, TheFrameRateWarnsOfTimedMediaWithOneContinueButton) {
+    open();
+    TimelineViewController& t = show();
+    const auto root = window->rootViewController();
+    Alert::alertsEnabled = true;
+    const auto opened = [&] {
+        auto popover = t.toolbars().makeFrameRatePopover();
+        root->present(popover, false);
+        window->update();
+        auto alert = std::dynamic_pointer_cast<ui::AlertController>(popover->presentedViewController());
+        popover->dismiss(false);
+        window->update();
+        return alert;
+    };
+    EXPECT_FALSE(opened()) << "a clip without video or sound opens without the warning";
+
+    clip().layers.add(std::make_shared<VideoLayer>(VideoClipHandle(GUID("clip of the video")), GUID("video")));
+    const auto alert = opened();
+    Alert::alertsEnabled = false;
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), localized("alert.general_warning.title"));
+    EXPECT_EQ(alert->message(), localized("alert.fps_change_warning.message"));
+    ASSERT_EQ(alert->actions().size(), 1u);
+    EXPECT_EQ(alert->actions()[0].title, localized("alert.continue"));
+    EXPECT_EQ(alert->actions()[0].title, "Continue");
+    EXPECT_EQ(alert->actions()[0].style, ui::AlertActionStyle::default_);
 }
 
 // The popovers shown in the window, in the order of its view tree.

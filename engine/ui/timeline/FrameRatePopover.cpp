@@ -16,6 +16,7 @@
 #include "engine/ui/timeline/TimelineGeometry.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
 #include "platform/ui/controls/Label.hpp"
+#include "platform/ui/window/AlertController.hpp"
 
 #include <cmath>
 
@@ -37,8 +38,11 @@ void FrameRatePopover::viewDidLoad() {
     }
     if (hasVideoOrAudio(*editor, *clip, {}) && Alert::alertsEnabled) {
         mShowedWarning = true;
-        Alert::info(localized("alert.general_warning.title"), localized("alert.fps_change_warning.message"),
-                    std::nullopt, this);
+        auto alert = ui::AlertController::make(localized("alert.general_warning.title"),
+                                               localized("alert.fps_change_warning.message"),
+                                               ui::AlertControllerStyle::alert);
+        alert->addAction({localized("alert.continue"), ui::AlertActionStyle::default_, {}});
+        Alert::present(alert, *this, true);
     }
     const double w = preferredContentSize().width;
     auto title = std::make_shared<ui::Label>(graphics::Rect{{14, 14}, {w, 25}});
