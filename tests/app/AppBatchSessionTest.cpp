@@ -294,9 +294,13 @@ TEST_F(AppBatchSession, ExportFromAMenuOpenedUnderTheImportsProgressOpensTheExpo
         ASSERT_TRUE(session.clickView("ui/menubar/menu.file"));
         ASSERT_TRUE(session.waitForView("ui/menu/exportProjectFromMenu"));
         underTheProgress = session.views().contains("progress.title");
-        if (!underTheProgress) ASSERT_TRUE(session.pressKeys("Escape"));
+        if (!underTheProgress) {
+            ASSERT_TRUE(session.pressKeys("Escape"));
+        }
         ASSERT_TRUE(app->waitForOutput("Imported " + file.string())) << app->standardOutput();
-        if (!underTheProgress) ASSERT_TRUE(session.waitForViewToGo("ui/alert/card"));
+        if (!underTheProgress) {
+            ASSERT_TRUE(session.waitForViewToGo("ui/alert/card"));
+        }
     }
     ASSERT_TRUE(underTheProgress) << "the menu never opened under the import's progress";
     ASSERT_TRUE(session.waitForViewToGo("progress.title"));

@@ -201,7 +201,9 @@ TEST_F(AppBonesSession, ABoneOrMeshEffectRemovedLeavesTheTransformToolAndThePane
     ASSERT_TRUE(session.clickCentre(layerRows[0]));
     ASSERT_TRUE(session.waitForSettledMap());
     // Selecting the background closed the layer list, which it has none of.
-    if (!sidePanel().contains("editor.layers")) ASSERT_TRUE(click("editor/layers"));
+    if (!sidePanel().contains("editor.layers")) {
+        ASSERT_TRUE(click("editor/layers"));
+    }
     EXPECT_EQ(sidePanel(), emptied) << "the panels as a new selection shows them";
     ASSERT_TRUE(session.quitByKeys());
     EXPECT_EQ(stroked.app->wait(), 0) << stroked.app->standardError();

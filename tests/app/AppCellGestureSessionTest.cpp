@@ -55,8 +55,9 @@ protected:
         ASSERT_TRUE(frame) << entry;
         const graphics::Point from = WindowSession::centreOf(*frame);
         const bool held = session.hold(from, [&] { return selected(entry); });
-        if (held && to)
+        if (held && to) {
             EXPECT_TRUE(session.run("xdotool" + WindowSession::stepMoves(from, *to, 12, 0.03) + " sleep 0.2", false));
+        }
         ASSERT_TRUE(session.release());
         ASSERT_TRUE(held) << "the held press selects " << entry;
     }

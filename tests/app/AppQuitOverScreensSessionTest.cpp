@@ -190,7 +190,9 @@ TEST_F(AppQuitOverScreensSession, ASortChosenIsKeptWhateverWayTheProgramEnds) {
             ASSERT_TRUE(click("editor/library") && session.waitForView("library/grid"));
         }
         ASSERT_TRUE(click("library/toolbar/library.sort_by") && click(nameRow));
-        if (!row.inEditor) EXPECT_TRUE(session.waitUntil([&] { return alphaFirst() == true; })) << "the grid reorders";
+        if (!row.inEditor) {
+            EXPECT_TRUE(session.waitUntil([&] { return alphaFirst() == true; })) << "the grid reorders";
+        }
         ASSERT_TRUE(click("library/toolbar/library.sort_by") && session.waitForView(nameTicked)) << "Name is ticked";
         screenshot(shots + "-1-sorted");
         EXPECT_EQ(leave(*app, row.door, PROMPTLY), 0) << app->standardError();
