@@ -6,6 +6,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/AnimationEditorLifecycle.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Logger.hpp"
 #include "engine/foundation/PrintLine.hpp"
@@ -18,7 +19,10 @@
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/ui/debug/Playgrounds.hpp"
+#include "engine/ui/color/ColorPickerViewController.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
+#include "engine/ui/editor/EditorPanels.hpp"
+#include "engine/ui/editor/EditorViewController.hpp"
 #include "engine/ui/projects/ProjectsViewController.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Date.hpp"
@@ -328,8 +332,15 @@ void SceneDelegate::tellBatchEnd(const std::vector<AssetImportResult>& results) 
         printLine((r.error ? "Not imported " : "Imported ") + r.url.string());
         anyIn = anyIn || !r.error;
     }
-    if (anyIn)
+    if (anyIn) {
         if (const auto projects = ProjectsViewController::current()) projects->reloadLibrary();
+        // A palette among them is the palette library's current one now: an open colour panel
+        // shows it and the list it joined at once, as after a drop.
+        const std::shared_ptr<AnimationEditorViewController> screen = presentedEditorScreen();
+        const std::shared_ptr<AnimationEditor> editor = screen ? screen->editor() : nullptr;
+        const auto view = editor ? std::dynamic_pointer_cast<EditorViewController>(editor->editor()->viewController()) : nullptr;
+        if (const auto picker = view ? view->panels().colorPicker() : nullptr) picker->refreshViews(true);
+    }
     const std::shared_ptr<ui::ViewController> over = window ? ui::topViewController(*window) : nullptr;
     // Notes (what came in of a damaged file) and failures stay until read; the passing word of
     // success only shows without them.

@@ -342,8 +342,9 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedFromThePSDTabAsAFrameTimelineThroug
 
 // A layered document four times a project's size handed to the program in its editor, with
 // Settings' too large documents clipped, comes in whole, shrunk to the page; exported from the PSD
-// tab with its effects ignored, its shadowed square has no shadow. Read back: the square of the
-// document's far corner lies at the page's corner, and the shadowed square's record is square.
+// tab with its effects ignored, its shadowed square has no shadow, in the tab's preview as in the
+// file. Read back: the square of the document's far corner lies at the page's corner, and the
+// shadowed square's record is square.
 TEST_F(AppProcessOnDisplay, ALargeClippedDocumentComesInWholeAndItsIgnoredShadowStaysOutOfItsExport) {
     if (test::runShell("command -v zenity >/dev/null") != 0) PEMLARK_MISSING() << "zenity is needed (scripts/install-deps)";
     const std::filesystem::path tools = test::testToolFolder("psd");
@@ -386,18 +387,19 @@ TEST_F(AppProcessOnDisplay, ALargeClippedDocumentComesInWholeAndItsIgnoredShadow
     // The document's effects are shown, the shadowed square drawn with its shadow under it.
     const auto canvas = session.waitForView("editor/canvas");
     ASSERT_TRUE(canvas);
-    const std::filesystem::path imported = screenDir() / "psd-large-1-imported.png";
-    const auto squareAndShadow = [&] {
-        screenshot(imported.stem().string());
-        std::ifstream shot(imported, std::ios::binary);
+    // The square's blue and the shadow's black pixels within the frame, in a screenshot of that name.
+    const auto squareAndShadow = [&](const std::string& name, const WindowSession::Frame& frame) {
+        const std::filesystem::path file = screenDir() / (name + ".png");
+        screenshot(name);
+        std::ifstream shot(file, std::ios::binary);
         const std::string png((std::istreambuf_iterator<char>(shot)), std::istreambuf_iterator<char>());
         const auto picture = image::decodePNG(std::as_bytes(std::span(png.data(), png.size())));
         if (!picture.ok()) return std::pair<long, long>{0, 0};
         const long width = long(picture->width), height = long(picture->height);
         const auto* pixels = reinterpret_cast<const unsigned char*>(picture->pixels.data());  // BGRA
         long blue = 0, black = 0;
-        for (long y = std::max<long>((*canvas)[1], 0); y < std::min<long>((*canvas)[1] + (*canvas)[3], height); ++y)
-            for (long x = std::max<long>((*canvas)[0], 0); x < std::min<long>((*canvas)[0] + (*canvas)[2], width); ++x) {
+        for (long y = std::max<long>(frame[1], 0); y < std::min<long>(frame[1] + frame[3], height); ++y)
+            for (long x = std::max<long>(frame[0], 0); x < std::min<long>(frame[0] + frame[2], width); ++x) {
                 const unsigned char* px = pixels + size_t(y * width + x) * 4;
                 blue += px[0] > 180 && px[1] < 90 && px[2] < 90;
                 black += px[0] < 10 && px[1] < 10 && px[2] < 10;
@@ -406,7 +408,7 @@ TEST_F(AppProcessOnDisplay, ALargeClippedDocumentComesInWholeAndItsIgnoredShadow
     };
     std::pair<long, long> seen;
     EXPECT_TRUE(session.waitUntil([&] {
-        seen = squareAndShadow();
+        seen = squareAndShadow("psd-large-1-imported", *canvas);
         return seen.first > 200 && seen.second > 200;
     })) << seen.first << " blue and " << seen.second << " black pixels";
 
@@ -416,12 +418,23 @@ TEST_F(AppProcessOnDisplay, ALargeClippedDocumentComesInWholeAndItsIgnoredShadow
     const auto effects = session.waitForView("inspector.psd_export_effects_behaviour");
     ASSERT_TRUE(effects) << "the PSD tab's effects row";
     ASSERT_TRUE(session.waitForSettledMap());
+    // The preview shows what the document will hold: the shadow while effects are rasterised, the
+    // square alone once they are ignored.
+    const auto preview = session.waitForView("export/preview/canvas");
+    ASSERT_TRUE(preview);
+    EXPECT_TRUE(session.waitUntil([&] {
+        seen = squareAndShadow("psd-large-2-effects-rasterised", *preview);
+        return seen.first > 100 && seen.second > 100;
+    })) << "rasterised: " << seen.first << " blue and " << seen.second << " black pixels in the preview";
     // Its segments lie under its title: Rasterize, then Ignore.
     const graphics::Point ignore{double((*effects)[0] + (*effects)[2] * 3 / 4),
                                  double((*effects)[1] + (*effects)[3] * 7 / 10)};
     ASSERT_TRUE(session.click(ignore));
     ASSERT_TRUE(session.waitForSettledMap());
-    screenshot("psd-large-2-effects-ignored");
+    EXPECT_TRUE(session.waitUntil([&] {
+        seen = squareAndShadow("psd-large-3-effects-ignored", *preview);
+        return seen.first > 100 && seen.second < 10;
+    })) << "ignored: " << seen.first << " blue and " << seen.second << " black pixels in the preview";
     const auto exportButton = session.waitForView("export/export");
     ASSERT_TRUE(exportButton);
     ASSERT_TRUE(session.clickCentre(*exportButton));

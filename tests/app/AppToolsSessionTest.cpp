@@ -1,11 +1,15 @@
-// Tools of the flickmoth executable driven with the mouse: the colour panel, the fill, the
-// pipette, the lasso, Ctrl and the wheel, the crop and gradient tools; colours read back from
-// screenshots of the screen.
+// Tools of the flickmoth executable driven with the mouse: the colour panel and the palettes handed
+// to it, the fill, the pipette, the lasso, Ctrl and the wheel, the crop and gradient tools; colours
+// read back from screenshots of the screen.
+#include "engine/brush/ColorPaletteManager.hpp"
 #include "engine/storage/ProjectPaths.hpp"
 #include "engine/storage/ProjectSaves.hpp"
 #include "tests/app/AppSessionSupport.hpp"
 #include "tests/testkit/BlobResource.hpp"
+#include "tests/testkit/Files.hpp"
 #include "tests/testkit/PaletteFiles.hpp"
+
+#include <algorithm>
 
 namespace pemlark::apptest {
 namespace {
@@ -315,6 +319,91 @@ TEST_F(AppToolsSession, APaletteClaimingACapacityOf10To18IsRefusedAndTheColourBu
     EXPECT_NE(app->standardError().find(palette.string() + ": the palette claims a capacity of 1000000000000000000 slots"),
               std::string::npos)
         << "the log names the file and the capacity: " << app->standardError();
+}
+
+// Palettes handed to the program while its colour panel is open show at once, without the panel
+// opened again: the first becomes the current palette of the panel's strip; with the palettes page
+// shown, the second is listed at its top, before the first, as the palette library adds an
+// imported palette, and the library file says so after the quit.
+TEST_F(AppToolsSession, PalettesHandedOverShowInTheOpenColourPanelAtOnce) {
+    const std::filesystem::path outside = test::engineTestRoot() / "outside";
+    std::filesystem::create_directories(outside);
+    struct Handed {
+        const char* id;
+        const char* name;
+        Rgb first;
+    };
+    const Handed greens{"test.palette.greens", "Greens", {0, 255, 0}}, blues{"test.palette.blues", "Blues", {0, 0, 255}};
+    const auto write = [&](const Handed& h) {
+        const std::filesystem::path file = outside / (std::string(h.name) + ".json");
+        const auto channel = [&](size_t i) { return std::to_string(h.first[i] / 255); };
+        test::writeText(file, std::string(R"({"v": 1, "id": ")") + h.id + R"(", "name": ")" + h.name +
+                                  R"(", "capacity": 30, "colors": [{"rgba": {"r": )" + channel(0) + R"(, "g": )" +
+                                  channel(1) + R"(, "b": )" + channel(2) + R"(, "a": 1}, "gradient": null}]})");
+        return file;
+    };
+    const auto handOver = [&](AppProcess& app, const std::filesystem::path& file) {
+        AppProcess handing({file.string()}, environment());
+        EXPECT_EQ(handing.wait(), 0) << handing.standardError();
+        return app.waitForOutput("Imported " + file.string());
+    };
+    // The first swatches of the palettes the list shows whole, from its top down.
+    const auto listedSwatches = [&](const WindowSession::Frame& list) {
+        std::vector<WindowSession::Frame> found;
+        for (const auto& [name, f] : ui::test::readUiMapInOrder(uiMap))
+            if (name == "colorPicker/palette/swatch/0" && f[2] > 0 && f[0] >= list[0] && f[1] >= list[1] &&
+                f[0] + f[2] <= list[0] + list[2] && f[1] + f[3] <= list[1] + list[3])
+                found.push_back(f);
+        std::ranges::sort(found, {}, [](const WindowSession::Frame& f) { return f[1]; });
+        return found;
+    };
+    const std::filesystem::path greensFile = write(greens), bluesFile = write(blues);
+    const auto app = launchInto(makeProject());
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(openColourPanel());
+    const auto strip = session.waitForView("colorPicker/palette/swatch/0");
+    ASSERT_TRUE(strip);
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_FALSE(nearColour(screenPixel(shot("handed-palette-1-panel"), frameCentre(*strip)), greens.first, 2));
+
+    ASSERT_TRUE(handOver(*app, greensFile)) << app->standardOutput();
+    const std::optional<Rgb> current = waitForPixel(frameCentre(*strip), greens.first, 2, "handed-palette-2-current");
+    EXPECT_TRUE(nearColour(current, greens.first, 2)) << "the strip shows " << colourText(current);
+    EXPECT_TRUE(session.views().contains("colorPicker/tab/values")) << "the same panel, still open";
+
+    ASSERT_TRUE(click("colorPicker/tab/palettes"));
+    ASSERT_TRUE(session.waitForView("colorPicker/paletteLibrary/cell/1"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(handOver(*app, bluesFile)) << app->standardOutput();
+    // The first swatches of the top two palettes, as the list shows them once it has settled.
+    std::optional<Rgb> listedFirst, listedNext;
+    session.waitUntil([&] {
+        if (!session.waitForSettledMap()) return false;
+        const auto views = session.views();
+        const auto list = views.find("colorPicker/paletteLibrary/list");
+        if (list == views.end()) return false;
+        const std::vector<WindowSession::Frame> swatches = listedSwatches(list->second);
+        if (swatches.size() < 2) return false;
+        const std::filesystem::path file = shot("handed-palette-3-listed");
+        listedFirst = screenPixel(file, frameCentre(swatches[0]));
+        listedNext = screenPixel(file, frameCentre(swatches[1]));
+        return nearColour(listedFirst, blues.first, 2) && nearColour(listedNext, greens.first, 2);
+    });
+    EXPECT_TRUE(nearColour(listedFirst, blues.first, 2)) << "the top of the list shows " << colourText(listedFirst);
+    EXPECT_TRUE(nearColour(listedNext, greens.first, 2)) << "the one handed over before, next: " << colourText(listedNext);
+
+    ASSERT_TRUE(session.pressKeys("Escape"));
+    ASSERT_TRUE(session.waitForViewToGo("colorPicker/"));
+    ASSERT_TRUE(session.quitByKeys());
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
+    const auto stored = json::parse(testkit::fileBytes(ColorPaletteManager::libraryFile()));
+    ASSERT_TRUE(stored.ok());
+    const json::Value* listed = stored->find("palettes");
+    const json::Value* chosen = stored->find("currentPalette");
+    ASSERT_TRUE(listed && listed->size() > 2 && chosen);
+    EXPECT_EQ(listed->elements()[0].toString().valueOr(""), blues.id);
+    EXPECT_EQ(listed->elements()[1].toString().valueOr(""), greens.id);
+    EXPECT_EQ(chosen->toString().valueOr(""), blues.id);
 }
 
 TEST_F(AppToolsSession, AFillOfAClosedOutlineIsTheChosenColourAndAPipetteClickPicksUnderItself) {

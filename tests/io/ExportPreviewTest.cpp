@@ -10,8 +10,10 @@
 #include "engine/gpu/Texture.hpp"
 #include "engine/io/export/GifExporter.hpp"
 #include "engine/io/export/ImageExporter.hpp"
+#include "engine/io/export/PSDExporter.hpp"
 #include "engine/io/export/ProjectExporter.hpp"
 #include "engine/io/export/VideoExporter.hpp"
+#include "engine/model/layers/effects/DropShadowEffect.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/TargetNodes.hpp"
@@ -99,6 +101,41 @@ TEST_F(ExportPreviewTest, AFrameInNoClipPreviewsNothing) {
     video.resolution = {W, H};
     EXPECT_FALSE(preview(VideoExporter(video), 9));
     EXPECT_FALSE(preview(VideoExporter(video), 0));
+}
+
+// A square whose drop shadow lies below it: the PSD tab's preview shows the shadow where its
+// effects are rasterised and leaves it out where they are ignored, as the document does.
+TEST_F(ExportPreviewTest, ThePSDPreviewLeavesOutTheEffectsTheDocumentIgnores) {
+    const std::shared_ptr<StandardAnimationLayer> ink =
+        addInk(*scene(0), "Shadowed", {{1, 8}}, RGBAColor{0, 1, 0, 1}, 8, Float2{40, 0});
+    const std::shared_ptr<AnimationDrawing> drawing = scene(0)->getDrawing(ink->drawings.front());
+    ASSERT_TRUE(drawing && !drawing->layers.empty());
+    const std::shared_ptr<BaseLayer> square = scene(0)->getLayer(drawing->layers.front());
+    ASSERT_TRUE(square);
+    auto shadow = std::make_shared<DropShadowEffect>(GUID());
+    shadow->radius = 0;
+    shadow->offset = {0, 24};
+    shadow->opacity = 1;
+    shadow->effectTargetId = square->id();
+    square->effects = std::vector<GUID>{shadow->id()};
+    scene(0)->layers.add(shadow);
+    scene(0)->markLayerAsAdded(shadow->id());
+    scene(0)->markLayerAsUpdated(square->id());
+
+    struct Case {
+        PSDExportEffectsBehaviour effects;
+        bool shadowShown;
+    };
+    for (const Case& c : {Case{PSDExportEffectsBehaviour::rasterize, true}, Case{PSDExportEffectsBehaviour::ignore, false}}) {
+        SCOPED_TRACE(c.shadowShown ? "rasterised" : "ignored");
+        PSDExportSettings psd;
+        psd.psdExportOptions.effectsBehaviour = c.effects;
+        const std::optional<std::vector<std::byte>> shown = preview(PSDExporter(psd), 3);
+        ASSERT_TRUE(shown);
+        const auto alphaAt = [&](int32_t x, int32_t y) { return int((*shown)[size_t((y * W + x) * 4 + 3)]); };
+        EXPECT_GT(alphaAt(44, 4), 200) << "the square itself";
+        EXPECT_EQ(alphaAt(44, 28) > 200, c.shadowShown) << "the shadow's pixel holds alpha " << alphaAt(44, 28);
+    }
 }
 
 class ExportPreviewImageTest : public ExportFixture {

@@ -208,7 +208,8 @@ TEST_F(ExportScreenTest, TheTimerRefreshesTheVisiblePanelOncePerTickOfPendingRea
     EXPECT_EQ(exportScreen->controlRefreshCount(), afterOpening + 1) << "two reasons, one refresh";
     EXPECT_EQ(exportScreen->refreshFlags, 0u);
     EXPECT_EQ(E::PREVIEW_REFRESH_MASK & E::REFRESH_SETTINGS_CHANGED, 0u);
-    EXPECT_EQ(E::PREVIEW_REFRESH_MASK | E::REFRESH_SETTINGS_CHANGED, 0x3FFu);
+    EXPECT_EQ(E::PREVIEW_REFRESH_MASK | E::REFRESH_SETTINGS_CHANGED | E::REFRESH_PROJECT_CHANGED, 0xFFFu)
+        << "every other reason renders the preview again";
 
     // Background loads: only a video frame is a reason.
     for (const ResourceType type : {ResourceType::texture, ResourceType::videoFrame}) {
@@ -947,6 +948,17 @@ TEST_F(ExportControlsTest, ThePSDTabsRangeFollowsItsModeAndTheModeRebuildsThePan
     EXPECT_TRUE(stored.alwaysExportAnimationLayersAsGroups);
     EXPECT_FALSE(stored.rasterizeVectorShapes);
     EXPECT_EQ(stored.mode, PSDExportMode::videoTimeline);
+    // The effects segment stores its choice and has the preview drawn again, with or without them.
+    const auto* effects = again.get<SegmentControl>("psd_export_effects_behaviour");
+    ASSERT_TRUE(effects);
+    const auto segments = std::dynamic_pointer_cast<SegmentedControl<PSDExportEffectsBehaviour>>(effects->control);
+    ASSERT_TRUE(segments && segments->onValueChanged && segments->getValue);
+    exportScreen->refreshFlags = 0;
+    segments->onValueChanged(PSDExportEffectsBehaviour::ignore);
+    EXPECT_EQ(preferences().exportSettings().psdExportOptions.effectsBehaviour, PSDExportEffectsBehaviour::ignore);
+    EXPECT_EQ(segments->getValue(), PSDExportEffectsBehaviour::ignore);
+    EXPECT_NE(exportScreen->refreshFlags & E::PREVIEW_REFRESH_MASK, 0u) << "the preview is drawn again";
+    EXPECT_EQ(exportScreen->refreshFlags, E::REFRESH_SETTINGS_CHANGED | E::REFRESH_EFFECTS_CHANGED);
 }
 
 TEST_F(ExportControlsTest, ASizeEntryIsCappedAndTheOtherSideKeepsTheAspectRatio) {

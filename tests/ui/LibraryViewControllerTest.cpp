@@ -1,8 +1,8 @@
 // The library screen in a headless window on a real engine: which toolbar items each mode and
 // size class shows (659 and 660 points wide), the sort menu, the grid's insets and metrics, taps
-// and selection mode, the cells' content and layout, and, seeded, that cells at random widths
-// fit their rows and never overlap; the pictures of the tabbed libraries and of an alert over the
-// start screen.
+// and selection mode, the cells' content and layout, cells handed out again while scrolling, and,
+// seeded, that cells at random widths fit their rows and never overlap; the pictures of the tabbed
+// libraries and of an alert over the start screen.
 #include "engine/storage/ProjectLibrary.hpp"
 #include "engine/ui/library/LibraryCell.hpp"
 #include "engine/ui/library/LibraryViewController.hpp"
@@ -431,6 +431,51 @@ TEST_F(LibraryScreenTest, ShownCellsHoldTheirThumbnailsUntilTheLibraryGoes) {
     shown.reset();
     testkit::drainAll();
     EXPECT_TRUE(engine->thumbnailManager()->clipThumbnails.activeThumbnails.empty());
+}
+
+// Scrolled down step by step, the grid hands cells it took back out again for other projects:
+// such a card shows no picture until its own project's arrives, never the one it showed before.
+TEST_F(LibraryScreenTest, ACellHandedOutAgainShowsNoPictureUntilItsOwnArrives) {
+    for (int i = 0; i < 40; ++i) newProject();
+    show(700);
+    ThumbnailManager& thumbnails = *engine->thumbnailManager();
+    const auto frames = [&](int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            testkit::advanceAndDrain(clock, std::chrono::microseconds(16'667));
+            ASSERT_TRUE(testkit::drainUntil([&] { return thumbnails.activeThumbnailRefreshTask.isDone(); },
+                                            std::chrono::seconds(30)));
+            dispatch::drainMainQueue();
+            window->update();
+        }
+    };
+    frames(30);
+    const auto grid = shown->collectionView();
+    const auto picture = [](const CollectionViewProCell& c) {
+        return static_cast<const LibraryCell&>(c).imageView()->image() != nullptr;
+    };
+    std::map<const CollectionViewProCell*, GUID> showed;
+    for (const auto& [id, c] : grid->cells()) {
+        EXPECT_TRUE(picture(*c)) << "settled, every card shows its picture";
+        showed[c.get()] = id;
+    }
+    std::vector<GUID> handedOutAgain;
+    for (double y = 150; y <= 3000; y += 150) {
+        grid->scrollView()->setContentOffset({0, y});
+        window->update();
+        std::vector<GUID> now;
+        for (const auto& [id, c] : grid->cells()) {
+            if (const auto it = showed.find(c.get()); it != showed.end() && it->second != id) {
+                EXPECT_FALSE(picture(*c)) << "at " << y << " the card of " << id.text() << " shows " << it->second.text() << "'s";
+                now.push_back(id);
+            }
+            showed[c.get()] = id;
+        }
+        frames(5);
+        for (const GUID& id : now)
+            if (const auto c = grid->cell(id)) EXPECT_TRUE(picture(*c)) << "then its own arrives";
+        handedOutAgain.insert(handedOutAgain.end(), now.begin(), now.end());
+    }
+    EXPECT_GT(handedOutAgain.size(), 10u) << "the scroll hands cells out again";
 }
 
 // A layout pass that changes the grid's size switches the size class; one without a change

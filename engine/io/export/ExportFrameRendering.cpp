@@ -228,6 +228,7 @@ RenderedExportContentInfo renderExportPreview(const ExportPreviewContext& contex
     render.resolution = composition.resolution;
     render.background = composition.background;
     render.resampling = composition.resampling;
+    render.effects = composition.effects;
     render.target = texture;
     render.aaQuality = ExportAntialiasingQuality::none;
     render.aaOffset = context.aaOffset;

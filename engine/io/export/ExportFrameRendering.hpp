@@ -80,6 +80,7 @@ struct ExportPreviewComposition {
     ExportResamplingBehaviour resampling = ExportResamplingBehaviour::standard;
     std::optional<int64_t> frame;  // none: the context's
     bool unpremultiply = false;    // the canvas ends with straight alpha (GIF)
+    bool effects = true;           // false: every layer drawn without its effects, as exported
 
     // The range, size and resampling of an exporter's settings, on the background.
     template <class Settings>

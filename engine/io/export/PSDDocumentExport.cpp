@@ -135,12 +135,6 @@ ImageExportSettings psdRenderSettings(const PSDWriteRun& run, int64_t frame, Exp
     return settings;
 }
 
-// Whether the layers are rendered with their effects: effects left out of the document are left
-// out of every picture of it, the layers' and the merged image alike.
-bool psdRendersEffects(const PSDExportOptions& options) {
-    return options.effectsBehaviour != PSDExportEffectsBehaviour::ignore;
-}
-
 // Renders one record's drawing or layer alone and encodes its content; an empty render gives one
 // transparent pixel.
 dispatch::MainTask encodePSDRecordChannels(PSDWriteRun& run, size_t index, std::shared_ptr<Status> outcome) {
@@ -322,6 +316,10 @@ dispatch::MainTask writePSDLinkedFiles(PSDWriteRun& run, std::shared_ptr<Status>
 }
 
 }  // namespace
+
+bool psdRendersEffects(const PSDExportOptions& options) {
+    return options.effectsBehaviour != PSDExportEffectsBehaviour::ignore;
+}
 
 int64_t psdClipLength(AnimationClip& clip, ResourceManager* resources) {
     if (clip.cachedData && clip.cachedData->lastFrames) return clip.cachedData->lastFrames->lastGloballyVisibleFrame;

@@ -43,6 +43,10 @@ inline constexpr int64_t PSD_LAYER_RECORD_LIMIT = 32766;
 dispatch::MainTask writePSDDocument(std::shared_ptr<FileHandle> file, PSDDocumentRequest request, ExportContext context,
                                     std::shared_ptr<Status> outcome);
 
+// Whether the layers are rendered with their effects: effects left out of the document are left
+// out of every picture of it, the layers' and the merged image alike, and out of its preview.
+[[nodiscard]] bool psdRendersEffects(const PSDExportOptions& options);
+
 // The length of a clip: its cached last visible frame, else the one computed.
 [[nodiscard]] int64_t psdClipLength(AnimationClip& clip, ResourceManager* resources);
 

@@ -157,6 +157,7 @@ RenderedExportContentInfo PSDExporter::renderPreview(const ExportPreviewContext&
     composition.resolution = context.project ? context.project->resolution() : Resolution{};
     composition.background = RGBAColor::clear;
     composition.resampling = ExportResamplingBehaviour::standard;
+    composition.effects = psdRendersEffects(settings().psdExportOptions);
     return renderExportPreview(context, composition, queue);
 }
 

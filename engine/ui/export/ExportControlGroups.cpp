@@ -295,7 +295,7 @@ InspectorControlGroup ExportControlGroups::makePSDOptionsGroup() {
         },
         [weak](const PSDExportEffectsBehaviour& chosen) {
             editStored(weak, [chosen](PersistentExportSettings& s) { s.psdExportOptions.effectsBehaviour = chosen; },
-                       REFRESH_SETTINGS_CHANGED);
+                       REFRESH_SETTINGS_CHANGED | REFRESH_EFFECTS_CHANGED);
         });
     SegmentControl effects;
     effects.id = controlId("psd_export_effects_behaviour");

@@ -72,10 +72,12 @@ public:
         REFRESH_EXPORT_TAB_CHANGED = 0x200,
         // The editor reported an edit, an undo or a redo: the next tick follows the project.
         REFRESH_PROJECT_CHANGED = 0x400,
+        // The PSD tab's effects were rasterised or ignored: the preview draws them or leaves them out.
+        REFRESH_EFFECTS_CHANGED = 0x800,
     };
     // Every reason but settingsChanged renders the preview again (a project change through the
     // reasons its following adds).
-    static constexpr uint64_t PREVIEW_REFRESH_MASK = 0x3FB;
+    static constexpr uint64_t PREVIEW_REFRESH_MASK = 0xBFB;
     static constexpr uint64_t REFRESH_ALL = ~uint64_t(0);
 
     // The tabs shown, in order. The PSD tab waits for its exporter: the others keep their ids
