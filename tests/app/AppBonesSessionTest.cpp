@@ -1,7 +1,7 @@
 // A bone or mesh effect on a stroke's animation layer, edited and removed again in the window of
 // the flickmoth executable: the editor leaves the effect's mode for the transform tool, and the
 // side panel's list and inspector show the selected layer; bones drawn by drags, saved where the
-// pointer went; and a bone chosen on the hierarchy page drawn selected.
+// pointer went; and a bone chosen on the hierarchy page drawn selected, also once its row is dragged.
 #include "engine/core/Preferences.hpp"
 #include "engine/model/layers/effects/BoneEffect.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
@@ -275,8 +275,8 @@ long pixelsOfColour(const Shot& shot, const std::array<long, 4>& box, RGBColor c
 
 // Three bones drawn, the last selected; the effect's page, Edit Hierarchy, and a click on B1's
 // row: the canvas draws B1 in the selected bones' colour and the last one no longer, with no
-// other input.
-TEST_F(AppBonesSession, ABoneChosenOnTheHierarchyPageIsDrawnSelected) {
+// other input. B1's row dragged to the top keeps B1 selected.
+TEST_F(AppBonesSession, ABoneChosenOnTheHierarchyPageIsDrawnSelectedAlsoAfterItsRowIsDragged) {
     Stroked stroked = launchWithAStroke("Hierarchy", "bones-hierarchy-1-stroke");
     ASSERT_TRUE(stroked.app && stroked.drawing);
     ASSERT_TRUE(click("editor/properties"));
@@ -338,6 +338,19 @@ TEST_F(AppBonesSession, ABoneChosenOnTheHierarchyPageIsDrawnSelected) {
         after = readShot(shot("bones-hierarchy-4-first-chosen"));
         return after && selectedIn(*after, 0.25) > 20 && selectedIn(*after, 0.75) == 0;
     })) << "B1 drawn selected, the last bone no longer";
+
+    // B1's row (the bottom one) dragged above the top row: the bones are stored anew, B1 last,
+    // and B1 stays the selected bone.
+    const auto bottom = session.waitForView("layers.row.0");
+    const auto top = session.waitForView("layers.row.2");
+    ASSERT_TRUE(bottom && top);
+    const graphics::Point grip = WindowSession::centreOf(*bottom);
+    ASSERT_TRUE(holdAndDragInWindow(session, grip, {grip.x, double((*top)[1] + 4)}, 0.6));
+    ASSERT_TRUE(session.waitForSettledMap());
+    EXPECT_TRUE(session.waitUntil([&] {
+        after = readShot(shot("bones-hierarchy-5-first-dragged"));
+        return after && selectedIn(*after, 0.25) > 20 && selectedIn(*after, 0.5) == 0 && selectedIn(*after, 0.75) == 0;
+    })) << "B1 still drawn selected after the reorder, no other bone";
     ASSERT_TRUE(session.quitByKeys());
     EXPECT_EQ(stroked.app->wait(), 0) << stroked.app->standardError();
 }

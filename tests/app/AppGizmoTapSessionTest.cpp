@@ -291,6 +291,49 @@ TEST_F(AppGizmoTapSession, DoubleClicksOnTheGizmosEnterTheLayerAndSelectAWordAnd
         << group->transform.position.y;
 }
 
+// With the layers panel open, the symbol's clip entered from its layer and left by the crumbs:
+// the page, fitted beside the panel when the clip was entered, comes back fitted into the area
+// the editor now leaves free, not where the closed panel left it.
+TEST_F(AppGizmoTapSession, APageFittedBesideTheLayersPanelComesBackFittedFromASymbolsClip) {
+    const GUID projectId = makeLayeredProject();
+    const auto app = start();
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + projectId.text()));
+    const auto fitted = settledPaper();
+    ASSERT_TRUE(fitted);
+    ASSERT_TRUE(click("editor/layers"));
+    ASSERT_TRUE(session.waitForView("editor.layers"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    const auto before = settledPaper();
+    ASSERT_TRUE(before);
+    screenshot("symbol-back-0-panel");
+    const auto at = [&](double x, double y) { return on(*before, x / 640, y / 480); };
+    ASSERT_TRUE(chooseTool("pointer"));
+    const auto row = session.waitForView("layers.row." + SYMBOL_ID.text());
+    ASSERT_TRUE(row && session.waitForSettledMap());
+    ASSERT_TRUE(clickAndSeeChange(WindowSession::centreOf(*row), around(box(at(400, 300), at(592, 444))), "symbol-back-1-chosen"));
+    const auto chosen = settledPaper();
+    ASSERT_TRUE(chosen);
+    ASSERT_TRUE(clicks(at(544, 343), 2));
+    ASSERT_TRUE(session.waitForView("editor/breadcrumbs")) << "the symbol's clip opened";
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("symbol-back-2-inside");
+    ASSERT_TRUE(click("breadcrumbs.previous"));
+    ASSERT_TRUE(session.waitForViewToGo("editor/breadcrumbs"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    const auto after = settledPaper();
+    ASSERT_TRUE(after);
+    screenshot("symbol-back-3-back");
+    // The new editor of the scene shows no panel: the page is where it was fitted before the
+    // panel opened. Its left and top edges are its own (the chosen symbol's handles stick out
+    // right and below).
+    ASSERT_NE((*chosen)[0], (*fitted)[0]) << "the panel moved the page";
+    EXPECT_EQ((std::array<long, 2>{(*after)[0], (*after)[1]}), (std::array<long, 2>{(*fitted)[0], (*fitted)[1]}))
+        << "the page fitted into the free area again, not where the closed panel left it";
+    ASSERT_TRUE(session.quitByKeys());
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
+}
+
 // "hello brave world" typed with the text tool, then, a second apart, a click on "brave", a
 // double click there (the word selected) and a triple click there: the whole text is selected and
 // the typing replaces it. The tap actions, opened at the triple click's first lift, came over the

@@ -453,6 +453,61 @@ TEST_F(AppProcessOnDisplay, KeyframeModeScrubsLoopsMarksDragsAKeyframeAndSplitsT
         << "the dragged keyframe kept, the split undone, the loop from frame 7";
 }
 
+// The scenes list open over the editor follows Ctrl+Z and Ctrl+Shift+Z: a scene deleted from a
+// row's menu comes back as a row when the deletion is undone, and goes again when it is redone.
+// Every row shows, the shown scene's highlighted in its place, also once the list has grown.
+TEST_F(AppProcessOnDisplay, TheScenesListShowsASceneDeletionUndoneAndRedoneWhileItIsOpen) {
+    engine.reset();
+    const auto app = launchInto(ProjectPaths::demoProjectId);
+    ASSERT_TRUE(app);
+    const auto openList = [&] {
+        const auto clipName = session.waitForView("timeline.clipName");
+        return clipName && session.clickCentre(*clipName) && session.waitForView("scenes/list") && session.waitForSettledMap();
+    };
+    // Whether the row at the place is highlighted in the screenshot: its right end, where no
+    // name is written, is the accent's blue and not the list's dark ground.
+    const auto highlighted = [&](const std::string& shot, const std::array<long, 4>& list, long row) {
+        const std::vector<bool> dark =
+            darkPixels(screenDir() / (shot + ".png"), {list[0] + list[2] - 30, list[1] + row * 50 + 20, 10, 10});
+        return !dark.empty() && std::none_of(dark.begin(), dark.end(), [](bool d) { return d; });
+    };
+    // A second scene, added from the list, is the one shown; the list closes.
+    ASSERT_TRUE(openList()) << "the scenes popover";
+    ASSERT_TRUE(session.clickView("scenes/add"));
+    ASSERT_TRUE(session.waitForViewToGo("scenes/list")) << "adding closes the list";
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(openList());
+    const std::array<long, 4> two = session.views().at("scenes/list");
+    screenshot("scenes-undo-0-two");
+    EXPECT_FALSE(highlighted("scenes-undo-0-two", two, 0)) << "the first scene in the first row";
+    EXPECT_TRUE(highlighted("scenes-undo-0-two", two, 1)) << "the shown second scene in the second row";
+    // The first row's menu deletes the scene not shown: the list stays and loses a row.
+    const graphics::Point firstRow{double(two[0] + two[2] / 2), double(two[1] + 25)};
+    ASSERT_TRUE(session.run("xdotool mousemove --window \"$w\" " + std::to_string(long(firstRow.x)) + " " +
+                            std::to_string(long(firstRow.y)) + " click 3"));
+    ASSERT_TRUE(session.waitForView("scenes/row_menu")) << "the row's menu";
+    ASSERT_TRUE(session.clickView("actions." + localized("editor.delete")));
+    const auto one = session.waitForFrame("scenes/list", [&](const auto& f) { return f[3] < two[3]; });
+    ASSERT_TRUE(one) << "the deleted scene's row has gone";
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("scenes-undo-1-deleted");
+    EXPECT_TRUE(highlighted("scenes-undo-1-deleted", *one, 0)) << "the shown scene is the one row";
+    // Undone and redone with the list still open.
+    ASSERT_TRUE(session.pressKeys("ctrl+z"));
+    EXPECT_TRUE(session.waitForFrame("scenes/list", [&](const auto& f) { return f[3] == two[3]; }))
+        << "the undone deletion's row is back";
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("scenes-undo-2-undone");
+    EXPECT_FALSE(highlighted("scenes-undo-2-undone", two, 0)) << "the scene brought back in the first row";
+    EXPECT_TRUE(highlighted("scenes-undo-2-undone", two, 1)) << "the shown scene below it";
+    ASSERT_TRUE(session.pressKeys("ctrl+shift+z"));
+    EXPECT_TRUE(session.waitForFrame("scenes/list", [&](const auto& f) { return f[3] == (*one)[3]; }))
+        << "the redone deletion's row has gone again";
+    screenshot("scenes-undo-3-redone");
+    app->signal(SIGTERM);
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
+}
+
 // A tap on the selected drawing under the playhead, after a click on a property row: the row's
 // band and the toolbar's Add and Delete Keyframe go, as the emptied selection of rows has it
 // (the tap opens the drawing's actions, Escape closes them).

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <numbers>
+#include <unordered_map>
 #include <utility>
 
 namespace pemlark {
@@ -45,7 +46,14 @@ protected:
         bones->calculateRenderData(d, clip(), frame, animated);
         return d.currentPose;
     }
-    void moveBones(std::vector<BoneMove> moves) const { editBoneHierarchy(editor(), {bones->id(), std::move(moves)}); }
+    // The moves, giving each old bone index's new one as a list by old index (empty when none).
+    std::vector<int64_t> moveBones(std::vector<BoneMove> moves) const {
+        const std::unordered_map<int64_t, int64_t> map = editBoneHierarchy(editor(), {bones->id(), std::move(moves)});
+        std::vector<int64_t> out(map.size(), -1);
+        for (const auto& [old, now] : map)
+            if (old >= 0 && size_t(old) < out.size()) out[size_t(old)] = now;
+        return out;
+    }
     [[nodiscard]] std::vector<std::string> names() const {
         std::vector<std::string> out;
         for (const Bone& b : bones->bones) out.push_back(b.name);
@@ -95,7 +103,7 @@ TEST_F(BoneHierarchyTest, ReparentedBonesKeepTheirPosedPlaces) {
                         rigBone("c", {1, 0.5f}, 0.3f, 3, 0), rigBone("d", {1, 0}, 0.2f, 2, 1)};
         bones->bones[1].constraints.independentRotation = c.independent;
         const std::vector<BonePose> before = posesAt(1, false);
-        moveBones({c.move});
+        EXPECT_EQ(moveBones({c.move}), c.newIndex) << "the new indices it gives";
         EXPECT_EQ(names(), c.names);
         EXPECT_EQ(parents(), c.parents);
         expectSamePlaces(before, posesAt(1, false), c.newIndex);
@@ -116,7 +124,7 @@ TEST_F(BoneHierarchyTest, BonesAreStoredParentsFirstWithTheirIndicesAndChannelsR
     keyChannel(BoneEffect::Channels::SCALE(7), {{3, 6}});  // no such bone: stays
 
     // a goes under d: the roots b and c first, then d, then a.
-    moveBones({{0, std::nullopt, 3, 0}});
+    EXPECT_EQ(moveBones({{0, std::nullopt, 3, 0}}), (std::vector<int64_t>{3, 0, 1, 2}));
     EXPECT_EQ(names(), (std::vector<std::string>{"b", "c", "d", "a"}));
     EXPECT_EQ(parents(), (std::vector<int64_t>{-1, -1, 0, 2}));
     std::vector<int64_t> targets;
@@ -173,7 +181,7 @@ TEST_F(BoneHierarchyTest, NothingToMoveRecordsNoStep) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        editBoneHierarchy(editor(), {c.effect, c.moves});
+        EXPECT_TRUE(editBoneHierarchy(editor(), {c.effect, c.moves}).empty()) << "no new indices";
         EXPECT_EQ(steps(), before);
         EXPECT_EQ(bones->bones, rig);
     }

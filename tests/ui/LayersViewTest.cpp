@@ -11,8 +11,10 @@
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/SmallViews.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
+#include "platform/image/Image.hpp"
 #include "platform/ui/controls/ImageView.hpp"
 #include "platform/ui/controls/Label.hpp"
+#include "platform/ui/core/Image.hpp"
 #include "platform/ui/core/MediaTime.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 
@@ -276,6 +278,52 @@ TEST_F(LayersViewTest, ATypeIndicatorIsSmallRoundAndFollowsTheSelection) {
     EXPECT_EQ(row->secondaryThumbnail().button()->tintColor(), theme::colors().selectedForeground_80);
     row->setSelected(false, false);
     EXPECT_EQ(row->secondaryThumbnail().button()->tintColor(), theme::colors().foreground_80);
+}
+
+// A picture of the layer shows whole inside its 40-point box, as wide pages' layers are; an icon
+// keeps its own size, also in a row reused from a picture.
+TEST_F(LayersViewTest, AThumbnailPictureIsFittedIntoItsBoxAndAnIconKeepsItsSize) {
+    // 80 x 40 points, blue with a red band of 10 points at each side.
+    image::Image pixels;
+    pixels.width = 80;
+    pixels.height = 40;
+    pixels.pixels.resize(size_t(80 * 40 * 4));
+    for (int64_t y = 0; y < 40; ++y)
+        for (int64_t x = 0; x < 80; ++x) {
+            std::byte* p = pixels.pixels.data() + (y * 80 + x) * 4;
+            const bool band = x < 10 || x >= 70;
+            p[0] = std::byte(band ? 0 : 255);  // blue
+            p[1] = std::byte(0);
+            p[2] = std::byte(band ? 255 : 0);  // red
+            p[3] = std::byte(255);
+        }
+    const auto row = cell("A");
+    ASSERT_TRUE(row);
+    row->primaryThumbnail().set(Style::image);
+    row->primaryThumbnail().set(ui::Image::make(std::move(pixels)));
+    window->update();
+    const auto& button = row->primaryThumbnail().button();
+    const graphics::Rect box = button->convertToView(button->bounds(), nullptr);
+    ASSERT_EQ(box.size, (graphics::Size{40, 40}));
+    const image::Image shot = window->snapshot();
+    const auto at = [&](double dx, double dy) {
+        const int64_t x = int64_t(box.minX() + dx), y = int64_t(box.minY() + dy);
+        const std::byte* p = shot.pixels.data() + (y * shot.width + x) * 4;
+        const int b = int(p[0]), r = int(p[2]);
+        return shot.pixelOrder == image::PixelOrder::bgra ? std::pair{r, b} : std::pair{b, r};
+    };
+    EXPECT_GT(at(1, 20).first, 200) << "the left band shows at the box's left edge";
+    EXPECT_GT(at(38.5, 20).first, 200) << "and the right band at its right edge";
+    EXPECT_GT(at(20, 20).second, 200) << "the middle is blue";
+    EXPECT_GT(at(20, 4).first, 150) << "above the fitted picture the box shows its light checker";
+
+    row->primaryThumbnail().set(Style::icon);
+    button->setImage(Icon::layer_controls_folder.image());
+    button->layoutIfNeeded();
+    const graphics::Size icon = Icon::layer_controls_folder.image()->size();
+    ASSERT_LT(icon.width, 40);
+    EXPECT_EQ(button->imageView()->frame().size, icon) << "an icon is not blown up to the box";
+    EXPECT_EQ(button->imageView()->frame().origin.x, (40 - icon.width) / 2);
 }
 
 TEST(LayerPropertyList, RowsSelectionHeadingsAndHideButtons) {

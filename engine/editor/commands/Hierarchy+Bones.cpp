@@ -101,16 +101,16 @@ std::set<int64_t> bonePlacementKeyframes(const KeyframeData& keyframes, int64_t 
 
 }  // namespace
 
-void editBoneHierarchy(AnimationEditor& editor, const EditBoneHierarchyAction& action) {
-    if (action.moves.empty()) return;
+std::unordered_map<int64_t, int64_t> editBoneHierarchy(AnimationEditor& editor, const EditBoneHierarchyAction& action) {
+    if (action.moves.empty()) return {};
     AnimationClip& clip = *editor.currentClip();
     const auto effect = layerAs<BoneEffect>(clip.layers[action.boneEffectId]);
-    if (!effect) return;
+    if (!effect) return {};
     const std::vector<Bone> before = effect->bones;
     const int64_t count = static_cast<int64_t>(before.size());
     BoneHierarchy hierarchy = boneHierarchyOf(before);
     const std::vector<BoneMove> moves = applyBoneMoves(action.moves, count, hierarchy);
-    if (moves.empty()) return;
+    if (moves.empty()) return {};
 
     const auto history = editor.history();
     if (history) {
@@ -182,6 +182,7 @@ void editBoneHierarchy(AnimationEditor& editor, const EditBoneHierarchyAction& a
     editor.editor()->setNeedsRefresh(RefreshFlags::modifyAnimation);
     editor.canvas()->setNeedsRender(std::nullopt, true, true);
     if (history) history->endEdits();
+    return newIndex;
 }
 
 }  // namespace pemlark

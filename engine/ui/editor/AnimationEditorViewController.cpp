@@ -12,6 +12,7 @@
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorActivation.hpp"
 #include "engine/editor/toolhost/EditorAutoMerge.hpp"
+#include "engine/editor/toolhost/EditorCanvasFit.hpp"
 #include "engine/editor/toolhost/EditorEffects.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/Localization.hpp"
@@ -188,6 +189,11 @@ void AnimationEditorViewController::edit(const AnimationClipHandle& clip, bool p
                                          const std::optional<EditStackParentContext>& parentContext) {
     if (!mProject || !mCanvas || !mEditContext || !mEngine || !mBreadCrumbsView)
         fatalError("A clip was entered before the editor screen loaded");
+    // A page left fitted into the free area comes back fitted (the identity transform asks the
+    // next editor for its fit), not at the place that fit had: the area the next editor leaves
+    // free may differ, a side panel open now being closed then.
+    Transform leftView = mCanvas->worldFlipToCanvasTransform();
+    if (mEditor && leftView.rotation == 0 && isCanvasCloseToFit(*mEditor->editor())) leftView = Transform();
     if (mEditor) {
         mEditor->saveUnsavedChanges();
         disposeEditor();
@@ -196,7 +202,7 @@ void AnimationEditorViewController::edit(const AnimationClipHandle& clip, bool p
     EditStackItem item;
     item.clipHandle = clip;
     item.lastOpenedFrame = mProject->editState().currentFrame;
-    item.lastWorldToCanvas = mCanvas->worldFlipToCanvasTransform();
+    item.lastWorldToCanvas = leftView;
     if (parentContext) {
         item.parentContext = *parentContext;
     } else {

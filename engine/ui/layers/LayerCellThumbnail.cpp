@@ -32,6 +32,13 @@ void LayerCellThumbnail::set(Style style) {
     b.layer().setCornerRadius(4);
     b.layer().setBorderWidth(1);
     b.setContentMode(ui::ContentMode::scaleAspectFit);
+    b.imageView()->setContentMode(ui::ContentMode::scaleAspectFit);
+    // A picture of the layer is fitted into the box; an icon keeps its own size.
+    const bool fitted = style == Style::image;
+    b.setContentHorizontalAlignment(fitted ? ui::ControlContentHorizontalAlignment::fill
+                                           : ui::ControlContentHorizontalAlignment::center);
+    b.setContentVerticalAlignment(fitted ? ui::ControlContentVerticalAlignment::fill
+                                         : ui::ControlContentVerticalAlignment::center);
     b.setTintColor(c.foreground);
     mWidth = mHeight = 40;
     switch (style) {

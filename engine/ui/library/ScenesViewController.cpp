@@ -172,6 +172,13 @@ void ScenesViewController::viewDidLoad() {
     };
     mCollectionView = grid;
     mAddButton = add;
+    // An undo or redo can bring back or take away a scene the list shows.
+    if (const auto e = editor.lock())
+        if (const std::shared_ptr<Editor>& host = e->editor())
+            mObservations.add(host->notifications().on<RefreshFlags>(
+                std::string(EditorNotifications::DID_REFRESH), [weak](RefreshFlags flags) {
+                    if (const auto s = weak.lock(); s && flags.contains(RefreshFlags::undoOrRedo)) s->reloadScenes();
+                }));
     reloadScenes();
 }
 
@@ -181,12 +188,25 @@ void ScenesViewController::reloadScenes() {
     grid->reloadData(true);
     const auto e = editor.lock();
     if (!e || !e->project()) return;
+    const double count = double(e->project()->scenes().size());
+    const double height = std::min(ROW_HEIGHT * count + LIST_TOP, MAX_HEIGHT);
     if (const auto& current = e->currentClip(); current && sceneIndex(*e->project(), current->id())) {
         grid->selectCell(current->id(), false);
-        scrollToShownScene(true);
+        // Into view within the height the list is about to take, not the one it has now (none
+        // before its first layout, one row less after a scene came back): an offset taken from
+        // those would keep the top rows out of sight once the list has grown.
+        const std::optional<graphics::Rect> frame = grid->cellAttributesFrame(current->id());
+        if (const auto scroll = grid->scrollView(); frame && scroll) {
+            const double shown = height - LIST_TOP;
+            const graphics::Point offset = scroll->contentOffset();
+            double y = offset.y;
+            if (frame->maxY() > y + shown) y = frame->maxY() - shown;
+            if (frame->minY() < y) y = frame->minY();
+            y = std::max(y, scroll->minimumContentOffset().y);
+            if (y != offset.y) scroll->setContentOffset({offset.x, y}, true);
+        }
     }
-    const double count = double(e->project()->scenes().size());
-    setPreferredContentSize({WIDTH, std::min(ROW_HEIGHT * count + LIST_TOP, MAX_HEIGHT)});
+    setPreferredContentSize({WIDTH, height});
 }
 
 void ScenesViewController::scrollToShownScene(bool animated) {

@@ -2,7 +2,9 @@
 // The open project's scenes, listed in their stored order: a tap shows a scene, the add button
 // makes a new one, a left swipe renames, duplicates or deletes one, and a drag reorders them.
 // Adding, duplicating and deleting are undoable clip commands; renaming and reordering change the
-// project directly. Every operation does nothing once the editor has gone. Main thread only.
+// project directly. An undo or redo while the list shows reloads it. Every operation does nothing
+// once the editor has gone. Main thread only.
+#include "engine/foundation/NotificationManager.hpp"
 #include "engine/toolkit/collection/CollectionDragSession.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/collection/CollectionViewProCell.hpp"
@@ -108,6 +110,7 @@ private:
     std::weak_ptr<ActionsPopover> mSceneMenu;
     std::weak_ptr<Button> mAddButton;
     bool mScrolledToShownScene = false;
+    AutoremovedObservers mObservations;
 };
 
 }  // namespace pemlark

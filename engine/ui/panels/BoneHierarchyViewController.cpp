@@ -21,6 +21,8 @@
 #include "engine/ui/panels/BonePanelList.hpp"
 #include "platform/ui/layout/LayoutConstraint.hpp"
 
+#include <unordered_map>
+
 namespace pemlark {
 
 namespace {
@@ -122,7 +124,11 @@ void BoneHierarchyViewController::move(const std::vector<LayersViewMoveItem>& it
     for (const auto& item : items)
         action.moves.push_back({StringConversion<int64_t>::parseFromString(item.layer.text()).value_or(-1),
                                 parse(item.fromParent), parse(item.intoParent), item.toIndex});
-    editBoneHierarchy(*e, action);
+    // The bones are stored anew, parents first: the selection follows its bone to its new index.
+    const std::unordered_map<int64_t, int64_t> moved = editBoneHierarchy(*e, action);
+    if (const auto tool = selectedBoneTool())
+        if (const auto it = moved.find(tool->selectedBoneIndex()); it != moved.end() && it->second != it->first)
+            tool->setSelectedBoneIndex(it->second);
     if (const auto list = mList.lock()) list->reloadData(false);
 }
 
