@@ -376,7 +376,11 @@ TEST_F(HostileFileImport, EachFileIsRefusedOrReadAndTheProjectKeepsItsLayers) {
         SCOPED_TRACE(row.label);
         if (row.needsFfmpeg && !hostiletest::ffmpegPresent()) PEMLARK_MISSING() << "ffmpeg makes the movies";
         const std::filesystem::path file = row.make();
-        EXPECT_EQ(readWithinFiftyMegabytes([&] { (void)row.read(file); }), 0) << "read within 50 MB";
+        // A movie's decoder starts threads, which the thread checker cannot follow into the forked
+        // child that bounds the memory; the other builds bound it.
+        if (!(librarytest::THREAD_CHECKED && row.needsFfmpeg)) {
+            EXPECT_EQ(readWithinFiftyMegabytes([&] { (void)row.read(file); }), 0) << "read within 50 MB";
+        }
         const std::optional<Error> read = row.read(file);
         EXPECT_EQ(read.has_value(), row.code.has_value()) << (read ? read->message : "the reader reads it");
         if (read && row.code) {

@@ -56,8 +56,10 @@ int inChild(const std::function<int()>& body);
 // cannot follow a threaded process into such a child; the other builds run it.
 #if defined(__SANITIZE_THREAD__)
 #define PEMLARK_SKIP_THREADED_CHILD_UNDER_TSAN() GTEST_SKIP() << "the thread checker cannot follow a threaded fork"
+inline constexpr bool THREAD_CHECKED = true;
 #else
 #define PEMLARK_SKIP_THREADED_CHILD_UNDER_TSAN() static_cast<void>(0)
+inline constexpr bool THREAD_CHECKED = false;
 #endif
 
 struct LibraryFixture : test::EngineFixture {
