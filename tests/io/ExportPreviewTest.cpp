@@ -13,7 +13,6 @@
 #include "engine/io/export/PSDExporter.hpp"
 #include "engine/io/export/ProjectExporter.hpp"
 #include "engine/io/export/VideoExporter.hpp"
-#include "engine/model/layers/effects/DropShadowEffect.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/TargetNodes.hpp"
@@ -108,19 +107,7 @@ TEST_F(ExportPreviewTest, AFrameInNoClipPreviewsNothing) {
 TEST_F(ExportPreviewTest, ThePSDPreviewLeavesOutTheEffectsTheDocumentIgnores) {
     const std::shared_ptr<StandardAnimationLayer> ink =
         addInk(*scene(0), "Shadowed", {{1, 8}}, RGBAColor{0, 1, 0, 1}, 8, Float2{40, 0});
-    const std::shared_ptr<AnimationDrawing> drawing = scene(0)->getDrawing(ink->drawings.front());
-    ASSERT_TRUE(drawing && !drawing->layers.empty());
-    const std::shared_ptr<BaseLayer> square = scene(0)->getLayer(drawing->layers.front());
-    ASSERT_TRUE(square);
-    auto shadow = std::make_shared<DropShadowEffect>(GUID());
-    shadow->radius = 0;
-    shadow->offset = {0, 24};
-    shadow->opacity = 1;
-    shadow->effectTargetId = square->id();
-    square->effects = std::vector<GUID>{shadow->id()};
-    scene(0)->layers.add(shadow);
-    scene(0)->markLayerAsAdded(shadow->id());
-    scene(0)->markLayerAsUpdated(square->id());
+    ASSERT_NO_FATAL_FAILURE(addShadowBelow(*scene(0), *ink));
 
     struct Case {
         PSDExportEffectsBehaviour effects;

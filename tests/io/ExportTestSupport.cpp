@@ -9,6 +9,7 @@
 #include "engine/media/AudioClip.hpp"
 #include "engine/media/AudioManager.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/effects/DropShadowEffect.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
@@ -133,6 +134,23 @@ std::shared_ptr<StandardAnimationLayer> ExportFixture::addInk(AnimationClip& cli
     }
     clip.markLayerAsUpdated(layer->id());
     return layer;
+}
+
+void ExportFixture::addShadowBelow(AnimationClip& clip, const StandardAnimationLayer& ink) {
+    ASSERT_FALSE(ink.drawings.empty());
+    const std::shared_ptr<AnimationDrawing> drawing = clip.getDrawing(ink.drawings.front());
+    ASSERT_TRUE(drawing && !drawing->layers.empty());
+    const std::shared_ptr<BaseLayer> square = clip.getLayer(drawing->layers.front());
+    ASSERT_TRUE(square);
+    auto shadow = std::make_shared<DropShadowEffect>(GUID());
+    shadow->radius = 0;
+    shadow->offset = {0, 24};
+    shadow->opacity = 1;
+    shadow->effectTargetId = square->id();
+    square->effects = std::vector<GUID>{shadow->id()};
+    clip.layers.add(shadow);
+    clip.markLayerAsAdded(shadow->id());
+    clip.markLayerAsUpdated(square->id());
 }
 
 std::shared_ptr<AudioClipLayer> ExportFixture::addSound(AnimationClip& clip, const std::string& id, int64_t start,

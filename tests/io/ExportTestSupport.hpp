@@ -60,6 +60,9 @@ protected:
                                                    const std::vector<std::pair<int64_t, int64_t>>& ranges,
                                                    RGBAColor color = RGBAColor{1, 0, 0, 1}, float side = 16,
                                                    Float2 origin = {});
+    // A drop shadow of no blur, fully opaque, 24 pixels below the square of the layer's first
+    // drawing, added to the clip.
+    void addShadowBelow(AnimationClip& clip, const StandardAnimationLayer& ink);
     // An audio track playing a sound of seconds at the output rate (samples soundSample) from
     // frame start to end, registered with the project.
     std::shared_ptr<AudioClipLayer> addSound(AnimationClip& clip, const std::string& id, int64_t start, int64_t end,

@@ -12,7 +12,6 @@
 #include "engine/io/psd/PSDReader.hpp"
 #include "engine/io/psd/PSDStrings.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
-#include "engine/model/layers/effects/DropShadowEffect.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/layers/symbol/SymbolLayer.hpp"
 #include "engine/model/layers/text/TextLayer.hpp"
@@ -310,19 +309,7 @@ TEST_F(PSDExportTest, RenderedLayersMatchTheFrameTheyMakeAlone) {
 // in the merged image; ignored, it is in neither, the record holding the square alone.
 TEST_F(PSDExportTest, IgnoredEffectsAreInNoPictureOfTheDocument) {
     const std::shared_ptr<StandardAnimationLayer> ink = addInk(*scene(0), "Shadowed", {{1, 24}}, RGBAColor{0, 0, 1, 1});
-    const std::shared_ptr<AnimationDrawing> drawing = scene(0)->getDrawing(ink->drawings.front());
-    ASSERT_TRUE(drawing && !drawing->layers.empty());
-    const std::shared_ptr<BaseLayer> square = scene(0)->getLayer(drawing->layers.front());
-    ASSERT_TRUE(square);
-    auto shadow = std::make_shared<DropShadowEffect>(GUID());
-    shadow->radius = 0;
-    shadow->offset = {0, 24};
-    shadow->opacity = 1;
-    shadow->effectTargetId = square->id();
-    square->effects = std::vector<GUID>{shadow->id()};
-    scene(0)->layers.add(shadow);
-    scene(0)->markLayerAsAdded(shadow->id());
-    scene(0)->markLayerAsUpdated(square->id());
+    ASSERT_NO_FATAL_FAILURE(addShadowBelow(*scene(0), *ink));
 
     struct Case {
         PSDExportEffectsBehaviour effects;
