@@ -794,6 +794,37 @@ TEST_F(PSDLibraryImportFixture, ALargeDocumentBecomesALibraryProjectAtTheLargest
     EXPECT_TRUE(librarytest::passesIntegrityCheck(ProjectPaths::projectFolderPath(made->id()) / "data"));
 }
 
+// Timeline layers of a document brought into the open clip, a group between them: they come in
+// above the selected layer in the document's order, the group holding its own layer and the
+// layer above the group beside it, not in it.
+TEST_F(PSDImportFixture, TimelineLayersComeInOverTheSelectionInTheirOrderBesideTheirGroup) {
+    open();
+    const std::vector<GUID> before = clip().data.animationLayerOrder;
+    TestDocument d;
+    d.width = 128, d.height = 96;
+    d.layers = {solid("Lower", 0, 0, 20, 20, {255, 0, 0}), folderEnd(), solid("Inside", 10, 10, 20, 20, {0, 255, 0}),
+                folder("Group", true), solid("Upper", 30, 30, 50, 50, {0, 0, 255})};
+    d.merged = plane(128 * 3, 96, 0);
+    PSDInfo info = readDocument(d.bytes());
+    Descriptor timeline;
+    timeline.data["frameRate"] = DescriptorItem{12.0};
+    info.timelineInfo = timeline;
+    for (const size_t index : {size_t(0), size_t(2), size_t(4)})
+        info.layers[index].additionalLayerInfo.push_back(timelineItem(0, 2));
+    (void)import(info, &editor(), nullptr);
+
+    const auto nameOf = [&](const GUID& id) { return clip().layers[id] ? clip().layers[id]->name : std::string(); };
+    std::vector<std::string> order;
+    for (const GUID& id : clip().data.animationLayerOrder)
+        if (std::find(before.begin(), before.end(), id) == before.end()) order.push_back(nameOf(id));
+    EXPECT_EQ(order, (std::vector<std::string>{"Lower", "Group", "Upper"})) << "bottom first, above what was there";
+    std::vector<std::string> inside;
+    for (const auto& [id, layer] : clip().layers)
+        if (const auto group = layerAs<GroupLayer>(layer); group && group->name == "Group")
+            for (const GUID& child : group->children) inside.push_back(nameOf(child));
+    EXPECT_EQ(inside, std::vector<std::string>{"Inside"});
+}
+
 }  // namespace
 }  // namespace pemlark::psd
 

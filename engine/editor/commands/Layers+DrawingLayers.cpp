@@ -41,9 +41,10 @@ bool selectedAnimationLayerAcceptsDrawing(const AnimationEditor& editor, int64_t
     return true;
 }
 
-std::optional<GUID> addAnimationLayerAboveSelection(AnimationEditor& editor, bool asGroup, const GroupLayer* parent) {
+std::optional<GUID> addAnimationLayerAboveSelection(AnimationEditor& editor, bool asGroup, const GroupLayer* parent,
+                                                    const BaseLayer* above) {
     AnimationClip& clip = *editor.currentClip();
-    std::shared_ptr<BaseLayer> reference = getSelectedAnimationLayer(editor);
+    std::shared_ptr<BaseLayer> reference = above ? clip.layers[above->id()] : getSelectedAnimationLayer(editor);
     if (!reference && !clip.data.animationLayerOrder.empty()) reference = clip.layers[clip.data.animationLayerOrder.back()];
     if (!reference && !parent) return std::nullopt;
 
@@ -54,7 +55,7 @@ std::optional<GUID> addAnimationLayerAboveSelection(AnimationEditor& editor, boo
     if (parent) {
         add.groupId = parent->id();
         add.insertionIndex = int64_t(parent->children.size());
-    } else if (const auto group = layerAs<GroupLayer>(reference); group && !group->collapsed) {
+    } else if (const auto group = layerAs<GroupLayer>(reference); !above && group && !group->collapsed) {
         add.groupId = group->id();
         add.insertionIndex = int64_t(group->children.size());
     } else {
@@ -75,8 +76,7 @@ void ensureDrawingLayerSelected(AnimationEditor& editor) {
     if (drawingHelperTakesDrawings(getSelectedAnimationLayer(editor))) return;
     // The new layer becomes the selection that takes the drawing; the one selected before (the
     // background, an audio or a locked layer) would take none.
-    if (const std::optional<GUID> added = addAnimationLayerAboveSelection(editor, false, nullptr))
-        selectLayer(editor, *added, true);
+    (void)addAnimationLayerAboveSelection(editor, false, nullptr);
 }
 
 }  // namespace pemlark

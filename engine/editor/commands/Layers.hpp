@@ -84,8 +84,10 @@ void configureShapeLayer(PathLayer& layer, const ShapePreset& preset, const Fill
                                                         bool ignoringExistingDrawings);
 // A new frame-by-frame layer (or group) above the selected timeline layer, then selected: at the
 // top of the parent given, or of the selected group when it is open, else just above the
-// reference in its parent. None when the clip has no layers.
-std::optional<GUID> addAnimationLayerAboveSelection(AnimationEditor& editor, bool asGroup, const GroupLayer* parent);
+// reference in its parent. With above given, that layer is the reference, and the new one goes
+// just above it in its parent, an open group too. None when the clip has no layers.
+std::optional<GUID> addAnimationLayerAboveSelection(AnimationEditor& editor, bool asGroup, const GroupLayer* parent,
+                                                    const BaseLayer* above = nullptr);
 // A new frame-by-frame layer above the selection unless one that takes drawings is selected.
 void ensureDrawingLayerSelected(AnimationEditor& editor);
 // Adds a frame-by-frame layer on top and selects it (a measuring aid).

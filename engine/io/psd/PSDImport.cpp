@@ -983,6 +983,7 @@ void advance(Conversion& c) {
 // no new layer.
 bool makeLayers(Conversion& c, const Structure& structure, std::optional<GUID>& lastDrawing) {
     std::vector<std::shared_ptr<GroupLayer>> open;
+    std::shared_ptr<BaseLayer> lastTopLayer;  // the last new layer made outside a group
     int64_t lastEnd = std::numeric_limits<int64_t>::min();
     using Mode = Structure::PSDImportAnimationLayer::Mode;
     for (const auto& planned : structure.animationLayers) {
@@ -996,9 +997,13 @@ bool makeLayers(Conversion& c, const Structure& structure, std::optional<GUID>& 
         const LayerRecord* record =
             planned.psdLayerIndex ? &c.info.layers[size_t(*planned.psdLayerIndex)] : nullptr;
         if (!layer && c.editor) {
-            const auto id = addAnimationLayerAboveSelection(*c.editor, planned.mode == Mode::groupStart, parent.get());
+            // A layer of the top goes above the one made before it, not into the group that ended
+            // below it; the first above the selection.
+            const auto id = addAnimationLayerAboveSelection(*c.editor, planned.mode == Mode::groupStart, parent.get(),
+                                                            parent ? nullptr : lastTopLayer.get());
             layer = id ? c.clip.layers[*id] : nullptr;
             if (!layer) return false;
+            if (!parent) lastTopLayer = layer;
             if (record) {
                 layer->name = record->name;
                 c.clip.markLayerAsUpdated(layer->id());
