@@ -18,6 +18,7 @@
 #include "engine/thumbnails/ThumbnailManager+Publish.hpp"
 #include "engine/thumbnails/ThumbnailRendering.hpp"
 
+#include <functional>
 #include <future>
 
 namespace pemlark {
@@ -78,16 +79,9 @@ ThumbnailImage renderNow(ThumbnailEngine& engine, const ClipThumbnailPass& pass)
     ResourceManager& resources = *engine.resourceManager();
     const std::shared_ptr<Texture> texture = thumbnailrender::captureRenderTexture(resources, pass.size);
     RenderQueue queue;
-    bool drawn = false;
-    ThumbnailManager::fillThumbnailRenderQueue(
-        TSSAContext::AAQuality::high, texture, queue, [&](RenderQueue& q, const TSSAContext::RenderIterationData* step) {
-            const size_t before = q.nodes.size();
-            const bool more = pass(q, step);
-            drawn = drawn || q.nodes.size() > before;
-            return more;
-        });
+    const bool drawn = ThumbnailManager::fillThumbnailRenderQueue(TSSAContext::AAQuality::high, texture, queue, std::cref(pass));
     bool complete = true;
-    // A pass that added no node of its own drew nothing: the picture stays clear.
+    // A pass that drew nothing leaves the picture clear.
     if (drawn) {
         std::promise<bool> rendered;
         std::future<bool> done = rendered.get_future();

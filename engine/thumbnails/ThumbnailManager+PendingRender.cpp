@@ -60,17 +60,8 @@ dispatch::MainTask renderUntilComplete(std::shared_ptr<ThumbnailManager> self, T
         job.renderData->updateIfNecessary(job.services, job.projectId, {}, std::nullopt);
 
         RenderQueue queue;
-        // A picture of nothing is not submitted: the pass added no node of its own. One layer of
-        // one node is something, however few the nodes around it.
-        bool drawn = false;
-        ThumbnailManager::fillThumbnailRenderQueue(
-            job.aaQuality, job.texture, queue, [&](RenderQueue& q, const TSSAContext::RenderIterationData* pass) {
-                const size_t before = q.nodes.size();
-                const bool more = job.render(q, pass);
-                drawn = drawn || q.nodes.size() > before;
-                return more;
-            });
-        if (!drawn) {
+        // A picture of nothing is not submitted.
+        if (!ThumbnailManager::fillThumbnailRenderQueue(job.aaQuality, job.texture, queue, job.render)) {
             *completed = true;
             co_return;
         }
@@ -132,18 +123,26 @@ dispatch::MainTask ThumbnailManager::renderThumbnailPass(ThumbnailPassSetUp setU
     return renderPass(shared_from_this(), std::move(setUp), std::move(result));
 }
 
-void ThumbnailManager::fillThumbnailRenderQueue(TSSAContext::AAQuality quality, const std::shared_ptr<Texture>& texture,
+bool ThumbnailManager::fillThumbnailRenderQueue(TSSAContext::AAQuality quality, const std::shared_ptr<Texture>& texture,
                                                 RenderQueue& queue, const ThumbnailRenderPass& render) {
+    bool drawn = false;
+    const ThumbnailRenderPass counted = [&](RenderQueue& q, const TSSAContext::RenderIterationData* pass) {
+        const size_t before = q.nodes.size();
+        const bool more = render(q, pass);
+        drawn = drawn || q.nodes.size() > before;
+        return more;
+    };
     if (quality == TSSAContext::AAQuality::low) {
-        fillLowQuality(queue, texture, render);
-        return;
+        fillLowQuality(queue, texture, counted);
+        return drawn;
     }
     TSSAContext::renderWithAAIfNecessary(quality, texture, queue, [&](const TSSAContext::RenderIterationData& pass) {
         queue.push(pass.beginDisplaySegmentNode);
-        const bool more = render(queue, &pass);
+        const bool more = counted(queue, &pass);
         queue.push(EndDisplaySegmentNode());
         return more;
     });
+    return drawn;
 }
 
 dispatch::MainTask ThumbnailManager::renderThumbnailWithPotentiallyPendingResources(PendingRender job,

@@ -166,8 +166,10 @@ public:
     dispatch::MainTask renderThumbnailPass(ThumbnailPassSetUp setUp, std::shared_ptr<ThumbnailPassResult> result);
     // The nodes of one attempt. Low quality: a segment on the texture, cleared, holding the pass
     // (which an FXAA pass through a temporary target of the texture's size wraps when it asks for
-    // it). Other qualities: the supersampling passes, each a segment of its own.
-    static void fillThumbnailRenderQueue(TSSAContext::AAQuality quality, const std::shared_ptr<Texture>& texture,
+    // it). Other qualities: the supersampling passes, each a segment of its own. Whether the pass
+    // added a node of its own: a picture of nothing is not worth submitting, however few the
+    // nodes of one layer.
+    static bool fillThumbnailRenderQueue(TSSAContext::AAQuality quality, const std::shared_ptr<Texture>& texture,
                                          RenderQueue& queue, const ThumbnailRenderPass& render);
 
     // --- Refreshes of one key (ThumbnailManager+<Kind>.cpp) -------------------------------------
