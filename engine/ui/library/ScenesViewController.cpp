@@ -209,23 +209,6 @@ void ScenesViewController::reloadScenes() {
     setPreferredContentSize({WIDTH, height});
 }
 
-void ScenesViewController::scrollToShownScene(bool animated) {
-    const auto grid = collectionView();
-    const auto scroll = grid ? grid->scrollView() : nullptr;
-    const auto e = editor.lock();
-    // Before its first layout the list has no height: a row scrolled into that would stay
-    // scrolled past the list's top once the popover gives it its size.
-    if (!scroll || !e || !e->currentClip() || scroll->bounds().height() <= 0) return;
-    if (const std::optional<graphics::Rect> frame = grid->cellAttributesFrame(e->currentClip()->id()))
-        scroll->scrollRectToVisible(*frame, animated);
-    mScrolledToShownScene = true;
-}
-
-void ScenesViewController::viewDidLayoutSubviews() {
-    ui::ViewController::viewDidLayoutSubviews();
-    if (!mScrolledToShownScene) scrollToShownScene(false);
-}
-
 int64_t ScenesViewController::collectionViewProNumberOfItemsInSection(CollectionViewPro&, int64_t) {
     const auto e = editor.lock();
     return e && e->project() ? int64_t(e->project()->scenes().size()) : 0;

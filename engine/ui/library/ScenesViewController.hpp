@@ -97,19 +97,14 @@ public:
 
 protected:
     void viewDidLoad() override;
-    // The first layout that gives the list its height scrolls the shown scene into view.
-    void viewDidLayoutSubviews() override;
 
 private:
     [[nodiscard]] std::shared_ptr<ScenesViewController> self();
     void commitRename(const GUID& scene, SceneCell& cell, const std::string& text);
-    // The shown scene's row into view; nothing while the list has no height yet.
-    void scrollToShownScene(bool animated);
 
     std::weak_ptr<CollectionViewPro> mCollectionView;
     std::weak_ptr<ActionsPopover> mSceneMenu;
     std::weak_ptr<Button> mAddButton;
-    bool mScrolledToShownScene = false;
     AutoremovedObservers mObservations;
 };
 
