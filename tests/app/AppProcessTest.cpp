@@ -15,6 +15,7 @@
 
 #include <climits>
 
+#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 
@@ -143,6 +144,9 @@ TEST_F(AppProcessOnDisplay, ABrushPackOpenedWithTheProgramIsStillInTheBrushLibra
 // The running program crashed by a signal tells it on standard error, where the help mail's
 // steps keep what it prints: a line starting with "Fatal error" that names the signal, and the
 // stack. It still ends by the signal (a checked build's sanitizer may report it instead, and exit).
+// The signal goes to the main thread of the settled start screen, as a fault is taken by the thread
+// that makes it: one sent to the process mid-launch could land inside a sanitizer's own thread
+// bookkeeping, whose report of it then waits for the lock the interrupted thread holds.
 TEST_F(AppProcessOnDisplay, ACrashBySignalSaysFatalErrorWithTheStackAndEndsByTheSignal) {
 #if defined(PEMLARK_TESTS_SANITIZED) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     constexpr bool CHECKED = true;
@@ -157,9 +161,11 @@ TEST_F(AppProcessOnDisplay, ACrashBySignalSaysFatalErrorWithTheStackAndEndsByThe
     ASSERT_EQ(::setrlimit(RLIMIT_CORE, &none), 0);
     for (const auto& [number, name] : {std::pair{SIGSEGV, "SIGSEGV"}, std::pair{SIGBUS, "SIGBUS"}}) {
         SCOPED_TRACE(name);
+        std::filesystem::remove(uiMap);
         AppProcess app({}, environment());
         ASSERT_TRUE(app.waitForOutput("resource budget: "));
-        app.signal(number);
+        ASSERT_TRUE(session.waitForView("library/item/") && session.waitForSettledMap());
+        ASSERT_EQ(::tgkill(app.pid(), app.pid(), number), 0);
         const int status = app.wait();
         EXPECT_TRUE(app.endingSignal() == number || (CHECKED && status > 0)) << status << app.standardError();
         const std::string& said = app.standardError();
