@@ -1,7 +1,8 @@
 // A bone or mesh effect on a stroke's animation layer, edited and removed again in the window of
 // the flickmoth executable: the editor leaves the effect's mode for the transform tool, and the
 // side panel's list and inspector show the selected layer; bones drawn by drags, saved where the
-// pointer went; and a bone chosen on the hierarchy page drawn selected, also once its row is dragged.
+// pointer went; and a bone chosen on the hierarchy page drawn selected, also once its row is dragged
+// and after that drag's undo.
 #include "engine/core/Preferences.hpp"
 #include "engine/model/layers/effects/BoneEffect.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
@@ -275,8 +276,8 @@ long pixelsOfColour(const Shot& shot, const std::array<long, 4>& box, RGBColor c
 
 // Three bones drawn, the last selected; the effect's page, Edit Hierarchy, and a click on B1's
 // row: the canvas draws B1 in the selected bones' colour and the last one no longer, with no
-// other input. B1's row dragged to the top keeps B1 selected.
-TEST_F(AppBonesSession, ABoneChosenOnTheHierarchyPageIsDrawnSelectedAlsoAfterItsRowIsDragged) {
+// other input. B1's row dragged to the top keeps B1 selected, and so does the drag's undo.
+TEST_F(AppBonesSession, ABoneChosenOnTheHierarchyPageIsDrawnSelectedAlsoAfterItsRowIsDraggedAndTheDragUndone) {
     Stroked stroked = launchWithAStroke("Hierarchy", "bones-hierarchy-1-stroke");
     ASSERT_TRUE(stroked.app && stroked.drawing);
     ASSERT_TRUE(click("editor/properties"));
@@ -351,6 +352,13 @@ TEST_F(AppBonesSession, ABoneChosenOnTheHierarchyPageIsDrawnSelectedAlsoAfterIts
         after = readShot(shot("bones-hierarchy-5-first-dragged"));
         return after && selectedIn(*after, 0.25) > 20 && selectedIn(*after, 0.5) == 0 && selectedIn(*after, 0.75) == 0;
     })) << "B1 still drawn selected after the reorder, no other bone";
+
+    // Undone: the old order, and still B1 selected, not the bone now at B1's later index.
+    ASSERT_TRUE(session.pressKeys("ctrl+z"));
+    EXPECT_TRUE(session.waitUntil([&] {
+        after = readShot(shot("bones-hierarchy-6-reorder-undone"));
+        return after && selectedIn(*after, 0.25) > 20 && selectedIn(*after, 0.5) == 0 && selectedIn(*after, 0.75) == 0;
+    })) << "B1 drawn selected after the undo, no other bone";
     ASSERT_TRUE(session.quitByKeys());
     EXPECT_EQ(stroked.app->wait(), 0) << stroked.app->standardError();
 }

@@ -261,8 +261,24 @@ TEST_F(LayerPanelsTest, TheBoneTreeFollowsTheBoneToolAndADragIsOneStep) {
     ASSERT_TRUE(foot);
     EXPECT_EQ(foot->hierarchyDepth(), 1);
     EXPECT_TRUE(foot->disclosureArrow()->isHidden());
+    // The selection followed the knee to its new index, and goes back and forth with the step.
+    const auto indexOf = [&](std::string_view name) {
+        for (size_t i = 0; i < bones->bones.size(); ++i)
+            if (bones->bones[i].name == name) return int64_t(i);
+        return int64_t(-1);
+    };
+    const int64_t knee = indexOf("knee");
+    ASSERT_NE(knee, 1) << "the reorder moved the knee";
+    EXPECT_EQ(tool->selectedBoneIndex(), knee);
     undo();
     EXPECT_EQ(rows(list->rows().tree), (std::vector<std::string>{"2", "0", "1", "3"}));
+    EXPECT_EQ(tool->selectedBoneIndex(), 1) << "the knee again, not the bone now at its later index";
+    EXPECT_EQ(bones->bones[1].name, "knee");
+    redo();
+    EXPECT_EQ(tool->selectedBoneIndex(), knee);
+    EXPECT_EQ(bones->bones[size_t(knee)].name, "knee");
+    undo();
+    EXPECT_EQ(tool->selectedBoneIndex(), 1);
 
     auto none = std::make_shared<BoneHierarchyViewController>();
     none->editor = editor().shared_from_this();

@@ -47,6 +47,7 @@ enum class EditorActionType : int64_t {
     switchToClip = 24,
     editProject = 25,
     editSmartActionKeyframe = 26,
+    boneSelectionEdit = 27,
 };
 
 // The key under which records of one group merge: none never merges; custom is a key the record

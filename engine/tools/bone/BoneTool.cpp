@@ -5,12 +5,14 @@
 #include "engine/tools/ToolRecognizers.hpp"
 #include "engine/tools/ToolSpaces.hpp"
 #include "engine/tools/bone/BoneGizmo.hpp"
+#include "engine/tools/bone/BoneSelectionEditAction.hpp"
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/Line.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -140,6 +142,21 @@ void BoneTool::refresh(RefreshFlags flags) {
     if (flags.did(RefreshFlags::undoOrRedo) && mState.editMode == BoneToolState::EditMode::addBones &&
         mSelectedBoneIndex >= 1 && mSelectedBoneIndex >= int64_t(effect->bones.size()))
         setSelectedBoneIndex(mPreviouslySelectedBoneIndex);
+}
+
+void BoneTool::registerUndoCallbacks(HistoryManager& history) {
+    const std::weak_ptr<BoneTool> weak = weak_from_this();
+    const auto type = int64_t(EditorActionType::boneSelectionEdit);
+    history.register_(type, HistoryManager::wrapU<BoneSelectionEditAction>(
+                                [weak](const std::shared_ptr<BoneSelectionEditAction>& edit) -> std::shared_ptr<RedoableAction> {
+                                    if (const auto self = weak.lock()) self->setSelectedBoneIndex(edit->oldIndex);
+                                    return edit;
+                                }));
+    history.register_(type, HistoryManager::wrapR<BoneSelectionEditAction>(
+                                [weak](const std::shared_ptr<BoneSelectionEditAction>& edit) -> std::shared_ptr<UndoableAction> {
+                                    if (const auto self = weak.lock()) self->setSelectedBoneIndex(edit->newIndex);
+                                    return edit;
+                                }));
 }
 
 void BoneTool::renderAnew(RefreshFlags flags) {

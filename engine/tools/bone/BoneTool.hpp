@@ -82,6 +82,8 @@ public:
     // clears an effect selected on a layer that is not selected, and after an undo in add-bones
     // mode returns the selection from a bone that no longer exists.
     void refresh(RefreshFlags flags) override;
+    // An undo or redo of a selection that followed its bone to another index sets that index.
+    void registerUndoCallbacks(HistoryManager& history) override;
 
     // -1: no bone. A new bone becomes the selection: the previous one is remembered and the
     // project's selected keyframe channels are cleared; every write refreshes the tool state and

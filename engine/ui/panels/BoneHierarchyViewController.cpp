@@ -14,6 +14,7 @@
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
+#include "engine/tools/bone/BoneSelectionEditAction.hpp"
 #include "engine/tools/bone/BoneToolForPanels.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "engine/ui/layers/LayerCell.hpp"
@@ -21,6 +22,7 @@
 #include "engine/ui/panels/BonePanelList.hpp"
 #include "platform/ui/layout/LayoutConstraint.hpp"
 
+#include <memory>
 #include <unordered_map>
 
 namespace pemlark {
@@ -124,11 +126,17 @@ void BoneHierarchyViewController::move(const std::vector<LayersViewMoveItem>& it
     for (const auto& item : items)
         action.moves.push_back({StringConversion<int64_t>::parseFromString(item.layer.text()).value_or(-1),
                                 parse(item.fromParent), parse(item.intoParent), item.toIndex});
-    // The bones are stored anew, parents first: the selection follows its bone to its new index.
+    // The bones are stored anew, parents first: the selection follows its bone to its new index,
+    // in the same step, so that an undo gives the old index back with the old order.
+    const auto history = e->history();
+    if (history) (void)history->beginEdits();
     const std::unordered_map<int64_t, int64_t> moved = editBoneHierarchy(*e, action);
     if (const auto tool = selectedBoneTool())
-        if (const auto it = moved.find(tool->selectedBoneIndex()); it != moved.end() && it->second != it->first)
+        if (const auto it = moved.find(tool->selectedBoneIndex()); it != moved.end() && it->second != it->first) {
             tool->setSelectedBoneIndex(it->second);
+            if (history) history->appendAction(std::make_shared<BoneSelectionEditAction>(it->first, it->second));
+        }
+    if (history) history->endEdits();
     if (const auto list = mList.lock()) list->reloadData(false);
 }
 
