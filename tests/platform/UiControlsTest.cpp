@@ -56,6 +56,14 @@ struct EventLog {
     }
 };
 
+std::shared_ptr<const Image> solidImage(Size size, graphics::Color color) {
+    return ImageRenderer(size).image([&](graphics::BitmapContext& c) {
+        c.setFillColor(color);
+        const Rect r{{0, 0}, size};
+        c.fill(std::span(&r, 1));
+    });
+}
+
 TEST(UiControl, TouchesBecomeControlEventsWithinTheTrackingReach) {
     struct Case {
         const char* name;
@@ -131,6 +139,13 @@ TEST(UiButton, PerStateValuesFallBackToNormalAndSystemButtonsTakeTheTint) {
     auto custom = PushButton::make(ButtonType::custom);
     custom->setTitle("x");
     EXPECT_EQ(custom->currentTitleColor(), (Color{1, 1, 1, 1})) << "custom buttons default to white";
+    // Its template image takes the tint all the same, inherited or its own, its title kept white.
+    window->addSubview(custom);
+    custom->setImage(solidImage({4, 4}, {0, 0, 0, 1})->withRenderingMode(ImageRenderingMode::alwaysTemplate));
+    EXPECT_EQ(custom->imageView()->tintColor(), (Color{0, 0.5, 0, 1})) << "the window's tint";
+    custom->setTintColor(Color{0, 0, 1, 1});
+    EXPECT_EQ(custom->imageView()->tintColor(), (Color{0, 0, 1, 1}));
+    EXPECT_EQ(custom->titleLabel()->textColor(), (Color{1, 1, 1, 1}));
 }
 
 TEST(UiButton, ImageLeadsTheTitleWithinTheInsetsAndTheConfigurationPads) {
@@ -393,14 +408,6 @@ RedBounds redBox(const image::Image& image) {
             }
         }
     return b;
-}
-
-std::shared_ptr<const Image> solidImage(Size size, graphics::Color color) {
-    return ImageRenderer(size).image([&](graphics::BitmapContext& c) {
-        c.setFillColor(color);
-        const Rect r{{0, 0}, size};
-        c.fill(std::span(&r, 1));
-    });
 }
 
 TEST(UiImageView, ContentModesPlaceTheImage) {

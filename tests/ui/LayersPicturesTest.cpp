@@ -31,6 +31,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace pemlark {
 namespace {
 
@@ -204,6 +207,60 @@ TEST_F(LayersPicturesTest, ThePanelWithItsListPropertiesRowsAndADrag) {
     }
 }
 
+// A row's eye and a group's folder are template images drawn in the row's foreground: light on
+// the dark look's rows, dark on the light look's, and after a switch of the look that of the new
+// one at once, with no reload of the list.
+TEST_F(LayersPicturesTest, TheRowsIconsTakeTheForegroundOfTheLookInForce) {
+    shotWindow = std::make_shared<ui::Window>(graphics::Size{300, 700}, 1);
+    auto root = std::make_shared<ui::View>(graphics::Rect{{0, 0}, {300, 700}});
+    shotWindow->addSubview(root);
+    SlidingPanelView::Options options;
+    options.fixedDimension = LayersPanelView::WIDTH;
+    options.slideOutDirection = SlidingDirection::left;
+    const auto panel = LayersPanelView::add(root, options);
+    panel->setEditorViewController(panelsHost);
+    panel->setUp(std::make_shared<ui::ViewController>());
+    const auto list = panel->layersView();
+    list->setHost(layerstest::TreeHost::of(host));
+    host->hierarchy.reset();
+    panelsHost->hierarchy = list->rows().tree;
+    themed(Theme::dark);
+    panel->toggle(LayersPanelView::Panel::layers);
+    settle();
+    list->reloadData(false);
+    settle();
+    const auto colour = std::dynamic_pointer_cast<LayerCell>(list->collectionView()->cell(GUID("color")));
+    const auto figure = std::dynamic_pointer_cast<LayerCell>(list->collectionView()->cell(GUID("figure")));
+    ASSERT_TRUE(colour && figure);
+    // The darkest and the lightest luminance within the view's frame.
+    const auto extremes = [&](const ui::View& view) {
+        const image::Image shot = shotWindow->snapshot();
+        const graphics::Point origin = view.convertToView(graphics::Point{0, 0}, nullptr);
+        const graphics::Size size = view.bounds().size;
+        std::pair<double, double> range{1, 0};
+        for (int64_t y = int64_t(origin.y); y < int64_t(origin.y + size.height); ++y)
+            for (int64_t x = int64_t(origin.x); x < int64_t(origin.x + size.width); ++x) {
+                const auto* p = reinterpret_cast<const uint8_t*>(shot.pixels.data()) + (y * shot.width + x) * 4;
+                const double luminance = (0.2126 * p[2] + 0.7152 * p[1] + 0.0722 * p[0]) / 255;
+                range = {std::min(range.first, luminance), std::max(range.second, luminance)};
+            }
+        return range;
+    };
+    const ui::View& eye = *colour->quickAction().button();
+    const ui::View& folder = *figure->primaryThumbnail().button();
+    for (const Theme t : {Theme::dark, Theme::light, Theme::dark}) {
+        SCOPED_TRACE(t == Theme::dark ? "dark" : "light");
+        themed(t);
+        if (t == Theme::dark) {
+            EXPECT_GT(extremes(eye).second, 0.8) << "a light eye";
+            EXPECT_GT(extremes(folder).second, 0.8) << "a light folder";
+        } else {
+            EXPECT_LT(extremes(eye).first, 0.3) << "a dark eye";
+            EXPECT_LT(extremes(folder).first, 0.3) << "a dark folder";
+        }
+    }
+}
+
 TEST_F(LayersPicturesTest, TheBoneBindingAndTransformPanels) {
     bones->bones.clear();
     for (const auto& [name, parent] : {std::pair{"Hip", -1}, {"Knee", 0}, {"Foot", 1}, {"Spine", 0}, {"Head", 3}}) {
@@ -269,3 +326,4 @@ TEST_F(LayersPicturesTest, TheBoneBindingAndTransformPanels) {
 
 }  // namespace
 }  // namespace pemlark
+

@@ -164,7 +164,9 @@ void PushButton::restyle() {
     if (img || mImageView) {
         ImageView& view = *imageView();
         view.setImage(img);
-        view.setTintColor(foreground);
+        // A custom button draws a template image in its tint, inherited from it, whatever its
+        // title's colour.
+        view.setTintColor(mType == ButtonType::custom && !mConfiguration ? std::nullopt : std::optional(foreground));
         view.setHidden(!img);
     }
     // Background image, behind the rest.

@@ -4,7 +4,8 @@
 // first, in the layout direction) within the content insets and aligned by the control's content
 // alignment, each shifted by its own insets; an image without a title fills the content along an
 // axis aligned to fill (its view's content mode fits it there). A system button shows its title and template images
-// in the tint, faded while highlighted and greyed while disabled. The plain configuration sets
+// in the tint, faded while highlighted and greyed while disabled; a custom button its template images in the tint
+// and its title white unless given a colour. The plain configuration sets
 // the content (attributed title, image, padding between them, directional insets, foreground
 // and background colours) instead. A lift inside is the primary action. Main thread only.
 #include "platform/ui/controls/Control.hpp"
