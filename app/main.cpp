@@ -40,8 +40,6 @@ using namespace pemlark;
 
 // How long the end of the program waits for the work under way and the background workers.
 constexpr std::chrono::seconds WORK_END_LIMIT{10};
-// How often the last wait for the workers runs the main queue's work that came due.
-constexpr std::chrono::milliseconds MAIN_QUEUE_TURN{20};
 
 constexpr std::string_view USAGE =
     "usage: flickmoth [--reset-cache] [--playground vector|composite|effects|gestures|elements|scratchpad|concurrency]"
@@ -249,18 +247,9 @@ int main(int argc, char** argv) {
     sceneDelegate.reset();
     app->engine.reset();
     // The streaming workers of the engine's resources finish their tasks before the statics go:
-    // a task may drop the last owner of something that reaches them. The main queue's work runs
-    // meanwhile, as it comes due: work queued for it after its loop stopped (a background task's
-    // result handed back, a timer) may hold the last owner of the engine until it runs.
-    bool workersLeft = false;
-    for (;;) {
-        const auto now = std::chrono::steady_clock::now();
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(endBy - now);
-        workersLeft = ThreadPool::waitForWorkersToLeave(std::clamp(left, std::chrono::milliseconds(0), MAIN_QUEUE_TURN));
-        if (workersLeft || now >= endBy) break;
-        (void)dispatch::drainMainQueue();
-    }
-    if (!workersLeft) {
+    // a task may drop the last owner of something that reaches them.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(endBy - std::chrono::steady_clock::now());
+    if (!ThreadPool::waitForWorkersToLeave(std::max(left, std::chrono::milliseconds(0)))) {
         // Everything was saved and synced as the scene disconnected, and the window's place above:
         // the program ends without the static destructors, which would run beside the workers.
         std::fputs("flickmoth: background work was still running as the program ended\n", stderr);
