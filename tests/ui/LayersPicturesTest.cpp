@@ -111,6 +111,22 @@ protected:
             shotWindow->update();
         }
     }
+    // The layers panel in a new 300 × 700 shot window, its list showing the host's tree.
+    std::shared_ptr<LayersPanelView> panelInNewWindow() {
+        shotWindow = std::make_shared<ui::Window>(graphics::Size{300, 700}, 1);
+        auto root = std::make_shared<ui::View>(graphics::Rect{{0, 0}, {300, 700}});
+        shotWindow->addSubview(root);
+        SlidingPanelView::Options options;
+        options.fixedDimension = LayersPanelView::WIDTH;
+        options.slideOutDirection = SlidingDirection::left;
+        const auto panel = LayersPanelView::add(root, options);
+        panel->setEditorViewController(panelsHost);
+        panel->setUp(std::make_shared<ui::ViewController>());
+        panel->layersView()->setHost(layerstest::TreeHost::of(host));
+        host->hierarchy.reset();
+        panelsHost->hierarchy = panel->layersView()->rows().tree;
+        return panel;
+    }
     void shoot(const std::string& name, Theme t) {
         test::writeWindowPicture(*shotWindow, dir, name + (t == Theme::dark ? "-dark" : "-light"));
     }
@@ -125,19 +141,8 @@ protected:
 TEST_F(LayersPicturesTest, ThePanelWithItsListPropertiesRowsAndADrag) {
     for (const Theme t : THEME_ALL_CASES) {
         SCOPED_TRACE(t == Theme::dark ? "dark" : "light");
-        shotWindow = std::make_shared<ui::Window>(graphics::Size{300, 700}, 1);
-        auto root = std::make_shared<ui::View>(graphics::Rect{{0, 0}, {300, 700}});
-        shotWindow->addSubview(root);
-        SlidingPanelView::Options options;
-        options.fixedDimension = LayersPanelView::WIDTH;
-        options.slideOutDirection = SlidingDirection::left;
-        const auto panel = LayersPanelView::add(root, options);
-        panel->setEditorViewController(panelsHost);
-        panel->setUp(std::make_shared<ui::ViewController>());
+        const auto panel = panelInNewWindow();
         const auto list = panel->layersView();
-        list->setHost(layerstest::TreeHost::of(host));
-        host->hierarchy.reset();
-        panelsHost->hierarchy = list->rows().tree;
         themed(t);
 
         panel->toggle(LayersPanelView::Panel::layers);
@@ -211,19 +216,8 @@ TEST_F(LayersPicturesTest, ThePanelWithItsListPropertiesRowsAndADrag) {
 // the dark look's rows, dark on the light look's, and after a switch of the look that of the new
 // one at once, with no reload of the list.
 TEST_F(LayersPicturesTest, TheRowsIconsTakeTheForegroundOfTheLookInForce) {
-    shotWindow = std::make_shared<ui::Window>(graphics::Size{300, 700}, 1);
-    auto root = std::make_shared<ui::View>(graphics::Rect{{0, 0}, {300, 700}});
-    shotWindow->addSubview(root);
-    SlidingPanelView::Options options;
-    options.fixedDimension = LayersPanelView::WIDTH;
-    options.slideOutDirection = SlidingDirection::left;
-    const auto panel = LayersPanelView::add(root, options);
-    panel->setEditorViewController(panelsHost);
-    panel->setUp(std::make_shared<ui::ViewController>());
+    const auto panel = panelInNewWindow();
     const auto list = panel->layersView();
-    list->setHost(layerstest::TreeHost::of(host));
-    host->hierarchy.reset();
-    panelsHost->hierarchy = list->rows().tree;
     themed(Theme::dark);
     panel->toggle(LayersPanelView::Panel::layers);
     settle();
