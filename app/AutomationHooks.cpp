@@ -58,11 +58,12 @@ void replaceFile(const std::filesystem::path& file, const std::string& text) {
 }
 
 struct MapWriter : std::enable_shared_from_this<MapWriter> {
-    ui::InteractiveWindow* window = nullptr;
+    std::weak_ptr<ui::InteractiveWindow> shown;
     std::filesystem::path file;
     std::string written;
     void tick() {
-        if (window->isClosed()) return;
+        const std::shared_ptr<ui::InteractiveWindow> window = shown.lock();
+        if (!window || window->isClosed()) return;
         const std::string text = uiMapText(*window->window(), window->scale());
         if (text != written) {
             replaceFile(file, text);
@@ -78,11 +79,12 @@ struct MapWriter : std::enable_shared_from_this<MapWriter> {
 };
 
 struct FirstFrameWatch : std::enable_shared_from_this<FirstFrameWatch> {
-    ui::InteractiveWindow* window = nullptr;
+    std::weak_ptr<ui::InteractiveWindow> shown;
     std::filesystem::path file;
     double start = 0;
     void tick() {
-        if (window->isClosed()) return;
+        const std::shared_ptr<ui::InteractiveWindow> window = shown.lock();
+        if (!window || window->isClosed()) return;
         if (window->presentCount() > 0) {
             char text[32];
             std::snprintf(text, sizeof text, "%.3f\n", monotonicMilliseconds() - start);
@@ -107,16 +109,16 @@ std::string uiMapText(ui::Window& window, double scale) {
     return out;
 }
 
-void startAutomationHooks(ui::InteractiveWindow& window, double millisecondsAtStart) {
+void startAutomationHooks(const std::shared_ptr<ui::InteractiveWindow>& window, double millisecondsAtStart) {
     if (const char* map = std::getenv("FLICKMOTH_UI_MAP"); map && *map) {
         auto writer = std::make_shared<MapWriter>();
-        writer->window = &window;
+        writer->shown = window;
         writer->file = map;
         dispatch::Queue::main().async([writer] { writer->tick(); });
     }
     if (const char* frame = std::getenv("FLICKMOTH_FIRST_FRAME_FILE"); frame && *frame) {
         auto watch = std::make_shared<FirstFrameWatch>();
-        watch->window = &window;
+        watch->shown = window;
         watch->file = frame;
         watch->start = millisecondsAtStart;
         dispatch::Queue::main().async([watch] { watch->tick(); });

@@ -8,6 +8,7 @@
 // animation runs, so a reader can tell when they are at rest. FLICKMOTH_FIRST_FRAME_FILE gets the
 // milliseconds from the program's start to the window's first shown frame, once. Without the
 // variables nothing runs. Main thread only.
+#include <memory>
 #include <string>
 
 namespace pemlark {
@@ -24,7 +25,7 @@ class Window;
 // CLOCK_MONOTONIC in milliseconds.
 [[nodiscard]] double monotonicMilliseconds();
 
-// Starts what the environment asks for; the window must outlive the main loop's run.
-void startAutomationHooks(ui::InteractiveWindow& window, double millisecondsAtStart);
+// Starts what the environment asks for; it holds the window weakly and ends with it.
+void startAutomationHooks(const std::shared_ptr<ui::InteractiveWindow>& window, double millisecondsAtStart);
 
 }  // namespace pemlark

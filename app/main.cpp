@@ -193,31 +193,38 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "flickmoth: %s\n", opened.error().message.c_str());
         return 1;
     }
-    ui::InteractiveWindow* window = opened->get();
+    // Work of the main queue holds the window weakly: that queue runs on after the window's end,
+    // while the program waits for its workers.
+    std::shared_ptr<ui::InteractiveWindow> window = std::move(*opened);
+    const std::weak_ptr<ui::InteractiveWindow> weakWindow = window;
 
     // A later launch's files, and the signals, become work of the main queue.
-    (*instance)->listen([window](std::vector<std::filesystem::path> handed) {
-        dispatch::Queue::main().async([window, handed = std::move(handed)] {
+    (*instance)->listen([weakWindow](std::vector<std::filesystem::path> handed) {
+        dispatch::Queue::main().async([weakWindow, handed = std::move(handed)] {
             std::vector<ui::OpenURLContext> contexts;
             for (const std::filesystem::path& file : handed) contexts.push_back({file});
-            if (!window->isClosed()) window->scene()->openURLContexts(contexts);
+            if (const auto shown = weakWindow.lock(); shown && !shown->isClosed())
+                shown->scene()->openURLContexts(contexts);
         });
     });
-    std::thread([signals, window, weakScene = std::weak_ptr<SceneDelegate>(sceneDelegate)] {
+    std::thread([signals, weakWindow, weakScene = std::weak_ptr<SceneDelegate>(sceneDelegate)] {
         for (;;) {
             int received = 0;
             if (sigwait(&signals, &received) != 0) continue;
             // The work under way in the open project or the library stops first; closing then
             // saves everything and ends the run loop. A second signal meanwhile waits.
-            dispatch::Queue::main().async([window, weakScene] {
+            dispatch::Queue::main().async([weakWindow, weakScene] {
+                const auto close = [weakWindow] {
+                    if (const auto shown = weakWindow.lock()) shown->close();
+                };
                 const auto scene = weakScene.lock();
-                if (!scene) return window->close();
-                scene->endStoppingWork([window] { window->close(); });
+                if (!scene) return close();
+                scene->endStoppingWork(close);
             });
         }
     }).detach();
 
-    startAutomationHooks(*window, startedAt);
+    startAutomationHooks(window, startedAt);
     window->runOnMainLoop();
     dispatch::runMainLoop();
     // The work the window's end stopped or left running (an export's render or a restore when the
@@ -240,16 +247,17 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "flickmoth: the window's place was not kept: %s\n", saved.error().message.c_str());
     // Everything was saved as the scene disconnected; the engine goes before the statics, with the
     // scene's delegate, whose window's screens hold it too.
-    opened->reset();
+    window.reset();
     instance->reset();
     ui::Application::setDelegate(nullptr);
     options.sceneDelegate.reset();
     sceneDelegate.reset();
     app->engine.reset();
     // The streaming workers of the engine's resources finish their tasks before the statics go:
-    // a task may drop the last owner of something that reaches them.
+    // a task may drop the last owner of something that reaches them. The main queue's work that
+    // came after its loop stopped runs meanwhile, and lets go of what it holds.
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(endBy - std::chrono::steady_clock::now());
-    if (!ThreadPool::waitForWorkersToLeave(std::max(left, std::chrono::milliseconds(0)))) {
+    if (!ThreadPool::waitForWorkersToLeaveRunningMainQueue(std::max(left, std::chrono::milliseconds(0)))) {
         // Everything was saved and synced as the scene disconnected, and the window's place above:
         // the program ends without the static destructors, which would run beside the workers.
         std::fputs("flickmoth: background work was still running as the program ended\n", stderr);

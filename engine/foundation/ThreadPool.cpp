@@ -11,6 +11,8 @@ namespace {
 // find their parts left, and never more than MAX_BATCH tasks.
 constexpr size_t BATCH_SPREAD = 2;
 constexpr size_t MAX_BATCH = 64;
+// How often the last wait for the workers looks at the main queue.
+constexpr std::chrono::milliseconds MAIN_QUEUE_TURN{20};
 
 // The workers of every pool, counted from their start until their last step. Never destroyed: a
 // worker of a cancelled pool may leave while the process's static objects go.
@@ -31,6 +33,16 @@ bool ThreadPool::waitForWorkersToLeave(std::chrono::milliseconds limit) {
     Workers& all = workers();
     std::unique_lock lock(all.mutex);
     return all.left.wait_for(lock, limit, [&] { return all.running == 0; });
+}
+
+bool ThreadPool::waitForWorkersToLeaveRunningMainQueue(std::chrono::milliseconds limit) {
+    const auto endBy = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        (void)dispatch::drainMainQueue();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(endBy - std::chrono::steady_clock::now());
+        if (waitForWorkersToLeave(std::clamp(left, std::chrono::milliseconds(0), MAIN_QUEUE_TURN))) return true;
+        if (left <= std::chrono::milliseconds(0)) return false;
+    }
 }
 
 int64_t ThreadPool::workersInProcess() {

@@ -47,6 +47,10 @@ public:
     // workers of cancelled pools finish their tasks, which may drop the last owner of an object
     // that reaches static objects. An idle worker of a pool not cancelled never leaves.
     static bool waitForWorkersToLeave(std::chrono::milliseconds limit);
+    // The same wait on the main thread, which runs the main queue's work as it comes due
+    // meanwhile: work queued after the main loop stopped (a task's result handed back, a timer)
+    // may hold the last owner of a pool until it runs.
+    static bool waitForWorkersToLeaveRunningMainQueue(std::chrono::milliseconds limit);
     // Workers started and not yet left, of every pool.
     [[nodiscard]] static int64_t workersInProcess();
 

@@ -274,6 +274,33 @@ TEST(ThreadPoolDeathTest, TheProcessWaitsForACancelledPoolsBusyWorkerToLetGoOfIt
         ::testing::ExitedWithCode(0), "");
 }
 
+// At the program's end the last owner of a pool may sit in work queued for the main queue after its
+// loop stopped: the wait runs that work, so the pool is cancelled and its workers leave, where a
+// plain wait would find them idle until its limit. Work that the drained work queues runs too.
+TEST(ThreadPoolDeathTest, TheLastWaitRunsTheMainQueuesWorkThatHoldsAPoolsLastOwner) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct CancelsAtItsEnd {
+        std::shared_ptr<ThreadPool> pool;
+        ~CancelsAtItsEnd() { pool->cancel(); }
+    };
+    EXPECT_EXIT(
+        {
+            auto owner = std::make_shared<CancelsAtItsEnd>();
+            owner->pool = ThreadPool::make(2, 0.5, dispatch::QoS::defaultQoS);
+            auto second = std::make_shared<CancelsAtItsEnd>();
+            second->pool = ThreadPool::make(1, 0.5, dispatch::QoS::defaultQoS);
+            dispatch::Queue::main().async([owner, second]() mutable {
+                dispatch::Queue::main().async([second = std::move(second)] {});
+            });
+            owner.reset();
+            second.reset();
+            if (ThreadPool::waitForWorkersToLeave(0ms)) std::_Exit(2);
+            if (!ThreadPool::waitForWorkersToLeaveRunningMainQueue(LIMIT)) std::_Exit(3);
+            std::_Exit(ThreadPool::workersInProcess() == 0 ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(ThreadPoolDeathTest, NegativeThreadCountIsFatal) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH((void)ThreadPool::make(-1, 0.5, dispatch::QoS::defaultQoS), "negative thread count");
