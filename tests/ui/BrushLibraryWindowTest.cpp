@@ -64,15 +64,17 @@ protected:
     void steppedSession() {
         session.emplace(display.name(), interactive->nativeWindowId(), [this] {
             interactive->turn(0.005);
-            testkit::advanceAndDrain(clock, std::chrono::milliseconds(17));
+            testkit::advanceAndDrain(clock, clockHeld ? std::chrono::milliseconds(0) : std::chrono::milliseconds(17));
             engine->renderer()->waitForLastCommandBuffer();
         }, [this] { return ui::test::WindowSession::framesOf(*window); });
     }
-    // Press and release in one command: the stepped clock runs while the session waits on
-    // xdotool, so a release sent by a second command could arrive after a hold's delay on a busy
-    // machine and start a drag.
+    // Press and release in one command, the stepped clock held while the session waits on
+    // xdotool: on a busy machine xdotool can be held up between the two, and a clock that ran
+    // meanwhile would pass a hold's delay and start a drag, not a tap.
     void click(graphics::Point p) {
+        clockHeld = true;
         xdotool("mousemove --sync " + windowArgument() + coordinates(p) + " mousedown 1 mouseup 1");
+        clockHeld = false;
         turn(6);
     }
     // Clicks the view of the identifier; false when it is not shown.
@@ -191,6 +193,7 @@ protected:
 
     static constexpr graphics::Size SIZE{1200, 780};
     std::shared_ptr<ui::ScriptedFileChooser> chooser;
+    bool clockHeld = false;  // the session's turns leave the stepped clock where it is
 };
 
 TEST_F(BrushLibraryWindowTest, XdotoolPicksDrawsMakesACollectionDragsABrushOntoItAndSharesIt) {
