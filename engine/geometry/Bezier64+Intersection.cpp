@@ -19,6 +19,10 @@ using Pair = Bezier64::IntersectionParameters::Pair;
 
 constexpr double DEFAULT_ACCURACY = Bezier64::INTERSECT_ACCURACY;
 constexpr int64_t MAX_RECORDS = 100;
+// The pieces one search looks at, at most. A crossing takes a few dozen; curves that run close
+// together, not within the accuracy, over a stretch many times the accuracy long would be divided
+// past any wait, and the search ends with the pairs found by then.
+constexpr int64_t MAX_SEARCH_STEPS = 1 << 13;
 constexpr uint32_t STACK_BYTES = 20800;
 // Clipping iterations of one record; sane input settles within a few dozen.
 constexpr int64_t MAX_CLIP_ITERATIONS = 1000;
@@ -162,7 +166,7 @@ public:
         mO = o;
         mStack[0] = SearchRecord{s, o, {0, 1}, {0, 1}, 0, true, 0, true, mLimit};
         mSize = 1;
-        while (mSize > 0) {
+        for (int64_t steps = 0; mSize > 0 && steps < MAX_SEARCH_STEPS; ++steps) {
             int64_t slot = mSize - 1;
             SearchRecord record = mStack[slot];
             mSize = slot;
@@ -580,6 +584,22 @@ bool moderate(const Bezier64& c) {
     return true;
 }
 
+// The largest magnitude of any coordinate of the curve.
+double largestCoordinate(const Bezier64& c) {
+    double m = 0;
+    for (Double2 p : {c.p0, c.p1, c.p2, c.p3}) m = std::max({m, std::fabs(p.x), std::fabs(p.y)});
+    return m;
+}
+
+Bezier64 scaledBy(const Bezier64& c, double s) {
+    Bezier64 r = c;
+    r.p0 = c.p0 * s;
+    r.p1 = c.p1 * s;
+    r.p2 = c.p2 * s;
+    r.p3 = c.p3 * s;
+    return r;
+}
+
 // A gap distance that is NaN or negative means no gap.
 std::optional<double> sanitizedGap(std::optional<double> gap) {
     if (gap && !(*gap >= 0)) return std::nullopt;
@@ -711,6 +731,16 @@ Bezier64::IntersectionParameters Bezier64::bezierClipping(const Bezier64& other,
     double lenS = controlPolygonLength(), lenO = other.controlPolygonLength();
     if (!std::isfinite(lenS) || !std::isfinite(lenO)) return {};
     std::optional<double> gap = sanitizedGap(gapCloseDistance);
+    // Far out, the doubles' spacing exceeds the search's accuracy and the pieces of two curves
+    // that run close together would be divided without end: such a pair is searched scaled down
+    // (halfway into the moderate range, so the scaled pair is searched directly); the
+    // parameters do not change with the scale, the gap scales with the curves.
+    if (const double extent = std::max(largestCoordinate(*this), largestCoordinate(other));
+        extent > StraightMeeting::MAX_COORDINATE) {
+        const double scale = 0.5 * StraightMeeting::MAX_COORDINATE / extent;
+        return scaledBy(*this, scale).bezierClipping(scaledBy(other, scale), intersectionLimit,
+                                                     gap ? std::optional<double>(*gap * scale) : std::nullopt);
+    }
     if (!gap && intersectionLimit >= 1)
         if (std::optional<IntersectionParameters> straight = straightIntersection(*this, other, intersectionLimit)) return *straight;
     Search search(intersectionLimit, gap, lenS, lenO);

@@ -195,6 +195,26 @@ TEST(CubicIntersection, FarAwayAndUnequalPairs) {
     EXPECT_LT(distance(longLine.point(r.t[0].first), tiny.point(r.t[0].second)), 1e-3);
 }
 
+// Beyond the moderate range a pair is searched scaled down: its parameters are those of the same
+// pair near the origin, and two lines that run together over 1e93 units (an imported outline's
+// far point and its closing line) end, where the search divided them without end.
+TEST(CubicIntersection, FarOutPairsAreSearchedAtAScaleTheDoublesResolve) {
+    Bezier64 a{{0, 0}, {3, 8}, {7, -8}, {10, 0}}, b = Bezier64::fromLine({-1, 1}, {11, -1});
+    Meeting near = a.intersect(b, 5, true, std::nullopt);
+    ASSERT_EQ(near.t.count, 3);
+    for (const double scale : {1e12, 1e30, 1e93}) {
+        auto scaled = [scale](const Bezier64& c) { return Bezier64{c.p0 * scale, c.p1 * scale, c.p2 * scale, c.p3 * scale}; };
+        Meeting far = scaled(a).intersect(scaled(b), 5, true, std::nullopt);
+        ASSERT_EQ(far.t.count, near.t.count) << scale;
+        for (int64_t i = 0; i < near.t.count; ++i) EXPECT_NEAR(far.t[i].first, near.t[i].first, 1e-6) << scale;
+    }
+
+    Bezier64 out = Bezier64::fromLine({7.7e93, 70}, {40, 60}), back = Bezier64::fromLine({90, 70}, {7.7e93, 70});
+    Meeting together = out.intersect(back, 5, true, std::nullopt);
+    EXPECT_LE(together.t.count, 5);
+    for (const auto& [t, u] : together.t) EXPECT_LE(distance(out.point(t), back.point(u)), 1e-6 * 7.7e93);
+}
+
 // Where curves cross at a shallow angle they stay within the accuracy of each other over a
 // stretch; that crossing was reported several times, which then read as an overlap and lost
 // the crossings of the curve pair.
