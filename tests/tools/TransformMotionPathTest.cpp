@@ -1,7 +1,7 @@
 // An animated layer's motion path under the transform tool on a real editor: when it shows, the
 // positions it passes through, its keyframe handles dragged, tapped and deleted (with the turn
-// and scale keyframes of that frame, one step), which handle takes touches, its snapping, and the
-// dots' gizmo on its own.
+// and scale keyframes of that frame, one step), which handle takes touches, the long-press pipette
+// held off while a handle is dragged, its snapping, and the dots' gizmo on its own.
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/GizmoHandle.hpp"
 #include "engine/canvas/Snapping.hpp"
@@ -14,11 +14,13 @@
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/RenderQueue.hpp"
+#include "engine/tools/path/PathGizmo.hpp"
 #include "engine/tools/transform/MotionPathGizmo.hpp"
 #include "engine/tools/transform/TransformGizmo.hpp"
 #include "engine/tools/transform/TransformTool.hpp"
 #include "engine/tools/transform/TransformableLayerTransformSubTool.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
+#include "tests/tools/DragStates.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
 
@@ -192,6 +194,31 @@ TEST_F(MotionPathFixture, HandlesRewriteTheirOwnKeyframeAndTheLastTakesTouchesOn
         EXPECT_FALSE(sub.didTapControlPoint(*handle));
         EXPECT_EQ(sub.selectedMotionPathControlPointIndices(), (PathControlPointIndexSet{{0, id}}));
     }
+}
+
+TEST_F(MotionPathFixture, TheLongPressPipetteWaitsForTheEndOfAKeyframeHandleDrag) {
+    positionKey(0, {0, 0});
+    positionKey(20, {20, 0});
+    TransformableLayerTransformSubTool& sub = use();
+    refresh();
+    TransformTool& tool = ed().toolOf<TransformTool>(ToolType::transform);
+    const std::shared_ptr<PathGizmo>& keyframes = sub.motionPathKeyframesGizmo();
+    ASSERT_TRUE(onCanvas(keyframes.get()));
+    ASSERT_EQ(keyframes->handles().size(), 2u);
+    EXPECT_TRUE(tool.isPipetteCurrentlyAllowed());
+    GizmoHandle& first = *keyframes->handles().front();
+    const Float2 from = keyframes->handlePositions().front();
+    struct Case {
+        ContinuousInputState state;
+        bool pipetteAllowed;
+    };
+    history().beginEdits();
+    for (const Case c : {Case{BEGAN, false}, Case{CHANGED, false}, Case{ENDED, true}}) {
+        keyframes->dragHandle(first, c.state, from + Float2{6, 3});
+        EXPECT_EQ(tool.isPipetteCurrentlyAllowed(), c.pipetteAllowed) << c.state.debugDescription();
+    }
+    history().endEdits();
+    EXPECT_FALSE(tool.transformGizmo()->isDuringEdit()) << "the box itself was never dragged";
 }
 
 TEST_F(MotionPathFixture, OnlyKeyframesInsideTheCanvasSnapAndOnlyWithSnappingOn) {

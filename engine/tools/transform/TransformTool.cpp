@@ -28,6 +28,7 @@
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
+#include "engine/tools/path/PathGizmo.hpp"
 #include "engine/tools/transform/MultiLayerTransformSubTool.hpp"
 #include "engine/tools/transform/OutOfPegsEditTransformSubTool.hpp"
 #include "engine/tools/transform/PathEditTransformSubTool.hpp"
@@ -548,7 +549,13 @@ bool TransformTool::isPointInsideLayerWithRenderOverride(const GUID&, Float2 poi
     return mTransformGizmo->pointInside(mTransformGizmo->convertFromView(p, mTransformGizmo->superview().get()));
 }
 
-bool TransformTool::isPipetteCurrentlyAllowed() const { return !(mTransformGizmo && mTransformGizmo->isDuringEdit()); }
+bool TransformTool::isPipetteCurrentlyAllowed() const {
+    if (mTransformGizmo && mTransformGizmo->isDuringEdit()) return false;
+    // Nor while a keyframe handle of the motion path is being dragged.
+    if (!mTransformableLayerTransformSubTool) return true;
+    const std::shared_ptr<PathGizmo>& keyframes = mTransformableLayerTransformSubTool->motionPathKeyframesGizmo();
+    return !(keyframes && keyframes->handleBeingDragged());
+}
 
 bool TransformTool::shouldEditorVisualizeSelection() const {
     return !mCurrentSubTool || mCurrentSubTool->shouldEditorVisualizeSelection();
