@@ -14,6 +14,8 @@
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/toolkit/controls/LabelledSlider.hpp"
 #include "engine/toolkit/inputs/ValueFormat.hpp"
@@ -249,6 +251,26 @@ TEST_F(SelectionToolFixture, InvertIsNotUndoableWhileSelectAllAndSoftEdgeAre) {
     EXPECT_FLOAT_EQ(selection()->softEdge, 0);
     pemlark::undo(ed());
     EXPECT_FALSE(selection());
+}
+
+TEST_F(SelectionToolFixture, SelectAllTakesALayerOutsideTheCurrentFrameWhereItsDrawingStarts) {
+    // A square in the drawing shown at frame 1 and one in the drawing of frames 5-8, moved there.
+    const auto timeline = layerAs<StandardAnimationLayer>(clip().layers[GUID("paint")]);
+    ASSERT_TRUE(timeline);
+    const std::shared_ptr<AnimationDrawing> later = addDrawing(clip(), *timeline, "paint.5", 5, 8);
+    const std::shared_ptr<VectorLayer> shown = addSquare(clip(), *drawing, "shown", Rect(0, 0, 10, 10));
+    const std::shared_ptr<VectorLayer> away = addSquare(clip(), *later, "away", Rect(0, 0, 10, 10));
+    away->transform.position = {100, 50};
+    state().selectedDrawingLayer = shown->id();
+    state().secondarySelectedDrawingLayers = {away->id()};
+    SelectionTool& tool = use(mode(AreaMode::rect));
+    ASSERT_EQ(state().currentFrame, 1);
+    tool.selectAll();
+    ASSERT_TRUE(selection());
+    const auto* rect = std::get_if<SelectionRect>(&selection()->areas.at(0).value);
+    ASSERT_TRUE(rect && rect->rect);
+    EXPECT_EQ(rect->rect->origin, (Float2{-10, -10}));
+    EXPECT_EQ(rect->rect->size, (Float2{130, 80})) << "both squares, the later one where its drawing shows it, grown by 10";
 }
 
 TEST(SelectionEditActionMerge, RecordsOfOneGroupRunFromTheFirstOldToTheLastNew) {

@@ -6,6 +6,7 @@
 #include "engine/canvas/GizmoHandleImage.hpp"
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/commands/EditStateEdits.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
@@ -19,7 +20,9 @@
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/renderdata/LayerRenderContext.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
+#include "engine/model/renderdata/RenderDataSetManager.hpp"
 #include "engine/model/renderdata/UpdateContexts.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/tools/selection/SelectionEditAction.hpp"
@@ -37,7 +40,22 @@ constexpr double CLOSE_TAP_DISTANCE = 20;                 // points
 constexpr double CLOSE_MARKER_HIT_DISTANCE = 14.142136;   // 10·√2 points
 constexpr double MARCHING_ANTS_INTERVAL = 1.0 / 30;       // seconds
 
+// A bounds context like the given one over the render data of the drawing's first frame, brought
+// up to date with the clip's pending changes; the set lives as long as the result.
+struct DrawingStartBounds {
+    std::shared_ptr<RenderDataSet> renderData;
+    BoundsQueryContext context;
+};
 
+DrawingStartBounds boundsAtDrawingStart(AnimationEditor& editor, const AnimationClip& clip, const AnimationDrawing& drawing,
+                                        const BoundsQueryContext& like) {
+    std::shared_ptr<RenderDataSet> set = editor.engine()->renderDataSets()->get(
+        RenderDataSetHandle{clip.id(), drawing.start, false, std::nullopt, like.renderData->effects()});
+    set->updateIfNecessary(editor.renderDataServices(), editor.project()->id(), {}, std::nullopt);
+    BoundsQueryContext context = like;
+    context.renderData = set.get();
+    return {std::move(set), std::move(context)};
+}
 
 }  // namespace
 
@@ -288,11 +306,20 @@ void SelectionTool::selectAll() {
         if (editState.selectedDrawingLayer) layers.push_back(*editState.selectedDrawingLayer);
         layers.insert(layers.end(), editState.secondarySelectedDrawingLayers.begin(),
                       editState.secondarySelectedDrawingLayers.end());
+        const int64_t frame = ae->currentFrame();
         for (const GUID& id : layers) {
             const std::shared_ptr<BaseLayer> layer = clip.layers[id];
-            if (!layer || !clip.findDrawingOfLayerOrEffect(id)) continue;
-            if (const std::optional<Rect> b = layer->calculateBoundsInWorldSpace(context, std::nullopt))
-                bounds = bounds ? bounds->unionWith(*b) : *b;
+            const std::shared_ptr<AnimationDrawing> drawing = layer ? clip.findDrawingOfLayerOrEffect(id) : nullptr;
+            if (!drawing) continue;
+            std::optional<Rect> b;
+            if (drawing->start <= frame && frame <= drawing->end) {
+                b = layer->calculateBoundsInWorldSpace(context, std::nullopt);
+            } else {
+                // A layer whose drawing is not shown now is measured where its drawing starts.
+                DrawingStartBounds start = boundsAtDrawingStart(*ae, clip, *drawing, context);
+                b = layer->calculateBoundsInWorldSpace(start.context, std::nullopt);
+            }
+            if (b) bounds = bounds ? bounds->unionWith(*b) : *b;
         }
         if (!bounds) bounds = clip.calculateBounds(ae->currentFrame(), context, ae->renderDataServices());
     }
