@@ -452,6 +452,65 @@ TEST_F(BrushToolTest, AStrokeOnAPlaceholderReplacesItByAPixelLayerOfItsId) {
     EXPECT_TRUE(hasPixels(flushedImage(GUID("spot")).area));
 }
 
+// The replacement of a placeholder refreshes the editor at once, in the middle of the stroke's
+// commit, and that refresh may move the selection: here the placeholder lies in a drawing of
+// another timeline layer than the chosen one, and the refresh puts the selection back on the
+// chosen layer's drawing. The stroke still goes into the layer it was drawn on, with its surface;
+// the brush moves to the selected layer only once the commit is done, and at no time do two
+// layers show one surface.
+TEST_F(BrushToolTest, ASelectionMovedByARefreshInTheCommitLeavesTheStrokeInTheLayerItWasDrawnOn) {
+    const auto ink = paper();
+    const test::LayerImage inkPixels = imageOf(ink->id());
+    (void)addTimelineLayer(clip(), "other", {{1, 4}});
+    const auto elsewhere = clip().drawings[GUID("other.1")];
+    const auto placeholder = std::make_shared<PlaceholderLayer>(GUID("spot"));
+    elsewhere->add(*placeholder);
+    clip().layers.add(placeholder);
+    clip().markLayerAsAdded(placeholder->id());
+    BrushTool& brush = use(ToolType::brush, placeholder->id());
+    ASSERT_EQ(brush.pixelSubTool().currentLayer(), placeholder->id());
+
+    // Every refresh in the commit sees the layer the brush holds show the surface, and no other.
+    std::vector<std::string> shared;
+    const auto watch = ed().notifications().on(std::string(EditorNotifications::DID_REFRESH), [&] {
+        const auto shown = [&](const GUID& id) -> std::optional<TextureHandle> {
+            const auto layer = layerAs<PixelLayer>(clip().layers[id]);
+            if (!layer || !layer->temporaryTexture) return std::nullopt;
+            return layer->temporaryTexture->sharedTexture.texture;
+        };
+        if (shown(ink->id()) && shown(ink->id()) == shown(placeholder->id()))
+            shared.push_back("ink and spot show the surface " + shown(ink->id())->id().text());
+    });
+    stroke(line({20, 30}, {90, 50}, 40));
+    watch();
+    EXPECT_EQ(shared, std::vector<std::string>{});
+
+    ASSERT_EQ(ed().selectedLayer(), ink->id()) << "the refresh in the commit moved the selection";
+    const auto spot = layerAs<PixelLayer>(clip().layers[GUID("spot")]);
+    ASSERT_TRUE(spot) << "the placeholder is a pixel layer now";
+    ASSERT_EQ(steps(), 1u);
+    ASSERT_TRUE(lastRecord());
+    EXPECT_EQ(lastRecord()->layerId, spot->id()) << "the stroke's record names the layer it was drawn on";
+    const PixelLayerBrushSubTool& sub = brush.pixelSubTool();
+    EXPECT_TRUE(sub.isEditing(ink->id())) << "once the commit is done the brush follows the selection";
+    EXPECT_FALSE(spot->temporaryTexture) << "the stroke's layer shows its own texture again";
+    ASSERT_TRUE(ink->temporaryTexture && sub.tempSurface());
+    EXPECT_EQ(ink->temporaryTexture->sharedTexture.texture, *sub.tempSurface());
+    EXPECT_EQ(heldImage(), inkPixels) << "the surface holds the selected layer's pixels, without the stroke";
+    EXPECT_TRUE(hasPixels(imageOf(spot->id()).area)) << "the stroke reached its layer's texture";
+    EXPECT_EQ(flushedImage(ink->id()), inkPixels);
+
+    pemlark::undo(ed());
+    EXPECT_EQ(clip().layers[GUID("spot")]->type(), LayerType::placeholder) << "undo puts the placeholder back";
+    EXPECT_EQ(flushedImage(ink->id()), inkPixels);
+    pemlark::redo(ed());
+    EXPECT_TRUE(hasPixels(flushedImage(GUID("spot")).area));
+    EXPECT_EQ(flushedImage(ink->id()), inkPixels);
+    ed().setSelectedTool(ToolType::selection);
+    ed().refresh();
+    expectNoCaptureLeft();
+}
+
 TEST_F(BrushToolTest, TargetsFollowTheSubToolInUse) {
     const auto pixel = paper();
     const auto vector = addSquare(clip(), *drawing, "vector", Rect({10, 10}, {20, 20}));

@@ -4,11 +4,14 @@
 // shape presets, copy, cut, paste (of the program's layers and of a picture another program
 // copied), Clear, deletions and duplicates, undo and redo, frame steps, the autosave's
 // timer, and File ▸ Close Project followed by the project's card in the same run or by a
-// relaunch. After every opening each pixel layer holds what it held at the close, no texture
-// record names a missing file, no texture file is left that nothing names or queues, nothing is
-// set aside as damaged and no error is logged. FLICKMOTH_REOPEN_WALK_SEED runs one seed more and
-// FLICKMOTH_REOPEN_WALK_STEPS sets the length; a failure names the seed and the walk's steps, and
+// relaunch. Layers are chosen as the timeline's and the layers panel's rows choose them. After
+// every step no two pixel layers show one brush surface; after every opening each pixel layer
+// holds what it held at the close, no texture record names a missing file, no texture file is
+// left that nothing names or queues, nothing is set aside as damaged and no error is logged.
+// FLICKMOTH_REOPEN_WALK_SEED runs one seed more and FLICKMOTH_REOPEN_WALK_STEPS sets the length
+// of every walk; a failure names the seed and the walk's steps, and
 // FLICKMOTH_REOPEN_WALK_VERBOSE prints each step as it starts.
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/ProjectAutosave.hpp"
 #include "engine/editor/commands/Clear.hpp"
 #include "engine/editor/commands/Copy.hpp"
@@ -26,22 +29,34 @@
 #include "engine/tools/selection/SelectionTool.hpp"
 #include "engine/ui/editor/EditorPanels.hpp"
 #include "engine/ui/editor/EditorPopovers.hpp"
+#include "engine/ui/layers/ClipLayerRowActions.hpp"
 #include "platform/image/Image.hpp"
 #include "platform/ui/input/Pasteboard.hpp"
 #include "tests/ui/ReopenedProjectTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <ostream>
 #include <random>
 #include <string>
 
 namespace pemlark::reopentest {
 namespace {
 
-constexpr uint64_t WALK_SEEDS[] = {7, 9, 11, 13, 18, 22};
+// A walk's seed and its number of steps.
+struct WalkSeed {
+    uint64_t seed = 0;
+    int steps = 0;
+};
+void PrintTo(const WalkSeed& walk, std::ostream* os) { *os << "seed " << walk.seed << ", " << walk.steps << " steps"; }
+
 constexpr int WALK_STEPS = 60;
+constexpr WalkSeed WALK_SEEDS[] = {{7, WALK_STEPS},  {9, WALK_STEPS},  {11, WALK_STEPS}, {13, WALK_STEPS},
+                                   {18, WALK_STEPS}, {22, WALK_STEPS}, {1012, 2 * WALK_STEPS}};
 
 // A whole number from the environment; none when unset or not a number.
 std::optional<uint64_t> walkNumber(const char* name) {
@@ -53,15 +68,18 @@ std::optional<uint64_t> walkNumber(const char* name) {
     return uint64_t(n);
 }
 
-std::vector<uint64_t> walkSeeds() {
-    std::vector<uint64_t> seeds(std::begin(WALK_SEEDS), std::end(WALK_SEEDS));
+// The seeds, the one from the environment added; the environment's length, when set, for all.
+std::vector<WalkSeed> walkSeeds() {
+    std::vector<WalkSeed> seeds(std::begin(WALK_SEEDS), std::end(WALK_SEEDS));
     if (const std::optional<uint64_t> extra = walkNumber("FLICKMOTH_REOPEN_WALK_SEED");
-        extra && std::find(seeds.begin(), seeds.end(), *extra) == seeds.end())
-        seeds.push_back(*extra);
+        extra && std::none_of(seeds.begin(), seeds.end(), [&](const WalkSeed& w) { return w.seed == *extra; }))
+        seeds.push_back({*extra, WALK_STEPS});
+    if (const std::optional<uint64_t> length = walkNumber("FLICKMOTH_REOPEN_WALK_STEPS"))
+        for (WalkSeed& w : seeds) w.steps = int(*length);
     return seeds;
 }
 
-class ReopenedProjectWalk : public ReopenFixture, public ::testing::WithParamInterface<uint64_t> {
+class ReopenedProjectWalk : public ReopenFixture, public ::testing::WithParamInterface<WalkSeed> {
 protected:
     struct Step {
         const char* name;
@@ -119,16 +137,78 @@ protected:
     [[nodiscard]] std::vector<GUID> effects() const {
         return layersOfKind([](const BaseLayer& l) { return isEffect(l.type()) && l.effectTargetId; });
     }
-    void selectSomeLayer() {
-        if (const std::optional<GUID> layer = anyOf(contentLayers())) {
-            ed().setSelectedLayer(layer);
-            ed().setNeedsRefresh(RefreshFlags::changeDrawingLayer);
+    // The layer chosen as a user chooses it, through the row actions the lists call: a tap on
+    // its timeline layer's row in the timeline, then, for a layer of a drawing, on its row in
+    // the layers panel (which lists the drawing the timeline layer shows).
+    void tapRowsOf(const GUID& id) {
+        const AnimationClip& c = clip();
+        const std::shared_ptr<BaseLayer> layer = c.layers[id];
+        if (!layer) return;
+        const std::shared_ptr<AnimationDrawing> drawing = layer->drawingId ? c.getDrawing(*layer->drawingId) : nullptr;
+        if (!layer->drawingId) {
+            mTimelineRows.select(id, false);
+        } else {
+            if (drawing && drawing->layerId) mTimelineRows.select(*drawing->layerId, false);
             ed().refresh();
+            mLayersPanelRows.select(id, false);
         }
+        ed().refresh();
+    }
+    // No layer, as a tap on a timeline cell that shows no drawing chooses none: the first
+    // frame-by-frame layer whose current frame shows none, else the selected one (or the first)
+    // at the frame after its last drawing. Without a frame-by-frame layer the choice stays.
+    void tapAnEmptyCell() {
+        const AnimationClip& c = clip();
+        const int64_t frame = animationEditor().currentFrame();
+        std::vector<std::shared_ptr<StandardAnimationLayer>> timelines;
+        for (const GUID& id : flatten(c.data.animationLayerOrder, c, false))
+            if (auto timeline = layerAs<StandardAnimationLayer>(c.layers[id]); timeline && !timeline->isAudioLayer)
+                timelines.push_back(std::move(timeline));
+        if (timelines.empty()) return;
+        for (const auto& timeline : timelines)
+            if (!exposedDrawing(animationEditor(), *timeline, frame)) {
+                tapRowsOf(timeline->id());
+                return;
+            }
+        std::shared_ptr<StandardAnimationLayer> chosen = timelines.front();
+        for (const auto& timeline : timelines)
+            if (timeline->id() == animationEditor().editState().selectedAnimationLayer) chosen = timeline;
+        int64_t last = frame;
+        for (const GUID& id : chosen->drawings)
+            if (const auto d = c.getDrawing(id)) last = std::max(last, d->end);
+        animationEditor().setCurrentFrame(last + 1);
+        tapRowsOf(chosen->id());
+    }
+    void choose(const std::optional<GUID>& layer) {
+        if (layer) tapRowsOf(*layer);
+        else tapAnEmptyCell();
+    }
+    void selectSomeLayer() {
+        if (const std::optional<GUID> layer = anyOf(contentLayers())) tapRowsOf(*layer);
+    }
+    // The tool picked in the toolbox over the layer chosen (none: no layer).
+    void chooseToolOver(ToolType tool, const std::optional<GUID>& layer) {
+        choose(layer);
+        ed().setSelectedTool(tool);
+        ed().setNeedsRefresh(RefreshFlags::changeToolState);
+        ed().refresh();
     }
     void strokeOn(ToolType tool, const std::optional<GUID>& layer, float size) {
-        chooseTool(tool, layer);
+        chooseToolOver(tool, layer);
         stroke(line(pagePoint(), pagePoint(), 12), size);
+    }
+    // Two pixel layers of the clip that show one brush surface: one of them is left out of the
+    // project's picture at the close.
+    [[nodiscard]] std::vector<std::string> layersSharingASurface() const {
+        std::map<GUID, GUID> shownBy;
+        std::vector<std::string> shared;
+        for (const auto& layer : pixelLayers()) {
+            if (!layer->temporaryTexture) continue;
+            const GUID surface = layer->temporaryTexture->sharedTexture.texture.id();
+            if (const auto [at, added] = shownBy.emplace(surface, layer->id()); !added)
+                shared.push_back(at->second.text() + " and " + layer->id().text() + " show " + surface.text());
+        }
+        return shared;
     }
 
     std::vector<Step> steps() {
@@ -139,7 +219,7 @@ protected:
             {"eraser over the whole page",
              2,
              [this] {
-                 chooseTool(ToolType::eraser, anyOf(pixelLayerIds()));
+                 chooseToolOver(ToolType::eraser, anyOf(pixelLayerIds()));
                  stroke(overThePage(), 200);
              }},
             {"layer from the layers panel", 2, [this] { view().panels().popovers().addLayerFromPanel(LayerType::placeholder); }},
@@ -204,7 +284,7 @@ protected:
              [this] {
                  const std::optional<GUID> layer = anyOf(contentLayers());
                  if (!layer) return;
-                 chooseTool(ToolType::selection, layer);
+                 chooseToolOver(ToolType::selection, layer);
                  dynamic_cast<SelectionTool&>(*ed().activeTool()).selectAll();
                  copyPasteSelection(animationEditor(), {.cut = true, .addToClipboard = true});
              }},
@@ -286,12 +366,16 @@ protected:
 
     std::mt19937_64 mRandom;
     int mOpenings = 0;
+    // The rows of the timeline's layer column and of the layers panel, as the lists hand their
+    // taps on.
+    ClipLayerRowActions mTimelineRows{[this] { return ed().shared_from_this(); }, ClipLayerList::animationLayers, {}};
+    ClipLayerRowActions mLayersPanelRows{[this] { return ed().shared_from_this(); }, ClipLayerList::drawingLayers, {}};
 };
 
 TEST_P(ReopenedProjectWalk, EveryOpeningFindsThePixelsOfTheCloseAndNoDamage) {
-    const uint64_t seed = GetParam();
+    const uint64_t seed = GetParam().seed;
     mRandom.seed(seed);
-    const int length = int(walkNumber("FLICKMOTH_REOPEN_WALK_STEPS").value_or(WALK_STEPS));
+    const int length = GetParam().steps;
     std::vector<Step> table = steps();
     std::vector<int> weights;
     for (const Step& s : table) weights.push_back(s.weight);
@@ -310,6 +394,7 @@ TEST_P(ReopenedProjectWalk, EveryOpeningFindsThePixelsOfTheCloseAndNoDamage) {
         step.run();
         if (HasFatalFailure()) break;
         settle(1);
+        EXPECT_EQ(layersSharingASurface(), std::vector<std::string>{});
     }
     if (!HasFatalFailure()) leaveAndCheck(true);
     if (HasFailure())
@@ -319,7 +404,7 @@ TEST_P(ReopenedProjectWalk, EveryOpeningFindsThePixelsOfTheCloseAndNoDamage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ReopenedProjectWalk, ::testing::ValuesIn(walkSeeds()),
-                         [](const ::testing::TestParamInfo<uint64_t>& info) { return "seed" + std::to_string(info.param); });
+                         [](const ::testing::TestParamInfo<WalkSeed>& info) { return "seed" + std::to_string(info.param.seed); });
 
 }  // namespace
 }  // namespace pemlark::reopentest

@@ -120,23 +120,15 @@ void BrushTool::refresh(RefreshFlags flags) {
         }
         controls.updateModeOverride();
 
-        const std::optional<GUID>& selectedId = ed.selectedLayer();
-        if (mCurrentSubTool) {
-            if (mCurrentSubTool->currentLayer() != selectedId) {
-                if (mStrokes->duringStroke()) mStrokes->cancelRecognizerStroke();
-                endEditingCurrentSubtool();
-            } else if (modeChanged) {
-                endEditingCurrentSubtool();
-            }
-        }
-        if (!mCurrentSubTool && selectedId && mStrokes->duringStroke()) mStrokes->cancelRecognizerStroke();
-
-        if (!mCurrentSubTool) {
-            BrushSubTool* chosen = mBrush && *controls.loadedBrushMode() != BrushMode::pixel
-                                       ? static_cast<BrushSubTool*>(mVectorSubTool.get())
-                                       : static_cast<BrushSubTool*>(mPixelSubTool.get());
-            chosen->startEditing(selectedId);
-            useSubTool(chosen);
+        // A refresh nested in a stroke's commit (a placeholder's replacement refreshes at once)
+        // leaves the sub-tool on the layer the stroke goes into, whatever it did to the
+        // selection: that layer, its surface and its texture stay one until the commit is done,
+        // and the choice is made then.
+        if (mStrokes->isCommitting()) {
+            const HeldSubToolChoice before = mHeldSubToolChoice.value_or(HeldSubToolChoice{});
+            mHeldSubToolChoice = HeldSubToolChoice{before.flags | flags, before.modeChanged || modeChanged};
+        } else {
+            chooseSubTool(modeChanged);
         }
 
         controls.syncSliders();
@@ -145,6 +137,35 @@ void BrushTool::refresh(RefreshFlags flags) {
     }
 
     if (mCurrentSubTool) mCurrentSubTool->refresh(flags);
+}
+
+void BrushTool::chooseSubTool(bool modeChanged) {
+    const std::optional<GUID>& selectedId = editor().selectedLayer();
+    if (mCurrentSubTool) {
+        if (mCurrentSubTool->currentLayer() != selectedId) {
+            if (mStrokes->duringStroke()) mStrokes->cancelRecognizerStroke();
+            endEditingCurrentSubtool();
+        } else if (modeChanged) {
+            endEditingCurrentSubtool();
+        }
+    }
+    if (!mCurrentSubTool && selectedId && mStrokes->duringStroke()) mStrokes->cancelRecognizerStroke();
+
+    if (!mCurrentSubTool) {
+        const std::optional<BrushMode> mode = mControls->loadedBrushMode();
+        BrushSubTool* chosen = mBrush && mode && *mode != BrushMode::pixel ? static_cast<BrushSubTool*>(mVectorSubTool.get())
+                                                                           : static_cast<BrushSubTool*>(mPixelSubTool.get());
+        chosen->startEditing(selectedId);
+        useSubTool(chosen);
+    }
+}
+
+void BrushTool::strokeDidCommit() {
+    if (mStrokes->isCommitting()) return;
+    const std::optional<HeldSubToolChoice> held = std::exchange(mHeldSubToolChoice, std::nullopt);
+    if (!held || !canvas()) return;
+    chooseSubTool(held->modeChanged);
+    if (mCurrentSubTool) mCurrentSubTool->refresh(held->flags);
 }
 
 // --- Activation ------------------------------------------------------------------------------

@@ -89,6 +89,9 @@ public:
     [[nodiscard]] AffineTransform inputToScreen() const;
     // Ends the sub-tool in use, which none is then.
     void endEditingCurrentSubtool();
+    // A stroke's commit is done: the choice of sub-tool that refreshes nested in it held back is
+    // made now, on the selected layer, and the sub-tool refreshed with their flags.
+    void strokeDidCommit();
 
     // --- The brush editor's pad (BrushToolForBrushEditor) ---------------------------------------
     [[nodiscard]] BrushToolForBrushEditor* brushToolForBrushEditor() override { return this; }
@@ -102,7 +105,17 @@ public:
     [[nodiscard]] bool drawsPixels() const override;
 
 private:
+    // The refreshes' choice of sub-tool that a stroke's commit held back: their flags, and
+    // whether the brush's mode changed in one of them.
+    struct HeldSubToolChoice {
+        RefreshFlags flags;
+        bool modeChanged = false;
+    };
+
     void useSubTool(BrushSubTool* subTool) { mCurrentSubTool = subTool; }
+    // The sub-tool in use follows the selected layer (and the brush's mode when it changed); a
+    // stroke open when the layer changes is cancelled at the recogniser.
+    void chooseSubTool(bool modeChanged);
 
     ToolType mType;
     std::shared_ptr<BrushManager> mBrushManager;
@@ -116,6 +129,7 @@ private:
     std::unique_ptr<BrushToolStrokes> mStrokes;
     std::unique_ptr<BrushToolShapeEditing> mShapeEditing;
     std::unique_ptr<BrushToolHover> mHover;
+    std::optional<HeldSubToolChoice> mHeldSubToolChoice;
 };
 
 }  // namespace pemlark

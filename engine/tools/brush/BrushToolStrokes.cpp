@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 namespace pemlark {
 namespace {
@@ -233,6 +234,11 @@ void BrushToolStrokes::pencilInputsDidEnd(bool cancelled) {
 void BrushToolStrokes::finishStroke(bool cancelled, bool forAutoShape) {
     Editor& ed = mTool.editor();
     BrushSubTool* subTool = mTool.currentSubTool();
+    const auto commit = [&](bool discard) {
+        const bool outer = std::exchange(mCommitting, true);
+        subTool->endStroke(discard, forAutoShape);
+        mCommitting = outer;
+    };
     if (mDuringStroke) {
         bool discard = true;
         const std::shared_ptr<BaseLayer> selected = mTool.selectedLayer();
@@ -243,13 +249,14 @@ void BrushToolStrokes::finishStroke(bool cancelled, bool forAutoShape) {
         if (!mLastStrokeInputs.inputs.empty() && !discard && mColorPickerWasVisibleWhenStrokeBegan &&
             isTap(mLastStrokeInputs.inputs))
             discard = true;
-        if (subTool) subTool->endStroke(discard, forAutoShape);
+        if (subTool) commit(discard);
         ed.setNeedsRefresh(RefreshFlags::endContinuousInteraction);
         if (!discard) ed.notifications().post(EditorNotifications::DID_ADD_BRUSH_STROKE);
         mDuringStroke = false;
     } else if (mTool.brush() && mTool.brush()->duringStroke() && subTool) {
-        subTool->endStroke(true, forAutoShape);
+        commit(true);
     }
+    mTool.strokeDidCommit();
     mLastStrokeInputs.hasEnded = true;
     mTool.shapeEditing().resetAutoShapeState();
 }

@@ -52,6 +52,9 @@ public:
     // Whether the layer (none: no layer) can take the stroke of the sub-tool in use.
     [[nodiscard]] bool isValidBrushTarget(const BaseLayer* layer) const;
     [[nodiscard]] bool duringStroke() const { return mDuringStroke; }
+    // Whether the sub-tool is ending a stroke (committing or wiping it): the layer it draws into
+    // stays its own until it is done.
+    [[nodiscard]] bool isCommitting() const { return mCommitting; }
     [[nodiscard]] const BrushInputPath& lastStrokeInputs() const { return mLastStrokeInputs; }
 
     // --- The rules, as plain functions --------------------------------------------------------
@@ -71,6 +74,7 @@ private:
     BrushInputPath mLastStrokeInputs;
     bool mColorPickerWasVisibleWhenStrokeBegan = false;
     bool mDuringStroke = false;
+    bool mCommitting = false;
     bool mIsCancellingCurrentStroke = false;
     bool mAllowVectorLayerCreation = true;
 };

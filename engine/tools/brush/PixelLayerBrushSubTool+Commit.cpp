@@ -138,20 +138,14 @@ void PixelLayerBrushSubTool::makeTargetLayer() {
         if (const auto delegate = ed.delegate()) delegate->tryEditorCreateDrawing(placeholder);
         if (!ed.layerResolver()->getLayer(*mCurrentLayer)) mCurrentLayer.reset();
     }
-    if (const std::shared_ptr<BaseLayer> selected = mBrushTool.selectedLayer();
-        selected && selected->type() == LayerType::placeholder) {
-        const auto* placeholder = layerAs<PlaceholderLayer>(selected.get());
-        if (placeholder) {
-            replacePlaceholder(ed,
-                std::make_shared<ReplacePlaceholderAction>(*placeholder, std::make_shared<PixelLayer>(placeholder->id())));
-            mCurrentLayer = placeholder->id();
-            mLayerIsReplacedPlaceholder = true;
-        }
+    // The placeholder the stroke was drawn on is the layer held, whatever the selection is by
+    // now: the replacement refreshes at once, and that refresh may move the selection.
+    if (const auto placeholder = layerAs<PlaceholderLayer>(resolveCurrentLayer())) {
+        replacePlaceholder(ed,
+            std::make_shared<ReplacePlaceholderAction>(*placeholder, std::make_shared<PixelLayer>(placeholder->id())));
+        mLayerIsReplacedPlaceholder = true;
     }
-    if (!mCurrentLayer) {
-        (void)addContentLayer(ed, LayerType::pixel);
-        mCurrentLayer = ed.selectedLayer();
-    }
+    if (!mCurrentLayer) mCurrentLayer = addContentLayer(ed, LayerType::pixel);
 }
 
 void PixelLayerBrushSubTool::commitStroke(const IntRect& modified, const IntRect& oldContentArea, bool forAutoShape) {
