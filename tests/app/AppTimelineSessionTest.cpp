@@ -1,6 +1,7 @@
 // Sessions on the timeline of the flickmoth executable: its popovers over the editor, the panel's
-// height dragged and reset, a drawing moved, retimed, zoomed and played, the rate set, keyframe mode and its property rows deselected
-// by a tap on the selected drawing, what its imports say, files handed over while alerts come and
+// height dragged and reset, a drawing moved, retimed, zoomed and played, the rate set, a loop of
+// drawings extended to the end, keyframe mode and its property rows deselected by a tap on the
+// selected drawing, what its imports say, files handed over while alerts come and
 // go, Import from Pictures, and its effects switch as the tools hide and show effects.
 #include "tests/app/AppSessionSupport.hpp"
 #include "tests/app/AppStrokeSessionSupport.hpp"
@@ -17,6 +18,9 @@
 #include "tests/testkit/TempDirectory.hpp"
 
 #include <sys/stat.h>
+
+#include <set>
+#include <string>
 
 namespace pemlark::apptest {
 namespace {
@@ -310,6 +314,167 @@ TEST_F(AppProcessOnDisplay, TheTimelineMovesAndRetimesADrawingUndoesZoomsPlaysAn
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->data.fps, 12.0f);
     library().closeProject(*back, services());
+}
+
+// Two drawings looped into a group as a user does it (Select Several from the first drawing's
+// actions, a drag over both, Loop Drawings), the group's bar dragged two frames on to 3-6, a
+// layer added into it with a stroke at frame 9, then the group's actions ▸ Extend to End: the bar
+// runs to frame 9 and Jump to End goes to frame 9; so after an undo and a redo, the Transform tool
+// picked, a save and a relaunch. The saved group starts at 3 and has no end.
+TEST_F(AppProcessOnDisplay, ALoopGroupExtendedToTheEndRunsToItsLastStroke) {
+    if (test::runShell("command -v sqlite3") != 0) PEMLARK_MISSING() << "needs sqlite3";
+    const std::shared_ptr<Project> project = newProject("Extended", {640, 480});
+    const AnimationClipHandle scene = project->scenes().front();
+    const auto clip = clips().get(scene, project->id(), nullptr);
+    ASSERT_TRUE(clip);
+    std::set<std::string> cellsBefore;  // the ids of every bar and drawing the timeline shows
+    for (const auto& [layerId, layer] : clip->layers) cellsBefore.insert("timeline.cell." + layerId.text());
+    for (const auto& [drawingId, drawing] : clip->drawings) cellsBefore.insert("timeline.cell." + drawingId.text());
+    auto layer = std::make_shared<StandardAnimationLayer>(GUID("Walk"));
+    layer->name = "Walk";
+    clip->layers.add(layer);
+    clip->data.animationLayerOrder.push_back(layer->id());
+    clip->markLayerAsAdded(layer->id());
+    for (const int64_t frame : {1, 2}) {
+        auto drawing = std::make_shared<AnimationDrawing>(GUID("Walk." + std::to_string(frame)), layer->id(), frame, frame);
+        clip->drawings.add(drawing);
+        layer->drawings.push_back(drawing->id());
+        clip->markDrawingAsAdded(drawing->id());
+        cellsBefore.insert("timeline.cell." + drawing->id().text());
+    }
+    ProjectEditState& state = project->mutableEditState();
+    state.selectedClip = scene.id;
+    state.selectedAnimationLayer = layer->id();
+    state.selectedDrawing = GUID("Walk.1");
+    state.magneticTimeline = false;
+    ASSERT_TRUE(clips().saveAllChanges(project->id()));
+    ASSERT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
+    const GUID id = project->id(), clipId = scene.id;
+    engine.reset();
+
+    auto app = launchInto(id);
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(session.waitForView("timeline.cell.Walk.2")) << "the panel shows the drawings";
+    ASSERT_TRUE(session.waitForSettledMap());
+    const auto first = session.waitForView("timeline.cell.Walk.1");
+    const auto second = session.waitForView("timeline.cell.Walk.2");
+    ASSERT_TRUE(first && second);
+    const long frameWidth = (*second)[0] - (*first)[0];
+    ASSERT_GT(frameWidth, 10);
+    // The left edge of a frame's column and how many columns a bar spans.
+    const auto columnLeft = [&](int64_t frame) { return (*first)[0] + (frame - 1) * frameWidth; };
+    const auto columns = [&](const std::array<long, 4>& bar) { return (bar[2] + frameWidth / 2) / frameWidth; };
+    const auto clickUntil = [&](const std::function<std::optional<std::array<long, 4>>()>& where, const std::string& opened) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!session.waitForSettledMap()) return false;
+            const auto at = where();
+            if (!at || !session.clickCentre(*at)) return false;
+            if (session.waitForView(opened, std::chrono::seconds(5))) return session.waitForSettledMap();
+        }
+        return false;
+    };
+    const auto clickView = [&](const std::string& view) {
+        if (!session.waitForView(view) || !session.waitForSettledMap()) return false;
+        const auto frame = session.waitForView(view);
+        return frame && session.clickCentre(*frame);
+    };
+    const auto cell = [&](const std::string& view) { return [&, view] { return session.waitForView(view); }; };
+
+    // Select Several, both drawings, Loop Drawings.
+    ASSERT_TRUE(clickUntil(cell("timeline.cell.Walk.1"), "actions.editor.start_multiselection"));
+    ASSERT_TRUE(clickView("actions.editor.start_multiselection"));
+    ASSERT_TRUE(session.waitForViewToGo("timeline/frameActions"));
+    ASSERT_TRUE(session.drag({double((*first)[0] + 6), double((*first)[1] + (*first)[3] / 2)},
+                             {double((*second)[0] + (*second)[2] - 6), double((*second)[1] + (*second)[3] / 2)}));
+    ASSERT_TRUE(clickUntil(cell("timeline.cell.Walk.1"), "actions.editor.loop_drawings"));
+    screenshot("extend-1-loop-offered");
+    ASSERT_TRUE(clickView("actions.editor.loop_drawings"));
+    std::string groupCell;
+    ASSERT_TRUE(session.waitUntil([&] {
+        for (const auto& [view, f] : session.views())
+            if (view.starts_with("timeline.cell.") && !cellsBefore.contains(view) && f[2] > 0) groupCell = view;
+        return !groupCell.empty();
+    })) << "the group's bar";
+    const std::string groupId = groupCell.substr(std::string("timeline.cell.").size());
+    auto bar = session.waitForFrame(groupCell, [&](const auto& f) { return f[0] == columnLeft(1) && columns(f) == 4; });
+    ASSERT_TRUE(bar) << "the loop over frames 1-4";
+    screenshot("extend-2-looped");
+
+    // The bar lifted and dropped two frames on: 3-6.
+    ASSERT_TRUE(session.waitForSettledMap());
+    bar = session.waitForView(groupCell);
+    ASSERT_TRUE(bar);
+    const graphics::Point grip = WindowSession::centreOf(*bar);
+    ASSERT_TRUE(holdAndDragInWindow(session, grip, {grip.x + 2.0 * double(frameWidth), grip.y}, 1.5));
+    bar = session.waitForFrame(groupCell, [&](const auto& f) { return f[0] == columnLeft(3) && columns(f) == 4; });
+    ASSERT_TRUE(bar) << "the group over frames 3-6";
+    screenshot("extend-3-moved");
+
+    // A layer added into the selected group, the playhead on frame 9, a stroke on the page.
+    ASSERT_TRUE(openTimelineAddMenu(session));
+    ASSERT_TRUE(clickView("actions.layer"));
+    ASSERT_TRUE(session.waitForViewToGo("timeline/addActionsPopover"));
+    const auto ruler = session.waitForView("timeline.frameNumbers");
+    ASSERT_TRUE(ruler);
+    const double rulerY = double((*ruler)[1] + (*ruler)[3] / 2);
+    ASSERT_TRUE(session.click({double(columnLeft(9) + frameWidth / 2), rulerY}));
+    const auto canvas = session.waitForView("editor/canvas");
+    ASSERT_TRUE(canvas);
+    const graphics::Point from{double((*canvas)[0] + (*canvas)[2] / 3), double((*canvas)[1] + (*canvas)[3] / 3)};
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.run(WindowSession::pressAt(from) + WindowSession::stepMoves(from, {from.x + 120, from.y + 40}, 6, 0.05) +
+                            " mouseup 1"));
+    std::string strokeCell;
+    ASSERT_TRUE(session.waitUntil([&] {
+        for (const auto& [view, f] : session.views())
+            if (view.starts_with("timeline.cell.") && !cellsBefore.contains(view) && view != groupCell &&
+                f[0] == columnLeft(9) && f[2] > 0)
+                strokeCell = view;
+        return !strokeCell.empty();
+    })) << "a drawing at frame 9 in the new layer";
+    screenshot("extend-4-stroke-at-9");
+
+    // The group's actions, Extend to End.
+    ASSERT_TRUE(clickUntil(cell(groupCell), "actions.editor.extend_to_end"));
+    screenshot("extend-5-offered");
+    ASSERT_TRUE(clickView("actions.editor.extend_to_end"));
+    // The group runs over 3-9, and Jump to End from frame 1 goes to 9.
+    const auto expectToFrame9 = [&](const std::string& shot) {
+        SCOPED_TRACE(shot);
+        EXPECT_TRUE(session.waitForFrame(groupCell, [&](const auto& f) { return f[0] == columnLeft(3) && columns(f) == 7; }))
+            << "the group's bar over frames 3-9";
+        ASSERT_TRUE(clickView("timeline.jumpToStart"));
+        const auto start = session.waitForFrame("timeline.playCursor", [&](const auto& f) {
+            return std::abs(WindowSession::centreOf(f).x - double(columnLeft(1) + frameWidth / 2)) < double(frameWidth) / 2;
+        });
+        ASSERT_TRUE(start) << "the playhead on frame 1";
+        ASSERT_TRUE(clickView("timeline.jumpToEnd"));
+        EXPECT_TRUE(session.waitForFrame("timeline.playCursor", [&](const auto& f) {
+            return std::abs(WindowSession::centreOf(f).x - double(columnLeft(9) + frameWidth / 2)) < double(frameWidth) / 2;
+        })) << "Jump to End on frame 9";
+        screenshot(shot);
+    };
+    ASSERT_NO_FATAL_FAILURE(expectToFrame9("extend-6-extended"));
+    ASSERT_TRUE(session.pressKeys("ctrl+z"));
+    EXPECT_TRUE(session.waitForFrame(groupCell, [&](const auto& f) { return f[0] == columnLeft(3) && columns(f) == 4; }))
+        << "undone: 3-6 again";
+    ASSERT_TRUE(session.pressKeys("ctrl+shift+z"));
+    ASSERT_NO_FATAL_FAILURE(expectToFrame9("extend-7-redone"));
+    ASSERT_TRUE(clickView("editor/tool/pointer"));  // the Transform tool
+    ASSERT_NO_FATAL_FAILURE(expectToFrame9("extend-8-transform-tool"));
+    ASSERT_NO_FATAL_FAILURE(saveAndQuitByKeys(session, *app));
+
+    EXPECT_EQ(shellOutput("sqlite3 " + test::shellQuoted(clipFileOf(id, clipId).string()) +
+                          " \"SELECT json_extract(data, '$.sF') || ' ' || ifnull(json_extract(data, '$.eF'), 'none') FROM layers"
+                          " WHERE id = '" + groupId + "';\""),
+              "3 none\n")
+        << "the saved group starts at 3 and runs to the end";
+    app = launchInto(id);
+    ASSERT_TRUE(app) << "relaunched";
+    ASSERT_TRUE(session.waitForView(groupCell));
+    ASSERT_NO_FATAL_FAILURE(expectToFrame9("extend-9-relaunched"));
+    app->signal(SIGTERM);
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
 }
 
 // Keyframe mode by mouse and keyboard: the ruler scrubbed, the loop started and a marker added at

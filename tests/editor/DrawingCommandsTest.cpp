@@ -2,16 +2,21 @@
 // on a real project, each undone to the clip it started from.
 #include "tests/editor/DrawingCommandsTestSupport.hpp"
 
+#include "engine/core/ResourceManager.hpp"
+#include "engine/editor/AnimationEditorPlayback.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/commands/Clips.hpp"
 #include "engine/editor/commands/Copy.hpp"
 #include "engine/editor/commands/Drawings.hpp"
 #include "engine/editor/commands/EditProjectAction.hpp"
+#include "engine/editor/commands/Keyframes.hpp"
+#include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/toolhost/EditorKeyframes.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
+#include "engine/ui/timeline/TimelineCollectionLayout.hpp"
 
 #include <gtest/gtest.h>
 
@@ -304,6 +309,63 @@ TEST_F(DrawingCommandsTest, LoopingMovesTheDrawingsIntoAGroupThatPlaysThemTwice)
     EXPECT_TRUE(stored() == before);
     redo();
     EXPECT_TRUE(stored() == after);
+}
+
+// Two drawings looped into a group, the group moved to 3-6, a layer added into it with a drawing
+// at frame 9, then Extend to End: the group runs to frame 9 and so does the clip, however the
+// editor's render data update and the queries of the timeline follow each other.
+TEST_F(DrawingCommandsTest, ALoopGroupExtendedToTheEndRunsToItsLastDrawing) {
+    settings(true, false, 1);
+    timeline("L", {{1, 1}, {2, 2}});
+    loopDrawings(editor(), {GUID("L.1"), GUID("L.2")});
+    const auto group = loopGroup();
+    ASSERT_TRUE(group);
+    retimeGroupLayer(editor(), group->id(), 3, true);
+    ASSERT_EQ(std::pair(group->startFrame, group->endFrame), std::pair(std::optional<int64_t>(3), std::optional<int64_t>(6)));
+    AddLayerAction into;
+    into.layerType = LayerType::standard;
+    into.groupId = group->id();
+    into.insertionIndex = int64_t(group->children.size());
+    into.selectNewLayer = true;
+    const std::optional<GUID> added = pemlark::addLayer(editor(), into);
+    ASSERT_TRUE(added);
+    AddDrawingAction at9(*added, 9, AddDrawingAction::ContentMode::empty());
+    pemlark::addDrawing(editor(), at9, false);
+    ASSERT_EQ(ranges(*layerAs<StandardAnimationLayer>(clip().layers[*added])), (Ranges{{9, 9}}));
+    ResourceManager* resources = engine->resourceManager().get();
+    const auto shown = [&](const BaseLayer& layer) {
+        return TimelineCollectionLayout::frameRange(0, layer, clip(), clip().getLastFrames(resources).lastGloballyVisibleFrame);
+    };
+    std::shared_ptr<BaseLayer> background;
+    for (const GUID& id : clip().data.animationLayerOrder)
+        if (const auto layer = clip().layers[id]; layer->type() == LayerType::background) background = layer;
+    ASSERT_TRUE(background) << "a new project's scene has a background";
+    // What the timeline and Jump to End read after the editor has drawn the frame.
+    const auto expectLength = [&](const char* when, int64_t last, std::pair<int64_t, int64_t> groupColumns) {
+        SCOPED_TRACE(when);
+        wait(1.0 / 30);
+        EXPECT_EQ(lastFrame(editor()), last);
+        EXPECT_EQ(clip().getLastFrames(resources), (AnimationClip::LastLayerContentFrames{last, 9}));
+        EXPECT_EQ(shown(*group), groupColumns);
+        EXPECT_EQ(shown(*background), (std::pair<int64_t, int64_t>(0, last - 1)));
+    };
+    expectLength("before", 6, {2, 5});
+    for (const int64_t frame : {4, 9}) {
+        SCOPED_TRACE(frame);
+        editor().setCurrentFrame(frame);
+        extendToEnd(editor(), group->id());
+        EXPECT_FALSE(group->endFrame);
+        expectLength("extended", 9, {2, 8});
+        undo();
+        expectLength("undone", 6, {2, 5});
+        redo();
+        expectLength("redone", 9, {2, 8});
+        editor().editor()->setSelectedTool(ToolType::transform);
+        editor().editor()->setSelectedTool(ToolType::brush);
+        editor().editor()->setSelectedTool(ToolType::transform);
+        expectLength("the transform tool picked again", 9, {2, 8});
+        undo();
+    }
 }
 
 TEST_F(DrawingCommandsTest, LoopingEveryDrawingOfALayerMovesTheLayerItself) {

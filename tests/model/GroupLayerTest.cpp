@@ -16,9 +16,14 @@
 #include "engine/render/RenderQueue.hpp"
 #include "platform/json/Json.hpp"
 
+#include "tests/testkit/KindsTestSupport.hpp"
 #include "tests/testkit/ModelTestSupport.hpp"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
 
 namespace pemlark::group_layer_test {
 namespace {
@@ -27,8 +32,11 @@ using test::addLayer;
 using test::g;
 using Ids = std::vector<GUID>;
 
+// The walks through a layer tree a probe can be met in.
+enum class Walk { none, update, render, bounds, visibleLayers, thumbnailDate };
+
 // A content layer that records the frame it was updated at, pushes one marker node when drawn
-// and reports fixed local bounds.
+// and reports fixed local bounds; met in the walk `during` names, it runs `asked`.
 class Probe final : public BaseLayer {
 public:
     using BaseLayer::BaseLayer;
@@ -36,24 +44,42 @@ public:
     void update(LayerUpdateContext& context) override {
         ++updates;
         updatedAtLocalFrame = context.localFrame;
+        met(Walk::update);
     }
     void render(const LayerRenderContext& context, const LayerRenderOverrideContext*, RenderQueue& queue) const override {
         if (!visible && !context.ignoreVisibilityState) return;
         renderedAtFrame = context.animationRenderContext ? context.animationRenderContext->currentFrame : -1;
         queue.push(DebugMarkerNode([] {}));
+        met(Walk::render);
     }
     [[nodiscard]] Rect calculateBounds(BoundsQueryContext&) const override { return localBounds; }
     [[nodiscard]] std::optional<Rect> calculateBoundsInWorldSpace(
         BoundsQueryContext&, const std::optional<AffineTransform>& c) const override {
+        met(Walk::bounds);
         if (!hasBounds) return std::nullopt;
         return c ? localBounds.aabbAfterTransform(*c) : localBounds;
     }
+    void addVisibleLayers(RenderDataSet& renderData, const AnimationClip& clip) const override {
+        met(Walk::visibleLayers);
+        BaseLayer::addVisibleLayers(renderData, clip);
+    }
+    [[nodiscard]] Date getLastModifiedDateForThumbnail(const LayerResolver& resolver) const override {
+        met(Walk::thumbnailDate);
+        return BaseLayer::getLastModifiedDateForThumbnail(resolver);
+    }
 
+    Walk during = Walk::none;
+    std::function<void()> asked;
     int updates = 0;
     int64_t updatedAtLocalFrame = -100;
     mutable double renderedAtFrame = -100;
     Rect localBounds{Float2{0, 0}, Float2{10, 10}};
     bool hasBounds = true;
+
+private:
+    void met(Walk walk) const {
+        if (walk == during && asked) asked();
+    }
 };
 
 void addDrawing(AnimationClip& clip, const char* id, int64_t start, int64_t end) {
@@ -479,8 +505,105 @@ TEST(GroupLayer, AGroupOnItsOwnPathEndsEveryWalk) {
     BoundsQueryContext bounds(*clip, set, g("proj"));
     EXPECT_EQ(group->calculateBoundsInWorldSpace(bounds, std::nullopt), Rect(Float2{0, 0}, Float2{10, 10}));
     EXPECT_EQ(clip->getLastFrames(*group, nullptr), (AnimationClipLastFrames{0, 0}));
+    EXPECT_FALSE(clip->cachedData && clip->cachedData->lastFramesPerLayer.contains(g("G")))
+        << "a walk cut at the cycle is partial and not kept";
     EXPECT_EQ(group->getLastModifiedDateForThumbnail(*clip),
               std::max({group->lastModifiedDate, inner->lastModifiedDate, probe->lastModifiedDate}));
+}
+
+// Each kind of walk keeps its own path: a query asked while another kind of walk is inside the
+// group (the clip's last frames inside an update, the bounds inside a render) gets the answer it
+// gets outside any walk, not the one of a group met again on its path.
+TEST(GroupLayer, AQueryAskedInsideAnotherWalkSeesTheWholeGroup) {
+    auto clip = std::make_shared<AnimationClip>(g("clip"));
+    auto group = addLayer<GroupLayer>(*clip, "G");
+    auto inner = addLayer<GroupLayer>(*clip, "inner");
+    animationEndingAt(*clip, "A", 9);
+    auto probe = addLayer<Probe>(*clip, "P");
+    probe->lastModifiedDate = Date{4e9};  // later than every other layer's
+    inner->children = {g("A"), g("P")};
+    group->children = {g("inner")};
+    group->loopMode = LoopMode::normal;
+    clip->data.animationLayerOrder = {g("G")};
+    RenderDataSet set(g("clip"), 1, false, std::nullopt, true);
+    LayerUpdateContext first(1, std::nullopt, {}, 0, set, {}, std::nullopt, false, g("proj"), clip);
+    group->update(first);
+
+    const std::map<Walk, std::function<void()>> walks = {
+        {Walk::update,
+         [&] {
+             LayerUpdateContext context(1, std::nullopt, {}, 0, set, {}, std::nullopt, false, g("proj"), clip);
+             group->update(context);
+         }},
+        {Walk::render,
+         [&] {
+             AnimationRenderContext animation(1, 0, RenderMode::editing, {}, clip, 48000);
+             LayerRenderContext context;
+             context.renderData = &set;
+             context.layerResolver = clip.get();
+             context.animationRenderContext = &animation;
+             RenderQueue queue;
+             group->render(context, nullptr, queue);
+         }},
+        {Walk::bounds,
+         [&] {
+             BoundsQueryContext context(*clip, set, g("proj"));
+             (void)group->calculateBoundsInWorldSpace(context, std::nullopt);
+         }},
+        {Walk::visibleLayers,
+         [&] {
+             RenderDataSet visible(g("clip"), 1, false, std::nullopt, true);
+             group->addVisibleLayers(visible, *clip);
+         }},
+        {Walk::thumbnailDate, [&] { (void)group->getLastModifiedDateForThumbnail(*clip); }},
+    };
+    // Each query's answer written out; the last frames are worked out anew each time.
+    struct Query {
+        const char* label;
+        Walk kind;
+        std::function<std::string()> ask;
+    };
+    const Query queries[] = {
+        {"last frames", Walk::none,
+         [&] {
+             clip->cachedData.reset();
+             const AnimationClipLastFrames f = clip->getLastFrames(*group, nullptr);
+             return std::to_string(f.lastGloballyVisibleFrame) + "/" + std::to_string(f.lastPotentiallyHiddenFrame);
+         }},
+        {"bounds", Walk::bounds,
+         [&] {
+             BoundsQueryContext context(*clip, set, g("proj"));
+             const std::optional<Rect> r = group->calculateBoundsInWorldSpace(context, std::nullopt);
+             if (!r) return std::string("none");
+             return std::to_string(r->origin.x) + "," + std::to_string(r->origin.y) + " " +
+                    std::to_string(r->size.x) + "x" + std::to_string(r->size.y);
+         }},
+        {"visible layers", Walk::visibleLayers,
+         [&] {
+             RenderDataSet visible(g("clip"), 1, false, std::nullopt, true);
+             group->addVisibleLayers(visible, *clip);
+             std::string ids;
+             for (const GUID& id : visible.visibleContentLayers.layers) ids += id.text() + " ";
+             return ids;
+         }},
+        {"thumbnail date", Walk::thumbnailDate,
+         [&] { return std::to_string(group->getLastModifiedDateForThumbnail(*clip).timeIntervalSince1970); }},
+    };
+    for (const Query& query : queries) {
+        const std::string alone = query.ask();
+        for (const auto& [walk, run] : walks) {
+            if (walk == query.kind) continue;  // the same walk met again is a cycle
+            SCOPED_TRACE(std::string(query.label) + " inside walk " + std::to_string(int(walk)));
+            std::optional<std::string> inside;
+            probe->during = walk;
+            probe->asked = [&] { inside = query.ask(); };
+            run();
+            probe->during = Walk::none;
+            ASSERT_TRUE(inside) << "the walk met the probe";
+            EXPECT_EQ(*inside, alone);
+        }
+    }
+    EXPECT_EQ(clip->getLastFrames(*group, nullptr), (AnimationClipLastFrames{9, 9}));
 }
 
 // Every walk of a group stops at the groups nested deeper than the bound: a chain of 20,000
@@ -537,6 +660,8 @@ TEST(GroupLayer, WalksStopAtTheDepthBound) {
         EXPECT_EQ(outer->calculateBoundsInWorldSpace(bounds, std::nullopt),
                   k.reached ? Rect(Float2{0, 0}, Float2{10, 10}) : Rect::zero);
         EXPECT_EQ(clip->getLastFrames(*outer, nullptr), (AnimationClipLastFrames{0, 0}));
+        EXPECT_EQ(clip->cachedData && clip->cachedData->lastFramesPerLayer.contains(outer->id()), k.reached)
+            << "a walk cut at the bound is partial and not kept";
         probe->lastModifiedDate = Date{4e9};  // later than every group's
         EXPECT_EQ(outer->getLastModifiedDateForThumbnail(*clip) == Date{4e9}, k.reached);
     }
@@ -645,6 +770,81 @@ TEST(LastFrames, GroupsTakeTheirChildrenOrTheirEndFrameAndResultsStayCached) {
     EXPECT_EQ(clip.getLastFrames(*layer, nullptr).lastGloballyVisibleFrame, 24) << "until the clip drops its cache";
     clip.cachedData.reset();
     EXPECT_EQ(clip.getLastFrames(*layer, nullptr).lastGloballyVisibleFrame, 0);
+}
+
+// A looping group without an end frame runs to its children's last frame, whether its own
+// update (which asks the clip's last frames for its loop) or a query works them out first: at
+// the top of the clip, inside a group and inside a looping group.
+TEST(LastFrames, AGroupWithoutAnEndRunsToItsChildrenWhicheverAsksFirst) {
+    using LF = AnimationClipLastFrames;
+    struct Case {
+        const char* label;
+        bool nested;
+        std::optional<LoopMode> outerLoop;
+        bool updateFirst;
+    };
+    const Case cases[] = {
+        {"update first", false, {}, true},
+        {"query first", false, {}, false},
+        {"inside a group, update first", true, {}, true},
+        {"inside a looping group, update first", true, LoopMode::normal, true},
+        {"inside a looping group, query first", true, LoopMode::boomerang, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        auto clip = std::make_shared<AnimationClip>(g("clip"));
+        addLayer<BackgroundLayer>(*clip, "bg");
+        animationEndingAt(*clip, "six", 6);
+        animationEndingAt(*clip, "nine", 9);
+        auto group = addLayer<GroupLayer>(*clip, "G");
+        group->loopMode = LoopMode::normal;
+        group->startFrame = 3;
+        group->children = {g("six"), g("nine")};
+        std::shared_ptr<GroupLayer> top = group;
+        if (k.nested) {
+            top = addLayer<GroupLayer>(*clip, "O");
+            top->loopMode = k.outerLoop;
+            top->children = {g("G")};
+        }
+        clip->data.animationLayerOrder = {g("bg"), top->id()};
+        const auto expectNine = [&](const char* when) {
+            SCOPED_TRACE(when);
+            EXPECT_EQ(clip->getLastFrames(nullptr), (LF{9, 9}));
+            EXPECT_EQ(clip->getLastFrames(*group, nullptr), (LF{9, 9}));
+            EXPECT_EQ(clip->getLastFrames(*top, nullptr), (LF{9, 9}));
+        };
+
+        UpdateRun run{clip};
+        if (!k.updateFirst) expectNine("before the update");
+        run.update(*top, 4);
+        expectNine("after the update");
+        // An edit drops the clip's cache; the next update works the values out again.
+        clip->cachedData.reset();
+        run.update(*top, 8);
+        expectNine("after the cache was dropped");
+    }
+}
+
+// A symbol's clip whose only content is a looping group without an end frame keeps its length
+// after the symbol has updated that clip's set, and the symbol loops over the whole of it.
+TEST(LastFrames, ASymbolsClipOfAGroupWithoutAnEndKeepsItsLength) {
+    test::KindsStage stage;
+    const std::shared_ptr<AnimationClip> inner = stage.makeClip("inner", 24);
+    animationEndingAt(*inner, "six", 6);
+    animationEndingAt(*inner, "nine", 9);
+    auto group = stage.addTop(std::make_shared<GroupLayer>(g("H")), inner.get());
+    group->loopMode = LoopMode::normal;
+    group->startFrame = 3;
+    group->children = {g("six"), g("nine")};
+    auto symbol = stage.addTop(std::make_shared<SymbolLayer>(AnimationClipHandle{inner->id()}, g("S")));
+
+    symbol->loop.enabled = false;  // no loop: the symbol asks nothing of the clip before its update
+    (void)stage.request(4);        // the clip's frame 4, within the group's range
+    EXPECT_EQ(inner->getLastFrames(nullptr), (AnimationClipLastFrames{9, 9}));
+    symbol->loop.enabled = true;
+    const auto set = stage.request(6);
+    const double shown = set->withRenderData<SymbolLayer::RenderData>(g("S"), [](auto& d) { return d.clipFrame; });
+    EXPECT_EQ(shown, 6) << "local frame 5 of a 9-frame loop";
 }
 
 }  // namespace

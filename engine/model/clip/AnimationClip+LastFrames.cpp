@@ -46,6 +46,7 @@ AnimationClip::LastLayerContentFrames AnimationClip::getLastFrames(const BaseLay
         if (auto it = cachedData->lastFramesPerLayer.find(layer.id()); it != cachedData->lastFramesPerLayer.end())
             return it->second;
     }
+    const uint64_t cutBefore = GroupLayer::lastFramesWalksCut();
     LastFrames result;
     switch (layer.type()) {
         case LayerType::group:
@@ -75,6 +76,9 @@ AnimationClip::LastLayerContentFrames AnimationClip::getLastFrames(const BaseLay
         default:
             break;
     }
+    // A walk cut at a stored cycle or the depth bound is partial: it is not kept for the next
+    // query, which may come from where the walk reaches the whole tree.
+    if (GroupLayer::lastFramesWalksCut() != cutBefore) return result;
     createCachedDataIfNecessary();
     cachedData->lastFramesPerLayer[layer.id()] = result;
     return result;

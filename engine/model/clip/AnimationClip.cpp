@@ -223,6 +223,7 @@ std::optional<DrawingOrGroup> AnimationClip::getDrawingOrTimelineGroup(const GUI
 
 AnimationClip::LastLayerContentFrames AnimationClip::getLastFrames(const LastFramesOfLayer& ofLayer) {
     if (cachedData && cachedData->lastFrames) return *cachedData->lastFrames;
+    const uint64_t cutBefore = GroupLayer::lastFramesWalksCut();
     LastLayerContentFrames result;
     for (const GUID& id : data.animationLayerOrder) {
         const auto layer = layers[id];
@@ -231,6 +232,7 @@ AnimationClip::LastLayerContentFrames AnimationClip::getLastFrames(const LastFra
         result.lastGloballyVisibleFrame = std::max(result.lastGloballyVisibleFrame, f.lastGloballyVisibleFrame);
         result.lastPotentiallyHiddenFrame = std::max(result.lastPotentiallyHiddenFrame, f.lastPotentiallyHiddenFrame);
     }
+    if (GroupLayer::lastFramesWalksCut() != cutBefore) return result;  // partial, as for one layer
     createCachedDataIfNecessary();
     cachedData->lastFrames = result;
     return result;

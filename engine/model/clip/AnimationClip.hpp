@@ -210,10 +210,12 @@ public:
     [[nodiscard]] std::optional<DrawingOrGroup> getDrawingOrTimelineGroup(const GUID& id) const;
 
     // The cached last content frames, else the larger of each over the top-level layers (asked
-    // through ofLayer), stored in the cache.
+    // through ofLayer), stored in the cache unless a group walk was cut on the way.
     LastLayerContentFrames getLastFrames(const LastFramesOfLayer& ofLayer);
     // The last content frames of one layer of the clip by its kind, cached per layer until the
     // clip drops its cached data; video durations come through the resource manager (none: 0).
+    // A value whose group walk was cut (a stored cycle, a tree past the depth bound) is partial
+    // and not cached.
     LastLayerContentFrames getLastFrames(const BaseLayer& layer, ResourceManager* resources);
     // The clip's: the latest over its top-level layers.
     LastLayerContentFrames getLastFrames(ResourceManager* resources);

@@ -18,35 +18,44 @@
 #include "platform/json/Codec.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
 namespace pemlark {
 namespace {
 
-// The groups the current walk of this thread is inside; a group met again on its own path is a
+// The kinds of walk through a group's tree. Each kind keeps its own path: a walk of one kind
+// asked while another is inside a group (the clip's last frames asked by a group's update for
+// its loop, bounds measured during a render) walks that group whole.
+enum class GroupWalk : size_t { update, render, visibleLayers, bounds, thumbnailDate, lastFrames, count };
+
+// The groups each kind of walk of this thread is inside; a group met again on its own path is a
 // stored cycle and is skipped, and so is a group nested deeper than MAX_GROUP_DEPTH, so that no
 // walk's recursion outgrows the thread's stack.
-thread_local std::vector<const GroupLayer*> gGroupPath;
+thread_local std::array<std::vector<const GroupLayer*>, size_t(GroupWalk::count)> gGroupPaths;
+
+// How often this thread's last-frames walks skipped a group; what was worked out while the count
+// grew is partial.
+thread_local uint64_t gLastFramesWalksCut = 0;
 
 class GroupPathEntry {
 public:
-    explicit GroupPathEntry(const GroupLayer& group)
-        : mEntered(int64_t(gGroupPath.size()) < MAX_GROUP_DEPTH && !onPath(group)) {
-        if (mEntered) gGroupPath.push_back(&group);
+    GroupPathEntry(const GroupLayer& group, GroupWalk walk)
+        : mPath(gGroupPaths[size_t(walk)]),
+          mEntered(int64_t(mPath.size()) < MAX_GROUP_DEPTH &&
+                   std::find(mPath.begin(), mPath.end(), &group) == mPath.end()) {
+        if (mEntered) mPath.push_back(&group);
     }
     ~GroupPathEntry() {
-        if (mEntered) gGroupPath.pop_back();
+        if (mEntered) mPath.pop_back();
     }
     GroupPathEntry(const GroupPathEntry&) = delete;
     GroupPathEntry& operator=(const GroupPathEntry&) = delete;
     [[nodiscard]] bool entered() const { return mEntered; }
 
-    static bool onPath(const GroupLayer& group) {
-        return std::find(gGroupPath.begin(), gGroupPath.end(), &group) != gGroupPath.end();
-    }
-
 private:
+    std::vector<const GroupLayer*>& mPath;
     bool mEntered;
 };
 
@@ -87,15 +96,19 @@ std::string GroupLayer::description() const {
 
 AnimationClipLastFrames GroupLayer::getLastFrames(AnimationClip& clip, ResourceManager* resources) const {
     int64_t m = 0;
-    const GroupPathEntry entry(*this);
+    const GroupPathEntry entry(*this, GroupWalk::lastFrames);
     if (entry.entered()) {
         for (const GUID& id : children)
             if (const auto child = clip.layers[id])
                 m = std::max(m, clip.getLastFrames(*child, resources).lastGloballyVisibleFrame);
+    } else {
+        ++gLastFramesWalksCut;
     }
     if (!endFrame) return {m, m};
     return {*endFrame, std::max(m, *endFrame)};
 }
+
+uint64_t GroupLayer::lastFramesWalksCut() { return gLastFramesWalksCut; }
 
 std::optional<int64_t> GroupLayer::calculateLoopedFrameOn(int64_t f, AnimationClip& clip,
                                                           ResourceManager* resources) const {
@@ -159,7 +172,7 @@ void GroupLayer::update(LayerUpdateContext& context) {
 
     const std::shared_ptr<AnimationClip> clip = context.clip.lock();
     if (!clip) return;
-    const GroupPathEntry entry(*this);
+    const GroupPathEntry entry(*this, GroupWalk::update);
     if (!entry.entered()) return;
 
     const int64_t f = context.currentFrame;
@@ -240,7 +253,7 @@ void GroupLayer::render(const LayerRenderContext& context, const LayerRenderOver
                         RenderQueue& queue) const {
     if (!context.ignoreVisibilityState && !visible) return;
     if (!context.renderData) return;
-    const GroupPathEntry entry(*this);
+    const GroupPathEntry entry(*this, GroupWalk::render);
     if (!entry.entered()) return;
     AnimationRenderContext* animation = context.animationRenderContext;
     if (animation) {
@@ -283,7 +296,7 @@ AffineTransform GroupLayer::getLocalToParent(RenderDataSet& renderData) const {
 
 void GroupLayer::addVisibleLayers(RenderDataSet& renderData, const AnimationClip& clip) const {
     if (!visible) return;
-    const GroupPathEntry entry(*this);
+    const GroupPathEntry entry(*this, GroupWalk::visibleLayers);
     if (!entry.entered()) return;
     for (const GUID& childId : children)
         if (const auto child = clip.layers[childId]) child->addVisibleLayers(renderData, clip);
@@ -292,7 +305,7 @@ void GroupLayer::addVisibleLayers(RenderDataSet& renderData, const AnimationClip
 
 std::optional<Rect> GroupLayer::calculateBoundsInWorldSpace(BoundsQueryContext& context,
                                                             const std::optional<AffineTransform>& c) const {
-    const GroupPathEntry entry(*this);
+    const GroupPathEntry entry(*this, GroupWalk::bounds);
     if (!entry.entered()) return std::nullopt;
     const AnimationClip& clip = *context.clip;
     RenderDataSet& set = *context.renderData;
@@ -347,7 +360,7 @@ bool GroupLayer::isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& con
 
 Date GroupLayer::getLastModifiedDateForThumbnail(const LayerResolver& resolver) const {
     Date latest = lastModifiedDate;
-    const GroupPathEntry entry(*this);
+    const GroupPathEntry entry(*this, GroupWalk::thumbnailDate);
     if (!entry.entered()) return latest;
     for (const GUID& childId : children) {
         const std::shared_ptr<BaseLayer> child = resolver.getLayer(childId);

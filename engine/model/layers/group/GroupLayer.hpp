@@ -25,7 +25,9 @@ struct KindRenderData<LayerType::group> {
 // or composited as one with its opacity and blend mode, and able to replay its children's
 // animation in a loop after their content ends. A group inside a drawing never loops. Walks of
 // the tree stop at a group already on their path, so a stored cycle ends, and at a group inside
-// MAX_GROUP_DEPTH others (engine/model/values/GroupDepth.hpp), so a deep tree ends too.
+// MAX_GROUP_DEPTH others (engine/model/values/GroupDepth.hpp), so a deep tree ends too. Each
+// kind of walk (update, render, visible layers, bounds, thumbnail date, last frames) keeps a
+// path of its own, so a walk asked inside one of another kind sees the whole tree.
 //
 // Record keys (after the base keys): "v" 2, "op", "bM", "tf", "lm", "sF", "eF", "co", "ch";
 // "tf" and "ch" always written, the rest when not at their defaults.
@@ -73,8 +75,12 @@ public:
     [[nodiscard]] std::optional<int64_t> calculateLoopedFrameOn(int64_t currentFrame, AnimationClip& clip,
                                                                 ResourceManager* resources) const;
     // The end frame when set, else the latest of the children's (each cached in the clip); a
-    // group met again on its own path counts 0.
+    // group met again on this walk's path, or past the depth bound, counts none of its children
+    // and adds to lastFramesWalksCut().
     [[nodiscard]] AnimationClipLastFrames getLastFrames(AnimationClip& clip, ResourceManager* resources) const;
+    // How many groups this thread's last-frames walks have skipped so far: a value worked out
+    // while the count grew is partial, and the clip does not keep it.
+    [[nodiscard]] static uint64_t lastFramesWalksCut();
     // True when every child that resolves is a path or placeholder layer (and there is one).
     [[nodiscard]] bool isVectorGroup(const AnimationClip& clip) const;
     [[nodiscard]] bool isVectorGroup(const LayerResolver& resolver) const;
