@@ -17,6 +17,7 @@
 #include "tests/testkit/MediaFixtures.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 
+#include <set>
 #include <sys/stat.h>
 
 #include <set>
@@ -750,6 +751,80 @@ TEST_F(AppProcessOnDisplay, ATapOnTheSelectedDrawingShowsThePropertyRowsDeselect
     screenshot("property-rows-3-deselected");
     EXPECT_NE(rowColour("property-rows-3-deselected"), selectedColour) << "the row no longer in the selection's colour";
     ASSERT_NO_FATAL_FAILURE(saveAndQuitByKeys(session, app));
+}
+
+// A row swiped left shows its actions behind it: in the layers panel Lock, Duplicate and Delete;
+// in the timeline's layer column only Duplicate and Delete, as rows of the timeline are not locked
+// from their swipe.
+TEST_F(AppProcessOnDisplay, ARowSwipedLeftOffersLockInTheLayersPanelButNotInTheTimeline) {
+    const std::shared_ptr<Project> project = newProject("Swipes", {640, 480});
+    const AnimationClipHandle scene = project->scenes().front();
+    const auto clip = clips().get(scene, project->id(), nullptr);
+    ASSERT_TRUE(clip);
+    auto layer = std::make_shared<StandardAnimationLayer>(GUID("W"));
+    layer->name = "W";
+    auto drawing = std::make_shared<AnimationDrawing>(GUID("W.1"), layer->id(), 1, 4);
+    auto ink = std::make_shared<VectorLayer>(GUID("ink"));
+    ink->name = "Ink";
+    drawing->add(*ink);
+    clip->layers.add(ink);
+    clip->markLayerAsAdded(ink->id());
+    clip->drawings.add(drawing);
+    layer->drawings.push_back(drawing->id());
+    clip->markDrawingAsAdded(drawing->id());
+    clip->layers.add(layer);
+    clip->data.animationLayerOrder.push_back(layer->id());
+    clip->markLayerAsAdded(layer->id());
+    ProjectEditState& state = project->mutableEditState();
+    state.selectedClip = scene.id;
+    state.selectedAnimationLayer = layer->id();
+    state.selectedDrawing = drawing->id();
+    state.selectedDrawingLayer = ink->id();
+    ASSERT_TRUE(clips().saveAllChanges(project->id()));
+    ASSERT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
+    const GUID id = project->id();
+    engine.reset();
+
+    const auto app = launchInto(id);
+    ASSERT_TRUE(app);
+    // The titles of the actions a left swipe on the row shows.
+    const auto swipedActions = [&](const std::string& row) {
+        std::set<std::string> titles;
+        EXPECT_TRUE(session.waitForSettledMap());
+        const auto frame = session.waitForView(row);
+        if (!frame) {
+            ADD_FAILURE() << "no " << row;
+            return titles;
+        }
+        const double y = double((*frame)[1] + (*frame)[3] / 2);
+        EXPECT_TRUE(session.drag({double((*frame)[0] + (*frame)[2] - 20), y}, {double((*frame)[0] + 20), y}));
+        if (!session.waitForView("swipe.actions")) {
+            ADD_FAILURE() << "no actions behind " << row;
+            return titles;
+        }
+        EXPECT_TRUE(session.waitForSettledMap());
+        for (const auto& [view, f] : session.views())
+            if (view.starts_with("swipe.action.")) titles.insert(view.substr(std::string("swipe.action.").size()));
+        return titles;
+    };
+
+    const auto layersButton = session.waitForView("editor/layers");
+    ASSERT_TRUE(layersButton);
+    ASSERT_TRUE(session.clickCentre(*layersButton));
+    ASSERT_TRUE(session.waitForView("editor.layers")) << "the layers panel";
+    EXPECT_EQ(swipedActions("layers.row.ink"), (std::set<std::string>{"Lock", "Duplicate", "Delete"}));
+    screenshot("swipes-1-layers-panel");
+    // A click beside the actions puts the row back.
+    const auto row = session.waitForView("layers.row.ink");
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(session.click({double((*row)[0] + 10), double((*row)[1] + (*row)[3] / 2)}));
+    ASSERT_TRUE(session.waitForViewToGo("swipe.actions")) << "the row's actions went away";
+
+    ASSERT_TRUE(openTimelineRows(session));
+    EXPECT_EQ(swipedActions("layers.row.W"), (std::set<std::string>{"Duplicate", "Delete"}));
+    screenshot("swipes-2-timeline");
+    app->signal(SIGTERM);
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
 }
 
 // A small picture of one colour, its red as given over white, as a PNG file.

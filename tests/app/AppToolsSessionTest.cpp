@@ -2,6 +2,7 @@
 // to it, the fill, the pipette, the lasso, Ctrl and the wheel, the crop and gradient tools; colours
 // read back from screenshots of the screen.
 #include "engine/brush/ColorPaletteManager.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/storage/ProjectPaths.hpp"
 #include "engine/storage/ProjectSaves.hpp"
 #include "tests/app/AppSessionSupport.hpp"
@@ -493,6 +494,70 @@ TEST_F(AppToolsSession, AFillOfAClosedOutlineIsTheChosenColourAndAPipetteClickPi
 
     app->signal(SIGTERM);
     EXPECT_EQ(app->wait(), 0) << app->standardError();
+}
+
+// A grey square with a black outline, a path layer of the scene's first drawing, chosen with the
+// transform tool: the colour panel shows the outline's black and takes #992D1E for it, so the
+// outline is that red in the saved project and the square's fill stays grey.
+TEST_F(AppToolsSession, WithTheTransformToolTheColourPanelRecoloursTheChosenShapesOutline) {
+    const std::shared_ptr<Project> project = newProject("Outline", {640, 480});
+    const AnimationClipHandle scene = project->scenes().front();
+    const auto clip = clips().get(scene, project->id(), nullptr);
+    ASSERT_TRUE(clip);
+    auto art = std::make_shared<StandardAnimationLayer>(GUID());
+    art->name = "Art";
+    clip->layers.add(art);
+    clip->data.animationLayerOrder.push_back(art->id());
+    clip->markLayerAsAdded(art->id());
+    auto drawing = std::make_shared<AnimationDrawing>(GUID(), art->id(), 1, 1);
+    auto square = std::make_shared<PathLayer>(GUID());
+    square->name = "Square";
+    square->path.subpaths.push_back({{{{220, 140}, {}, {}}, {{420, 140}, {}, {}}, {{420, 340}, {}, {}}, {{220, 340}, {}, {}}}, true});
+    const RGBAColor grey(RGBColor(0.6f, 0.6f, 0.6f), 1);
+    square->fill = Fill::color(grey);
+    square->strokeColor = Fill::color(RGBAColor::black);
+    square->strokeWidth = 12;
+    drawing->add(*square);
+    clip->layers.add(square);
+    clip->markLayerAsAdded(square->id());
+    clip->drawings.add(drawing);
+    art->drawings.push_back(drawing->id());
+    clip->markDrawingAsAdded(drawing->id());
+    project->mutableEditState().selectedClip = scene.id;
+    project->mutableEditState().selectedAnimationLayer = art->id();
+    project->mutableEditState().selectedDrawingLayer = square->id();
+    ASSERT_TRUE(clips().saveAllChanges(project->id()));
+    ASSERT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
+    const GUID id = project->id(), squareId = square->id();
+    engine.reset();
+
+    const auto app = launchInto(id);
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(click("editor/tool/pointer"));
+    ASSERT_TRUE(session.waitForView("tools.transform.snapping")) << "the transform tool is chosen";
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(openColourPanel());
+    ASSERT_TRUE(click("colorPicker/tab/values"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("transform-colour-0-panel");
+    ASSERT_TRUE(click("colorPicker/values/hex"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(typeAndReturn("992D1E"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(closeColourPanel());
+    screenshot("transform-colour-1-chosen");
+    closeToTheProjectsAndTerminate(session, *app);
+
+    std::shared_ptr<PathLayer> stored;
+    for (const auto& layer : storedLayers(id))
+        if (layer->id() == squareId) stored = std::dynamic_pointer_cast<PathLayer>(layer);
+    ASSERT_TRUE(stored) << "the square is saved";
+    const auto* outline = std::get_if<RGBAColor>(&stored->strokeColor.value);
+    ASSERT_TRUE(outline) << "a plain outline colour";
+    EXPECT_EQ(outline->rI(), 0x99) << "the outline is the red typed";
+    EXPECT_EQ(outline->gI(), 0x2D);
+    EXPECT_EQ(outline->bI(), 0x1E);
+    EXPECT_EQ(stored->fill, Fill::color(grey)) << "the fill is the secondary colour, unchanged";
 }
 
 // With the hover preview on, the brush's tip shows under the mouse as it moves over the fitted

@@ -4,8 +4,10 @@
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/Snapping.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/ColorPickerProxy.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorAutoMerge.hpp"
+#include "engine/editor/toolhost/EditorColorPicker.hpp"
 #include "engine/editor/toolhost/EditorEditPermissions.hpp"
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/EditorSelection.hpp"
@@ -13,9 +15,11 @@
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/tools/transform/PathTransformToolStateEdit.hpp"
 #include "engine/tools/transform/TemporaryPixelLayerTransformEdit.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include <limits>
 #include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/text/TextLayer.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
 #include "engine/tools/transform/PixelLayerTransformSubTool.hpp"
 #include "engine/tools/transform/TransformGizmo.hpp"
@@ -315,6 +319,82 @@ TEST_F(TransformToolFixture, APastedLayerIsMergedDownOnceTheUserLeavesIt) {
     tool.autoMergeLayerAfterEdit = path->id();
     tool.currentFrameWillChange();
     EXPECT_FALSE(layerToBeAutoMerged(ed())) << "a path layer is never merged";
+}
+
+// The colour panel, opened while the transform tool edits one layer, edits that layer's colours
+// where the layer has its own (a path layer, a group's one path layer, a text layer) and the
+// editor's brush colours otherwise; a colour picked is one undo step on the layer.
+TEST_F(TransformToolFixture, TheColourPanelEditsTheEditedPathOrTextLayersColours) {
+    const RGBAColor red(RGBColor(1, 0, 0), 1), blue(RGBColor(0, 0, 1), 1), green(RGBColor(0, 1, 0), 1);
+    const auto pathOf = [&](const std::string& id) {
+        auto path = contentLayer<PathLayer>(id);
+        path->path.subpaths.push_back({{{{10, 10}, {}, {}}, {{60, 10}, {}, {}}, {{60, 60}, {}, {}}}, true});
+        path->strokeColor = Fill::color(red);
+        path->fill = Fill::color(blue);
+        return path;
+    };
+    auto lone = pathOf("lone");
+    auto inGroup = pathOf("inGroup");
+    auto shapes = group("shapes", {inGroup->id()});
+    auto text = contentLayer<TextLayer>("text");
+    text->color = blue;
+    text->strokeColor = red;
+    auto pixels = painted(*drawing, "pixels", 3, IntRect(0, 0, 16, 16));
+
+    struct Case {
+        const char* name;
+        GUID layer;
+        std::optional<RGBAColor> primary, secondary;  // the layer's, none: the editor's own colours
+        std::function<RGBAColor()> edited;  // the colour the primary edits
+        const char* step;
+    };
+    const Case cases[] = {
+        {"a path layer: stroke and fill", lone->id(), red, blue, [&] { return std::get<RGBAColor>(lone->strokeColor.value); },
+         "action.layer_stroke_color"},
+        {"a group of one path layer: that path's", shapes->id(), red, blue,
+         [&] { return std::get<RGBAColor>(inGroup->strokeColor.value); }, "action.layer_stroke_color"},
+        {"a text layer: fill and stroke", text->id(), blue, red, [&] { return text->color; }, "action.layer_fill_color"},
+        {"a pixel layer: the editor's colours", pixels->id(), std::nullopt, std::nullopt, {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransformTool& tool = use(c.layer);
+        ASSERT_TRUE(tool.currentSubTool());
+        ColorPickerProxy& panel = *colorSelectionDelegate(ed());
+        if (!c.primary) {
+            EXPECT_FALSE(panel.strongDelegate);
+            EXPECT_EQ(panel.getPrimaryColor().rgba, RGBAColor(ed().colors().primary, 1));
+            continue;
+        }
+        ASSERT_TRUE(panel.strongDelegate) << "a client of the layer";
+        EXPECT_EQ(panel.getPrimaryColor().rgba, c.primary);
+        ASSERT_TRUE(panel.getSecondaryColor());
+        EXPECT_EQ(panel.getSecondaryColor()->rgba, c.secondary);
+        const size_t before = steps();
+        panel.colorPickerDidSelectPrimaryColor({ColorInfo{green, std::nullopt}, ContinuousInputState::began | ContinuousInputState::ended});
+        EXPECT_EQ(c.edited(), green);
+        ASSERT_EQ(steps(), before + 1);
+        EXPECT_EQ(history().undoStack().back().localizationKey, c.step);
+        pemlark::undo(ed());
+        EXPECT_EQ(c.edited(), *c.primary) << "one undo takes it back";
+        leave(tool);
+    }
+
+    // A group that gains a second layer no longer hands its path's colours to the panel.
+    (void)use(shapes->id());
+    ASSERT_TRUE(colorSelectionDelegate(ed())->strongDelegate);
+    auto other = pixelLayer("other");
+    std::erase(drawing->layers, other->id());
+    other->parentGroupId = shapes->id();
+    shapes->children.push_back(other->id());
+    ed().setNeedsRefresh(RefreshFlags::changeDrawingLayer);
+    ed().refresh();
+    EXPECT_FALSE(colorSelectionDelegate(ed())->strongDelegate) << "the editor's colours again";
+    // Leaving the tool gives the panel back too.
+    (void)use(lone->id());
+    ASSERT_TRUE(colorSelectionDelegate(ed())->strongDelegate);
+    chooseTool(ToolType::brush, lone->id());
+    EXPECT_FALSE(colorSelectionDelegate(ed())->strongDelegate);
 }
 
 }  // namespace

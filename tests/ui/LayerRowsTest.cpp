@@ -222,8 +222,9 @@ TEST(LayerRows, FindRowsByIdAndIndexAndSayWhatTheListMayDo) {
     tree->unhideAll();
 
     EXPECT_EQ(drawing.abilities, (LayerRowAbilities{.lock = true, .duplicate = true, .swipe = true, .emptySelection = true}));
-    EXPECT_EQ(clipLayerRows(tree, d.clip, d.state, ClipLayerList::animationLayers).abilities.emptySelection, false)
-        << "the timeline keeps one layer selected";
+    EXPECT_EQ(clipLayerRows(tree, d.clip, d.state, ClipLayerList::animationLayers).abilities,
+              (LayerRowAbilities{.lock = false, .duplicate = true, .swipe = true, .emptySelection = false}))
+        << "the timeline keeps one layer selected and locks none from a swipe";
     EXPECT_EQ(drawing.secondary, std::unordered_set<GUID>{}) << "a clip list keeps a secondary selection, empty";
 
     const LayerRows none = makeLayerRows(nullptr, {});

@@ -19,6 +19,7 @@
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/storage/ProjectPaths.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
+#include "engine/toolkit/collection/SwipeController.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/SegmentedControl.hpp"
 #include "engine/toolkit/inputs/LabelledInput.hpp"
@@ -27,6 +28,8 @@
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "engine/ui/library/ScenesViewController.hpp"
 #include "engine/ui/panels/TransformHierarchyViewController.hpp"
+#include "engine/ui/layers/LayerRows.hpp"
+#include "engine/ui/layers/LayersView.hpp"
 #include "engine/ui/timeline/DrawingRetimingHandles.hpp"
 #include "engine/ui/timeline/EasingCurvePopover.hpp"
 #include "engine/ui/timeline/FrameRatePopover.hpp"
@@ -520,6 +523,29 @@ TEST_F(TimelineViewControllerTest, TheLayerColumnRenamesLocksAndTogglesAsStepsAn
     editor().editor()->refresh();
     column.propertyActions()->selectProperty(column, layer->id(), std::nullopt, true);
     EXPECT_FALSE(editor().editor()->needsRefreshFlags().needsRefresh());
+}
+
+// A row of the layer column swiped left offers duplicate and delete; locking is left to the
+// drawing's layers, so the timeline's swipe has no lock, whether the row is locked or not.
+TEST_F(TimelineViewControllerTest, TheLayerColumnsSwipeDuplicatesAndDeletesAndLocksNothing) {
+    open();
+    auto walk = addTimelineLayer(clip(), "walk", {{1, 4}});
+    auto still = addTimelineLayer(clip(), "still", {{1, 2}});
+    still->locked = true;
+    TimelineViewController& t = show();
+    LayersView& column = *t.views().layerColumn.lock();
+    settle();
+    EXPECT_FALSE(column.rows().abilities.lock);
+    for (const auto& layer : {walk, still}) {
+        SCOPED_TRACE(layer->name);
+        const std::optional<int64_t> index = column.rows().tree->getIndex(layer->id());
+        ASSERT_TRUE(index);
+        const auto swipe = column.collectionViewProSwipeActionsFor(*column.collectionView(), SwipeDirection::left, {*index, 0});
+        ASSERT_TRUE(swipe);
+        std::vector<std::string> titles;
+        for (const auto& action : swipe->actions) titles.push_back(action->title.value_or(""));
+        EXPECT_EQ(titles, (std::vector<std::string>{"Duplicate", "Delete"}));
+    }
 }
 
 TEST_F(TimelineViewControllerTest, EachGestureIsOneNamedStepWhoseUndoRestoresTheStoredClip) {

@@ -26,9 +26,13 @@
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/LayerResolver.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/text/TextLayer.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/tools/path/PathGizmo.hpp"
+#include "engine/tools/path/PathTool.hpp"
+#include "engine/tools/text/TextTool.hpp"
 #include "engine/tools/transform/MultiLayerTransformSubTool.hpp"
 #include "engine/tools/transform/OutOfPegsEditTransformSubTool.hpp"
 #include "engine/tools/transform/PathEditTransformSubTool.hpp"
@@ -73,6 +77,16 @@ bool transformHierarchyContains(const GUID& id, const TransformHierarchy& hierar
     for (const auto& [parent, children] : hierarchy.children)
         if (std::find(children.begin(), children.end(), id) != children.end()) return true;
     return false;
+}
+
+// The colour panel's client while a single layer is edited: the path layer's colours (also those
+// of a group's one path layer) or the text layer's, as the path and text tools give them; none
+// (the editor's own colours) for any other layer.
+std::shared_ptr<ColorPickerProxy> colorClientFor(const std::shared_ptr<BaseLayer>& layer, Editor& editor) {
+    if (const std::shared_ptr<PathLayer> path = PathTool::editablePathLayer(layer, editor))
+        return PathTool::makeColorSelectionProxy(path->id(), editor.weak_from_this());
+    if (layerAs<TextLayer>(layer)) return TextTool::colorPickerProxy(layer->id(), editor.weak_from_this());
+    return nullptr;
 }
 
 }  // namespace
@@ -445,11 +459,16 @@ void TransformTool::refresh(RefreshFlags flags) {
                 keepModeForTransformable(false);
             if (mCurrentSubTool) mCurrentSubTool->startEditing(*selected);
             flags = flags | RefreshFlags::changeToolState;
+            setColorSelectionDelegate(ed, colorClientFor(selected, ed));
         } else if (flags.contains(RefreshFlags::undoOrRedo | RefreshFlags::changeEffect) && mCurrentSubTool &&
                    mCurrentSubTool->type() == TransformSubToolType::transformableLayer) {
             keepModeForTransformable(true);
         }
         if (scalingMode != modeBefore) redrawCanvas();
+        // A group that no longer holds a single path layer gives the colour panel back.
+        if (selected && layerAs<GroupLayer>(selected) && !PathTool::editablePathLayer(selected, ed) &&
+            colorSelectionDelegate(ed)->strongDelegate)
+            setColorSelectionDelegate(ed, nullptr);
         const std::shared_ptr<Preferences> preferences = ed.engine() ? ed.engine()->preferences() : nullptr;
         const bool showPivots = preferences && preferences->showTemporaryPivotsInTransformTool();
         if (showPivots != temporaryRelativePivot.has_value()) updateTemporaryRelativePivot();

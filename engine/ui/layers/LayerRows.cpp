@@ -71,7 +71,8 @@ LayerRows clipLayerRows(const std::shared_ptr<FlattenedHierarchy>& tree, const A
     query.canHaveChildren = [](const GUID&, const BaseLayer* layer) { return layer && layer->type() == LayerType::group; };
     query.keyframes = keyframes;
     query.selectedTracks = &state.selectedChannelsOrGroups;
-    query.abilities = {.lock = true, .duplicate = true, .swipe = true, .emptySelection = !animation};
+    // The timeline's rows are not locked from their swipe; the drawing's layers are.
+    query.abilities = {.lock = !animation, .duplicate = true, .swipe = true, .emptySelection = !animation};
     return makeLayerRows(tree, query);
 }
 

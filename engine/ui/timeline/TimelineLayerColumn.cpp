@@ -70,7 +70,7 @@ LayersView::Host TimelineLayerColumn::makeHost() {
 LayerRows TimelineLayerColumn::layerRows() const {
     const auto e = mScreen.editor();
     if (!e)
-        return makeLayerRows(mScreen.layerHierarchy(), {.abilities = {.lock = true, .duplicate = true, .swipe = true}});
+        return makeLayerRows(mScreen.layerHierarchy(), {.abilities = {.duplicate = true, .swipe = true}});
     return clipLayerRows(mScreen.layerHierarchy(), *e->currentClip(), e->editState(), ClipLayerList::animationLayers,
                          mScreen.keyframeState().get());
 }
