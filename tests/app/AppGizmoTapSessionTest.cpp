@@ -11,6 +11,7 @@
 // them, so the gap seen is CLICK_DELAY plus xdotool's own scheduling, far inside the 0.35 s a
 // tap waits for the next. A busy program loses nothing by that: its main loop takes the window
 // system's queued input before the timers that came due meanwhile.
+#include "engine/model/layers/effects/BoneEffect.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
@@ -586,6 +587,111 @@ TEST_F(AppGizmoTapSession, AClickElsewhereInTheGizmoRightAfterATapOnItIsATapToo)
     const std::shared_ptr<Project> stored = library().getProject(projectId);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->editState().selectedDrawingLayer, std::optional<GUID>(bId)) << "B chosen by the second click";
+}
+
+// A symbol of a scene-sized black rectangle, at 0.2 of its size, beside a small square in the
+// drawing of layer "Shapes", with a bones effect whose one bone is keyed 1500 symbol units (300
+// pixels of the page) to the right of its bind place: with the pointer the page draws the symbol
+// 300 pixels to the right of its own place, a click there chooses it (its gizmo comes round it)
+// and a double click opens its clip; the symbol's own place is saved unchanged.
+TEST_F(AppGizmoTapSession, ADoubleClickWhereABoneMovedASymbolOpensItsClip) {
+    if (!engine) engine = Engine::make();
+    const std::shared_ptr<Project> project = newProject("Gizmo bone-moved symbol", {640, 480});
+    const AnimationClipHandle scene = project->scenes().front();
+    const auto clip = clips().get(scene, project->id(), nullptr);
+    const auto inner = project->addScene("Inner", SmartSetupWorkflow::traditional, true, clips());
+    ASSERT_TRUE(clip && inner);
+    for (const GUID& id : inner->data.animationLayerOrder) {
+        const auto layer = layerAs<StandardAnimationLayer>(inner->layers[id]);
+        if (!layer) continue;
+        auto innerDrawing = std::make_shared<AnimationDrawing>(GUID("gizmo-bones.inner-drawing"), layer->id(), 1, 1);
+        auto rectangle = std::make_shared<VectorLayer>(GUID("gizmo-bones.inner-rectangle"));
+        Path path;
+        path.subpaths.push_back({{{{0, 0}, {}, {}}, {{640, 0}, {}, {}}, {{640, 480}, {}, {}}, {{0, 480}, {}, {}}}, true});
+        rectangle->shapes.push_back({});
+        rectangle->shapes.back().path = std::move(path);
+        rectangle->shapes.back().fill = Fill::color({0, 0, 0, 1});
+        innerDrawing->add(*rectangle);
+        inner->layers.add(rectangle);
+        inner->markLayerAsAdded(rectangle->id());
+        inner->drawings.add(innerDrawing);
+        layer->drawings.push_back(innerDrawing->id());
+        inner->markDrawingAsAdded(innerDrawing->id());
+        break;
+    }
+    auto shapes = std::make_shared<StandardAnimationLayer>(GUID("gizmo-bones.shapes"));
+    shapes->name = "Shapes";
+    clip->layers.add(shapes);
+    clip->data.animationLayerOrder.push_back(shapes->id());
+    clip->markLayerAsAdded(shapes->id());
+    auto drawing = std::make_shared<AnimationDrawing>(GUID("gizmo-bones.drawing"), shapes->id(), 1, 1);
+    auto symbol = std::make_shared<SymbolLayer>(inner->getHandle(), SYMBOL_ID);
+    symbol->name = "S";
+    symbol->transform.position = {60, 190};
+    symbol->transform.scale = {0.2f, 0.2f};
+    drawing->add(*symbol);
+    clip->layers.add(symbol);
+    clip->markLayerAsAdded(symbol->id());
+    auto dot = std::make_shared<VectorLayer>(GUID("gizmo-bones.dot"));
+    dot->name = "Dot";
+    dot->shapes.push_back(test::squareShape({20, 420}, 40, {0, 0, 0, 1}));
+    drawing->add(*dot);
+    clip->layers.add(dot);
+    clip->markLayerAsAdded(dot->id());
+    auto rig = std::make_shared<BoneEffect>(GUID("gizmo-bones.rig"));
+    Bone bone;
+    bone.bindPose = {{320, 240}, 0, 200};
+    rig->bones = {bone};
+    KeyframeChannelData moved;
+    moved.insertKeyframe(0, EasingCurve::linear(), KeyframeSingleValue{320.0f + 1500}, 0);
+    rig->keyframes = KeyframeData{};
+    rig->keyframes->set(BoneEffect::Channels::POSX(0), std::move(moved));
+    rig->effectTargetId = symbol->id();
+    symbol->effects = std::vector<GUID>{rig->id()};
+    clip->layers.add(rig);
+    clip->markLayerAsAdded(rig->id());
+    clip->drawings.add(drawing);
+    shapes->drawings.push_back(drawing->id());
+    clip->markDrawingAsAdded(drawing->id());
+    project->mutableEditState().selectedClip = scene.id;
+    project->mutableEditState().selectedAnimationLayer = shapes->id();
+    ASSERT_TRUE(clips().saveAllChanges(project->id()));
+    ASSERT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
+    const GUID projectId = project->id();
+    engine.reset();
+
+    const auto app = start();
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + projectId.text()));
+    const auto paper = settledPaper();
+    ASSERT_TRUE(paper);
+    const auto at = [&](double x, double y) { return on(*paper, x / 640, y / 480); };
+    ASSERT_TRUE(chooseTool("pointer"));
+    // Drawn 128 x 96 from (360, 190) of the page: none of it at the symbol's own place.
+    const graphics::Point drawn = at(424, 238), own = at(124, 238);
+    EXPECT_TRUE(session.waitUntil([&] {
+        const auto picture = readShot(shot("gizmo-bones-1-drawn"));
+        return picture && isInk(picture->at(long(drawn.x), long(drawn.y))) && !isInk(picture->at(long(own.x), long(own.y)));
+    })) << "drawn where the bone moved it";
+    // A click there chooses the symbol in place of the square, which the drawing's gizmo came
+    // round; a double click then opens the symbol's clip.
+    EXPECT_TRUE(clickAndSeeChange(drawn, around(box(at(20, 190), at(488, 460))), "gizmo-bones-2-chosen"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(clicks(drawn, 2));
+    EXPECT_TRUE(session.waitForView("editor/breadcrumbs")) << "the symbol's clip opened";
+    screenshot("gizmo-bones-2-entered");
+    if (session.views().contains("editor/breadcrumbs")) {
+        ASSERT_TRUE(click("breadcrumbs.previous"));
+        ASSERT_TRUE(session.waitForViewToGo("editor/breadcrumbs"));
+    }
+
+    ASSERT_TRUE(session.quitByKeys());
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
+    const auto stored = storedScene(projectId);
+    ASSERT_TRUE(stored);
+    const auto storedSymbol = layerAs<SymbolLayer>(stored->layers[SYMBOL_ID]);
+    ASSERT_TRUE(storedSymbol);
+    EXPECT_EQ(storedSymbol->transform.position, (Float2{60, 190})) << "the bone moves only what is drawn";
 }
 
 }  // namespace

@@ -308,6 +308,46 @@ TEST(PropertyModifiers, ApplyInTheOrderOfTheTargetsEffects) {
     EXPECT_FLOAT_EQ(s.transformAt(25).rotation, 0.25f + 2 * effects::SPIN_PI + effects::SPIN_PI / 2);
 }
 
+// Every kind that takes modifiers on its transform turns by a noise on "rot" in the frame's render
+// data, its stored record left as it was.
+TEST(PropertyModifiers, EveryKindWithATransformTakesThemInItsRenderDataOnly) {
+    struct Case {
+        const char* label;
+        std::function<std::shared_ptr<BaseLayer>()> make;
+    };
+    const Case cases[] = {
+        {"camera", [] { return std::make_shared<CameraLayer>(g("L")); }},
+        {"group", [] { return std::make_shared<GroupLayer>(g("L")); }},
+        {"path", [] { return std::make_shared<PathLayer>(g("L")); }},
+        {"pixel", [] { return std::make_shared<PixelLayer>(g("L")); }},
+        {"symbol", [] { return std::make_shared<SymbolLayer>(AnimationClipHandle{g("inner")}, g("L")); }},
+        {"text", [] { return std::make_shared<TextLayer>(g("L")); }},
+        {"transform", [] { return std::make_shared<TransformLayer>(g("L")); }},
+        {"vector", [] { return std::make_shared<VectorLayer>(g("L")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ModifierClip k;
+        const std::shared_ptr<BaseLayer> layer = c.make();
+        k.clip->layers.add(layer);
+        k.clip->data.animationLayerOrder = {layer->id()};
+        auto noise = k.add<PropertyNoiseEffect>("N");
+        noise->effectTargetId = layer->id();
+        layer->effects = std::vector<GUID>{noise->id()};
+        noise->targetChannel = KC::channel("rot");
+        noise->operation = Op::add;
+        noise->minValue = noise->maxValue = 0.5f;
+        const json::Value stored = layer->toJson();
+        const auto* transformable = dynamic_cast<const TransformableLayer*>(layer.get());
+        ASSERT_TRUE(transformable);
+
+        auto set = k.update(2);
+        EXPECT_FLOAT_EQ(transformable->getCurrentTransform(*set).rotation, 0.5f);
+        EXPECT_EQ(layer->toJson(), stored);
+        EXPECT_FLOAT_EQ(transformable->getCurrentTransform(*k.update(2, false)).rotation, 0) << "effects off";
+    }
+}
+
 TEST(Spin, TurnsAtTheClipsFrameRate) {
     ModifierClip k;
     auto spin = k.attach<SpinEffect>("S");

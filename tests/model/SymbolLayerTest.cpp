@@ -520,14 +520,19 @@ TEST(SymbolLayer, BoundsAndHitTest) {
     BoundsQueryContext laterQuery = s.boundsContext(*later);
     EXPECT_EQ(s.symbol->calculateBounds(laterQuery), Rect(20, 0, 10, 10));
 
-    // Skinned: the rectangle under inverse(transform) · skinned transform.
+    // Skinned: the rectangle under inverse(transform) · skinned transform, and in the world where
+    // the skinned square is drawn, (100, 50) to (120, 70); the skin is not applied twice.
     set->withRenderData<RD>(s.symbol->id(), [](RD& d) {
         Transform skinned = d.transform;
         skinned.scale = {2, 2};
         d.skinnedTransform = skinned;
     });
     EXPECT_EQ(s.symbol->calculateBounds(query), Rect(0, 0, 20, 20));
-    EXPECT_EQ(s.symbol->calculateBoundsInWorldSpace(query, std::nullopt), Rect(100, 50, 40, 40));
+    EXPECT_EQ(s.symbol->calculateBoundsInWorldSpace(query, std::nullopt), Rect(100, 50, 20, 20));
+    EXPECT_EQ(s.symbol->calculateBoundsInWorldSpace(query, AffineTransform{2, 0, 0, 2, 0, 0}), Rect(200, 100, 40, 40));
+    for (const auto& [point, inside] :
+         std::vector<std::pair<Float2, bool>>{{{115, 65}, true}, {{120, 70}, true}, {{125, 65}, false}, {{115, 75}, false}})
+        EXPECT_EQ(s.symbol->isPointInside(point, query), inside) << "skinned " << point.x << ", " << point.y;
     set->withRenderData<RD>(s.symbol->id(), [](RD& d) { d.skinnedTransform.reset(); });
 
     // Zero for a clip on the way or gone; the camera's rectangle whatever the clip holds.
@@ -539,6 +544,58 @@ TEST(SymbolLayer, BoundsAndHitTest) {
     EXPECT_EQ(s.symbol->calculateBounds(query), Rect(0, 0, 32, 16));
     s.clips.removeCached(AnimationClipHandle{s.inner->id()});
     EXPECT_EQ(s.symbol->calculateBounds(query), Rect::zero);
+}
+
+// A rig on the symbol whose one bone is keyed 5 to the right of its bind place: the skinned
+// transform moves by as much, and with it what the symbol draws, its world bounds and where it is
+// hit; its transform and local-to-parent matrix stay where they are stored. A hidden rig moves
+// nothing.
+TEST(SymbolLayer, ItsBonesMoveWhatItDrawsAndWhereItIsHitNotItsTransform) {
+    for (const bool rigVisible : {true, false}) {
+        SCOPED_TRACE(rigVisible ? "rig shown" : "rig hidden");
+        DrawnSymbolStage s;
+        auto rig = std::make_shared<BoneEffect>(g("rig"));
+        s.clip->layers.add(rig);
+        rig->visible = rigVisible;
+        rig->effectTargetId = s.symbol->id();
+        s.symbol->effects = std::vector<GUID>{rig->id()};
+        Bone bone;
+        bone.bindPose = {{-50, 0}, 0, 100};
+        rig->bones = {bone};
+        KeyframeChannelData moved;
+        moved.insertKeyframe(0, EasingCurve::linear(), KeyframeSingleValue{-45.0f}, 0);
+        rig->keyframes = KeyframeData{};
+        rig->keyframes->set(BoneEffect::Channels::POSX(0), std::move(moved));
+        const float dx = rigVisible ? 5 : 0;
+
+        auto set = s.request(1);
+        const RD d = s.read(*set);
+        EXPECT_EQ(d.transform.position, (Float2{0, 0}));
+        EXPECT_EQ(s.symbol->getLocalToParent(*set), AffineTransform{});
+        ASSERT_EQ(d.skinnedTransform.has_value(), rigVisible);
+        if (rigVisible) {
+            EXPECT_NEAR(d.skinnedTransform->position.x, 5, 1e-3f);
+            EXPECT_NEAR(d.skinnedTransform->position.y, 0, 1e-3f);
+        }
+
+        auto render = s.renderContext(*set, 1);
+        RenderQueue queue;
+        s.symbol->render(render.context, nullptr, queue);
+        ASSERT_EQ(test::nodeShape(queue.nodes), "gpuVector");
+        const AffineTransform mv = queue.nodes[0].as<GPUVectorNode>().mv;
+        EXPECT_NEAR(mv.tx, dx, 1e-3f);
+        EXPECT_NEAR(mv.ty, 0, 1e-3f);
+
+        BoundsQueryContext query = s.boundsContext(*set);
+        const Rect world = s.symbol->calculateBoundsInWorldSpace(query, std::nullopt).value_or(Rect::zero);
+        EXPECT_NEAR(world.origin.x, dx, 1e-3f);
+        EXPECT_NEAR(world.origin.y, 0, 1e-3f);
+        EXPECT_NEAR(world.size.x, 10, 1e-3f);
+        EXPECT_NEAR(world.size.y, 10, 1e-3f);
+        EXPECT_TRUE(s.symbol->isPointInside({dx + 9, 5}, query));
+        EXPECT_FALSE(s.symbol->isPointInside({dx + 11, 5}, query));
+        EXPECT_EQ(s.symbol->isPointInside({2, 5}, query), !rigVisible);
+    }
 }
 
 TEST(SymbolLayer, ModifiersMoveTheFrameDrawn) {

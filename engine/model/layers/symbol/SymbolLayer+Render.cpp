@@ -39,11 +39,16 @@ SymbolEntry entryOf(const SymbolLayer& layer, RenderDataSet& set) {
     });
 }
 
-// Layer to world: parent-to-world · the skinned transform when set, else the transform.
+// Layer to world as drawn: parent-to-world · the skinned transform when set, else the transform.
 AffineTransform symbolToWorld(const SymbolEntry& e) {
     const Transform& t = e.data.skinnedTransform ? *e.data.skinnedTransform : e.data.transform;
     return e.parentToWorld * t.getAffineTransform();
 }
+
+// The frame of the local bounds: parent-to-world · the transform. The local bounds carry the
+// skinning already (seen from the unskinned transform), so the skinned transform is not applied
+// to them a second time.
+AffineTransform boundsToWorld(const SymbolEntry& e) { return e.parentToWorld * e.data.transform.getAffineTransform(); }
 
 // The clip's camera layer, when its data names one the clip holds.
 std::shared_ptr<CameraLayer> cameraOf(const AnimationClip& clip) {
@@ -222,12 +227,12 @@ Rect SymbolLayer::calculateBounds(BoundsQueryContext& context) const {
 std::optional<Rect> SymbolLayer::calculateBoundsInWorldSpace(BoundsQueryContext& context,
                                                              const std::optional<AffineTransform>& concatenatedWith) const {
     const Rect local = calculateBounds(context);
-    return local.aabbAfterTransform(concatenatedWith * symbolToWorld(entryOf(*this, *context.renderData)));
+    return local.aabbAfterTransform(concatenatedWith * boundsToWorld(entryOf(*this, *context.renderData)));
 }
 
 bool SymbolLayer::isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& context) const {
     const Rect local = calculateBounds(context);
-    const Float2 p = symbolToWorld(entryOf(*this, *context.renderData)).inverted() * pointInWorldSpace;
+    const Float2 p = boundsToWorld(entryOf(*this, *context.renderData)).inverted() * pointInWorldSpace;
     return local.contains(p);
 }
 
