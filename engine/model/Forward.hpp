@@ -15,6 +15,7 @@ class BoneEffect;
 class CameraLayer;
 class ClipDataProvider;
 class ClipEditHistory;
+class DrawingSplitEditor;
 class DuplicationResult;
 class GroupLayer;
 class KeyframePropertyRef;

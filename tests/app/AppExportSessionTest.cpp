@@ -620,28 +620,6 @@ TEST_F(AppStrokeSession, AMovieHandedOverUnderTheOpenMP4ExportScreenIsExportedWh
     EXPECT_EQ(scene->getLastFrames(engine->resourceManager().get()).lastGloballyVisibleFrame, std::stol(counted));
 }
 
-// The pictures of an image sequence's archive, unpacked into the folder, by name.
-std::map<std::string, std::filesystem::path> unzippedPictures(const std::filesystem::path& archive,
-                                                              const std::filesystem::path& into) {
-    std::filesystem::remove_all(into);
-    std::filesystem::create_directories(into);
-    std::map<std::string, std::filesystem::path> pictures;
-    if (test::runShell("unzip -q " + test::shellQuoted(archive.string()) + " -d " + test::shellQuoted(into.string())) != 0)
-        return pictures;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(into))
-        if (entry.path().extension() == ".png")
-            pictures[std::filesystem::relative(entry.path(), into).string()] = entry.path();
-    return pictures;
-}
-
-std::optional<image::Image> readPicture(const std::filesystem::path& png) {
-    std::ifstream in(png, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto decoded = image::decodePNG(std::as_bytes(std::span(bytes.data(), bytes.size())));
-    if (!decoded.ok()) return std::nullopt;
-    return std::move(*decoded);
-}
-
 // A drawing and a 15-second movie handed in, exported as a PNG image sequence; then exported
 // again while Edit > Undo and Edit > Redo are chosen from the menu bar four times, as the frames
 // render and after. The menu offers them to no one under the export screen: the second archive

@@ -392,6 +392,29 @@ inline bool typeAt(const WindowSession& session, graphics::Point at, const std::
                        test::shellQuoted(text) + " && xdotool key --window \"$w\" Return");
 }
 
+// The pictures of an image sequence's archive, unpacked into the folder, by name.
+inline std::map<std::string, std::filesystem::path> unzippedPictures(const std::filesystem::path& archive,
+                                                                     const std::filesystem::path& into) {
+    std::filesystem::remove_all(into);
+    std::filesystem::create_directories(into);
+    std::map<std::string, std::filesystem::path> pictures;
+    if (test::runShell("unzip -q " + test::shellQuoted(archive.string()) + " -d " + test::shellQuoted(into.string())) != 0)
+        return pictures;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(into))
+        if (entry.path().extension() == ".png")
+            pictures[std::filesystem::relative(entry.path(), into).string()] = entry.path();
+    return pictures;
+}
+
+// A PNG file's pixels; none when it does not decode.
+inline std::optional<image::Image> readPicture(const std::filesystem::path& png) {
+    std::ifstream in(png, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto decoded = image::decodePNG(std::as_bytes(std::span(bytes.data(), bytes.size())));
+    if (!decoded.ok()) return std::nullopt;
+    return std::move(*decoded);
+}
+
 // The extra environment of a run without a portal: the save chooser is zenity's.
 inline const std::map<std::string, const char*> NO_PORTAL = {{"DBUS_SESSION_BUS_ADDRESS", nullptr}};
 

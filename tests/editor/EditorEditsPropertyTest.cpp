@@ -10,6 +10,7 @@
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/EditorPlaceholders.hpp"
 #include "engine/editor/toolhost/EditorSmartActions.hpp"
+#include "engine/model/layers/audio/AudioClipLayer+Properties.hpp"
 #include "engine/model/layers/background/BackgroundLayer.hpp"
 #include "engine/model/layers/camera/CameraLayer+Properties.hpp"
 #include "engine/model/layers/effects/EffectLayers+Properties.hpp"
@@ -230,8 +231,10 @@ TEST_F(EditorEditsPropertyTest, EveryRegisteredPropertyEditsUndoesAndRedoes) {
     (void)symbolLayerProperties();
     (void)effectLayerProperties();
     (void)meshEffectProperties();
+    (void)audioClipLayerProperties();
     std::vector<std::shared_ptr<BaseLayer>> layers = {path,  text,   bones,  vector, transformLayer, background,
                                                       group, pixel, camera, symbol};
+    layers.push_back(addLayer<AudioClipLayer>("sound"));
     layers.push_back(addLayer<GaussianBlurEffect>("blur"));
     layers.push_back(addLayer<DropShadowEffect>("shadow"));
     layers.push_back(addLayer<PixelateEffect>("pixelate"));

@@ -37,8 +37,6 @@ std::shared_ptr<HistoryManager> beginDrawingEdit(AnimationEditor& editor, std::s
 void renderWholeCanvas(AnimationEditor& editor);
 // The id listed on the layer before the first drawing that starts after end.
 void insertDrawingId(AnimationEditor& editor, StandardAnimationLayer& layer, const GUID& id, int64_t end);
-// The keyframes of a layer copied at a split continue at the offset.
-void updateLayerAfterDrawingSplit(AnimationEditor& editor, BaseLayer& copy, int64_t offset);
 // Copies of two or more selected drawings placed right after the last of them on each
 // layer, the later drawings moved back by the copied span.
 void duplicateSelectedDrawings(AnimationEditor& editor, const std::unordered_set<GUID>& drawings, int64_t frame);

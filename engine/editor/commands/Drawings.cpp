@@ -13,6 +13,7 @@
 #include "engine/editor/commands/Clips.hpp"
 #include "engine/editor/commands/Commands+Private.hpp"
 #include "engine/editor/commands/Copy.hpp"
+#include "engine/editor/commands/DrawingSplitEditing.hpp"
 #include "engine/editor/commands/DrawingRecords.hpp"
 #include "engine/editor/commands/EditProjectAction.hpp"
 #include "engine/editor/commands/Paste.hpp"
@@ -95,13 +96,6 @@ void insertDrawingId(AnimationEditor& editor, StandardAnimationLayer& layer, con
     editArray(*editor.editor(), "", layer, props.drawings, EditArrayOperation<GUID>::append(id));
 }
 
-void updateLayerAfterDrawingSplit(AnimationEditor& editor, BaseLayer& copy, int64_t offset) {
-    // A symbol re-bases its time channel itself.
-    std::optional<KeyframeChannel> keep;
-    if (copy.type() == LayerType::symbol) keep = KeyframeChannel::channel("ti");
-    pemlark::splitKeyframes(*editor.editor(), copy, offset, keep);
-}
-
 // --- Drawing creation ---------------------------------------------------------------------------
 
 std::shared_ptr<AnimationDrawing> addDrawingLayers(AnimationEditor& editor, int64_t start, int64_t end,
@@ -147,7 +141,10 @@ void copyDrawingLayers(AnimationEditor& editor, const AnimationDrawing& source, 
         result.apply(history.get(), *editor.currentClip(), *editor.project(), false, std::nullopt, std::nullopt);
         const auto copy = editor.currentClip()->layers[result.id];
         if (!copy || !result.getLayer(result.id)) break;
-        if (splitKeyframes) updateLayerAfterDrawingSplit(editor, *copy, newStart - source.start);
+        if (splitKeyframes) {
+            DrawingSplitEditing split(editor);
+            copy->updateLayerAfterDrawingSplit(newStart - source.start, *original, split);
+        }
         pemlark::edit(*editor.editor(), "", *copy, drawingId, std::optional<GUID>(target.id()));
         for (const auto& [layerId, layer] : result.layers) {
             if (layerId == result.id || layer->effectTargetId) continue;

@@ -41,8 +41,8 @@ std::shared_ptr<AnimationDrawing> addDrawingLayers(AnimationEditor& editor, int6
 // Moves the drawings from the first starting at or after frame back just far enough for a
 // drawing of length frames at frame.
 void makeRoomForDrawing(AnimationEditor& editor, int64_t length, StandardAnimationLayer& layer, int64_t frame);
-// Copies of the source's content layers into target; with splitKeyframes their keyframes
-// continue where the source's left off at newStart.
+// Copies of the source's content layers into target; with splitKeyframes each copy is
+// retimed by its kind so that its content continues where the source's was at newStart.
 void copyDrawingLayers(AnimationEditor& editor, const AnimationDrawing& source, AnimationDrawing& target,
                        bool splitKeyframes,
                        int64_t newStart);

@@ -3,6 +3,7 @@
 #include "engine/foundation/Serialization.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/Rect.hpp"
+#include "engine/model/layers/DrawingSplitEditor.hpp"
 #include "engine/model/layers/LayerResolver.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
 #include "platform/foundation/Fatal.hpp"
@@ -65,6 +66,10 @@ AffineTransform BaseLayer::getLocalToParent(RenderDataSet&) const { return Affin
 
 void BaseLayer::addVisibleLayers(RenderDataSet& renderData, const AnimationClip&) const {
     if (visible) renderData.visibleContentLayers.layers.push_back(mId);
+}
+
+void BaseLayer::updateLayerAfterDrawingSplit(int64_t offset, const BaseLayer&, DrawingSplitEditor& editor) {
+    editor.splitKeyframes(*this, offset, std::nullopt);
 }
 
 Rect BaseLayer::calculateBounds(BoundsQueryContext&) const { return Rect{}; }

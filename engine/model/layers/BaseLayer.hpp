@@ -78,6 +78,11 @@ public:
     [[nodiscard]] virtual AffineTransform getLocalToParent(RenderDataSet& renderData) const;
     // Appends the ids of the visible content to the set's visible content layers.
     virtual void addVisibleLayers(RenderDataSet& renderData, const AnimationClip& clip) const;
+    // Retimes a layer copied into the second part of a drawing split offset frames after the
+    // start of the part it was copied from (originalLayer), so that its content continues there;
+    // by default its keyframes are re-based at the offset in every channel.
+    virtual void updateLayerAfterDrawingSplit(int64_t offset, const BaseLayer& originalLayer,
+                                              DrawingSplitEditor& editor);
     // The zero rectangle, none, and false by default.
     [[nodiscard]] virtual Rect calculateBounds(BoundsQueryContext& context) const;
     [[nodiscard]] virtual std::optional<Rect> calculateBoundsInWorldSpace(

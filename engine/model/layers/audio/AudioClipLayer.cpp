@@ -11,7 +11,9 @@
 #include "engine/media/AudioChunk.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/keyframes/KeyframeLookup.hpp"
+#include "engine/model/layers/DrawingSplitEditor.hpp"
 #include "engine/model/layers/KeyframePropertyRef.hpp"
+#include "engine/model/layers/audio/AudioClipLayer+Properties.hpp"
 #include "engine/model/legacy/LegacyLayerDecoding+Audio.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/model/renderdata/LayerRenderContext.hpp"
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 
 namespace pemlark {
@@ -266,6 +269,16 @@ void AudioClipLayer::render(const LayerRenderContext& context, const LayerRender
         }
         resources->release(*chunk);
     }
+}
+
+void AudioClipLayer::updateLayerAfterDrawingSplit(int64_t offset, const BaseLayer& originalLayer,
+                                                  DrawingSplitEditor& editor) {
+    BaseLayer::updateLayerAfterDrawingSplit(offset, originalLayer, editor);
+    // A damaged record's offset near the ends of the Int range stops there.
+    int64_t moved = 0;
+    if (__builtin_add_overflow(startOffset, offset, &moved))
+        moved = offset > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    editor.edit("action.layer_content_retime", *this, audioClipLayerProperties().startOffset, moved);
 }
 
 std::vector<KeyframeChannel> AudioClipLayer::getChannelsForTimeline() const { return {KeyframeChannel::channel("v")}; }

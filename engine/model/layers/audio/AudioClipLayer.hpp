@@ -49,6 +49,10 @@ public:
     // part of the window, leaves silence there.
     void render(const LayerRenderContext& context, const LayerRenderOverrideContext* overrides,
                 RenderQueue& queue) const override;
+    // The keyframe split, then startOffset moved on by the offset in the edit group
+    // "action.layer_content_retime": the second part of the drawing continues the sound.
+    void updateLayerAfterDrawingSplit(int64_t offset, const BaseLayer& originalLayer,
+                                      DrawingSplitEditor& editor) override;
     [[nodiscard]] std::vector<KeyframeChannel> getChannelsForTimeline() const override;
     // "v": the volume; its render-data side reads 0 and writes nothing (the layer evaluates its
     // volume itself).

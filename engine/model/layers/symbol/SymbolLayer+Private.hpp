@@ -4,6 +4,7 @@
 #include "engine/model/Forward.hpp"
 
 #include <cstdint>
+#include <optional>
 
 namespace pemlark {
 
@@ -14,6 +15,8 @@ namespace symbol_layer {
 // The clip's last globally visible frame, at least 1: the length a symbol loops over. Videos
 // count their frames through the resource manager (none: 0 frames).
 [[nodiscard]] int64_t loopLength(AnimationClip& clip, ResourceManager* resources);
+// The "ti" channel when it holds integer keyframes.
+[[nodiscard]] const KeyframeChannelData* timeChannel(const std::optional<KeyframeData>& keyframes);
 // Whether a whole number held in a double is odd.
 [[nodiscard]] bool isOdd(double wholeNumber);
 

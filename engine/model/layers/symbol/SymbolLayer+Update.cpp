@@ -22,16 +22,14 @@ namespace {
 
 using SymbolRD = SymbolLayer::RenderData;
 
-// The "ti" channel when it holds integer keyframes.
-const KeyframeChannelData* timeChannel(const std::optional<KeyframeData>& keyframes) {
+}  // namespace
+
+const KeyframeChannelData* symbol_layer::timeChannel(const std::optional<KeyframeData>& keyframes) {
     if (!keyframes) return nullptr;
     const KeyframeChannelData* d = keyframes->get(KeyframeChannel::channel("ti"));
     if (!d || d->count() == 0 || !d->values.as<int64_t>()) return nullptr;
     return d;
 }
-
-
-}  // namespace
 
 int64_t symbol_layer::loopLength(AnimationClip& clip, ResourceManager* resources) {
     const int64_t last = clip.cachedData && clip.cachedData->lastFrames ? clip.cachedData->lastFrames->lastGloballyVisibleFrame
@@ -67,7 +65,7 @@ void SymbolLayer::update(LayerUpdateContext& context) {
 
         // The time channel fixes the frame between keyframes and on them, and restarts free play
         // after the last one.
-        if (const KeyframeChannelData* ti = timeChannel(keyframes)) {
+        if (const KeyframeChannelData* ti = symbol_layer::timeChannel(keyframes)) {
             const std::vector<int64_t>& values = *ti->values.as<int64_t>();
             const auto found = findKeyframeIndicesForTweeningWithPotentialLooping(ti->localFrames, ti->easingCurves, l);
             if (found && found->kind == KeyframeIndicesForTweening::Kind::pair) {
@@ -177,7 +175,7 @@ int64_t SymbolLayer::getClipFrame(int64_t frame, int64_t lowerBound, const GUID&
                                   double parentFps, ResourceManager* resources) const {
     int64_t start = 0;
     int64_t startValue = time;
-    if (const KeyframeChannelData* ti = timeChannel(keyframes)) {
+    if (const KeyframeChannelData* ti = symbol_layer::timeChannel(keyframes)) {
         start = ti->localFrames.back();
         startValue = ti->values.as<int64_t>()->back();
         if (frame < start) return frame;

@@ -1,17 +1,23 @@
-// The symbol layer's model: construction, stored form, channels and property references. The
-// update is in SymbolLayer+Update.cpp, rendering and bounds in SymbolLayer+Render.cpp.
+// The symbol layer's model: construction, stored form, channels and property references, and
+// its retime after a drawing split. The update is in SymbolLayer+Update.cpp, rendering and
+// bounds in SymbolLayer+Render.cpp.
 #include "engine/model/layers/symbol/SymbolLayer.hpp"
 
 #include "engine/foundation/Localization.hpp"
 #include "engine/core/StoredForm.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "engine/model/clip/AnimationClip+Coding.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/DrawingSplitEditor.hpp"
 #include "engine/model/layers/KeyframePropertyRef.hpp"
 #include "engine/model/layers/symbol/SymbolLayer+Private.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
 #include "platform/json/Codec.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace pemlark {
 namespace {
@@ -63,6 +69,27 @@ KeyframePropertyRefPtr SymbolLayer::getKeyframePropertyRef(const KeyframeChannel
         return time;
     }
     return transformPropertyRef<SymbolLayer>(channel);
+}
+
+void SymbolLayer::updateLayerAfterDrawingSplit(int64_t offset, const BaseLayer& originalLayer,
+                                               DrawingSplitEditor& editor) {
+    // Read before the split re-bases "ti".
+    int64_t timeAtOffset = time;
+    if (symbol_layer::timeChannel(keyframes))
+        timeAtOffset = keyframes->getTweenedKeyframe<int64_t>(KeyframeChannel::channel("ti"), offset).value_or(time);
+    int64_t frame = 0;
+    if (__builtin_add_overflow(offset, timeAtOffset, &frame))
+        frame = offset > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    // The split at the current frame: the frame the first part shows there, whatever its
+    // frame rate, loop or time keyframes made of it.
+    const auto drawing = originalLayer.drawingId ? editor.currentClip().getDrawing(*originalLayer.drawingId) : nullptr;
+    if (drawing && drawing->start + offset == editor.currentFrame())
+        if (const auto* shown = editor.shownRenderData().findEntry<SymbolRD>(originalLayer.id()))
+            frame = symbol_layer::frameToInt(std::trunc(shown->renderData.clipFrame));
+    // Every channel, "ti" too: its later keyframes keep their place in time.
+    editor.splitKeyframes(*this, offset, std::nullopt);
+    editor.editKeyframe("action.layer_content_retime", *this, 0, false,
+                        getKeyframePropertyRef(KeyframeChannel::channel("ti")), KeyframeSingleValue{frame});
 }
 
 std::optional<std::string> SymbolLayer::getChannelName(const KeyframeChannel& channel) const {

@@ -69,6 +69,12 @@ public:
         BoundsQueryContext& context, const std::optional<AffineTransform>& concatenatedWith) const override;
     // Whether the point lies in the local bounds, edges included.
     [[nodiscard]] bool isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& context) const override;
+    // The second part of a split drawing goes on showing the clip from where the first part
+    // was at the offset: the keyframes split there, then the clip frame at local frame 0
+    // written in the edit group "action.layer_content_retime": the frame shown now when the
+    // split is at the current frame, else the offset plus the time at the offset.
+    void updateLayerAfterDrawingSplit(int64_t offset, const BaseLayer& originalLayer,
+                                      DrawingSplitEditor& editor) override;
     [[nodiscard]] std::vector<KeyframeChannel> getChannelsForTimeline() const override;
     [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(
         const KeyframeChannel& channel) const override;
