@@ -1,6 +1,7 @@
 #include "app/SingleInstance.hpp"
 
 #include "app/LocalSocket.hpp"
+#include "platform/foundation/ThreadStart.hpp"
 
 #include <cerrno>
 #include <climits>
@@ -98,7 +99,7 @@ std::optional<std::filesystem::path> SingleInstance::recordedSocket(const std::f
 void SingleInstance::listen(std::function<void(std::vector<std::filesystem::path>)> onFiles) {
     if (mSocketFd < 0 || mThread.joinable()) return;
     mOnFiles = std::move(onFiles);
-    mThread = std::thread([this] { run(); });
+    mThread = startThread([this] { run(); });
 }
 
 void SingleInstance::run() {

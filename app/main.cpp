@@ -12,6 +12,7 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/foundation/ProcessTemporaryFolder.hpp"
+#include "platform/foundation/ThreadStart.hpp"
 #include "platform/foundation/UserDirectories.hpp"
 #include "platform/ui/window/Application.hpp"
 #include "platform/ui/window/InteractiveWindow.hpp"
@@ -207,7 +208,7 @@ int main(int argc, char** argv) {
                 shown->scene()->openURLContexts(contexts);
         });
     });
-    std::thread([signals, weakWindow, weakScene = std::weak_ptr<SceneDelegate>(sceneDelegate)] {
+    startThread([signals, weakWindow, weakScene = std::weak_ptr<SceneDelegate>(sceneDelegate)] {
         for (;;) {
             int received = 0;
             if (sigwait(&signals, &received) != 0) continue;

@@ -1,6 +1,7 @@
 #include "engine/foundation/ThreadPool.hpp"
 
 #include "platform/foundation/Fatal.hpp"
+#include "platform/foundation/ThreadStart.hpp"
 
 #include <algorithm>
 
@@ -62,7 +63,8 @@ std::shared_ptr<ThreadPool> ThreadPool::make(int64_t threadCount, double priorit
             std::lock_guard counted(workers().mutex);
             ++workers().running;
         }
-        pool->mThreads.emplace_back(workerLoop, std::weak_ptr<ThreadPool>(pool), priority, qos);
+        pool->mThreads.push_back(
+            startThread([weak = std::weak_ptr<ThreadPool>(pool), priority, qos] { workerLoop(weak, priority, qos); }));
     }
     return pool;
 }

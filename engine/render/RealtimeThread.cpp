@@ -3,6 +3,7 @@
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/RealtimeScheduling.hpp"
 #include "platform/foundation/Fatal.hpp"
+#include "platform/foundation/ThreadStart.hpp"
 
 #include <chrono>
 #include <cmath>
@@ -14,7 +15,7 @@ namespace pemlark {
 std::shared_ptr<RealtimeThread> RealtimeThread::start(double fps, std::function<void()> frame,
                                                       std::function<void()> onSkippedFrame) {
     auto thread = std::make_shared<RealtimeThread>(Passkey{});
-    std::thread([thread, fps, frame = std::move(frame), skipped = std::move(onSkippedFrame)] {
+    startThread([thread, fps, frame = std::move(frame), skipped = std::move(onSkippedFrame)] {
         thread->run(fps, frame, skipped);
     }).detach();
     return thread;

@@ -12,6 +12,7 @@
 
 #include "platform/dispatch/Dispatch+Private.hpp"
 #include "platform/foundation/Fatal.hpp"
+#include "platform/foundation/ThreadStart.hpp"
 
 #include <sched.h>
 
@@ -109,7 +110,7 @@ public:
         // One thread per CPU the process may run on: spare threads would only take turns.
         const unsigned hardware = std::max(2u, static_cast<unsigned>(allowedCpuCount()));
         mThreads.reserve(hardware - 1);
-        for (unsigned i = 0; i + 1 < hardware; ++i) mThreads.emplace_back([this, i] { workerLoop(i); });
+        for (unsigned i = 0; i + 1 < hardware; ++i) mThreads.push_back(startThread([this, i] { workerLoop(i); }));
     }
 
     size_t threadCount() const { return mThreads.size(); }

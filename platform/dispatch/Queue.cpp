@@ -3,6 +3,7 @@
 
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/QueueCore.hpp"
+#include "platform/foundation/ThreadStart.hpp"
 
 #include <thread>
 
@@ -42,7 +43,7 @@ class SerialQueue final : public Queue {
 public:
     SerialQueue(std::string label, QoS qos)
         : mLabel(std::move(label)), mQoS(qos), mCore(std::make_shared<SerialCore>()),
-          mThread(serialLoop, mCore, mLabel, qos) {}
+          mThread(startThread([core = mCore, label = mLabel, qos] { serialLoop(core, label, qos); })) {}
 
     ~SerialQueue() override {
         {

@@ -19,6 +19,12 @@ namespace pemlark {
 // stack is told too. Call once, early, from the main thread.
 void reportCrashSignals();
 
+// Gives the calling thread, until it ends, a stack of its own for the crash report, so that an
+// overflow of the thread's stack is told as the main thread's is. Every thread the program starts
+// calls it first (startThread does); on a thread a library starts, the first callback of ours
+// calls it. Later calls on the thread do nothing.
+void giveThreadCrashStack();
+
 // A precondition the caller must keep (integer overflow, index errors, empty lists where the
 // contract forbids them). Cheap enough to stay on in release builds.
 inline void precondition(bool condition, std::string_view message,

@@ -1,6 +1,7 @@
 #include "platform/foundation/FileSystem.hpp"
 
 #include "platform/foundation/FileCalls.hpp"
+#include "platform/foundation/ThreadStart.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -341,7 +342,7 @@ Status syncFiles(std::span<const std::filesystem::path> files) {
     std::vector<std::thread> threads;
     const size_t helpers = std::min(FLUSHING_THREADS, files.size()) - (files.empty() ? 0 : 1);
     threads.reserve(helpers);
-    for (size_t t = 0; t < helpers; ++t) threads.emplace_back(flush);
+    for (size_t t = 0; t < helpers; ++t) threads.push_back(startThread(flush));
     flush();
     for (std::thread& thread : threads) thread.join();
     if (first) return std::move(first->second);

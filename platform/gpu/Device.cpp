@@ -1,6 +1,7 @@
 #include "platform/gpu/Device.hpp"
 
 #include "platform/dispatch/Dispatch.hpp"
+#include "platform/foundation/ThreadStart.hpp"
 #include "platform/gpu/Allocation.hpp"
 #include "platform/gpu/Buffer.hpp"
 #include "platform/gpu/CommandBuffer.hpp"
@@ -42,7 +43,7 @@ struct Device::Executor {
     std::thread thread;
 
     Executor(const Device* device, const char* name) {
-        thread = std::thread([s = state, device, name] {
+        thread = startThread([s = state, device, name] {
             pthread_setname_np(pthread_self(), name);
             gpuThreadOf = device;
             for (;;) {

@@ -1,5 +1,6 @@
 #include "platform/media/AudioUnit.hpp"
 
+#include "platform/foundation/Fatal.hpp"
 #include "platform/media/AudioSession.hpp"
 
 #include <SDL2/SDL.h>
@@ -166,7 +167,9 @@ Status AudioOutputUnit::setRenderCallback(RenderCallback callback) {
     return {};
 }
 
+// On SDL's audio thread, which SDL starts: it takes its crash report stack at its first call.
 void AudioOutputUnit::pull(void* self, uint8_t* stream, int length) {
+    giveThreadCrashStack();
     auto& unit = *static_cast<AudioOutputUnit*>(self);
     const uint32_t channels = unit.mFormat.channelsPerFrame;
     const uint32_t frames = static_cast<uint32_t>(length) / (2 * channels);
@@ -232,6 +235,7 @@ AudioCaptureUnit::~AudioCaptureUnit() {
 }
 
 void AudioCaptureUnit::push(void* self, uint8_t* stream, int length) {
+    giveThreadCrashStack();  // as pull does
     auto& unit = *static_cast<AudioCaptureUnit*>(self);
     const uint32_t channels = unit.mFormat.channelsPerFrame;
     if (unit.mCallback)

@@ -1,6 +1,7 @@
 #include "platform/system/NetworkMonitor.hpp"
 
 #include "platform/dispatch/Dispatch.hpp"
+#include "platform/foundation/ThreadStart.hpp"
 
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
@@ -192,7 +193,9 @@ Status NetworkMonitor::start(dispatch::Queue& queue) {
     if (::bind(mState->socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return fail("netlink bind");
     mState->wake = ::eventfd(0, EFD_CLOEXEC);
     if (mState->wake < 0) return fail("eventfd");
-    mState->thread = std::thread(&State::listen, mState.get(), &queue, std::weak_ptr<State>(mState));
+    mState->thread = startThread([state = mState.get(), queue = &queue, weak = std::weak_ptr<State>(mState)] {
+        state->listen(queue, weak);
+    });
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "platform/system/UrlOpener.hpp"
 
+#include "platform/foundation/ThreadStart.hpp"
 #include "platform/system/Environment.hpp"
 
 #include <fcntl.h>
@@ -94,7 +95,7 @@ bool XdgUrlOpener::open(std::string_view url) {
     const pid_t pid = spawnOpenerProgram({"xdg-open", std::string(url)}, nullptr);
     if (pid < 0) return false;
     // xdg-open hands over and ends; its exit is collected away from the main thread.
-    std::thread([pid] {
+    startThread([pid] {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }

@@ -14,22 +14,6 @@ namespace {
 
 class AppBonesSession : public AppStrokeSession {
 protected:
-    // Picks the effect from the inspector's effects list, scrolled to it when it lies below the
-    // list's end; true once the list has closed.
-    bool pickEffect(const std::string& kind) {
-        if (!click("inspector.effects.add")) return false;
-        const std::string item = "library/item/" + kind;
-        if (!session.waitForView(item) || !session.waitForSettledMap()) return false;
-        auto views = session.views();
-        const auto grid = views.find("library/grid");
-        if (grid == views.end() || !views.contains(item)) return false;
-        if (views.at(item)[1] + views.at(item)[3] > grid->second[1] + grid->second[3]) {
-            if (!session.scroll(WindowSession::centreOf(grid->second), 3) || !session.waitForSettledMap()) return false;
-            views = session.views();
-            if (!views.contains(item)) return false;
-        }
-        return session.clickCentre(views.at(item)) && session.waitForViewToGo("library/item/");
-    }
     // Clicks the inspector's tab of the selected layer (the first) or of its animation layer.
     bool chooseTab(bool animationLayer) {
         const auto tabs = session.waitForView("inspector.tabSelector");

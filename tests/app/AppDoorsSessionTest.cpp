@@ -483,13 +483,6 @@ TEST_F(AppDoorsSession, AMovieImportedBesideAStrokeSavesAndBothComeBackWithTheMo
     EXPECT_EQ(leave(*app, Door::signal), 0) << app->standardError();
 }
 
-// Opens the export screen's picture tab and presses Export (a PNG, as the tab starts).
-bool exportAPicture(const WindowSession& session) {
-    return openExportScreen(session) && session.clickView("tabbedViewController.tab." + localized("export.tab.image")) &&
-           session.waitForView("export/panel/export.tab.image") && session.waitForSettledMap() &&
-           session.clickView("export/export");
-}
-
 // The temporary folder full before the start (as root, a small tmpfs at TMPDIR filled up, as a
 // /tmp in memory fills): a picture exported first comes out whole through the save chooser, the
 // stroke after it is saved as Ctrl+Q quits, asking nothing, and the next launch finds it.

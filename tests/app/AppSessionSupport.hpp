@@ -292,6 +292,13 @@ inline bool openExportScreen(const WindowSession& session) {
     return false;
 }
 
+// Opens the export screen's picture tab and presses Export (a PNG, as the tab starts).
+inline bool exportAPicture(const WindowSession& session) {
+    return openExportScreen(session) && session.clickView("tabbedViewController.tab." + localized("export.tab.image")) &&
+           session.waitForView("export/panel/export.tab.image") && session.waitForSettledMap() &&
+           session.clickView("export/export");
+}
+
 // Waits for a row of a layer list inside the frame (the timeline's list has rows too) and gives
 // its frame.
 inline std::optional<WindowSession::Frame> waitForRowInside(const WindowSession& session, const WindowSession::Frame& area) {

@@ -118,6 +118,23 @@ protected:
         const auto frame = session.waitForView(id);
         return frame && session.waitForSettledMap() && session.clickView(id);
     }
+    // Picks the effect from the inspector's effects list, scrolled down to it while it lies
+    // below the list's end (or is not laid out yet); true once the list has closed.
+    bool pickEffect(const std::string& kind) {
+        if (!click("inspector.effects.add")) return false;
+        const std::string item = "library/item/" + kind;
+        if (!session.waitForView("library/item/") || !session.waitForSettledMap()) return false;
+        for (int turn = 0; turn < 8; ++turn) {
+            const auto views = session.views();
+            const auto grid = views.find("library/grid");
+            if (grid == views.end()) return false;
+            const auto found = views.find(item);
+            if (found != views.end() && found->second[1] + found->second[3] <= grid->second[1] + grid->second[3])
+                return session.clickCentre(found->second) && session.waitForViewToGo("library/item/");
+            if (!session.scroll(WindowSession::centreOf(grid->second), 3) || !session.waitForSettledMap()) return false;
+        }
+        return false;
+    }
     std::filesystem::path shot(const std::string& name) const {
         screenshot(name);
         return screenDir() / (name + ".png");

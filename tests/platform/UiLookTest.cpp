@@ -7,6 +7,7 @@
 #include "platform/ui/core/Color.hpp"
 #include "platform/ui/core/DesktopAppearance.hpp"
 #include "platform/ui/core/Image.hpp"
+#include "platform/ui/core/Layer.hpp"
 #include "platform/ui/core/View.hpp"
 #include "platform/ui/window/ViewController.hpp"
 #include "platform/ui/window/Window.hpp"

@@ -4,6 +4,7 @@
 
 #include "engine/render/StrokeOperation.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -144,6 +145,119 @@ TEST(StrokeOperation, BothApproachesAgreeAtWidths40To50) {
                 }
             EXPECT_LT(differing, twoPass.pixels.size() / 500) << "largest difference " << largest;
         }
+}
+
+// The approaches a band of the width is drawn with: its own, and the other one forced.
+std::vector<std::optional<Approach>> strokeApproaches(float width) {
+    return {std::nullopt, StrokeOperation::approachFor(width) == Approach::jumpFlooding ? Approach::default_
+                                                                                         : Approach::jumpFlooding};
+}
+
+bool strokeSameRgba(const Rgba& a, const Rgba& b, float tolerance = 1e-3f) {
+    for (size_t c = 0; c < 4; ++c)
+        if (std::fabs(a[c] - b[c]) > tolerance) return false;
+    return true;
+}
+
+// A block of half alpha with hard edges: the pixels deeper inside than the band keep their
+// colour (for an outside band every pixel of the block), and an outside band lies beyond the
+// edge in full, for each approach and with or without antialiasing.
+TEST(StrokeOperation, ContentOfHalfAlphaKeepsItsColourInsideTheEdge) {
+    constexpr Rgba HALF_AMBER{0.4f, 0.3f, 0.1f, 0.5f};  // premultiplied
+    constexpr int64_t LOW = 60, HIGH = 140;             // the block's pixels: LOW .. HIGH - 1
+    RgbaImage block(STROKE_SIZE);
+    for (int64_t y = LOW; y < HIGH; ++y)
+        for (int64_t x = LOW; x < HIGH; ++x) block.at(x, y) = HALF_AMBER;
+    const struct {
+        const char* label;
+        StrokeAlignment alignment;
+        float untouchedDepth;  // in pixels from the edge, of the pixels that keep their colour
+    } alignments[] = {{"outside", StrokeAlignment::outside, 0},
+                      {"center", StrokeAlignment::center, 0.5f},
+                      {"inside", StrokeAlignment::inside, 1}};
+    for (const float width : {6.0f, 50.0f})
+        for (const auto& a : alignments)
+            for (const auto approach : strokeApproaches(width))
+                for (const bool antialias : {false, true}) {
+                    SCOPED_TRACE(::testing::Message() << a.label << " width " << width << (approach ? " forced" : "")
+                                                      << (antialias ? " antialiased" : ""));
+                    if (a.alignment == StrokeAlignment::inside && width > 30) continue;
+                    StrokeForcedApproach forced(approach);
+                    const RgbaImage got = strokeRender(block, StrokeNode(width, a.alignment, RGBAColor(0, 0, 0, 1), antialias));
+                    const float untouched = a.untouchedDepth * width + 1;
+                    size_t changed = 0;
+                    for (int64_t y = LOW; y < HIGH; ++y)
+                        for (int64_t x = LOW; x < HIGH; ++x) {
+                            const int64_t depth = std::min({x - LOW, y - LOW, HIGH - 1 - x, HIGH - 1 - y});
+                            if (float(depth) + 0.5f >= untouched && !strokeSameRgba(got.at(x, y), HALF_AMBER)) ++changed;
+                        }
+                    EXPECT_EQ(changed, 0u) << "the middle " << got.at(100, 100)[0] << ", " << got.at(100, 100)[3];
+                    if (a.alignment != StrokeAlignment::outside) continue;
+                    for (int64_t d = 1; float(d) + 0.5f < width; ++d)
+                        for (const auto& [x, y] : {std::pair{LOW - d, int64_t(100)}, std::pair{HIGH - 1 + d, int64_t(100)},
+                                                   std::pair{int64_t(100), LOW - d}})
+                            ASSERT_TRUE(strokeSameRgba(got.at(x, y), {0, 0, 0, 1})) << "band at " << x << ", " << y;
+                    EXPECT_EQ(got.at(LOW - int64_t(width) - 2, 100)[3], 0.0f) << "clear beyond the band";
+                }
+}
+
+// A disc with an edge smoothed over two pixels, opaque and at half alpha, and the bands around
+// it: the content of full strength keeps its colour up to the band, which takes over where the
+// content's coverage ends, leaving no seam of the background (or of the content's colour) where
+// they meet.
+TEST(StrokeOperation, AnAntialiasedEdgeMeetsTheBandWithoutASeam) {
+    constexpr float RADIUS = 40;
+    const auto softDisc = [&](float strength) {
+        RgbaImage image(STROKE_SIZE);
+        for (int64_t y = 0; y < STROKE_SIZE.y; ++y)
+            for (int64_t x = 0; x < STROKE_SIZE.x; ++x) {
+                const float r = std::hypot(float(x) - 100, float(y) - 100);
+                const float alpha = strength * std::clamp((RADIUS - r) / 2 + 0.5f, 0.0f, 1.0f);
+                image.at(x, y) = {0, 0, alpha, alpha};
+            }
+        return image;
+    };
+    const RgbaImage opaqueDisc = softDisc(1), halfDisc = softDisc(0.5f);
+    const Rgba red{1, 0, 0, 1};
+    for (const float width : {6.0f, 50.0f})
+        for (const auto approach : strokeApproaches(width))
+            for (const bool antialias : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "width " << width << (approach ? " forced" : "")
+                                                  << (antialias ? " antialiased" : ""));
+                StrokeForcedApproach forced(approach);
+                const auto render = [&](const RgbaImage& disc, StrokeAlignment alignment) {
+                    return strokeRender(disc, StrokeNode(width, alignment, RGBAColor(1, 0, 0, 1), antialias));
+                };
+                size_t seams = 0, darkened = 0, centreSeams = 0, tinted = 0, alphaChanged = 0;
+                const RgbaImage outside = render(opaqueDisc, StrokeAlignment::outside);
+                const RgbaImage halfOutside = render(halfDisc, StrokeAlignment::outside);
+                const RgbaImage center = render(opaqueDisc, StrokeAlignment::center);
+                const std::optional<RgbaImage> inside =
+                    width < RADIUS ? std::optional(render(opaqueDisc, StrokeAlignment::inside)) : std::nullopt;
+                for (int64_t y = 0; y < STROKE_SIZE.y; ++y)
+                    for (int64_t x = 0; x < STROKE_SIZE.x; ++x) {
+                        const float r = std::hypot(float(x) - 100, float(y) - 100);
+                        // Outside: covered all the way out to the band's end.
+                        if (r <= RADIUS + width - 1.5f && outside.at(x, y)[3] < 0.99f) ++seams;
+                        // Of half alpha: the content of full strength untouched.
+                        if (halfDisc.at(x, y)[3] == 0.5f && !strokeSameRgba(halfOutside.at(x, y), halfDisc.at(x, y)))
+                            ++darkened;
+                        // Centre: the band over both sides of the edge, in full.
+                        if (std::fabs(r - RADIUS) <= width / 2 - 1.5f && !strokeSameRgba(center.at(x, y), red, 0.01f))
+                            ++centreSeams;
+                        if (!inside) continue;
+                        // Inside: the band within the content's alpha, the soft edge in its colour.
+                        const Rgba& in = opaqueDisc.at(x, y);
+                        const Rgba& out = inside->at(x, y);
+                        if (std::fabs(out[3] - in[3]) > 1e-3f) ++alphaChanged;
+                        if (in[3] > 0.01f && in[3] < 1 && (out[0] / out[3] < 0.98f || out[2] / out[3] > 0.02f)) ++tinted;
+                    }
+                EXPECT_EQ(seams, 0u) << "outside: pixels short of full cover between the disc and the band's end";
+                EXPECT_EQ(darkened, 0u) << "outside: pixels of the half-alpha disc changed inside its edge";
+                EXPECT_EQ(centreSeams, 0u) << "centre: pixels of the band not in its colour";
+                EXPECT_EQ(alphaChanged, 0u) << "inside: pixels whose alpha changed";
+                EXPECT_EQ(tinted, 0u) << "inside: pixels of the soft edge not in the band's colour";
+            }
 }
 
 TEST(StrokeOperation, ForcedJumpFloodingWithoutAFiniteWidthDrawsNothing) {

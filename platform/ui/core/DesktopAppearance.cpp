@@ -1,4 +1,5 @@
 #include "platform/ui/core/DesktopAppearance.hpp"
+#include "platform/foundation/ThreadStart.hpp"
 #include "platform/ui/core/SessionBus+Private.hpp"
 
 #include "platform/dispatch/Dispatch.hpp"
@@ -103,7 +104,7 @@ DesktopAppearanceFollower::DesktopAppearanceFollower() : mState(std::make_shared
     State& s = *mState;
     s.context = g_main_context_new();
     s.loop = g_main_loop_new(s.context, FALSE);
-    s.thread = std::thread([&s] {
+    s.thread = startThread([&s] {
         g_main_context_push_thread_default(s.context);
         GDBusConnection* c = connectToSessionBus();
         guint subscription = 0;

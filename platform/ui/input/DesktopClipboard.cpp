@@ -1,5 +1,7 @@
 #include "platform/ui/input/DesktopClipboard.hpp"
 
+#include "platform/foundation/ThreadStart.hpp"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
@@ -383,7 +385,7 @@ Result<std::unique_ptr<DesktopClipboard>> DesktopClipboard::connect(const std::s
     XFixesSelectSelectionInput(display, s->window, s->clipboard, XFixesSetSelectionOwnerNotifyMask);
     XFlush(display);
     State* raw = s.get();
-    s->thread = std::thread([raw] { raw->run(); });
+    s->thread = startThread([raw] { raw->run(); });
     return std::unique_ptr<DesktopClipboard>(new DesktopClipboard(std::move(s)));
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/AvailableMemory.hpp"
+#include "platform/foundation/ThreadStart.hpp"
 #include "platform/ui/controls/Menu.hpp"
 #include "platform/ui/window/Scene.hpp"
 
@@ -45,7 +46,7 @@ public:
             mActive = true;
             if (!mStarted && bytes > 0) {
                 mStarted = true;
-                std::thread([self = shared()] { self->run(); }).detach();
+                startThread([self = shared()] { self->run(); }).detach();
             }
         }
         mWake.notify_all();

@@ -2,6 +2,7 @@
 #include "platform/ui/window/DesktopNotification.hpp"
 
 #include "platform/dispatch/Dispatch.hpp"
+#include "platform/foundation/ThreadStart.hpp"
 #include "platform/system/Bundle.hpp"
 #include "platform/ui/core/SessionBus+Private.hpp"
 
@@ -40,7 +41,7 @@ Status notify(const std::string& summary, const std::string& body) {
 }  // namespace
 
 void postDesktopNotification(std::string summary, std::string body, std::function<void(Status)> completion) {
-    std::thread([summary = std::move(summary), body = std::move(body), completion = std::move(completion)]() mutable {
+    startThread([summary = std::move(summary), body = std::move(body), completion = std::move(completion)]() mutable {
         Status sent = notify(summary, body);
         if (!completion) return;
         dispatch::Queue::main().async([completion = std::move(completion), sent = std::move(sent)] { completion(sent); });

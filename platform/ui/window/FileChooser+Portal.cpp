@@ -3,6 +3,7 @@
 #include "platform/ui/window/FileChooser.hpp"
 
 #include "platform/dispatch/Dispatch.hpp"
+#include "platform/foundation/ThreadStart.hpp"
 #include "platform/ui/core/SessionBus+Private.hpp"
 
 #include <gio/gio.h>
@@ -172,7 +173,7 @@ Result<std::vector<std::filesystem::path>> askPortal(const FileChooserRequest& r
 class PortalChooser final : public FileChooser {
 public:
     void choose(const FileChooserRequest& request, FileChooserCompletion completion) override {
-        std::thread([request, completion = std::move(completion)] {
+        startThread([request, completion = std::move(completion)] {
             Result<std::vector<std::filesystem::path>> answer = askPortal(request);
             dispatch::Queue::main().async([completion, answer = std::move(answer)] { completion(answer); });
         }).detach();
