@@ -1,13 +1,18 @@
 // A bone or mesh effect on a stroke's animation layer, edited and removed again in the window of
 // the flickmoth executable: the editor leaves the effect's mode for the transform tool, and the
 // side panel's list and inspector show the selected layer; bones drawn by drags, saved where the
-// pointer went; and a bone chosen on the hierarchy page drawn selected, also once its row is dragged
-// and after that drag's undo.
+// pointer went; a bone chosen on the hierarchy page drawn selected, also once its row is dragged
+// and after that drag's undo; and a vector stroke and a text turned by a bone on the canvas, in an
+// exported picture and after a relaunch, the text's own position kept.
 #include "engine/core/Preferences.hpp"
 #include "engine/model/layers/effects/BoneEffect.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/layers/text/TextLayer.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
 #include "tests/app/AppStrokeSessionSupport.hpp"
+
+#include <numbers>
 
 namespace pemlark::apptest {
 namespace {
@@ -460,6 +465,285 @@ TEST_F(AppBonesSession, ABoneDrawnByADragStartsAndEndsUnderThePointer) {
         EXPECT_NEAR(end.x, tip.x, d.tolerance) << "the tip where it ended";
         EXPECT_NEAR(end.y, tip.y, d.tolerance);
     }
+}
+
+// A picture as a screenshot holds it: an exported PNG laid over white (its pixels are
+// premultiplied, so a clear pixel is white and the ink stays dark); none when it does not decode.
+std::optional<Shot> exportedPicture(const std::filesystem::path& png) {
+    std::ifstream in(png, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto picture = image::decode(std::as_bytes(std::span(bytes.data(), bytes.size())));
+    if (!picture.ok()) return std::nullopt;
+    const image::Image& decoded = *picture;
+    Shot shot{long(decoded.width), long(decoded.height), {}};
+    const auto* px = reinterpret_cast<const unsigned char*>(decoded.pixels.data());
+    const int red = decoded.pixelOrder == image::PixelOrder::bgra ? 2 : 0, blue = 2 - red;
+    shot.pixels.resize(size_t(shot.width * shot.height));
+    for (auto& rgb : shot.pixels) {
+        const int clear = 255 - px[3];
+        rgb = {px[red] + clear, px[1] + clear, px[blue] + clear};
+        px += 4;
+    }
+    return shot;
+}
+
+// Where a box of the page lies after a turn about a point: the box of its turned corners.
+Rect turnedBox(const Rect& box, Float2 about, float turn) {
+    const float c = std::cos(turn), s = std::sin(turn);
+    std::optional<Rect> out;
+    for (const Float2 corner : {box.origin, box.origin + Float2{box.size.x, 0}, box.origin + Float2{0, box.size.y},
+                                box.origin + box.size}) {
+        const Float2 v = corner - about;
+        const Float2 p = about + Float2{v.x * c - v.y * s, v.x * s + v.y * c};
+        out = out ? out->expandToInclude(p) : Rect(p, {0, 0});
+    }
+    return *out;
+}
+
+// The ink of a box of the page (page units) in a picture that shows the page in the frame.
+struct PageInk {
+    long count = 0;
+    std::optional<Rect> box;  // page units
+};
+PageInk pageInk(const Shot& shot, const Frame& paper, const Rect& area, Float2 page) {
+    const double sx = double(paper[2]) / page.x, sy = double(paper[3]) / page.y;
+    PageInk ink;
+    for (long y = long(paper[1] + area.origin.y * sy); y < long(paper[1] + (area.origin.y + area.size.y) * sy); ++y)
+        for (long x = long(paper[0] + area.origin.x * sx); x < long(paper[0] + (area.origin.x + area.size.x) * sx); ++x) {
+            if (!shot.inside(x, y) || !isInk(shot.at(x, y))) continue;
+            ++ink.count;
+            const Float2 p{float((double(x) + 0.5 - double(paper[0])) / sx), float((double(y) + 0.5 - double(paper[1])) / sy)};
+            ink.box = ink.box ? ink.box->expandToInclude(p) : Rect(p, {0, 0});
+        }
+    return ink;
+}
+
+// How many pixels differ between the frame of one screenshot and the same-sized frame of another.
+long changedBetween(const Shot& a, const Frame& fa, const Shot& b, const Frame& fb) {
+    if (fa[2] != fb[2] || fa[3] != fb[3]) return -1;
+    long changed = 0;
+    for (long y = 0; y < fa[3]; ++y)
+        for (long x = 0; x < fa[2]; ++x) {
+            if (!a.inside(fa[0] + x, fa[1] + y) || !b.inside(fb[0] + x, fb[1] + y)) return -1;
+            const auto& p = a.at(fa[0] + x, fa[1] + y);
+            const auto& q = b.at(fb[0] + x, fb[1] + y);
+            changed += std::abs(p[0] - q[0]) > 40 || std::abs(p[1] - q[1]) > 40 || std::abs(p[2] - q[2]) > 40;
+        }
+    return changed;
+}
+
+// A stroke of the vector pen and a text typed with the text tool, in the drawing of the scene's
+// animation layer; the layer's bones effect, a bone drawn from the page's middle to the right and
+// turned a quarter down with the bone transform tool. The canvas shows the stroke and the text
+// turned about the bone's root, and so do a PNG exported from the export screen and the canvas
+// after a relaunch; the text's X and Y rows in the Properties panel show what they showed before
+// the turn. The turned text dragged with the pointer moves its own position by the drag, which the
+// bone turns with it, also after the relaunch. The stroke stayed where it was drawn, and the drag
+// put the text's own position where the bones had drawn it, plus the drag.
+TEST_F(AppBonesSession, AVectorStrokeAndATextFollowTheirTurnedBoneOnTheCanvasInTheExportAndAfterARelaunch) {
+    if (test::runShell("command -v zenity >/dev/null") != 0) PEMLARK_MISSING() << "zenity is needed (scripts/install-deps)";
+    const Float2 page{640, 480};
+    const Float2 root{320, 240};  // the bone's, on the page; it turns a quarter about it
+    const float turn = std::numbers::pi_v<float> / 2;
+    const GUID project = makeProject("Skinned");
+    engine.reset();
+    std::unique_ptr<AppProcess> app = start(NO_PORTAL);
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + project.text()));
+    ASSERT_TRUE(click("editor/properties"));
+    ASSERT_TRUE(session.waitForView("editor.inspector"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    auto paper = settledPaper();
+    ASSERT_TRUE(paper);
+    const auto at = [&](Float2 p) { return on(*paper, p.x / page.x, p.y / page.y); };
+
+    // The vector pen from the brush library; a line across the page's upper right.
+    ASSERT_TRUE(click("editor/tool/brush"));
+    ASSERT_TRUE(session.waitForView("brush_library/edit")) << "the brush library";
+    ASSERT_TRUE(click("brush_library/collection/pemlark.brushes.vector"));
+    ASSERT_TRUE(click("brush_library/brush/pemlark.brush.vector_pen"));
+    ASSERT_TRUE(session.pressKeys("Escape"));
+    ASSERT_TRUE(session.waitForViewToGo("brush_library/edit"));
+    const graphics::Point from = at({360, 160}), to = at({460, 160});
+    ASSERT_TRUE(session.run(WindowSession::pressAt(from) + WindowSession::stepMoves(from, to, 16, 0.02) + " mouseup 1"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    // A text at the page's lower left.
+    const Float2 typedAt{160, 300};
+    ASSERT_TRUE(click("editor/tool/text"));
+    ASSERT_TRUE(session.click(at(typedAt)));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.type("Hi"));
+    ASSERT_TRUE(session.pressKeys("Escape"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(click("editor/tool/brush")) << "a tool without a gizmo over the page";
+
+    // The picture before the bones: the stroke's and the text's ink, and the text's rows.
+    const Rect strokeArea(330, 130, 160, 60), textArea(120, 260, 210, 160);
+    const auto before = readShot(shot("skinned-1-drawn"));
+    ASSERT_TRUE(before);
+    const PageInk stroke = pageInk(*before, *paper, strokeArea, page), text = pageInk(*before, *paper, textArea, page);
+    ASSERT_GT(stroke.count, 100) << "the stroke shows";
+    ASSERT_GT(text.count, 50) << "the text shows";
+    const auto rows = session.views();
+    ASSERT_TRUE(rows.contains("inspector.transform.x") && rows.contains("inspector.transform.y"))
+        << "the text layer's transform rows";
+    const Frame xRow = rows.at("inspector.transform.x"), yRow = rows.at("inspector.transform.y");
+
+    // Bones on the animation layer: a bone drawn, then turned by its body.
+    ASSERT_TRUE(chooseTab(true));
+    ASSERT_TRUE(pickEffect("layer.bones"));
+    ASSERT_TRUE(click("editor/tool/add_bone"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.drag(at(root), at(root + Float2{160, 0})));
+    ASSERT_TRUE(session.waitForView("inspector.bone_name_")) << "the new bone is selected";
+    ASSERT_TRUE(click("editor/tool/transform_bone"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.drag(at(root + Float2{96, 0}), at(root + Float2{0, 96})));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("skinned-2-turned");
+    ASSERT_TRUE(click("editor/tool/back"));
+    ASSERT_TRUE(session.waitForView("editor/tool/brush")) << "the tool group again";
+    // The brush draws the layers as they are; the timeline's effects switch then shows the
+    // effects again, with no tool and so no gizmo over the page.
+    ASSERT_TRUE(click("editor/tool/brush"));
+    ASSERT_TRUE(click("timeline.effects"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(chooseTab(false)) << "the text layer's tab";
+
+    // The stroke and the text where the turn takes them (the text moved on by `textMoved` in its
+    // parent's space before the turn), none left where they were. A picture of the page (the
+    // window's, or the export's) says so.
+    const auto textTarget = [&](Float2 textMoved) {
+        return turnedBox(Rect(text.box->origin + textMoved, text.box->size), root, turn).inset(-6);
+    };
+    const auto followed = [&](const Shot& picture, const Frame& shown, Float2 textMoved, const std::string& where) {
+        SCOPED_TRACE(where);
+        bool all = true;
+        for (const auto& [name, area, drawn, target] :
+             {std::tuple{"the stroke", strokeArea, stroke, turnedBox(*stroke.box, root, turn).inset(-6)},
+              std::tuple{"the text", textArea, text, textTarget(textMoved)}}) {
+            const long there = pageInk(picture, shown, target, page).count;
+            const long left = pageInk(picture, shown, area, page).count;
+            const bool moved = there >= drawn.count * 8 / 10 && left <= drawn.count / 20;
+            EXPECT_TRUE(moved) << name << ": " << there << " ink pixels where the turn takes its " << drawn.count
+                               << ", " << left << " left where it was";
+            all = all && moved;
+        }
+        return all;
+    };
+    // The picture once the text shows where it is due.
+    const auto settledOn = [&](const std::string& name, Float2 textMoved) {
+        std::optional<Shot> seen;
+        int n = 0;
+        session.waitUntil([&] {
+            seen = readShot(shot(name + "-" + std::to_string(++n)));
+            return seen && pageInk(*seen, *paper, textTarget(textMoved), page).count >= text.count * 8 / 10;
+        });
+        return seen;
+    };
+    // How many pixels of the X and of the Y row differ from those of a picture before.
+    const auto rowChanges = [&](const Shot& then, const Frame& thenX, const Frame& thenY, const Shot& now) {
+        const auto views = session.views();
+        if (!views.contains("inspector.transform.x") || !views.contains("inspector.transform.y"))
+            return std::pair<long, long>{-1, -1};
+        return std::pair{changedBetween(then, thenX, now, views.at("inspector.transform.x")),
+                         changedBetween(then, thenY, now, views.at("inspector.transform.y"))};
+    };
+    const std::optional<Shot> turned = settledOn("skinned-3-followed", {});
+    ASSERT_TRUE(turned);
+    EXPECT_TRUE(followed(*turned, *paper, {}, "the canvas"));
+    EXPECT_EQ(rowChanges(*before, xRow, yRow, *turned), (std::pair<long, long>{0, 0}))
+        << "the text's X and Y rows show its own position";
+
+    // The picture exported from the export screen.
+    const std::filesystem::path exported = test::engineTestRoot() / "chosen" / "Skinned.png";
+    std::filesystem::create_directories(exported.parent_path());
+    std::filesystem::remove(exported);
+    ASSERT_TRUE(openExportScreen(session));
+    ASSERT_TRUE(click("tabbedViewController.tab." + localized("export.tab.image")));
+    ASSERT_TRUE(session.waitForView("export/panel/export.tab.image"));
+    ASSERT_TRUE(click("export/export"));
+    const auto chooser = ChooserDialog::await(display.name(), app->pid());
+    ASSERT_TRUE(chooser) << "the picture is offered through the save chooser";
+    ASSERT_TRUE(chooser->typeIn(exported));
+    ASSERT_TRUE(session.waitForViewToGo("progress.")) << "the run ended once the copy was saved";
+    const auto picture = exportedPicture(exported);
+    ASSERT_TRUE(picture) << "a whole PNG";
+    ASSERT_EQ(picture->width, 640);
+    ASSERT_EQ(picture->height, 480);
+    EXPECT_TRUE(followed(*picture, {0, 0, 640, 480}, {}, "the exported picture"));
+    ASSERT_TRUE(session.waitForViewToGo("ui/alert/card")) << "the saved notice closes itself";
+    ASSERT_TRUE(click("export/cancel"));
+    ASSERT_TRUE(session.waitForViewToGo("export/export"));
+
+    // The turned text dragged with the pointer 40 to the right: its own position moves by that
+    // (and the bone turns the move down the page); its X row shows another number, its Y row not.
+    const Float2 dragged{40, 0};
+    ASSERT_TRUE(click("editor/tool/pointer"));
+    const Rect drawnText = turnedBox(*text.box, root, turn);
+    const Float2 grip = drawnText.origin + drawnText.size * 0.5f;
+    ASSERT_TRUE(session.drag(at(grip), at(grip + dragged)));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(click("editor/tool/brush"));
+    ASSERT_TRUE(click("timeline.effects"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(chooseTab(false));
+    const std::optional<Shot> moved = settledOn("skinned-4-dragged", dragged);
+    ASSERT_TRUE(moved);
+    EXPECT_TRUE(followed(*moved, *paper, dragged, "the canvas after the drag"));
+    const auto [xChanged, yChanged] = rowChanges(*before, xRow, yRow, *moved);
+    EXPECT_GT(xChanged, 0) << "the X row shows the dragged position";
+    EXPECT_EQ(yChanged, 0) << "the Y row as before";
+    const auto movedRows = session.views();
+    ASSERT_TRUE(movedRows.contains("inspector.transform.x") && movedRows.contains("inspector.transform.y"));
+    const Frame movedX = movedRows.at("inspector.transform.x"), movedY = movedRows.at("inspector.transform.y");
+    ASSERT_TRUE(session.quitByKeys());
+    ASSERT_EQ(app->wait(), 0) << app->standardError();
+
+    // Saved: the bone's turn is a keyframe of the effect; the text has the transform it was given
+    // and then dragged to, the stroke its drawn line.
+    std::shared_ptr<BoneEffect> rig;
+    std::shared_ptr<TextLayer> textLayer;
+    std::shared_ptr<VectorLayer> strokeLayer;
+    for (const auto& layer : storedLayers(project)) {
+        if (auto b = std::dynamic_pointer_cast<BoneEffect>(layer)) rig = b;
+        if (auto t = std::dynamic_pointer_cast<TextLayer>(layer)) textLayer = t;
+        if (auto v = std::dynamic_pointer_cast<VectorLayer>(layer)) strokeLayer = v;
+    }
+    ASSERT_TRUE(rig && textLayer && strokeLayer);
+    ASSERT_EQ(rig->bones.size(), 1u);
+    const KeyframeChannelData* rotation = rig->keyframes ? rig->keyframes->get(BoneEffect::Channels::ROT(0)) : nullptr;
+    ASSERT_TRUE(rotation && rotation->count() == 1) << "the turn keyed at the frame";
+    const std::vector<float>* keyed = rotation->values.as<float>();
+    ASSERT_TRUE(keyed && keyed->size() == 1);
+    EXPECT_NEAR(keyed->front(), turn, 0.05f);
+    EXPECT_FALSE(textLayer->keyframes && !textLayer->keyframes->data.empty()) << "the text has no keyframes";
+    // Its origin: the clicked point, and the drag on from there (a window point is 1.6 of the page).
+    const Float2 origin = textLayer->transform.position - textLayer->transform.pivot.value_or(Float2{});
+    EXPECT_NEAR(origin.x, typedAt.x + dragged.x, 12) << "the text dragged from where it was typed";
+    EXPECT_NEAR(origin.y, typedAt.y + dragged.y, 12);
+    EXPECT_EQ(textLayer->transform.rotation, 0);
+    ASSERT_EQ(strokeLayer->shapes.size(), 1u);
+    for (const PathControlPoint& p : strokeLayer->shapes[0].path.subpaths.at(0).controlPoints)
+        EXPECT_NEAR(p.position.y, 160, 10) << "the stroke's line where it was drawn";
+
+    // Relaunched: the canvas shows them turned, the rows as they were.
+    app = start(NO_PORTAL);
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + project.text()));
+    if (!session.waitForView("inspector.tabSelector", std::chrono::seconds(5))) {
+        ASSERT_TRUE(click("editor/properties"));
+    }
+    ASSERT_TRUE(chooseTab(false));
+    paper = settledPaper();
+    ASSERT_TRUE(paper);
+    const std::optional<Shot> back = settledOn("skinned-5-relaunched", dragged);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(followed(*back, *paper, dragged, "the canvas after a relaunch"));
+    EXPECT_EQ(rowChanges(*moved, movedX, movedY, *back), (std::pair<long, long>{0, 0}))
+        << "the text's X and Y rows after a relaunch";
+    ASSERT_TRUE(session.quitByKeys());
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
 }
 
 }  // namespace

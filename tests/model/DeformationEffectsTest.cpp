@@ -261,7 +261,7 @@ TEST(DeformationEffects, TheBlendOfOneRigidMotionIsThatMotion) {
     }
 }
 
-TEST(DeformationEffects, TextFollowsItsBonesAndKeepsItsScale) {
+TEST(DeformationEffects, TextFollowsItsBonesInItsSkinnedTransformAndKeepsItsOwn) {
     Scene scene;
     auto text = addLayer<TextLayer>(*scene.clip, "T");
     auto rig = addLayer<BoneEffect>(*scene.clip, "rig");
@@ -271,27 +271,40 @@ TEST(DeformationEffects, TextFollowsItsBonesAndKeepsItsScale) {
     Bone b;
     b.bindPose = {{-50, 0}, 0, 100};
     rig->bones = {b};
-    auto transform = [&] {
-        return scene.set.withRenderData<TextLayer::RenderData>(text->id(), [](auto& d) { return d.transform; });
+    const auto data = [&] {
+        return scene.set.withRenderData<TextLayer::RenderData>(text->id(), [](auto& d) { return d; });
     };
-    // At rest the position stays and the rotation is wrapped, a mirrored layer too.
+    // At rest the skinned position stays and its rotation is wrapped, a mirrored layer too; the
+    // evaluated transform is the layer's own.
     text->transform.position = {30, 20};
     text->transform.rotation = 4;
     text->transform.scale = {-2, 3};
     scene.update();
-    Transform t = transform();
-    EXPECT_NEAR(t.position.x, 30, 1e-3f);
-    EXPECT_NEAR(t.position.y, 20, 1e-3f);
-    EXPECT_NEAR(t.rotation, 4 - BONE_TWO_PI, 1e-4f);
-    EXPECT_EQ(t.scale, (Float2{-2, 3}));
-    // A bone moved by (5, 0) moves the layer with it.
+    TextLayer::RenderData d = data();
+    ASSERT_TRUE(d.skinnedTransform);
+    EXPECT_NEAR(d.skinnedTransform->position.x, 30, 1e-3f);
+    EXPECT_NEAR(d.skinnedTransform->position.y, 20, 1e-3f);
+    EXPECT_NEAR(d.skinnedTransform->rotation, 4 - BONE_TWO_PI, 1e-4f);
+    EXPECT_EQ(d.skinnedTransform->scale, (Float2{-2, 3}));
+    EXPECT_EQ(d.transform, text->transform);
+    // A bone moved by (5, 0) moves the skinned transform with it; the transform, the current
+    // transform and the local-to-parent matrix stay the layer's.
     text->transform = Transform{};
+    text->transform.pivot = Float2{0, 0};
     key(*rig, BoneEffect::Channels::POSX(0), {{0, -45}});
     scene.update();
-    t = transform();
-    EXPECT_NEAR(t.position.x, 5, 1e-3f);
-    EXPECT_NEAR(t.position.y, 0, 1e-3f);
-    EXPECT_NEAR(t.rotation, 0, 1e-5f);
+    d = data();
+    ASSERT_TRUE(d.skinnedTransform);
+    EXPECT_NEAR(d.skinnedTransform->position.x, 5, 1e-3f);
+    EXPECT_NEAR(d.skinnedTransform->position.y, 0, 1e-3f);
+    EXPECT_NEAR(d.skinnedTransform->rotation, 0, 1e-5f);
+    EXPECT_EQ(d.transform, text->transform);
+    EXPECT_EQ(text->getCurrentTransform(scene.set), text->transform);
+    EXPECT_EQ(text->getLocalToParent(scene.set), AffineTransform::identity);
+    // A hidden rig skins nothing: the next update leaves no skinned transform behind.
+    rig->visible = false;
+    scene.update();
+    EXPECT_EQ(data().skinnedTransform, std::nullopt);
 }
 
 // Group G (the rig's target) holds path P with a blur and a mesh, and animation layer A whose

@@ -276,6 +276,12 @@ TEST(RenderDataSetUpdate, DirtyIdResolution) {
              k.g2->effects = std::vector<GUID>{g("B"), g("M")};
              k.clip->markLayerAsUpdated(g("M"));
          }, std::nullopt, true},
+        {"mesh on an animation layer with a bone effect", [](DirtyClip& k) {
+             k.add<BoneEffect>("B")->effectTargetId = g("S");
+             k.add<MeshEffect>("M")->effectTargetId = g("S");
+             k.s->effects = std::vector<GUID>{g("B"), g("M")};
+             k.clip->markLayerAsUpdated(g("M"));
+         }, std::nullopt, true},
         {"mesh on a group whose bone effect sits elsewhere", [](DirtyClip& k) {
              k.add<BoneEffect>("B")->effectTargetId = g("P");
              k.add<MeshEffect>("M")->effectTargetId = g("G2");

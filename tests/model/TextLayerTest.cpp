@@ -1,11 +1,12 @@
 // The text layer: its record, the evaluated descriptor with the end trim by characters, the
-// cached layout, the text node, bounds and hit tests.
+// cached layout, the text node, bounds and hit tests, and the transform the bones turn.
 #include "engine/model/layers/text/TextLayer.hpp"
 
 #include "engine/core/Font.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/SelectionIDRenderContext.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/effects/BoneEffect.hpp"
 #include "engine/model/renderdata/LayerRenderContext.hpp"
 #include "engine/model/renderdata/RenderDataServices.hpp"
 #include "engine/model/renderdata/UpdateContexts.hpp"
@@ -19,6 +20,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace pemlark::text_layer_test {
 namespace {
@@ -290,6 +292,90 @@ TEST_F(TextLayerFixture, BoundsAndHitTestsUseTheLayoutRectangle) {
 
     TextLayer empty(g("never"));
     EXPECT_EQ(empty.calculateBounds(context), Rect::zero);  // never updated: no layout
+}
+
+// Text "Bones" at (100, 50), its own rig's one bone from the layer's origin along x keyed to turn
+// a quarter by local frame 10: the text is drawn, measured and hit turned about its origin, while
+// its transform, the current transform and the local-to-parent matrix stay its own.
+TEST_F(TextLayerFixture, BonesTurnWhatIsDrawnAndMeasuredButNotTheTransform) {
+    constexpr float HALF_PI = std::numbers::pi_v<float> / 2;
+    auto clip = std::make_shared<AnimationClip>(g("clip"));
+    auto layer = std::make_shared<TextLayer>(g("t"));
+    auto rig = std::make_shared<BoneEffect>(g("rig"));
+    layer->text = "Bones";
+    layer->transform.position = {100, 50};
+    layer->effects = std::vector<GUID>{rig->id()};
+    rig->effectTargetId = layer->id();
+    Bone bone;
+    bone.bindPose = {{0, 0}, 0, 100};
+    rig->bones = {bone};
+    rig->keyframes = KeyframeData{};
+    rig->keyframes->set(BoneEffect::Channels::ROT(0), floatsAt({0, 10}, {0, HALF_PI}));
+    clip->layers.add(layer);
+    clip->layers.add(rig);
+    clip->data.animationLayerOrder = {layer->id()};
+    const auto updateClip = [&](int64_t frame) {
+        LayerUpdateContext context(frame, std::nullopt, {}, 0, set, {}, std::nullopt, true, g("proj"), clip);
+        context.services = &services;
+        clip->update(context);
+    };
+    const auto expectNear = [](Float2 a, Float2 b, const char* what) {
+        EXPECT_NEAR(a.x, b.x, 1e-3f) << what;
+        EXPECT_NEAR(a.y, b.y, 1e-3f) << what;
+    };
+    BoundsQueryContext query(*clip, set, g("proj"));
+    LayerRenderContext render;
+    render.renderData = &set;
+
+    struct Case {
+        int64_t frame;
+        float turn;
+    };
+    for (const Case& c : {Case{1, 0}, Case{6, HALF_PI / 2}, Case{11, HALF_PI}}) {
+        SCOPED_TRACE(c.frame);
+        updateClip(c.frame);
+        const TextLayer::RenderData d = data(*layer);
+        ASSERT_TRUE(d.layoutData);
+        ASSERT_TRUE(d.skinnedTransform);
+        EXPECT_EQ(d.transform, layer->transform);
+        EXPECT_EQ(layer->getCurrentTransform(set), layer->transform);
+        EXPECT_EQ(layer->getLocalToParent(set), (AffineTransform{1, 0, 0, 1, 100, 50}));
+        expectNear(d.skinnedTransform->position, {100, 50}, "the skinned position: the bone's root stays");
+        EXPECT_NEAR(d.skinnedTransform->rotation, c.turn, 1e-4f);
+        EXPECT_EQ(d.skinnedTransform->scale, layer->transform.scale);
+
+        // Drawn turned about the layer's origin.
+        const float cs = std::cos(c.turn), sn = std::sin(c.turn);
+        const auto turned = [&](Float2 p) { return Float2{100 + p.x * cs - p.y * sn, 50 + p.x * sn + p.y * cs}; };
+        RenderQueue queue;
+        layer->render(render, nullptr, queue);
+        ASSERT_EQ(queue.nodes.size(), 1u);
+        const AffineTransform mv = queue.nodes[0].as<TextNode>().mv;
+        expectNear(mv * Float2{40, 0}, turned({40, 0}), "the node's matrix");
+
+        // The local bounds: the drawn rectangle seen from the unskinned transform; the world
+        // bounds enclose the drawn rectangle exactly.
+        const Rect text = d.layoutData->textBounds;
+        const Rect drawn = text.aabbAfterTransform(AffineTransform{cs, -sn, sn, cs, 0, 0});
+        const Rect local = layer->calculateBounds(query);
+        expectNear(local.origin, drawn.origin, "local origin");
+        expectNear(local.size, drawn.size, "local size");
+        const std::optional<Rect> world = layer->calculateBoundsInWorldSpace(query, std::nullopt);
+        ASSERT_TRUE(world);
+        expectNear(world->origin, drawn.origin + Float2{100, 50}, "world origin");
+        expectNear(world->size, drawn.size, "world size");
+        for (const Float2 corner : {text.origin, text.origin + text.size, text.origin + Float2{text.size.x, 0}}) {
+            const Float2 at = mv * corner;
+            EXPECT_TRUE(world->inset(-1e-3f).contains(at)) << "a drawn corner at " << at.x << ", " << at.y;
+        }
+        // The middle of the drawn text is inside; where the unturned text ends is not once the
+        // text has turned a quarter.
+        EXPECT_TRUE(layer->isPointInside(mv * (text.origin + text.size * 0.5f), query));
+        const Float2 unturnedEnd = Float2{100, 50} + text.origin + Float2{text.size.x * 0.9f, text.size.y * 0.5f};
+        if (c.turn != HALF_PI / 2) {
+            EXPECT_EQ(layer->isPointInside(unturnedEnd, query), c.turn == 0);
+        }
+    }
 }
 
 TEST(TextLayerChannels, TimelineOrderAndNames) {

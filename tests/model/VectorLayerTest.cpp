@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <numbers>
 #include <random>
 
 namespace pemlark::vector_layer_test {
@@ -453,6 +455,187 @@ TEST(VectorLayer, SkinningDeformsAFrameCopy) {
     ASSERT_TRUE(cached);
     EXPECT_TRUE(cached->shapes.sharesValueWith(before.shapes));
     EXPECT_TRUE(s.at(*s.request(2)).shapes.sharesValueWith(before.shapes));
+}
+
+Fill boneGradient(Float2 start, Float2 end) {
+    GradientFill gradient;
+    gradient.gradient.colors = {{RGBAColor{1, 0, 0, 1}, 0}, {RGBAColor{0, 0, 1, 1}, 1}};
+    gradient.start = start;
+    gradient.end = end;
+    return Fill::gradient(gradient);
+}
+
+// Layer V at (100, 50): a 100-square filled and stroked (10 wide, centred) with gradients, and a
+// rig whose one bone is keyed to turn a quarter by local frame 10. Each row puts the rig
+// elsewhere; every point of V goes where the row says, its shape, node, bounds and hit test with it.
+TEST(VectorLayer, BonesDeformTheShapesAndTheirGradientsForEveryReader) {
+    constexpr float HALF_PI = std::numbers::pi_v<float> / 2;
+    const auto turnedAbout = [](Float2 centre, float turn) {
+        return [=](Float2 p) {
+            const float c = std::cos(turn), s = std::sin(turn);
+            const Float2 v = p - centre;
+            return centre + Float2{v.x * c - v.y * s, v.x * s + v.y * c};
+        };
+    };
+    const auto unmoved = [](Float2 p) { return p; };
+    struct Row {
+        const char* name;
+        bool onItsAnimationLayer;  // the rig on the animation layer whose drawing holds V
+        Float2 boneRoot;           // in the rig's target's space
+        bool boundElsewhere;       // the bone binds another layer only
+        std::function<Float2(Float2)> local;  // where a point of V's space goes at local frame 10
+    };
+    const Row rows[] = {
+        {"V's own rig, the bone at V's origin", false, {0, 0}, false, turnedAbout({0, 0}, HALF_PI)},
+        {"the animation layer's rig, the bone at (150, 50) of the world", true, {150, 50}, false,
+         turnedAbout({50, 0}, HALF_PI)},
+        {"a bone bound to another layer", false, {0, 0}, true, unmoved},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::KindsStage s;
+        auto v = std::make_shared<VectorLayer>(g("V"));
+        v->transform.position = {100, 50};
+        VectorLayerShape shape = test::squareShape({0, 0}, 100);
+        shape.fill = boneGradient({0, 0}, {100, 0});
+        shape.strokeColor = boneGradient({0, 100}, {100, 100});
+        shape.strokeWidth = 10;
+        v->shapes = {shape};
+        auto rig = std::make_shared<BoneEffect>(g("rig"));
+        Bone bone;
+        bone.bindPose = {row.boneRoot, 0, 100};
+        if (row.boundElsewhere) bone.boundLayers = {g("other")};
+        rig->bones = {bone};
+        rig->keyframes = KeyframeData{};
+        rig->keyframes->set(BoneEffect::Channels::ROT(0),
+                            test::linearChannel({0, 10}, KeyframeValues{std::vector<float>{0, HALF_PI}}));
+        s.clip->layers.add(rig);
+        if (row.onItsAnimationLayer) {
+            auto animation = s.addTop(std::make_shared<StandardAnimationLayer>(g("A")));
+            auto drawing = std::make_shared<AnimationDrawing>(g("D"), animation->id(), 1, 20);
+            drawing->add(*v);
+            s.clip->layers.add(v);
+            s.clip->drawings.add(drawing);
+            animation->drawings.push_back(drawing->id());
+            animation->effects = std::vector<GUID>{rig->id()};
+            rig->effectTargetId = animation->id();
+        } else {
+            s.addTop(v);
+            v->effects = std::vector<GUID>{rig->id()};
+            rig->effectTargetId = v->id();
+        }
+
+        // At rest nothing moves: the frame shows the cached shapes as built.
+        const auto at = [&](RenderDataSet& set) { return set.withRenderData<RD>(v->id(), [](RD& d) { return d; }); };
+        const RD rest = at(*s.request(1));
+        const std::optional<RenderDataSetManager::VectorLayerDataEntry> cached =
+            s.sets.vectorLayerDataEntries().get(v->id());
+        ASSERT_TRUE(cached);
+        ASSERT_EQ(rest.shapes->size(), 1u);
+        EXPECT_EQ((*rest.shapes)[0].path, shape.path);
+
+        auto set = s.request(11);
+        const RD d = at(*set);
+        ASSERT_EQ(d.shapes->size(), 1u);
+        const VectorLayerShapeRenderData& entry = (*d.shapes)[0];
+        const std::vector<PathControlPoint>& points = entry.path.subpaths.at(0).controlPoints;
+        ASSERT_EQ(points.size(), 4u);
+        for (size_t k = 0; k < 4; ++k) {
+            const Float2 want = row.local(shape.path.subpaths[0].controlPoints[k].position);
+            EXPECT_NEAR(points[k].position.x, want.x, 1e-3f) << "point " << k;
+            EXPECT_NEAR(points[k].position.y, want.y, 1e-3f) << "point " << k;
+        }
+        // The gradients' end points follow the bone; the drawable shape is the deformed one.
+        ASSERT_TRUE(entry.vectorShape);
+        ASSERT_TRUE(entry.vectorShape->fill);
+        const GradientFill* fill = entry.vectorShape->fill->asGradient();
+        ASSERT_TRUE(fill);
+        ASSERT_TRUE(entry.vectorShape->stroke && entry.vectorShape->stroke->gradient);
+        const GradientFill& stroke = *entry.vectorShape->stroke->gradient;
+        for (const auto& [got, from] : {std::pair{fill->start, Float2{0, 0}}, std::pair{fill->end, Float2{100, 0}},
+                                        std::pair{stroke.start, Float2{0, 100}}, std::pair{stroke.end, Float2{100, 100}}}) {
+            const Float2 want = row.local(from);
+            EXPECT_NEAR(got.x, want.x, 1e-3f) << "gradient point from " << from.x << ", " << from.y;
+            EXPECT_NEAR(got.y, want.y, 1e-3f) << "gradient point from " << from.x << ", " << from.y;
+        }
+        VectorPath rebuilt;
+        vectorPathWithoutCornerRadius(entry.path, rebuilt);
+        EXPECT_EQ(entry.vectorShape->path, rebuilt);
+        EXPECT_EQ(entry.gpuCacheHandle == (*rest.shapes)[0].gpuCacheHandle, false) << "a new slot per skinning";
+        EXPECT_EQ(cached->shapes->at(0).path, shape.path) << "the cache keeps the undeformed shape";
+
+        // The render draws the deformed shape.
+        test::KindsStage::Render r = s.renderContext(*set, 11);
+        RenderQueue queue;
+        v->render(r.context, nullptr, queue);
+        ASSERT_EQ(queue.nodes.size(), 1u);
+        EXPECT_EQ(queue.nodes[0].as<GPUVectorNode>().shape, *entry.vectorShape);
+
+        // Bounds and the hit test: the deformed square grown by half the stroke, in V's space.
+        const Float2 a = row.local({0, 0}), b = row.local({100, 100});
+        const Rect box = Rect(Float2{std::min(a.x, b.x), std::min(a.y, b.y)}, Float2{100, 100}).inset(-5);
+        BoundsQueryContext query = s.boundsContext(*set);
+        for (const bool controlPolygon : {false, true}) {
+            query.usePathControlPolygonBounds = controlPolygon;
+            const Rect local = v->calculateBounds(query);
+            EXPECT_NEAR(local.origin.x, box.origin.x, 1e-2f) << controlPolygon;
+            EXPECT_NEAR(local.origin.y, box.origin.y, 1e-2f) << controlPolygon;
+            EXPECT_NEAR(local.size.x, box.size.x, 1e-2f) << controlPolygon;
+            EXPECT_NEAR(local.size.y, box.size.y, 1e-2f) << controlPolygon;
+        }
+        query.usePathControlPolygonBounds = false;
+        const Float2 toWorld{100, 50};
+        EXPECT_TRUE(v->isPointInside(toWorld + row.local({50, 90}), query));
+        const bool moved = !row.boundElsewhere;
+        EXPECT_EQ(v->isPointInside(toWorld + Float2{95, 50}, query), !moved) << "where the unmoved square's right edge was";
+    }
+}
+
+// V in the drawing of animation layer A, whose rig turns its one bone a quarter and whose mesh
+// takes the bones from the drawing while it shows: the mesh hidden, V follows the bone; shown
+// again, V is drawn as stored once more in the same frame's set, as in a set made anew.
+TEST(VectorLayer, AMeshOfTheAnimationLayerTakesTheBonesBackFromTheShapes) {
+    test::KindsStage s;
+    auto animation = s.addTop(std::make_shared<StandardAnimationLayer>(g("A")));
+    auto drawing = std::make_shared<AnimationDrawing>(g("D"), animation->id(), 1, 20);
+    auto v = std::make_shared<VectorLayer>(g("V"));
+    v->shapes = {test::squareShape({0, 0}, 100)};
+    drawing->add(*v);
+    s.clip->layers.add(v);
+    s.clip->drawings.add(drawing);
+    animation->drawings.push_back(drawing->id());
+    auto rig = std::make_shared<BoneEffect>(g("rig"));
+    Bone bone;
+    bone.bindPose = {{0, 0}, 0, 100};
+    rig->bones = {bone};
+    rig->keyframes = KeyframeData{};
+    rig->keyframes->set(BoneEffect::Channels::ROT(0),
+                        test::linearChannel({0}, KeyframeValues{std::vector<float>{std::numbers::pi_v<float> / 2}}));
+    auto mesh = std::make_shared<MeshEffect>(g("mesh"));
+    for (const std::shared_ptr<BaseLayer>& effect : {std::shared_ptr<BaseLayer>(rig), std::shared_ptr<BaseLayer>(mesh)}) {
+        effect->effectTargetId = animation->id();
+        s.clip->layers.add(effect);
+    }
+    animation->effects = std::vector<GUID>{rig->id(), mesh->id()};
+    const auto corner = [&](RenderDataSet& set) {
+        return set.withRenderData<RD>(v->id(), [](RD& d) { return (*d.shapes)[0].path.subpaths[0].controlPoints[1].position; });
+    };
+    const Float2 stored{100, 0}, turned{0, 100};
+    const auto expectAt = [](Float2 got, Float2 want, const char* when) {
+        EXPECT_NEAR(got.x, want.x, 1e-3f) << when;
+        EXPECT_NEAR(got.y, want.y, 1e-3f) << when;
+    };
+    const std::shared_ptr<RenderDataSet> set = s.request(1);
+    expectAt(corner(*set), stored, "the mesh holds the bones");
+    for (const bool shown : {false, true}) {
+        mesh->visible = shown;
+        s.clip->markLayerAsUpdated(mesh->id());
+        s.refresh();
+        expectAt(corner(*s.request(1)), shown ? stored : turned, shown ? "the mesh shown again" : "the mesh hidden");
+        RenderDataSet fresh(s.clip->id(), 1, false, std::nullopt, true);
+        fresh.updateIfNecessary(s.services, test::KINDS_PROJECT, {}, std::nullopt);
+        expectAt(corner(fresh), shown ? stored : turned, "a set made anew");
+    }
 }
 
 }  // namespace

@@ -188,8 +188,11 @@ std::optional<GUID> RenderDataSet::resolveDirtyLayer(const BaseLayer& layer, con
         allAreDirty = true;
         return std::nullopt;
     }
-    if (layer.type() != LayerType::boneEffect && isSkinningDeformedKind(layer.type()) &&
-        target->type() == LayerType::group && counts[BONE_RAW] >= 1 && target->effects) {
+    // A mesh or warp on a group or an animation layer with bones takes the bones from the layers
+    // inside, or hands them back: those layers are skinned anew, or no longer.
+    const bool holdsContent = target->type() == LayerType::group || target->type() == LayerType::standard;
+    if (layer.type() != LayerType::boneEffect && isSkinningDeformedKind(layer.type()) && holdsContent &&
+        counts[BONE_RAW] >= 1 && target->effects) {
         for (const GUID& effectId : *target->effects) {
             const auto effect = clip.layers[effectId];
             if (effect && effect->type() == LayerType::boneEffect) allAreDirty = true;

@@ -41,11 +41,13 @@ RGBAColor tweenedColor(const TextLayer& layer, const char* channel, RGBAColor re
     return c ? *c : rest;
 }
 
-// The matrix the text is drawn and measured with: the skinned transform when bones moved it.
+// The matrix the text is drawn with: the skinned transform when bones moved it.
 AffineTransform placement(const TextLayer::RenderData& d) {
     return (d.skinnedTransform ? *d.skinnedTransform : d.transform).getAffineTransform();
 }
 
+// The layout's rectangle in the layer's own (unskinned) space: where bones moved the text, the
+// box of the drawn rectangle seen from the unskinned transform.
 Rect localBounds(const TextLayer::RenderData& d, bool visual) {
     if (!d.layoutData) return Rect::zero;
     Rect r = visual ? d.layoutData->visualTextBounds : d.layoutData->textBounds;
@@ -54,6 +56,12 @@ Rect localBounds(const TextLayer::RenderData& d, bool visual) {
         r = r.aabbAfterTransform(toUnskinned);
     }
     return r;
+}
+
+// The local bounds are already carried by the bones, so the world sees them through the
+// unskinned transform, as every caller of the local-to-world matrix does.
+AffineTransform layerToWorld(const std::optional<AffineTransform>& parentToWorld, const TextLayer::RenderData& d) {
+    return (parentToWorld ? *parentToWorld : AffineTransform::identity) * d.transform.getAffineTransform();
 }
 
 }  // namespace
@@ -110,8 +118,9 @@ void TextLayer::update(LayerUpdateContext& context) {
 
 void TextLayer::updateSkinning(LayerUpdateContext& context, const SkinningData& skinningData) {
     context.renderData.withAllRenderData<RenderData>(id(), [&](AllRenderData<RenderData>& all) {
-        BoneEffect::updateLayerTransformForSkinning(id(), context, skinningData, all.transforms.parentToWorld,
-                                                    all.renderData.transform);
+        Transform skinned = all.renderData.transform;
+        BoneEffect::updateLayerTransformForSkinning(id(), context, skinningData, all.transforms.parentToWorld, skinned);
+        all.renderData.skinnedTransform = skinned;
     });
 }
 
@@ -153,7 +162,7 @@ std::optional<Rect> TextLayer::calculateBoundsInWorldSpace(BoundsQueryContext& c
                                                            const std::optional<AffineTransform>& concatenatedWith) const {
     const std::optional<AffineTransform> parentToWorld = getParentToWorld(*context.renderData);
     return context.renderData->withRenderData<RenderData>(id(), [&](RenderData& d) {
-        AffineTransform m = (parentToWorld ? *parentToWorld : AffineTransform::identity) * placement(d);
+        AffineTransform m = layerToWorld(parentToWorld, d);
         if (concatenatedWith) m = *concatenatedWith * m;
         return localBounds(d, context.useVisualBounds).aabbAfterTransform(m);
     });
@@ -162,8 +171,7 @@ std::optional<Rect> TextLayer::calculateBoundsInWorldSpace(BoundsQueryContext& c
 bool TextLayer::isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& context) const {
     const std::optional<AffineTransform> parentToWorld = getParentToWorld(*context.renderData);
     return context.renderData->withRenderData<RenderData>(id(), [&](RenderData& d) {
-        const AffineTransform m = (parentToWorld ? *parentToWorld : AffineTransform::identity) * placement(d);
-        const Float2 p = m.inverted() * pointInWorldSpace;
+        const Float2 p = layerToWorld(parentToWorld, d).inverted() * pointInWorldSpace;
         const Rect r = localBounds(d, context.useVisualBounds);
         return p.x >= r.origin.x && p.x <= r.origin.x + r.size.x && p.y >= r.origin.y && p.y <= r.origin.y + r.size.y;
     });

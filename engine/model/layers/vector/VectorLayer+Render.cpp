@@ -6,6 +6,7 @@
 #include "engine/geometry/VectorShape.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/keyframes/Transform+Keyframes.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/renderdata/LayerRenderContext.hpp"
 #include "engine/model/renderdata/RenderDataServices.hpp"
 #include "engine/model/renderdata/RenderDataSetManager.hpp"
@@ -42,11 +43,6 @@ std::optional<Rect> controlPolygonBounds(const Path& path) {
         }
     return box;
 }
-
-// The rig deforms a shape's path and the end points of gradient paints in world space. The
-// skinning data carries no bind pose: no bone gives a point weight, so every point and gradient
-// end keeps its place, as a point outside every bone's reach does.
-void skinShape(Path&, Fill&, Fill&, const SkinningData&, const AffineTransform&, const AffineTransform&) {}
 
 }  // namespace
 
@@ -89,6 +85,7 @@ void VectorLayer::updateSkinning(LayerUpdateContext& context, const SkinningData
         VectorRD& d = all.renderData;
         const AffineTransform localToWorld = all.transforms.parentToWorld * d.transform.getAffineTransform();
         const AffineTransform worldToLocal = localToWorld.inverted();
+        const std::optional<BoneIndexBindSet> bindSet = BoneIndexBindSet::forLayer(id(), skinningData.bindPose, *clip);
         // Entries past the layer's shapes have no shape to deform: they are left as they are.
         const size_t count = std::min(d.shapes->size(), shapes.size());
         for (size_t i = 0; i < count; ++i) {
@@ -96,7 +93,7 @@ void VectorLayer::updateSkinning(LayerUpdateContext& context, const SkinningData
             Path path = (*d.shapes)[i].path;
             Fill fill = shapes[i].fill;
             Fill strokeColor = shapes[i].strokeColor;
-            skinShape(path, fill, strokeColor, skinningData, localToWorld, worldToLocal);
+            PathLayer::applySkinning(path, fill, strokeColor, skinningData, bindSet, localToWorld, worldToLocal);
             VectorLayerShapeRenderData& entry = d.shapes.mutableValue()[i];  // the cached array stays undeformed
             if (entry.vectorShape) {
                 vectorPathWithoutCornerRadius(path, entry.vectorShape->path);
