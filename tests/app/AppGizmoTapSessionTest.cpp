@@ -34,6 +34,29 @@ constexpr int CLICK_DELAY_MS = 60;
 
 const GUID GROUP_ID("gizmo-taps.group"), CHILD_ID("gizmo-taps.child"), SYMBOL_ID("gizmo-taps.symbol");
 
+// One drawing on the scene's animation layer: a black rectangle as large as the 640 x 480 scene,
+// its ids named after prefix.
+void drawSceneSizedBlackRectangle(AnimationClip& inner, const std::string& prefix) {
+    for (const GUID& id : inner.data.animationLayerOrder) {
+        const auto layer = layerAs<StandardAnimationLayer>(inner.layers[id]);
+        if (!layer) continue;
+        auto drawing = std::make_shared<AnimationDrawing>(GUID(prefix + ".inner-drawing"), layer->id(), 1, 1);
+        auto rectangle = std::make_shared<VectorLayer>(GUID(prefix + ".inner-rectangle"));
+        Path path;
+        path.subpaths.push_back({{{{0, 0}, {}, {}}, {{640, 0}, {}, {}}, {{640, 480}, {}, {}}, {{0, 480}, {}, {}}}, true});
+        rectangle->shapes.push_back({});
+        rectangle->shapes.back().path = std::move(path);
+        rectangle->shapes.back().fill = Fill::color({0, 0, 0, 1});
+        drawing->add(*rectangle);
+        inner.layers.add(rectangle);
+        inner.markLayerAsAdded(rectangle->id());
+        inner.drawings.add(drawing);
+        layer->drawings.push_back(drawing->id());
+        inner.markDrawingAsAdded(drawing->id());
+        return;
+    }
+}
+
 class AppGizmoTapSession : public AppStrokeSession {
 protected:
     // A 640 x 480 project whose scene shows, above its empty animation layer (selected), layer
@@ -77,24 +100,7 @@ protected:
         shapes->drawings.push_back(drawing->id());
         clip->markDrawingAsAdded(drawing->id());
         // The second scene's animation layer: one drawing of a black rectangle as large as the scene.
-        for (const GUID& id : inner->data.animationLayerOrder) {
-            const auto layer = layerAs<StandardAnimationLayer>(inner->layers[id]);
-            if (!layer) continue;
-            auto innerDrawing = std::make_shared<AnimationDrawing>(GUID("gizmo-taps.inner-drawing"), layer->id(), 1, 1);
-            auto rectangle = std::make_shared<VectorLayer>(GUID("gizmo-taps.inner-rectangle"));
-            Path path;
-            path.subpaths.push_back({{{{0, 0}, {}, {}}, {{640, 0}, {}, {}}, {{640, 480}, {}, {}}, {{0, 480}, {}, {}}}, true});
-            rectangle->shapes.push_back({});
-            rectangle->shapes.back().path = std::move(path);
-            rectangle->shapes.back().fill = Fill::color({0, 0, 0, 1});
-            innerDrawing->add(*rectangle);
-            inner->layers.add(rectangle);
-            inner->markLayerAsAdded(rectangle->id());
-            inner->drawings.add(innerDrawing);
-            layer->drawings.push_back(innerDrawing->id());
-            inner->markDrawingAsAdded(innerDrawing->id());
-            break;
-        }
+        drawSceneSizedBlackRectangle(*inner, "gizmo-taps");
         auto text = std::make_shared<TextLayer>(GUID("gizmo-taps.text"));
         text->text = "Hello world";
         text->fontName = "DejaVu Sans";
@@ -601,43 +607,18 @@ TEST_F(AppGizmoTapSession, ADoubleClickWhereABoneMovedASymbolOpensItsClip) {
     const auto clip = clips().get(scene, project->id(), nullptr);
     const auto inner = project->addScene("Inner", SmartSetupWorkflow::traditional, true, clips());
     ASSERT_TRUE(clip && inner);
-    for (const GUID& id : inner->data.animationLayerOrder) {
-        const auto layer = layerAs<StandardAnimationLayer>(inner->layers[id]);
-        if (!layer) continue;
-        auto innerDrawing = std::make_shared<AnimationDrawing>(GUID("gizmo-bones.inner-drawing"), layer->id(), 1, 1);
-        auto rectangle = std::make_shared<VectorLayer>(GUID("gizmo-bones.inner-rectangle"));
-        Path path;
-        path.subpaths.push_back({{{{0, 0}, {}, {}}, {{640, 0}, {}, {}}, {{640, 480}, {}, {}}, {{0, 480}, {}, {}}}, true});
-        rectangle->shapes.push_back({});
-        rectangle->shapes.back().path = std::move(path);
-        rectangle->shapes.back().fill = Fill::color({0, 0, 0, 1});
-        innerDrawing->add(*rectangle);
-        inner->layers.add(rectangle);
-        inner->markLayerAsAdded(rectangle->id());
-        inner->drawings.add(innerDrawing);
-        layer->drawings.push_back(innerDrawing->id());
-        inner->markDrawingAsAdded(innerDrawing->id());
-        break;
-    }
-    auto shapes = std::make_shared<StandardAnimationLayer>(GUID("gizmo-bones.shapes"));
-    shapes->name = "Shapes";
-    clip->layers.add(shapes);
-    clip->data.animationLayerOrder.push_back(shapes->id());
-    clip->markLayerAsAdded(shapes->id());
+    drawSceneSizedBlackRectangle(*inner, "gizmo-bones");
+    const auto shapes = addTimelineLayer(*clip, GUID("gizmo-bones.shapes"), "Shapes");
     auto drawing = std::make_shared<AnimationDrawing>(GUID("gizmo-bones.drawing"), shapes->id(), 1, 1);
     auto symbol = std::make_shared<SymbolLayer>(inner->getHandle(), SYMBOL_ID);
     symbol->name = "S";
     symbol->transform.position = {60, 190};
     symbol->transform.scale = {0.2f, 0.2f};
     drawing->add(*symbol);
-    clip->layers.add(symbol);
-    clip->markLayerAsAdded(symbol->id());
     auto dot = std::make_shared<VectorLayer>(GUID("gizmo-bones.dot"));
     dot->name = "Dot";
     dot->shapes.push_back(test::squareShape({20, 420}, 40, {0, 0, 0, 1}));
     drawing->add(*dot);
-    clip->layers.add(dot);
-    clip->markLayerAsAdded(dot->id());
     auto rig = std::make_shared<BoneEffect>(GUID("gizmo-bones.rig"));
     Bone bone;
     bone.bindPose = {{320, 240}, 0, 200};
@@ -648,11 +629,7 @@ TEST_F(AppGizmoTapSession, ADoubleClickWhereABoneMovedASymbolOpensItsClip) {
     rig->keyframes->set(BoneEffect::Channels::POSX(0), std::move(moved));
     rig->effectTargetId = symbol->id();
     symbol->effects = std::vector<GUID>{rig->id()};
-    clip->layers.add(rig);
-    clip->markLayerAsAdded(rig->id());
-    clip->drawings.add(drawing);
-    shapes->drawings.push_back(drawing->id());
-    clip->markDrawingAsAdded(drawing->id());
+    addDrawingTo(*clip, *shapes, drawing, {symbol, dot, rig});
     project->mutableEditState().selectedClip = scene.id;
     project->mutableEditState().selectedAnimationLayer = shapes->id();
     ASSERT_TRUE(clips().saveAllChanges(project->id()));

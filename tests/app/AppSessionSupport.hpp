@@ -224,6 +224,31 @@ private:
 using ui::test::readUiMap;
 using ui::test::WindowSession;
 
+// A timeline layer of that name appended to the clip's animation layers, marked added for the
+// clip's save.
+inline std::shared_ptr<StandardAnimationLayer> addTimelineLayer(AnimationClip& clip, GUID id, std::string name) {
+    auto layer = std::make_shared<StandardAnimationLayer>(std::move(id));
+    layer->name = std::move(name);
+    clip.layers.add(layer);
+    clip.data.animationLayerOrder.push_back(layer->id());
+    clip.markLayerAsAdded(layer->id());
+    return layer;
+}
+
+// The drawing, and the layers it holds (already placed in it), put into the clip and appended to
+// the timeline layer's drawings, each marked added for the clip's save.
+inline void addDrawingTo(AnimationClip& clip, StandardAnimationLayer& timelineLayer,
+                         const std::shared_ptr<AnimationDrawing>& drawing,
+                         std::initializer_list<std::shared_ptr<BaseLayer>> layers) {
+    for (const auto& layer : layers) {
+        clip.layers.add(layer);
+        clip.markLayerAsAdded(layer->id());
+    }
+    clip.drawings.add(drawing);
+    timelineLayer.drawings.push_back(drawing->id());
+    clip.markDrawingAsAdded(drawing->id());
+}
+
 // Every SQLite database below the folder passes sqlite3's integrity check.
 inline void expectDatabasesReadClean(const std::filesystem::path& folder) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {

@@ -173,6 +173,16 @@ protected:
                 parts.emplace_back(d->start, d->end, layerAs<L>(clip.layers[d->layers[0]]));
         return parts;
     }
+    // The parts of the scene's timeline layer whose first drawing holds a symbol.
+    static std::vector<std::tuple<int64_t, int64_t, std::shared_ptr<SymbolLayer>>> symbolParts(
+        const AnimationClip& scene) {
+        for (const GUID& id : scene.data.animationLayerOrder)
+            if (const auto host = layerAs<StandardAnimationLayer>(scene.layers[id])) {
+                auto parts = partsOf<SymbolLayer>(scene, *host);
+                if (!parts.empty() && std::get<2>(parts[0])) return parts;
+            }
+        return {};
+    }
 
     // The stroke a screenshot of the page shows: 1 to 4 from the left by where its ink lies, 0
     // without ink.
@@ -290,21 +300,13 @@ TEST_F(AppSplitSession, ASymbolSplitFromItsDrawingShowsTheFramesItShowedAlsoAfte
         ASSERT_TRUE(stored);
         const auto scene = clips().get(AnimationClipHandle{scenes.at(project)}, project, nullptr);
         ASSERT_TRUE(scene);
-        auto layer = std::make_shared<StandardAnimationLayer>(GUID("strokes"));
-        layer->name = "strokes";
-        scene->layers.add(layer);
-        scene->data.animationLayerOrder.push_back(layer->id());
-        scene->markLayerAsAdded(layer->id());
+        const auto layer = addTimelineLayer(*scene, GUID("strokes"), "strokes");
         for (int k = 1; k <= 4; ++k) {
             auto drawing = std::make_shared<AnimationDrawing>(GUID("strokes." + std::to_string(k)), layer->id(), k, k);
             auto stroke = std::make_shared<VectorLayer>(GUID("stroke " + std::to_string(k)));
             stroke->shapes = {test::squareShape(Rect({4.0f + 15.0f * float(k - 1), 19}, {10, 10}), Fill::color({0, 0, 0, 1}))};
             drawing->add(*stroke);
-            scene->layers.add(stroke);
-            scene->markLayerAsAdded(stroke->id());
-            scene->drawings.add(drawing);
-            layer->drawings.push_back(drawing->id());
-            scene->markDrawingAsAdded(drawing->id());
+            addDrawingTo(*scene, *layer, drawing, {stroke});
         }
         stored->mutableEditState().selectedClip = scene->id();
         stored->mutableEditState().selectedAnimationLayer = layer->id();
@@ -359,12 +361,7 @@ TEST_F(AppSplitSession, ASymbolSplitFromItsDrawingShowsTheFramesItShowedAlsoAfte
 
     const auto scene = savedScene(project);
     ASSERT_TRUE(scene);
-    std::vector<std::tuple<int64_t, int64_t, std::shared_ptr<SymbolLayer>>> halves;
-    for (const GUID& id : scene->data.animationLayerOrder)
-        if (const auto host = layerAs<StandardAnimationLayer>(scene->layers[id])) {
-            auto parts = partsOf<SymbolLayer>(*scene, *host);
-            if (!parts.empty() && std::get<2>(parts[0])) halves = std::move(parts);
-        }
+    const auto halves = symbolParts(*scene);
     ASSERT_EQ(halves.size(), 2u) << "the symbol's two parts";
     const auto& [firstStart, firstEnd, first] = halves[0];
     const auto& [secondStart, secondEnd, second] = halves[1];
@@ -435,12 +432,7 @@ TEST_F(AppSplitSession, AMovieSplitOnItsDrawingExportsTheMovieFramesTheWholeDraw
 
     const auto scene = savedScene(project);
     ASSERT_TRUE(scene);
-    std::vector<std::tuple<int64_t, int64_t, std::shared_ptr<SymbolLayer>>> halves;
-    for (const GUID& id : scene->data.animationLayerOrder)
-        if (const auto host = layerAs<StandardAnimationLayer>(scene->layers[id])) {
-            auto parts = partsOf<SymbolLayer>(*scene, *host);
-            if (!parts.empty() && std::get<2>(parts[0])) halves = std::move(parts);
-        }
+    const auto halves = symbolParts(*scene);
     ASSERT_EQ(halves.size(), 2u) << "the movie's two parts";
     EXPECT_EQ(std::get<1>(halves[0]), 9);
     EXPECT_EQ(std::get<0>(halves[1]), 10);

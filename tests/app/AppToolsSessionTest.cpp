@@ -504,11 +504,7 @@ TEST_F(AppToolsSession, WithTheTransformToolTheColourPanelRecoloursTheChosenShap
     const AnimationClipHandle scene = project->scenes().front();
     const auto clip = clips().get(scene, project->id(), nullptr);
     ASSERT_TRUE(clip);
-    auto art = std::make_shared<StandardAnimationLayer>(GUID());
-    art->name = "Art";
-    clip->layers.add(art);
-    clip->data.animationLayerOrder.push_back(art->id());
-    clip->markLayerAsAdded(art->id());
+    const auto art = addTimelineLayer(*clip, GUID(), "Art");
     auto drawing = std::make_shared<AnimationDrawing>(GUID(), art->id(), 1, 1);
     auto square = std::make_shared<PathLayer>(GUID());
     square->name = "Square";
@@ -518,11 +514,7 @@ TEST_F(AppToolsSession, WithTheTransformToolTheColourPanelRecoloursTheChosenShap
     square->strokeColor = Fill::color(RGBAColor::black);
     square->strokeWidth = 12;
     drawing->add(*square);
-    clip->layers.add(square);
-    clip->markLayerAsAdded(square->id());
-    clip->drawings.add(drawing);
-    art->drawings.push_back(drawing->id());
-    clip->markDrawingAsAdded(drawing->id());
+    addDrawingTo(*clip, *art, drawing, {square});
     project->mutableEditState().selectedClip = scene.id;
     project->mutableEditState().selectedAnimationLayer = art->id();
     project->mutableEditState().selectedDrawingLayer = square->id();
