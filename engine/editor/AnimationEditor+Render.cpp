@@ -251,6 +251,14 @@ void renderSymbolBackgroundContextIfNecessary(AnimationEditor& editor, LayerRend
     queue.push(std::move(group));
 }
 
+std::shared_ptr<RenderDataSet> updatedRenderDataSet(AnimationEditor& editor, const GUID& clipId, int64_t frame,
+                                                    bool effects) {
+    const std::shared_ptr<RenderDataSet> set =
+        editor.engine()->renderDataSets()->get(RenderDataSetHandle{clipId, frame, false, std::nullopt, effects});
+    set->updateIfNecessary(editor.renderDataServices(), editor.project()->id(), {}, std::nullopt);
+    return set;
+}
+
 std::optional<AffineTransform> selectedAnimationLayerParentToWorld(AnimationEditor& editor) {
     const auto layer = getSelectedAnimationLayer(editor);
     if (!layer) return std::nullopt;

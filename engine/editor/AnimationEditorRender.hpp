@@ -5,10 +5,12 @@
 #include "engine/canvas/Forward.hpp"
 #include "engine/editor/Forward.hpp"
 #include "engine/foundation/Forward.hpp"
+#include "engine/foundation/GUID.hpp"
 #include "engine/model/Forward.hpp"
 #include "engine/render/Forward.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace pemlark {
@@ -16,6 +18,10 @@ namespace pemlark {
 struct CanvasDelegateRenderResultInfo;
 
 [[nodiscard]] AnimationRenderContext makeEditorRenderContext(const AnimationEditor& editor);
+// The render data of a clip of the open project at a frame (not realtime, no onion skin), with
+// effects or without, brought up to date with the clip's pending changes.
+[[nodiscard]] std::shared_ptr<RenderDataSet> updatedRenderDataSet(AnimationEditor& editor, const GUID& clipId,
+                                                                  int64_t frame, bool effects);
 // The current frame on the canvas (the Editor's delegate asks it).
 CanvasDelegateRenderResultInfo editorRender(AnimationEditor& editor, Canvas& canvas, RenderQueue& queue,
                                             const std::optional<AnimationRenderOverride>& layerRenderOverride);

@@ -7,6 +7,7 @@
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorRender.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
@@ -302,9 +303,7 @@ void buildMergedVectorContent(AnimationEditor& editor, const DrawingMerge::Vecto
     else clip.markLayerAsAdded(layer->id());
 
     // The sources are evaluated at the segment's first frame, without effects.
-    const auto set = editor.engine()->renderDataSets()->get(
-        RenderDataSetHandle{clip.id(), frame, false, std::nullopt, false});
-    set->updateIfNecessary(editor.renderDataServices(), editor.project()->id(), {}, std::nullopt);
+    const auto set = updatedRenderDataSet(editor, clip.id(), frame, false);
     if (const auto vector = layerAs<VectorLayer>(layer)) {
         const AffineTransform toWorld = vector->getLocalToWorld(*set);
         for (const auto& target : targets) {

@@ -8,6 +8,7 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/AnimationEditor+Private.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorRender.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
@@ -186,9 +187,7 @@ dispatch::MainTask rasterizeFrame(AnimationEditor& editor, int64_t frame, std::v
                                   std::shared_ptr<PixelLayer> pixelLayer,
                                   std::shared_ptr<HistoryManager> history) {
     const std::shared_ptr<AnimationEditor> self = editor.shared_from_this();
-    const std::shared_ptr<RenderDataSet> set = editor.engine()->renderDataSets()->get(
-        RenderDataSetHandle{editor.currentClip()->id(), frame, false, std::nullopt, true});
-    set->updateIfNecessary(editor.renderDataServices(), editor.project()->id(), {}, std::nullopt);
+    const std::shared_ptr<RenderDataSet> set = updatedRenderDataSet(editor, editor.currentClip()->id(), frame, true);
 
     const Int2 size{editor.currentClip()->resolution.width, editor.currentClip()->resolution.height};
     const std::shared_ptr<Texture> rendered = getAndCaptureTexture(

@@ -6,7 +6,7 @@
 #include "engine/canvas/GizmoHandleImage.hpp"
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/AnimationEditorRender.hpp"
 #include "engine/editor/commands/EditStateEdits.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
@@ -20,7 +20,6 @@
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/renderdata/LayerRenderContext.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
-#include "engine/model/renderdata/RenderDataSetManager.hpp"
 #include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/render/CompositeNodes.hpp"
@@ -49,9 +48,7 @@ struct DrawingStartBounds {
 
 DrawingStartBounds boundsAtDrawingStart(AnimationEditor& editor, const AnimationClip& clip, const AnimationDrawing& drawing,
                                         const BoundsQueryContext& like) {
-    std::shared_ptr<RenderDataSet> set = editor.engine()->renderDataSets()->get(
-        RenderDataSetHandle{clip.id(), drawing.start, false, std::nullopt, like.renderData->effects()});
-    set->updateIfNecessary(editor.renderDataServices(), editor.project()->id(), {}, std::nullopt);
+    std::shared_ptr<RenderDataSet> set = updatedRenderDataSet(editor, clip.id(), drawing.start, like.renderData->effects());
     BoundsQueryContext context = like;
     context.renderData = set.get();
     return {std::move(set), std::move(context)};

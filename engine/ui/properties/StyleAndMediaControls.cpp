@@ -19,6 +19,7 @@
 #include "engine/model/keyframes/KeyframeChannel.hpp"
 #include "engine/model/keyframes/KeyframeValue.hpp"
 #include "engine/model/layers/KeyframePropertyRef.hpp"
+#include "engine/model/layers/audio/AudioClipLayer+Properties.hpp"
 #include "engine/model/layers/audio/AudioClipLayer.hpp"
 #include "engine/model/layers/background/BackgroundLayer+Properties.hpp"
 #include "engine/model/layers/camera/CameraLayer+Properties.hpp"
@@ -235,9 +236,7 @@ void setAudioOffset(const WeakLayerPropertiesHost& host, const ContinuousValue<f
     int64_t frames = 0;
     if (v >= 9.2e18f) frames = std::numeric_limits<int64_t>::max();
     else if (v > 0) frames = int64_t(std::trunc(v));
-    editStatic<AudioClipLayer, int64_t>(
-        r, AUDIO_OFFSET_EDIT_NAME, "AudioClipLayer.startOffset", [](const AudioClipLayer& l) { return l.startOffset; },
-        [](AudioClipLayer& l, const int64_t& o) { l.startOffset = o; }, frames);
+    (void)edit(*r.editor, AUDIO_OFFSET_EDIT_NAME, *r.layer, audioClipLayerProperties().startOffset, frames);
 }
 
 Fill currentBackgroundColor(const WeakLayerPropertiesHost& host, const GUID& layerId,
