@@ -284,32 +284,16 @@ std::optional<graphics::Rect> TextGizmo::caretRectInWindow() {
     return convertToView(r, nullptr);
 }
 
-void TextGizmo::moveCaret(ui::TextLayoutDirection direction, bool extend) {
-    using D = ui::TextLayoutDirection;
-    const TextEditingContext::Selection s = mContext.selection();
-    if (!extend && !s.isCaret()) {
-        setSelectedTextRange(OffsetRange::make(direction == D::left || direction == D::up ? s.startIndex : s.endIndex,
-                                         direction == D::left || direction == D::up ? s.startIndex : s.endIndex));
-        return;
-    }
-    const int64_t moving = s.tempCaretIndex.value_or(s.endIndex);
-    const int64_t fixed = moving == s.startIndex ? s.endIndex : s.startIndex;
-    const std::shared_ptr<ui::TextPosition> to = position(OffsetPosition(moving), direction, 1);
-    const OffsetPosition* q = to ? offsetPositionOf(*to) : nullptr;
-    if (!q) return;
-    if (!extend) {
-        setSelectedTextRange(OffsetRange::make(q->offset, q->offset));
-        return;
-    }
-    TextEditingContext::Selection next{std::min(fixed, q->offset), std::max(fixed, q->offset)};
-    next.tempCaretIndex = q->offset;
-    mContext.setSelection(next);
-    if (next.isCaret()) {
-        restartCaretBlink();
-        updateCaretLocation();
-    } else {
-        updateSelectionGeometry();
-    }
+std::shared_ptr<ui::TextRange> TextGizmo::layoutLineRange(const ui::TextPosition& position) {
+    const OffsetPosition* p = offsetPositionOf(position);
+    if (!p || !mRenderData.layoutData) return nullptr;
+    const TextLayoutData& layout = *mRenderData.layoutData;
+    const std::optional<size_t> line = lineOfIndex(layout, p->offset, mContext.affinity);
+    if (!line) return nullptr;
+    const TextRange& r = layout.lines[*line].range;
+    const int64_t end = r.location + r.length;
+    if (*line + 1 == layout.lines.size()) return OffsetRange::make(r.location, end);
+    return OffsetRange::make(r.location, std::max(r.location, nearestBoundary(end - 1, false)));
 }
 
 }  // namespace pemlark

@@ -392,33 +392,23 @@ void TextGizmo::pressesBegan(const ui::PressSet& presses, const ui::PressesEvent
             continue;
         }
         const ui::Key& key = *press.key;
+        if (mKeys.handle(*this, key)) continue;
         const uint32_t mods = key.modifierFlags & ui::KEY_MODIFIER_COMMAND_MASK;
         const std::string& k = key.charactersIgnoringModifiers;
         const bool plain = (mods & ~uint32_t(ui::KEY_MODIFIER_SHIFT | ui::KEY_MODIFIER_ALTERNATE)) == 0;
         // The input method edits its own composition.
         const bool composing = mContext.markedRange().has_value();
-        if (plain && (k == ui::KEY_INPUT_LEFT_ARROW || k == ui::KEY_INPUT_RIGHT_ARROW || k == ui::KEY_INPUT_UP_ARROW ||
-                      k == ui::KEY_INPUT_DOWN_ARROW)) {
-            if (composing) continue;
-            using D = ui::TextLayoutDirection;
-            moveCaret(k == ui::KEY_INPUT_LEFT_ARROW    ? D::left
-                      : k == ui::KEY_INPUT_RIGHT_ARROW ? D::right
-                      : k == ui::KEY_INPUT_UP_ARROW    ? D::up
-                                                       : D::down,
-                      (mods & ui::KEY_MODIFIER_SHIFT) != 0);
-            continue;
-        }
-        if (plain && (key.keyCode == ui::KEYBOARD_BACKSPACE || k == "\b")) {
-            if (!composing) deleteBackward();
-            continue;
-        }
-        // Ctrl+A selects the text typed into, as in a text field, not the editor's layers.
-        if (mods == ui::KEY_MODIFIER_COMMAND && (k == "a" || k == "A")) {
-            if (!composing) selectAll();
-            continue;
-        }
         if (plain && (key.keyCode == ui::KEYBOARD_RETURN || key.keyCode == ui::KEYPAD_ENTER || k == "\r")) {
             if (!composing) insertText("\n");
+            continue;
+        }
+        // The clipboard's keys act on the text typed into, as in a text field, not on the
+        // editor's layers.
+        if (mods == ui::KEY_MODIFIER_COMMAND && (k == "c" || k == "x" || k == "v")) {
+            if (composing) continue;
+            if (k == "c") TextEdit::copy(text(), mContext);
+            else if (k == "x") TextEdit::cut(std::string(text()), mContext);
+            else TextEdit::paste(std::string(text()), mContext);
             continue;
         }
         // Typed characters: their text comes from the input method.

@@ -20,6 +20,7 @@
 #include "engine/model/layers/text/TextLayer.hpp"
 #include "platform/ui/core/View.hpp"
 #include "platform/ui/input/TextInput.hpp"
+#include "platform/ui/input/TextInputKeys.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -169,8 +170,10 @@ public:
     [[nodiscard]] std::vector<ui::KeyCommand> keyCommands() override;
     void dummyKeyboardUndo();
     void dummyKeyboardRedo();
-    // Backspace, Delete, Return and the arrows act on the text; typed characters wait for the
-    // input method's text; other presses go up the chain.
+    // The editing keys act on the text as in a text field (the arrows, Home, End, Backspace,
+    // Delete, Ctrl+A through the platform's keys; Return; Ctrl+C, X and V through the
+    // pasteboard); typed characters wait for the input method's text; other presses go up the
+    // chain.
     void pressesBegan(const ui::PressSet& presses, const ui::PressesEvent& event) override;
     void selectAll();
 
@@ -248,9 +251,9 @@ public:
     // The input method's window follows the first rectangle of the marked text, else of the
     // selection.
     [[nodiscard]] std::optional<graphics::Rect> caretRectInWindow() override;
-    // A caret move of one step from the keyboard: the caret (or, with extend, the selection's
-    // moving end) to the next grapheme boundary in the direction.
-    void moveCaret(ui::TextLayoutDirection direction, bool extend);
+    // The layout's line of the position (with the caret's line preference), to its last caret
+    // position: before the line break that ends it or the character where it wraps.
+    [[nodiscard]] std::shared_ptr<ui::TextRange> layoutLineRange(const ui::TextPosition& position) override;
 
 private:
     void setUp();
@@ -288,6 +291,7 @@ private:
     Rect mContentBounds;
     std::shared_ptr<GizmoHandle> mHandleBeingDragged;
     std::unique_ptr<ui::TextInputStringTokenizer> mTokenizer;
+    ui::TextInputKeys mKeys;
     std::weak_ptr<ActionsPopover> mPresentedTapActions;
     mutable std::string mBoundariesOf;
     mutable std::vector<size_t> mBoundaries{0};

@@ -98,12 +98,6 @@ void EditableText::setSelection(int64_t anchor, int64_t caret, bool byUser) {
         if (const auto w = v->window()) w->textInputCaretDidChange();
 }
 
-void EditableText::moveCaret(int64_t to, bool extend) {
-    if (mMarked) unmarkText();
-    setSelection(extend ? mAnchor : to, to, true);
-    noteActivity();
-}
-
 bool EditableText::edit(Utf16Range range, std::u16string_view replacement, bool coalesce) {
     range.location = clampIndex(range.location);
     range.length = clampIndex(range.location + range.length) - range.location;
@@ -196,18 +190,14 @@ Responder::ActionHandler EditableText::editingHandler(std::string_view action, s
     return nullptr;
 }
 
-int64_t EditableText::lineStart(int64_t i) {
+std::shared_ptr<TextRange> EditableText::layoutLineRange(const TextPosition& position) {
+    if (!isMultiline()) return TextOffsetRange::make(0, int64_t(mText.size()));
     const std::vector<Line> lines = editableLines();
-    return lines.empty() ? 0 : lines[lineIndexOf(lines, i)].start;
-}
-
-int64_t EditableText::lineEnd(int64_t i) {
-    const std::vector<Line> lines = editableLines();
-    if (lines.empty()) return int64_t(mText.size());
-    const size_t k = lineIndexOf(lines, i);
+    if (lines.empty()) return nullptr;
+    const size_t k = lineIndexOf(lines, clampIndex(offsetOf(position)));
     // A line wrapped at a space ends before it: its end is the next line's start.
     const bool wrapped = k + 1 < lines.size() && lines[k + 1].start == lines[k].end && lines[k].end > lines[k].start;
-    return wrapped ? previousBoundary(lines[k].end) : lines[k].end;
+    return TextOffsetRange::make(lines[k].start, wrapped ? previousBoundary(lines[k].end) : lines[k].end);
 }
 
 size_t EditableText::lineIndexOf(const std::vector<Line>& lines, int64_t i) {
@@ -239,7 +229,6 @@ bool EditableText::handleEditingKey(const Key& key) {
     const Utf16Range sel = selectedRange();
     // Ctrl (command) shortcuts of editing.
     if (others == KEY_MODIFIER_COMMAND) {
-        if (k == "a") return selectAll(), true;
         if (k == "c") return copy(), true;
         if (k == "x") return cut(), true;
         if (k == "v") return paste(), true;
@@ -250,46 +239,15 @@ bool EditableText::handleEditingKey(const Key& key) {
         }
         if (k == "y" && !shift) return redo(), true;
     }
+    // The keys every text input takes alike; a move by them is the user's.
+    mKeying = true;
+    const bool taken = mKeys.handle(*this, key);
+    mKeying = false;
+    if (taken) {
+        noteActivity();
+        return true;
+    }
     if (others != 0 && others != KEY_MODIFIER_ALTERNATE) return false;
-    if (k == KEY_INPUT_LEFT_ARROW) {
-        const int64_t to = !shift && sel.length > 0 ? sel.location : previousBoundary(mCaret);
-        moveCaret(to, shift);
-        return true;
-    }
-    if (k == KEY_INPUT_RIGHT_ARROW) {
-        const int64_t to = !shift && sel.length > 0 ? sel.location + sel.length : nextBoundary(mCaret);
-        moveCaret(to, shift);
-        return true;
-    }
-    if (k == KEY_INPUT_UP_ARROW) {
-        moveCaret(isMultiline() ? verticalMove(mCaret, -1) : 0, shift);
-        return true;
-    }
-    if (k == KEY_INPUT_DOWN_ARROW) {
-        moveCaret(isMultiline() ? verticalMove(mCaret, 1) : int64_t(mText.size()), shift);
-        return true;
-    }
-    if (k == KEY_INPUT_HOME) {
-        moveCaret(isMultiline() ? lineStart(mCaret) : 0, shift);
-        return true;
-    }
-    if (k == KEY_INPUT_END) {
-        moveCaret(isMultiline() ? lineEnd(mCaret) : int64_t(mText.size()), shift);
-        return true;
-    }
-    if (key.keyCode == KEYBOARD_BACKSPACE || k == "\b") {
-        if (mMarked) return true;  // the input method edits its own text
-        if (!mEditable) return true;
-        if (sel.length > 0) edit(sel, u"", false);
-        else if (mCaret > 0) edit({previousBoundary(mCaret), mCaret - previousBoundary(mCaret)}, u"", false);
-        return true;
-    }
-    if (k == KEY_INPUT_DELETE) {
-        if (mMarked || !mEditable) return true;
-        if (sel.length > 0) edit(sel, u"", false);
-        else if (mCaret < int64_t(mText.size())) edit({mCaret, nextBoundary(mCaret) - mCaret}, u"", false);
-        return true;
-    }
     if (key.keyCode == KEYBOARD_RETURN || key.keyCode == KEYPAD_ENTER || k == "\r") {
         if (mMarked) return true;
         if (isMultiline()) {
@@ -373,7 +331,10 @@ std::shared_ptr<TextRange> EditableText::selectedTextRange() {
 void EditableText::setSelectedTextRange(const std::shared_ptr<TextRange>& range) {
     if (!range) return;
     const Utf16Range r = rangeOf(*range);
-    setSelection(r.location, r.location + r.length, false);
+    // The anchor stays where it is when the range still ends there.
+    const int64_t lower = r.location, upper = r.location + r.length;
+    if (upper == mAnchor && lower != upper) setSelection(upper, lower, mKeying);
+    else setSelection(lower, upper, mKeying);
 }
 
 std::shared_ptr<TextRange> EditableText::markedTextRange() {
@@ -450,8 +411,12 @@ std::shared_ptr<TextPosition> EditableText::position(const TextPosition& from, T
     switch (direction) {
     case TextLayoutDirection::right: return position(from, offset);
     case TextLayoutDirection::left: return position(from, -offset);
-    case TextLayoutDirection::up: return TextOffsetPosition::make(verticalMove(clampIndex(offsetOf(from)), -int(offset)));
-    case TextLayoutDirection::down: return TextOffsetPosition::make(verticalMove(clampIndex(offsetOf(from)), int(offset)));
+    // A single line's up is its start, its down its end.
+    case TextLayoutDirection::up:
+        return TextOffsetPosition::make(isMultiline() ? verticalMove(clampIndex(offsetOf(from)), -int(offset)) : 0);
+    case TextLayoutDirection::down:
+        return TextOffsetPosition::make(isMultiline() ? verticalMove(clampIndex(offsetOf(from)), int(offset))
+                                                      : int64_t(mText.size()));
     }
     return nullptr;
 }

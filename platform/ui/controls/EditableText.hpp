@@ -1,9 +1,9 @@
 #pragma once
 // The editing that text fields and text views share: the text (UTF-16 inside, UTF-8 outside),
 // the selection and its anchor, the input method's marked text, undo and redo, the clipboard,
-// the keys (arrows by character and line, Shift extending; Home, End; Backspace and Delete;
-// Ctrl+A, C, X, V, Z and Shift+Z) and the pointer (a press places the caret, a drag selects,
-// with Shift held it extends). It adopts the text-input protocol with positions and ranges of
+// the keys (the editing keys every text input takes, TextInputKeys; Return; Ctrl+C, X, V, Z and
+// Shift+Z) and the pointer (a press places the caret, a drag selects, with Shift held it
+// extends). It adopts the text-input protocol with positions and ranges of
 // code units, moving by characters (grapheme clusters). The caret blinks while the text is
 // edited and stops blinking (staying shown) ten seconds after the last key or move. A view
 // adopts it beside its own base class and gives it its lines. Main thread only.
@@ -11,6 +11,7 @@
 #include "platform/ui/core/Color.hpp"
 #include "platform/ui/core/Responder.hpp"
 #include "platform/ui/input/TextInput.hpp"
+#include "platform/ui/input/TextInputKeys.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -110,6 +111,8 @@ public:
     [[nodiscard]] std::shared_ptr<TextPosition> closestPosition(graphics::Point point, const TextRange& within) override;
     [[nodiscard]] std::shared_ptr<TextRange> characterRange(graphics::Point point) override;
     [[nodiscard]] TextInputTokenizer& tokenizer() override { return mTokenizer; }
+    [[nodiscard]] std::shared_ptr<TextRange> layoutLineRange(const TextPosition& position) override;
+    [[nodiscard]] std::shared_ptr<TextPosition> selectionAnchor() override { return TextOffsetPosition::make(mAnchor); }
 
     // One laid-out line, in the text input view's coordinates.
     struct Line {
@@ -167,12 +170,9 @@ private:
     // Undo or redo: the text of from's last snapshot, the present one onto to.
     void restore(std::vector<Snapshot>& from, std::vector<Snapshot>& to);
     void setSelection(int64_t anchor, int64_t caret, bool byUser);
-    void moveCaret(int64_t to, bool extend);
     [[nodiscard]] int64_t clampIndex(int64_t i) const;
     [[nodiscard]] int64_t nextBoundary(int64_t i) const;
     [[nodiscard]] int64_t previousBoundary(int64_t i) const;
-    [[nodiscard]] int64_t lineStart(int64_t i);
-    [[nodiscard]] int64_t lineEnd(int64_t i);
     [[nodiscard]] static size_t lineIndexOf(const std::vector<Line>& lines, int64_t i);
     [[nodiscard]] int64_t verticalMove(int64_t i, int lines);
     [[nodiscard]] int64_t indexAt(graphics::Point p);
@@ -195,6 +195,8 @@ private:
     std::vector<size_t> mBoundaries;  // grapheme boundaries of mText
     int64_t mPressAnchor = 0;
     TextInputStringTokenizer mTokenizer;
+    TextInputKeys mKeys;
+    bool mKeying = false;  // the keys are moving the selection: the user's move
 };
 
 }  // namespace pemlark::ui

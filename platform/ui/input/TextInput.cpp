@@ -1,5 +1,6 @@
 #include "platform/ui/input/TextInput.hpp"
 
+#include "platform/foundation/Graphemes.hpp"
 #include "platform/ui/core/View.hpp"
 
 #include <algorithm>
@@ -42,6 +43,63 @@ Step stepAt(std::string_view text, size_t at) {
 }
 
 }  // namespace
+
+namespace {
+
+// The adopter's whole text in code units.
+std::u16string wholeText(TextInput& input) {
+    const std::shared_ptr<TextRange> all = input.textRange(*input.beginningOfDocument(), *input.endOfDocument());
+    const std::optional<std::string> text = all ? input.textInRange(*all) : std::nullopt;
+    return text ? utf16FromUtf8(*text) : std::u16string();
+}
+
+// The text between the line separators round i.
+std::shared_ptr<TextRange> textLineAround(std::u16string_view text, int64_t i) {
+    const auto separator = [](char16_t c) { return c == u'\n' || c == u'\r'; };
+    int64_t start = i, end = i;
+    while (start > 0 && !separator(text[size_t(start - 1)])) --start;
+    while (end < int64_t(text.size()) && !separator(text[size_t(end)])) ++end;
+    return TextOffsetRange::make(start, end);
+}
+
+}  // namespace
+
+std::shared_ptr<TextRange> TextInputStringTokenizer::rangeEnclosingPosition(const TextPosition& position,
+                                                                            TextGranularity granularity) {
+    const auto* p = dynamic_cast<const TextOffsetPosition*>(&position);
+    if (!p) return nullptr;
+    const std::u16string text = wholeText(*mInput);
+    if (p->offset < 0 || p->offset > int64_t(text.size())) return nullptr;
+    if (granularity == TextGranularity::line) {
+        if (std::shared_ptr<TextRange> line = mInput->layoutLineRange(position)) return line;
+        return textLineAround(text, p->offset);
+    }
+    const std::vector<size_t> bounds = graphemeBoundaries(text);
+    const auto after = std::upper_bound(bounds.begin(), bounds.end(), size_t(p->offset));
+    if (after == bounds.end()) return nullptr;
+    return TextOffsetRange::make(int64_t(*std::prev(after)), int64_t(*after));
+}
+
+std::shared_ptr<TextPosition> TextInputStringTokenizer::positionFromPosition(const TextPosition& position,
+                                                                             TextGranularity toBoundary,
+                                                                             TextStorageDirection direction) {
+    const auto* p = dynamic_cast<const TextOffsetPosition*>(&position);
+    if (!p) return nullptr;
+    const std::u16string text = wholeText(*mInput);
+    const bool forward = direction == TextStorageDirection::forward;
+    if (p->offset < 0 || p->offset > int64_t(text.size())) return nullptr;
+    if (forward ? p->offset == int64_t(text.size()) : p->offset == 0) return nullptr;
+    if (toBoundary == TextGranularity::line) {
+        // The far end of the position's own line.
+        const std::shared_ptr<TextRange> line = rangeEnclosingPosition(position, toBoundary);
+        const auto* r = line ? dynamic_cast<const TextOffsetRange*>(line.get()) : nullptr;
+        const int64_t to = r ? (forward ? r->upper : r->lower) : p->offset;
+        return to == p->offset ? nullptr : TextOffsetPosition::make(to);
+    }
+    const std::vector<size_t> bounds = graphemeBoundaries(text);
+    if (forward) return TextOffsetPosition::make(int64_t(*std::upper_bound(bounds.begin(), bounds.end(), size_t(p->offset))));
+    return TextOffsetPosition::make(int64_t(*std::prev(std::lower_bound(bounds.begin(), bounds.end(), size_t(p->offset)))));
+}
 
 Utf16Range utf16RangeOfCodePoints(std::string_view utf8, int64_t start, int64_t length) {
     start = std::max<int64_t>(start, 0);

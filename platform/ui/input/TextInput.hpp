@@ -85,16 +85,36 @@ public:
     virtual void textDidChange(TextInput* input) { (void)input; }
 };
 
+// The units a tokenizer finds: characters (grapheme clusters) and lines of the layout.
+enum class TextGranularity : int64_t { character = 0, line = 4 };
+
 // Finds text units around positions; the string tokenizer works on any adopter's text.
 class TextInputTokenizer {
 public:
     virtual ~TextInputTokenizer() = default;
+    // The unit that holds the position (a character: the one after it); none outside the text
+    // and after the last character.
+    [[nodiscard]] virtual std::shared_ptr<TextRange> rangeEnclosingPosition(const TextPosition& position,
+                                                                            TextGranularity granularity) = 0;
+    // The unit's next boundary from the position in the direction (of a line: its own line's
+    // end or start); none where there is none.
+    [[nodiscard]] virtual std::shared_ptr<TextPosition> positionFromPosition(const TextPosition& position,
+                                                                             TextGranularity toBoundary,
+                                                                             TextStorageDirection direction) = 0;
 };
 
+// Over the adopter's text, read through the protocol, in offset positions (code units): a
+// character is a grapheme cluster, a line the adopter's line of layout (layoutLineRange), else
+// the text between two line separators.
 class TextInputStringTokenizer final : public TextInputTokenizer {
 public:
     explicit TextInputStringTokenizer(TextInput& input) : mInput(&input) {}
     [[nodiscard]] TextInput& textInput() const { return *mInput; }
+    [[nodiscard]] std::shared_ptr<TextRange> rangeEnclosingPosition(const TextPosition& position,
+                                                                    TextGranularity granularity) override;
+    [[nodiscard]] std::shared_ptr<TextPosition> positionFromPosition(const TextPosition& position,
+                                                                     TextGranularity toBoundary,
+                                                                     TextStorageDirection direction) override;
 
 private:
     TextInput* mInput;  // the adopter that owns the tokenizer
@@ -157,6 +177,16 @@ public:
     // The view the geometry is in.
     [[nodiscard]] virtual View* textInputView() = 0;
     [[nodiscard]] virtual TextInputTokenizer& tokenizer() = 0;
+    // The line of the layout that a caret at the position shows on, from its first to its last
+    // caret position: the line separator that ends a line, or the character where it wraps,
+    // leads to the next. None leaves the lines to the tokenizer.
+    [[nodiscard]] virtual std::shared_ptr<TextRange> layoutLineRange(const TextPosition& position) {
+        (void)position;
+        return nullptr;
+    }
+    // The end of the selection that the keys keep when they extend it, the other end moving;
+    // none: its start.
+    [[nodiscard]] virtual std::shared_ptr<TextPosition> selectionAnchor() { return nullptr; }
     [[nodiscard]] std::shared_ptr<TextInputDelegate> inputDelegate() const { return mInputDelegate.lock(); }
     void setInputDelegate(std::weak_ptr<TextInputDelegate> delegate) { mInputDelegate = std::move(delegate); }
 

@@ -1,0 +1,229 @@
+// The editing keys on the canvas's text, sent through the window as a keyboard sends them: for
+// every key a text view takes, at the start, middle and end of a line, on a second line and over
+// a selection, the text and the selection come out as the program's own text view gives them
+// for the same text and key, and every edit undoes in one step; on wrapped lines Home and End
+// keep to the caret's own line.
+#include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/foundation/StringIndexing.hpp"
+#include "platform/ui/controls/TextView.hpp"
+#include "platform/ui/window/ViewController.hpp"
+#include "platform/ui/window/Window.hpp"
+#include "tests/tools/TextToolTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pemlark::test {
+namespace {
+
+// A key as the window gets it from the keyboard.
+ui::Key key(std::string_view input, int64_t code, uint32_t modifiers = ui::KEY_MODIFIER_NONE, std::string_view typed = {}) {
+    return {code, std::string(typed.empty() ? input : typed), std::string(input), modifiers};
+}
+constexpr uint32_t SHIFT = ui::KEY_MODIFIER_SHIFT, CTRL = ui::KEY_MODIFIER_COMMAND, ALT = ui::KEY_MODIFIER_ALTERNATE;
+const ui::Key LEFT = key(ui::KEY_INPUT_LEFT_ARROW, ui::KEYBOARD_LEFT_ARROW);
+const ui::Key RIGHT = key(ui::KEY_INPUT_RIGHT_ARROW, ui::KEYBOARD_RIGHT_ARROW);
+const ui::Key UP = key(ui::KEY_INPUT_UP_ARROW, ui::KEYBOARD_UP_ARROW);
+const ui::Key DOWN = key(ui::KEY_INPUT_DOWN_ARROW, ui::KEYBOARD_DOWN_ARROW);
+const ui::Key HOME = key(ui::KEY_INPUT_HOME, ui::KEYBOARD_HOME);
+const ui::Key END = key(ui::KEY_INPUT_END, ui::KEYBOARD_END);
+const ui::Key DELETE = key(ui::KEY_INPUT_DELETE, ui::KEYBOARD_DELETE_FORWARD, 0, "\x7f");
+const ui::Key BACKSPACE = key("\b", ui::KEYBOARD_BACKSPACE);
+ui::Key with(ui::Key k, uint32_t modifiers) {
+    k.modifierFlags |= modifiers;
+    return k;
+}
+ui::Key ctrl(std::string_view letter) { return key(letter, ui::KEYBOARD_A + (letter[0] - 'a'), CTRL); }
+
+// Three lines, the middle one shorter; each line starts as the one above, so a column is as far
+// in on each whatever the font.
+const std::string LINES = "alpha beta\nalpha\nalpha beta gamma";
+// A character of two code units (e and its accent), one of one and an emoji (a surrogate pair).
+const std::string CHARACTERS = "e\u0301x\U0001F600y";
+
+class TextGizmoKeys : public TextToolFixture {
+protected:
+    void SetUp() override {
+        TextToolFixture::SetUp();
+        other = std::make_shared<ui::Window>(graphics::Size{480, 200}, 1);
+        root = std::make_shared<ui::ViewController>();
+        other->setRootViewController(root);
+        view = ui::TextView::make({{0, 0}, {480, 200}});
+        root->view()->addSubview(view);
+        other->layoutIfNeeded();
+        ASSERT_TRUE(view->becomeFirstResponder());
+        ui::Pasteboard::general().setString(std::nullopt);
+    }
+    void TearDown() override {
+        view.reset();
+        root.reset();
+        other.reset();
+        TextToolFixture::TearDown();
+    }
+    // Both texts, the selection from anchor to caret made as the keys make it (Shift and the
+    // arrows, one code unit a step).
+    void startAt(TextGizmo& g, const std::string& text, int64_t anchor, int64_t caret) {
+        words->text = text;
+        layerDidChange(ed(), *words);
+        settle();
+        g.setSelectedTextRange(ui::TextOffsetRange::make(anchor, anchor));
+        view->setText(text);
+        view->setSelectedRange({anchor, 0});
+        const ui::Key step = with(caret < anchor ? LEFT : RIGHT, SHIFT);
+        for (int64_t i = 0; i < std::abs(caret - anchor); ++i) {
+            window->sendKey(ui::PressPhase::began, step, false, 0);
+            other->sendKey(ui::PressPhase::began, step, false, 0);
+        }
+    }
+    // Start and end of a selection.
+    static std::pair<int64_t, int64_t> selectionOf(TextGizmo& g) {
+        const TextEditingContext::Selection& s = g.context().selection();
+        return {s.startIndex, s.endIndex};
+    }
+    std::pair<int64_t, int64_t> viewSelection() const {
+        const ui::Utf16Range r = view->selectedRange();
+        return {r.location, r.location + r.length};
+    }
+
+    std::shared_ptr<ui::Window> other;
+    std::shared_ptr<ui::ViewController> root;
+    std::shared_ptr<ui::TextView> view;
+};
+
+TEST_F(TextGizmoKeys, EveryEditingKeyGivesWhatTheTextViewGivesAndEachEditUndoesInOneStep) {
+    struct Start {
+        const char* label;
+        const std::string& text;
+        int64_t anchor, caret;
+    };
+    const Start starts[] = {
+        {"the start of the first line", LINES, 0, 0},
+        {"the middle of the first line", LINES, 4, 4},
+        {"the end of the first line", LINES, 10, 10},
+        {"the middle of the second line", LINES, 13, 13},
+        {"the start of the last line", LINES, 17, 17},
+        {"the end of the text", LINES, 33, 33},
+        {"a selection within the first line", LINES, 2, 7},
+        {"a selection made backwards over a line break", LINES, 14, 6},
+        {"before a character of two code units", CHARACTERS, 0, 0},
+        {"before an emoji", CHARACTERS, 3, 3},
+    };
+    struct Keys {
+        const char* label;
+        std::vector<ui::Key> keys;
+    };
+    const Keys presses[] = {
+        {"Home", {HOME}},
+        {"End", {END}},
+        {"Shift+Home", {with(HOME, SHIFT)}},
+        {"Shift+End", {with(END, SHIFT)}},
+        {"Shift+Home, then Shift+End", {with(HOME, SHIFT), with(END, SHIFT)}},
+        {"Alt+Home", {with(HOME, ALT)}},
+        {"Delete", {DELETE}},
+        {"Shift+Delete", {with(DELETE, SHIFT)}},
+        {"Backspace", {BACKSPACE}},
+        {"Left", {LEFT}},
+        {"Right", {RIGHT}},
+        {"Shift+Left twice", {with(LEFT, SHIFT), with(LEFT, SHIFT)}},
+        {"Shift+Right", {with(RIGHT, SHIFT)}},
+        {"Up", {UP}},
+        {"Down", {DOWN}},
+        {"Shift+Up, then Shift+Down", {with(UP, SHIFT), with(DOWN, SHIFT)}},
+        {"Shift+Down", {with(DOWN, SHIFT)}},
+        {"Ctrl+A", {ctrl("a")}},
+        {"Ctrl+X", {ctrl("x")}},
+        {"Ctrl+V", {ctrl("v")}},
+    };
+    TextTool& tool = textTool();
+    TextGizmo& g = editing(tool, 0);
+    for (const Start& start : starts)
+        for (const Keys& k : presses) {
+            SCOPED_TRACE(std::string(k.label) + " at " + start.label);
+            startAt(g, start.text, start.anchor, start.caret);
+            ASSERT_EQ(selectionOf(g), viewSelection()) << "the same selection to start from";
+            for (const ui::Key& press : k.keys) {
+                const std::string before = words->text;
+                const size_t steps = history().undoStack().size();
+                // What the keys copy or cut, and what they paste.
+                ui::Pasteboard::general().setString("pasted");
+                window->sendKey(ui::PressPhase::began, press, false, 0);
+                settle();
+                const std::optional<std::string> copiedHere = ui::Pasteboard::general().string();
+                ui::Pasteboard::general().setString("pasted");
+                other->sendKey(ui::PressPhase::began, press, false, 0);
+                EXPECT_EQ(words->text, view->text());
+                EXPECT_EQ(selectionOf(g), viewSelection());
+                EXPECT_EQ(copiedHere, ui::Pasteboard::general().string()) << "the pasteboard";
+                ASSERT_TRUE(g.isFirstResponder()) << "still typing into the text";
+                if (words->text == before) {
+                    EXPECT_EQ(history().undoStack().size(), steps) << "no edit";
+                    continue;
+                }
+                // One step undoes the edit, on the canvas as in the view.
+                EXPECT_EQ(history().undoStack().size(), steps + 1);
+                EXPECT_EQ(history().undoStack().back().localizationKey, "action.layer_text");
+                pemlark::undo(ed());
+                settle();
+                view->undo();
+                EXPECT_EQ(words->text, before);
+                EXPECT_EQ(view->text(), before);
+                break;
+            }
+        }
+}
+
+// Text wrapped at its width: Home and End go to the ends of the line the caret shows on, End
+// before the space the line wraps at, so the caret stays on that line; Shift with them selects
+// to there; Delete at a wrap point removes the space.
+TEST_F(TextGizmoKeys, HomeAndEndOnWrappedTextKeepToTheCaretsOwnLine) {
+    words->text = "alpha beta gamma delta";
+    words->lineBreakMode = TextLayer::LineBreakMode::autoBreak;
+    words->lineBreakWidth = 30;
+    TextTool& tool = textTool();
+    TextGizmo& g = editing(tool, 0);
+    settle();
+    ASSERT_TRUE(g.renderData().layoutData);
+    const std::vector<TextLine> lines = g.renderData().layoutData->lines;
+    ASSERT_GE(lines.size(), 3u) << "wrapped";
+    const TextRange second = lines[1].range;
+    ASSERT_EQ(words->text[size_t(second.location + second.length - 1)], ' ') << "the second line wraps at a space";
+    const int64_t middle = second.location + 2;
+    const int64_t space = second.location + second.length - 1;
+    const auto caretAt = [&](int64_t i, std::optional<int64_t> line = std::nullopt) {
+        g.setSelectedTextRange(ui::TextOffsetRange::make(i, i));
+        g.context().affinity = line;
+    };
+    const auto press = [&](const ui::Key& k) { window->sendKey(ui::PressPhase::began, k, false, 0); };
+
+    caretAt(middle);
+    press(HOME);
+    EXPECT_EQ(selectionOf(g), std::make_pair(second.location, second.location));
+    press(END);
+    EXPECT_EQ(selectionOf(g), std::make_pair(space, space)) << "before the space";
+    EXPECT_EQ(TextGizmo::lineOfIndex(*g.renderData().layoutData, *g.context().caretIndex(), g.context().affinity), 1u)
+        << "shown on the second line";
+    caretAt(middle);
+    press(with(END, SHIFT));
+    EXPECT_EQ(selectionOf(g), std::make_pair(middle, space));
+    press(with(HOME, SHIFT));
+    EXPECT_EQ(selectionOf(g), std::make_pair(second.location, middle)) << "from the same anchor";
+    // A caret at the second line's start shown at the first line's end (a tap past that end)
+    // is on the first line.
+    caretAt(second.location, 0);
+    press(HOME);
+    EXPECT_EQ(selectionOf(g), std::make_pair(int64_t(0), int64_t(0)));
+    // Delete before the space the line wraps at removes the space.
+    caretAt(space);
+    press(DELETE);
+    settle();
+    EXPECT_EQ(words->text, std::string("alpha beta gamma delta").erase(size_t(space), 1));
+}
+
+}  // namespace
+}  // namespace pemlark::test
