@@ -3,8 +3,9 @@
 // tool, a symbol: its clip, a group: its child) and a click in the gizmo right after a click on it,
 // further off, is a tap of its own, with the text tool it selects a word and a triple
 // click the whole text, also when the word was selected; with the path tool a click on a point
-// selects it and the next opens its actions. What was entered, typed and drawn is read back from
-// the project the program saved as it quit.
+// selects it and the next opens its actions; the text typed with the text tool takes the
+// editing keys of a text field. What was entered, typed and drawn is read back from the project
+// the program saved as it quit.
 //
 // xdotool sends each click's press and release at once and waits CLICK_DELAY between clicks; the
 // program stamps the clicks with the X server's times and judges the interval between taps by
@@ -399,6 +400,76 @@ TEST_F(AppGizmoTapSession, ATripleClickOnASelectedWordSelectsTheWholeText) {
     for (const auto& [id, layer] : stored->layers)
         if (const auto t = layerAs<TextLayer>(layer)) texts.push_back(t->text);
     EXPECT_EQ(texts, (std::vector<std::string>{"Z"})) << "the whole text typed over";
+}
+
+// Two lines typed with the text tool, then the editing keys as in a text field: Home and "A"
+// at the second line's start, End and Shift+Home selecting that line, which "B" replaces, Up,
+// Home and Delete taking the first line's first letter, End and "!" at its end. Relaunched, a
+// click into the first line, End, Shift+Home and Delete clear it. Home and End moved nothing,
+// Shift with them selected nothing and Delete removed nothing.
+TEST_F(AppGizmoTapSession, HomeEndShiftHomeAndDeleteEditTheCanvasTextAsInATextFieldAndAfterARelaunch) {
+    const GUID projectId = makeProject("Text keys");
+    engine.reset();
+    auto app = start();
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + projectId.text()));
+    const auto fitted = settledPaper();
+    ASSERT_TRUE(fitted);
+    ASSERT_TRUE(controlWheelInWindow(session, on(*fitted, 0.5, 0.5), 4, 6));
+    const auto paper = settledPaper();
+    ASSERT_TRUE(paper);
+    const auto at = [&](double x, double y) { return on(*paper, x / 640, y / 480); };
+    const auto keys = [&](const std::string& k) { return session.pressKeys(k) && session.waitForSettledMap(); };
+    const auto type = [&](const std::string& t) { return session.type(t) && session.waitForSettledMap(); };
+
+    ASSERT_TRUE(chooseTool("text"));
+    ASSERT_TRUE(session.click(at(200, 150)));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(type("hello"));
+    ASSERT_TRUE(keys("Return"));
+    ASSERT_TRUE(type("world"));
+    ASSERT_TRUE(keys("Home"));
+    ASSERT_TRUE(type("A"));
+    ASSERT_TRUE(keys("End shift+Home"));
+    screenshot("text-keys-1-line-selected");
+    ASSERT_TRUE(type("B"));
+    ASSERT_TRUE(keys("Up Home Delete End"));
+    ASSERT_TRUE(type("!"));
+    screenshot("text-keys-2-edited");
+    ASSERT_TRUE(keys("Escape"));
+    ASSERT_TRUE(session.quitByKeys());
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
+    const auto texts = [&] {
+        std::vector<std::string> found;
+        for (const auto& layer : storedLayers(projectId))
+            if (const auto t = layerAs<TextLayer>(layer)) found.push_back(t->text);
+        return found;
+    };
+    EXPECT_EQ(texts(), (std::vector<std::string>{"ello!\nB"}));
+
+    // Relaunched: the text's first line, found by its glyphs, cleared by the same keys.
+    app = start();
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + projectId.text()));
+    const auto again = settledPaper();
+    ASSERT_TRUE(again);
+    const auto atAgain = [&](double x, double y) { return on(*again, x / 640, y / 480); };
+    ASSERT_TRUE(chooseTool("text"));
+    std::optional<WindowSession::Frame> text;
+    ASSERT_TRUE(session.waitUntil([&] {
+        const auto seen = inkBetween(atAgain(190, 140), atAgain(640, 400), "text-keys-3-relaunched");
+        const bool same = seen && seen == text && (*seen)[3] > 10;
+        text = seen;
+        return same;
+    }));
+    ASSERT_TRUE(session.click({double((*text)[0]) + 0.5 * double((*text)[2]), double((*text)[1]) + 0.25 * double((*text)[3])}));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(keys("End shift+Home Delete"));
+    screenshot("text-keys-4-cleared");
+    ASSERT_TRUE(keys("Escape"));
+    ASSERT_TRUE(session.quitByKeys());
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"\nB"}));
 }
 
 // The path tool's three points, the middle one 4 pixels below the page's top edge (within
