@@ -141,6 +141,37 @@ protected:
         if (x1 < 0) return std::nullopt;
         return WindowSession::Frame{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
     }
+    // The dark pixels between the two points once two screenshots in a row show them alike and
+    // at least minWidth wide (the glyphs all drawn); none when they did not.
+    std::optional<WindowSession::Frame> settledInkBetween(graphics::Point from, graphics::Point to, const std::string& name,
+                                                          long minWidth) const {
+        std::optional<WindowSession::Frame> last;
+        const bool settled = session.waitUntil([&] {
+            const auto seen = inkBetween(from, to, name);
+            const bool same = seen && seen == last && (*seen)[2] >= minWidth;
+            last = seen;
+            return same;
+        });
+        return settled ? last : std::nullopt;
+    }
+    // The project opened from the start screen and zoomed in about the page's middle by Ctrl
+    // and the wheel; the page's frame then, none when it did not come zoomed in.
+    std::optional<WindowSession::Frame> openZoomedIn(const GUID& projectId) {
+        if (!openFromStartScreen(session, "library/item/" + projectId.text())) return std::nullopt;
+        const auto fitted = settledPaper();
+        if (!fitted || !controlWheelInWindow(session, on(*fitted, 0.5, 0.5), 4, 6)) return std::nullopt;
+        const auto paper = settledPaper();
+        if (!paper || (*paper)[2] <= (*fitted)[2] * 3 / 2) return std::nullopt;
+        return paper;
+    }
+    // The texts of the project's text layers as the program saved them, sorted.
+    std::vector<std::string> storedTexts(const GUID& id) {
+        std::vector<std::string> texts;
+        for (const auto& layer : storedLayers(id))
+            if (const auto text = layerAs<TextLayer>(layer)) texts.push_back(text->text);
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    }
     // The project's first scene as the program saved it, read by a new engine.
     std::shared_ptr<AnimationClip> storedScene(const GUID& id) {
         readLibraryAgain();
@@ -189,14 +220,9 @@ TEST_F(AppGizmoTapSession, DoubleClicksOnTheGizmosEnterTheLayerAndSelectAWordAnd
     const GUID projectId = makeLayeredProject();
     const auto app = start();
     ASSERT_TRUE(app);
-    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + projectId.text()));
-    const auto fitted = settledPaper();
-    ASSERT_TRUE(fitted);
-    // Zoomed in about the page's middle by Ctrl and the wheel, the gizmos' handles wide apart.
-    ASSERT_TRUE(controlWheelInWindow(session, on(*fitted, 0.5, 0.5), 4, 6));
-    const auto paper = settledPaper();
+    // Zoomed in, the gizmos' handles wide apart.
+    const auto paper = openZoomedIn(projectId);
     ASSERT_TRUE(paper);
-    ASSERT_GT((*paper)[2], (*fitted)[2] * 3 / 2) << "zoomed in";
     // Canvas pixels to window points.
     const auto at = [&](double x, double y) { return on(*paper, x / 640, y / 480); };
     const auto transformToolShows = [&] { return session.views().contains("tools.transform.snapping"); };
@@ -221,14 +247,9 @@ TEST_F(AppGizmoTapSession, DoubleClicksOnTheGizmosEnterTheLayerAndSelectAWordAnd
     ASSERT_TRUE(session.type("Hello world"));
     ASSERT_TRUE(session.pressKeys("Escape"));
     ASSERT_TRUE(session.waitForSettledMap());
-    // The text's box: its frame as its glyphs have shown, the same in two screenshots in a row.
-    std::optional<WindowSession::Frame> first;
-    ASSERT_TRUE(session.waitUntil([&] {
-        const auto seen = inkBetween(at(30, 30), at(340, 130), "gizmo-taps-2-text");
-        const bool same = seen && seen == first && (*seen)[2] > 100;
-        first = seen;
-        return same;
-    }));
+    // The text's box: its frame as its glyphs have shown.
+    const auto first = settledInkBetween(at(30, 30), at(340, 130), "gizmo-taps-2-text", 101);
+    ASSERT_TRUE(first);
     // Over "world", clear of the box's handles.
     const graphics::Point world{double((*first)[0]) + 0.75 * double((*first)[2]), double((*first)[1]) + 0.5 * double((*first)[3])};
     ASSERT_TRUE(chooseTool("pointer"));
@@ -283,13 +304,10 @@ TEST_F(AppGizmoTapSession, DoubleClicksOnTheGizmosEnterTheLayerAndSelectAWordAnd
 
     ASSERT_TRUE(session.quitByKeys());
     EXPECT_EQ(app->wait(), 0) << app->standardError();
+    EXPECT_EQ(storedTexts(projectId), (std::vector<std::string>{"Hello X", "Z"}))
+        << "the word typed over, the whole text typed over";
     const auto stored = storedScene(projectId);
     ASSERT_TRUE(stored);
-    std::vector<std::string> texts;
-    for (const auto& [id, layer] : stored->layers)
-        if (const auto text = layerAs<TextLayer>(layer)) texts.push_back(text->text);
-    std::sort(texts.begin(), texts.end());
-    EXPECT_EQ(texts, (std::vector<std::string>{"Hello X", "Z"})) << "the word typed over, the whole text typed over";
     const auto group = layerAs<GroupLayer>(stored->layers[GROUP_ID]);
     const auto child = layerAs<VectorLayer>(stored->layers[CHILD_ID]);
     ASSERT_TRUE(group && child);
@@ -351,11 +369,7 @@ TEST_F(AppGizmoTapSession, ATripleClickOnASelectedWordSelectsTheWholeText) {
     engine.reset();
     const auto app = start();
     ASSERT_TRUE(app);
-    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + projectId.text()));
-    const auto fitted = settledPaper();
-    ASSERT_TRUE(fitted);
-    ASSERT_TRUE(controlWheelInWindow(session, on(*fitted, 0.5, 0.5), 4, 6));
-    const auto paper = settledPaper();
+    const auto paper = openZoomedIn(projectId);
     ASSERT_TRUE(paper);
     const auto at = [&](double x, double y) { return on(*paper, x / 640, y / 480); };
 
@@ -365,13 +379,8 @@ TEST_F(AppGizmoTapSession, ATripleClickOnASelectedWordSelectsTheWholeText) {
     ASSERT_TRUE(session.type("hello brave world"));
     ASSERT_TRUE(session.pressKeys("Escape"));
     ASSERT_TRUE(session.waitForSettledMap());
-    std::optional<WindowSession::Frame> text;
-    ASSERT_TRUE(session.waitUntil([&] {
-        const auto seen = inkBetween(at(190, 140), at(640, 300), "text-taps-1-typed");
-        const bool same = seen && seen == text && (*seen)[2] > 100;
-        text = seen;
-        return same;
-    }));
+    const auto text = settledInkBetween(at(190, 140), at(640, 300), "text-taps-1-typed", 101);
+    ASSERT_TRUE(text);
     // The middle of "brave", the middle of the text.
     const graphics::Point brave = WindowSession::centreOf(*text);
     const auto pause = [] { std::this_thread::sleep_for(std::chrono::seconds(1)); };
@@ -394,12 +403,7 @@ TEST_F(AppGizmoTapSession, ATripleClickOnASelectedWordSelectsTheWholeText) {
 
     ASSERT_TRUE(session.quitByKeys());
     EXPECT_EQ(app->wait(), 0) << app->standardError();
-    const auto stored = storedScene(projectId);
-    ASSERT_TRUE(stored);
-    std::vector<std::string> texts;
-    for (const auto& [id, layer] : stored->layers)
-        if (const auto t = layerAs<TextLayer>(layer)) texts.push_back(t->text);
-    EXPECT_EQ(texts, (std::vector<std::string>{"Z"})) << "the whole text typed over";
+    EXPECT_EQ(storedTexts(projectId), (std::vector<std::string>{"Z"})) << "the whole text typed over";
 }
 
 // Two lines typed with the text tool, then the editing keys as in a text field: Home and "A"
@@ -412,11 +416,7 @@ TEST_F(AppGizmoTapSession, HomeEndShiftHomeAndDeleteEditTheCanvasTextAsInATextFi
     engine.reset();
     auto app = start();
     ASSERT_TRUE(app);
-    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + projectId.text()));
-    const auto fitted = settledPaper();
-    ASSERT_TRUE(fitted);
-    ASSERT_TRUE(controlWheelInWindow(session, on(*fitted, 0.5, 0.5), 4, 6));
-    const auto paper = settledPaper();
+    const auto paper = openZoomedIn(projectId);
     ASSERT_TRUE(paper);
     const auto at = [&](double x, double y) { return on(*paper, x / 640, y / 480); };
     const auto keys = [&](const std::string& k) { return session.pressKeys(k) && session.waitForSettledMap(); };
@@ -439,13 +439,7 @@ TEST_F(AppGizmoTapSession, HomeEndShiftHomeAndDeleteEditTheCanvasTextAsInATextFi
     ASSERT_TRUE(keys("Escape"));
     ASSERT_TRUE(session.quitByKeys());
     EXPECT_EQ(app->wait(), 0) << app->standardError();
-    const auto texts = [&] {
-        std::vector<std::string> found;
-        for (const auto& layer : storedLayers(projectId))
-            if (const auto t = layerAs<TextLayer>(layer)) found.push_back(t->text);
-        return found;
-    };
-    EXPECT_EQ(texts(), (std::vector<std::string>{"ello!\nB"}));
+    EXPECT_EQ(storedTexts(projectId), (std::vector<std::string>{"ello!\nB"}));
 
     // Relaunched: the text's first line, found by its glyphs, cleared by the same keys.
     app = start();
@@ -455,13 +449,8 @@ TEST_F(AppGizmoTapSession, HomeEndShiftHomeAndDeleteEditTheCanvasTextAsInATextFi
     ASSERT_TRUE(again);
     const auto atAgain = [&](double x, double y) { return on(*again, x / 640, y / 480); };
     ASSERT_TRUE(chooseTool("text"));
-    std::optional<WindowSession::Frame> text;
-    ASSERT_TRUE(session.waitUntil([&] {
-        const auto seen = inkBetween(atAgain(190, 140), atAgain(640, 400), "text-keys-3-relaunched");
-        const bool same = seen && seen == text && (*seen)[3] > 10;
-        text = seen;
-        return same;
-    }));
+    const auto text = settledInkBetween(atAgain(190, 140), atAgain(640, 400), "text-keys-3-relaunched", 10);
+    ASSERT_TRUE(text);
     ASSERT_TRUE(session.click({double((*text)[0]) + 0.5 * double((*text)[2]), double((*text)[1]) + 0.25 * double((*text)[3])}));
     ASSERT_TRUE(session.waitForSettledMap());
     ASSERT_TRUE(keys("End shift+Home Delete"));
@@ -469,7 +458,7 @@ TEST_F(AppGizmoTapSession, HomeEndShiftHomeAndDeleteEditTheCanvasTextAsInATextFi
     ASSERT_TRUE(keys("Escape"));
     ASSERT_TRUE(session.quitByKeys());
     EXPECT_EQ(app->wait(), 0) << app->standardError();
-    EXPECT_EQ(texts(), (std::vector<std::string>{"\nB"}));
+    EXPECT_EQ(storedTexts(projectId), (std::vector<std::string>{"\nB"}));
 }
 
 // The path tool's three points, the middle one 4 pixels below the page's top edge (within
