@@ -1,8 +1,9 @@
 // Drawings split on the timeline of the flickmoth executable as a user splits them: a sound
 // imported from files and split with the audio Split, exported as an MP4 before and after; a
 // layer of four drawings made a symbol from its row and split from its drawing's actions, seen
-// again after a relaunch; a movie handed over, split the same way and exported as an image
-// sequence. The second part goes on where the first was, in the saved project and in the files.
+// again after a relaunch; a movie handed over, split the same way or duplicated on its first
+// frame, and exported as an image sequence. The second part goes on where the first was, in the
+// saved project and in the files.
 #include "tests/app/AppSessionSupport.hpp"
 #include "tests/app/AppStrokeSessionSupport.hpp"
 
@@ -103,6 +104,19 @@ protected:
     std::unique_ptr<AppProcess> startWithTheStandIn() {
         return start({{"PATH", searched.c_str()}, {"DBUS_SESSION_BUS_ADDRESS", nullptr}});
     }
+    // The program started with the stand-in on the project made before, its timeline's rows
+    // open; none when it does not get there.
+    std::unique_ptr<AppProcess> openWithTheStandIn(const GUID& project) {
+        engine.reset();
+        auto app = startWithTheStandIn();
+        if (!app || !openFromStartScreen(session, "library/item/" + project.text()) || !openTimelineRows(session))
+            return nullptr;
+        return app;
+    }
+    // The top row shows the drawing split in two, and the map has settled.
+    bool showsTwoParts() {
+        return session.waitUntil([&] { return topRowCells().size() == 2; }) && session.waitForSettledMap();
+    }
 
     // The drawing cells of the timeline's top row (the newest layer's), left to right.
     [[nodiscard]] std::vector<Frame> topRowCells() const {
@@ -155,6 +169,39 @@ protected:
         return session.waitUntil([&] { return std::filesystem::exists(file); }) && session.waitForViewToGo("progress.") &&
                session.waitForView("ui/alert/card").has_value() && session.waitForViewToGo("ui/alert/card");
     }
+    // A movie of the seconds at 30 fps, 64 × 48, each frame showing its index in eight columns
+    // of bits (movieFrameShown reads it).
+    bool writeNumberedMovie(const std::filesystem::path& movie, int seconds) {
+        return test::runShell("ffmpeg -v error -y -f lavfi -i \"nullsrc=s=64x48:r=30:d=" + std::to_string(seconds) +
+                              ",format=gray,geq=lum='if(bitand(N\\,pow(2\\,trunc(X/8)))\\,255\\,0)'\" -c:v libx264 "
+                              "-pix_fmt yuv420p -crf 4 " + test::shellQuoted(movie.string())) == 0;
+    }
+    // The movie handed to the running program by a second launch, imported and its word gone.
+    bool handOver(AppProcess& app, const std::filesystem::path& movie) {
+        AppProcess second({movie.string()}, environment());
+        return second.wait() == 0 && app.waitForOutput("Imported " + movie.string()) &&
+               session.waitForViewToGo("progress.") && session.waitForViewToGo("ui/alert/card");
+    }
+    // Exports the open project as a PNG sequence into the archive through the stand-in's save
+    // chooser, and leaves the export screen.
+    bool exportPictures(const std::filesystem::path& archive) {
+        chooserAnswers("save-to", archive);
+        return openExportScreen(session) &&
+               click("tabbedViewController.tab." + localized("export.tab.image_sequence")) && click("picker.PNG") &&
+               click("export/export") && savedThroughTheStandIn(archive) && click("export/cancel");
+    }
+    // The movie frame each exported picture of the frames shows, by frame.
+    static std::map<size_t, int64_t> movieFramesIn(const std::map<std::string, std::filesystem::path>& pictures,
+                                                   std::initializer_list<size_t> frames) {
+        std::map<size_t, int64_t> shown;
+        for (const size_t f : frames) {
+            if (f < 1 || f > pictures.size()) continue;
+            if (const auto picture = readPicture(std::next(pictures.begin(), std::ptrdiff_t(f - 1))->second))
+                shown[f] = movieFrameShown(*picture);
+        }
+        return shown;
+    }
+
     // The scene of the project as a new engine reads it after the program quit.
     std::shared_ptr<AnimationClip> savedScene(const GUID& project) {
         readLibraryAgain();
@@ -230,11 +277,8 @@ TEST_F(AppSplitSession, ASoundSplitOnTheTimelineGoesOnWhereItsFirstPartStopped) 
     putChooserStandIn();
     chooserAnswers("open", wave);
     const GUID project = makeProject("Split sound", {64, 48});
-    engine.reset();
-    const auto app = startWithTheStandIn();
+    const auto app = openWithTheStandIn(project);
     ASSERT_TRUE(app);
-    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + project.text()));
-    ASSERT_TRUE(openTimelineRows(session));
     const size_t rows = layerRowsShown(session);
 
     // + > Audio > Import from Files.
@@ -251,8 +295,7 @@ TEST_F(AppSplitSession, ASoundSplitOnTheTimelineGoesOnWhereItsFirstPartStopped) 
     // The imported sound's drawing is selected: the audio Split splits it at the current frame.
     ASSERT_TRUE(goToFrame(7));
     ASSERT_TRUE(click("timeline.splitAudio"));
-    ASSERT_TRUE(session.waitUntil([&] { return topRowCells().size() == 2; })) << "two parts";
-    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(showsTwoParts()) << "two parts";
     screenshot("split-sound-2-split");
     ASSERT_TRUE(exportMovie(split)) << "the MP4 of the split sound";
     ASSERT_NO_FATAL_FAILURE(saveAndQuitByKeys(session, *app));
@@ -348,7 +391,7 @@ TEST_F(AppSplitSession, ASymbolSplitFromItsDrawingShowsTheFramesItShowedAlsoAfte
     ASSERT_TRUE(openActionsAtCurrentFrame()) << "the drawing's actions at frame 3";
     screenshot("split-symbol-3-actions");
     ASSERT_TRUE(click("actions.editor.split_drawing"));
-    ASSERT_TRUE(session.waitUntil([&] { return topRowCells().size() == 2; })) << "two parts";
+    ASSERT_TRUE(showsTwoParts()) << "two parts";
     EXPECT_EQ(strokesShown("split-symbol-4-split", strokes), strokes);
     ASSERT_NO_FATAL_FAILURE(saveAndQuitByKeys(session, *app));
 
@@ -381,54 +424,28 @@ TEST_F(AppSplitSession, ASymbolSplitFromItsDrawingShowsTheFramesItShowedAlsoAfte
 TEST_F(AppSplitSession, AMovieSplitOnItsDrawingExportsTheMovieFramesTheWholeDrawingShowed) {
     if (test::runShell("command -v ffmpeg >/dev/null && command -v unzip >/dev/null") != 0)
         PEMLARK_MISSING() << "ffmpeg and unzip are needed (scripts/install-deps)";
-    // Four seconds at 30 fps; each frame shows its index in eight columns of bits.
     const std::filesystem::path movie = files.path() / "numbered.mp4";
-    ASSERT_EQ(test::runShell("ffmpeg -v error -y -f lavfi -i \"nullsrc=s=64x48:r=30:d=4,format=gray,"
-                             "geq=lum='if(bitand(N\\,pow(2\\,trunc(X/8)))\\,255\\,0)'\" -c:v libx264 -pix_fmt yuv420p "
-                             "-crf 4 " + test::shellQuoted(movie.string())),
-              0);
+    ASSERT_TRUE(writeNumberedMovie(movie, 4));
     const std::filesystem::path archive = files.path() / "frames.zip";
     putChooserStandIn();
     const GUID project = makeProject("Split movie", {64, 48});
-    engine.reset();
-    const auto app = startWithTheStandIn();
+    const auto app = openWithTheStandIn(project);
     ASSERT_TRUE(app);
-    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + project.text()));
-    ASSERT_TRUE(openTimelineRows(session));
-    {
-        AppProcess second({movie.string()}, environment());
-        EXPECT_EQ(second.wait(), 0) << "the running program takes the movie";
-    }
-    ASSERT_TRUE(app->waitForOutput("Imported " + movie.string())) << app->standardOutput();
-    ASSERT_TRUE(session.waitForViewToGo("progress."));
-    ASSERT_TRUE(session.waitForViewToGo("ui/alert/card")) << "the import's word has gone";
+    ASSERT_TRUE(handOver(*app, movie)) << app->standardOutput();
 
     ASSERT_TRUE(goToFrame(10));
     ASSERT_TRUE(openActionsAtCurrentFrame()) << "the movie's drawing's actions at frame 10";
     ASSERT_TRUE(click("actions.editor.split_drawing"));
-    ASSERT_TRUE(session.waitUntil([&] { return topRowCells().size() == 2; })) << "two parts";
-    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(showsTwoParts()) << "two parts";
     screenshot("split-movie-1-split");
-
-    chooserAnswers("save-to", archive);
-    ASSERT_TRUE(openExportScreen(session));
-    ASSERT_TRUE(click("tabbedViewController.tab." + localized("export.tab.image_sequence")));
-    ASSERT_TRUE(click("picker.PNG"));
-    ASSERT_TRUE(click("export/export"));
-    ASSERT_TRUE(savedThroughTheStandIn(archive)) << "the archive is saved";
-    ASSERT_TRUE(click("export/cancel"));
+    ASSERT_TRUE(exportPictures(archive)) << "the archive is saved";
     ASSERT_NO_FATAL_FAILURE(saveAndQuitByKeys(session, *app));
 
     const auto pictures = unzippedPictures(archive, files.path() / "frames");
     ASSERT_GE(pictures.size(), 72u) << "a picture a frame";
-    const auto frame = [&](size_t f) { return readPicture(std::next(pictures.begin(), std::ptrdiff_t(f - 1))->second); };
-    for (const auto& [f, expected] : {std::pair{size_t(1), int64_t(0)}, std::pair{size_t(9), int64_t(10)},
-                                      std::pair{size_t(10), int64_t(11)}, std::pair{size_t(72), int64_t(88)}}) {
-        SCOPED_TRACE("frame " + std::to_string(f));
-        const auto picture = frame(f);
-        ASSERT_TRUE(picture);
-        EXPECT_EQ(movieFrameShown(*picture), expected) << "the movie's frame";
-    }
+    EXPECT_EQ(movieFramesIn(pictures, {1, 9, 10, 72}),
+              (std::map<size_t, int64_t>{{1, 0}, {9, 10}, {10, 11}, {72, 88}}))
+        << "the movie's frames";
 
     const auto scene = savedScene(project);
     ASSERT_TRUE(scene);
@@ -438,6 +455,52 @@ TEST_F(AppSplitSession, AMovieSplitOnItsDrawingExportsTheMovieFramesTheWholeDraw
     EXPECT_EQ(std::get<0>(halves[1]), 10);
     ASSERT_TRUE(std::get<2>(halves[1]));
     EXPECT_EQ(std::get<2>(halves[1])->time, 12) << "the movie's clip frame shown at frame 10";
+}
+
+// A two-second 30 fps movie handed over into a 24 fps scene (a symbol over frames 1-48), the
+// play cursor on frame 1 and the timeline's Duplicate pressed: the drawing splits into frame 1
+// and frames 2-48, and frames 5, 9 and 13 of the exported pictures show the movie's frames 5, 10
+// and 15 as before; the saved second part starts on clip frame 2 with the lead-in of one frame
+// that keeps its quarter frame.
+TEST_F(AppSplitSession, AMovieDuplicatedOnItsFirstFrameExportsTheMovieFramesItShowedBefore) {
+    if (test::runShell("command -v ffmpeg >/dev/null && command -v unzip >/dev/null") != 0)
+        PEMLARK_MISSING() << "ffmpeg and unzip are needed (scripts/install-deps)";
+    const std::filesystem::path movie = files.path() / "numbered.mp4";
+    ASSERT_TRUE(writeNumberedMovie(movie, 2));
+    const std::filesystem::path before = files.path() / "before.zip", after = files.path() / "after.zip";
+    putChooserStandIn();
+    const GUID project = makeProject("Duplicated movie", {64, 48});
+    const auto app = openWithTheStandIn(project);
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(handOver(*app, movie)) << app->standardOutput();
+    ASSERT_TRUE(session.waitUntil([&] { return topRowCells().size() == 1; })) << "the movie's drawing";
+    ASSERT_TRUE(exportPictures(before)) << "the pictures of the whole drawing";
+
+    ASSERT_TRUE(goToFrame(1));
+    ASSERT_TRUE(click("timeline.duplicateDrawing"));
+    ASSERT_TRUE(showsTwoParts()) << "two parts";
+    screenshot("duplicated-movie-1-split");
+    ASSERT_TRUE(exportPictures(after)) << "the pictures of the two parts";
+    ASSERT_NO_FATAL_FAILURE(saveAndQuitByKeys(session, *app));
+
+    const std::map<size_t, int64_t> expected{{1, 0}, {2, 1}, {5, 5}, {9, 10}, {13, 15}, {48, 58}};
+    const auto whole = unzippedPictures(before, files.path() / "before");
+    const auto parts = unzippedPictures(after, files.path() / "after");
+    ASSERT_GE(whole.size(), 48u) << "a picture a frame";
+    ASSERT_EQ(parts.size(), whole.size());
+    EXPECT_EQ(movieFramesIn(whole, {1, 2, 5, 9, 13, 48}), expected) << "before the split";
+    EXPECT_EQ(movieFramesIn(parts, {1, 2, 5, 9, 13, 48}), expected) << "after the split";
+
+    const auto scene = savedScene(project);
+    ASSERT_TRUE(scene);
+    const auto halves = symbolParts(*scene);
+    ASSERT_EQ(halves.size(), 2u) << "the movie's two parts";
+    EXPECT_EQ(std::make_pair(std::get<0>(halves[0]), std::get<1>(halves[0])), std::make_pair(int64_t(1), int64_t(1)));
+    EXPECT_EQ(std::make_pair(std::get<0>(halves[1]), std::get<1>(halves[1])), std::make_pair(int64_t(2), int64_t(48)));
+    ASSERT_TRUE(std::get<2>(halves[1]));
+    const json::Value record = std::get<2>(halves[1])->toJson();
+    EXPECT_EQ(record.find("t") ? record.find("t")->toInt().valueOr(0) : 0, 2) << record.dump();
+    EXPECT_EQ(record.find("tLI") ? record.find("tLI")->toInt().valueOr(0) : 0, 1) << record.dump();
 }
 
 }  // namespace

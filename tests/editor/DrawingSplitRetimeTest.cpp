@@ -3,11 +3,14 @@
 // the two parts again.
 #include "tests/editor/DrawingCommandsTestSupport.hpp"
 
+#include "engine/core/Preferences.hpp"
 #include "engine/editor/commands/DrawingSplitEditing.hpp"
 #include "engine/editor/commands/Drawings.hpp"
+#include "engine/editor/toolhost/EditorEffects.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/layers/audio/AudioClipLayer.hpp"
+#include "engine/model/layers/effects/PropertyNoiseEffect.hpp"
 #include "engine/model/layers/symbol/SymbolLayer.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
 
@@ -75,6 +78,18 @@ protected:
             }
         }
         return shown;
+    }
+    // Undo gives back the clip as stored before the split and the whole drawing's clip frames,
+    // redo the split's clip and the frames of its parts.
+    void expectUndoAndRedo(const StandardAnimationLayer& layer, const Stored& before,
+                           const std::map<int64_t, double>& whole, const std::map<int64_t, double>& parts) {
+        const auto after = stored();
+        undo();
+        EXPECT_TRUE(stored() == before);
+        EXPECT_EQ(shownClipFrames(layer, 1, 24), whole);
+        redo();
+        EXPECT_TRUE(stored() == after);
+        EXPECT_EQ(shownClipFrames(layer, 1, 24), parts);
     }
     // Splits at the frame with the editor there and its picture evaluated, as a user does.
     void splitAtCurrentFrame(const StandardAnimationLayer& layer, int64_t frame) {
@@ -203,19 +218,118 @@ TEST_F(DrawingSplitRetimeTest, TheSecondPartOfASplitSymbolShowsTheFramesTheWhole
         ASSERT_TRUE(second);
         EXPECT_EQ(second->clip, symbol->clip) << "the same clip";
         EXPECT_EQ(shownClipFrames(*layer, 1, 24), whole);
+        expectUndoAndRedo(*layer, before, whole, whole);
+    }
+}
 
-        const auto after = stored();
-        undo();
-        EXPECT_TRUE(stored() == before);
-        EXPECT_EQ(shownClipFrames(*layer, 1, 24), whole);
-        redo();
-        EXPECT_TRUE(stored() == after);
-        EXPECT_EQ(shownClipFrames(*layer, 1, 24), whole);
+// A symbol over frames 1-24 of the 12 fps project, split by each door that splits a drawing:
+// Duplicate and Add Drawing at the drawing's first frame and at frame 7, Split at frames 2 and 7,
+// each at the current frame. Wherever the symbol still shows, it shows the clip frames the whole
+// drawing showed, whatever rate, time keyframes, modifier or time channel steer the clip, and
+// again after undo and redo.
+TEST_F(DrawingSplitRetimeTest, EveryDoorThatSplitsASymbolKeepsTheClipFramesOfTheWholeDrawing) {
+    enum class Door { duplicate, addDrawing, split };
+    struct DoorCase {
+        const char* name;
+        Door door;
+        int64_t frame;  // the current frame, where the door acts
+        Ranges cells;
+        bool copies;  // the second part holds the symbol too
+    };
+    const DoorCase doors[] = {
+        {"Duplicate at the first frame", Door::duplicate, 1, {{1, 1}, {2, 24}}, true},
+        {"Add Drawing at the first frame", Door::addDrawing, 1, {{1, 1}, {2, 24}}, false},
+        {"Split at frame 2", Door::split, 2, {{1, 1}, {2, 24}}, true},
+        {"Split at frame 7", Door::split, 7, {{1, 6}, {7, 24}}, true},
+        {"Duplicate at frame 7", Door::duplicate, 7, {{1, 6}, {7, 24}}, true},
+        {"Add Drawing at frame 7", Door::addDrawing, 7, {{1, 6}, {7, 24}}, false},
+    };
+    struct Case {
+        const char* name;
+        float fps = 12;  // of the symbol's 40-frame clip
+        std::vector<std::pair<int64_t, KeyframeSingleValue>> timeKeys = {};
+        EasingCurve easing = EasingCurve::linear();
+        bool noise = false;  // a Noise adding 5 to 5 on the symbol's time
+        bool effectsShown = true;
+        LoopMode mode = LoopMode::normal;
+        std::vector<double> firstFrames = {};  // the whole drawing's clip frames at frames 1-6
+    };
+    const auto i = [](int64_t v) { return KeyframeSingleValue{v}; };
+    const auto f = [](float v) { return KeyframeSingleValue{v}; };
+    const Case cases[] = {
+        {"at its own 6 fps", 6, {}, EasingCurve::linear(), false, true, LoopMode::normal, {1, 1.5, 2, 2.5, 3, 3.5}},
+        {"time keyframes 0 to 1 and 8 to 33", 12, {{0, i(1)}, {8, i(33)}}, EasingCurve::linear(), false, true,
+         LoopMode::normal, {1, 5, 9, 13, 17, 21}},
+        {"time keyframes 12 to 7 and 16 to 11", 12, {{12, i(7)}, {16, i(11)}}, EasingCurve::linear(), false, true,
+         LoopMode::normal, {7, 7, 7, 7, 7, 7}},
+        {"one held time keyframe 0 to 9", 12, {{0, i(9)}}, EasingCurve::hold(), false, true, LoopMode::normal,
+         {9, 9, 9, 9, 9, 9}},
+        {"a Noise on its time, effects shown", 12, {}, EasingCurve::linear(), true, true, LoopMode::normal,
+         {6, 7, 8, 9, 10, 11}},
+        {"a Noise on its time, effects hidden", 12, {}, EasingCurve::linear(), true, false, LoopMode::normal,
+         {1, 2, 3, 4, 5, 6}},
+        {"a time channel of floats", 12, {{0, f(1)}, {8, f(33)}}, EasingCurve::linear(), false, true,
+         LoopMode::normal, {1, 2, 3, 4, 5, 6}},
+        // 25 / 12 has no exact binary form, and the clip wraps at frame 40 within the drawing.
+        {"at its own 25 fps, looping", 25, {}, EasingCurve::linear(), false, true, LoopMode::normal, {}},
+        {"back and forth at 12 fps over 5 frames", 12, {}, EasingCurve::linear(), false, true, LoopMode::boomerang,
+         {1, 2, 3, 4, 5, 4}},
+    };
+    engine->preferences()->setSplitDrawingsWhenAddingNewDrawings(true);
+    int index = 0;
+    for (const Case& c : cases) {
+        for (const DoorCase& door : doors) {
+            SCOPED_TRACE(std::string(c.name) + ", " + door.name);
+            const std::string name = "D" + std::to_string(index++);
+            const int64_t last = c.mode == LoopMode::boomerang ? 5 : 40;
+            auto symbol = std::make_shared<SymbolLayer>(symbolClip(name + " clip", c.fps, last), GUID(name + " symbol"));
+            symbol->loop.mode = c.mode;
+            if (!c.timeKeys.empty()) {
+                symbol->keyframes = KeyframeData{};
+                symbol->keyframes->set(KeyframeChannel::channel("ti"), splitRetimeChannel(c.timeKeys, c.easing));
+            }
+            const auto layer = symbolTimeline(name, symbol, 24);
+            if (c.noise) {
+                auto noise = std::make_shared<PropertyNoiseEffect>(GUID(name + " noise"));
+                noise->targetChannel = KeyframeChannel::channel("ti");
+                noise->minValue = noise->maxValue = 5;
+                noise->effectTargetId = symbol->id();
+                symbol->effects = std::vector<GUID>{noise->id()};
+                clip().layers.add(noise);
+                clip().markLayerAsAdded(noise->id());
+            }
+            if (c.effectsShown) enableEffects(*editor().editor());
+            else disableEffects(*editor().editor());
+            const std::map<int64_t, double> whole = shownClipFrames(*layer, 1, 24);
+            ASSERT_EQ(whole.size(), 24u);
+            for (size_t k = 0; k < c.firstFrames.size(); ++k)
+                EXPECT_EQ(whole.at(int64_t(k + 1)), c.firstFrames[k]) << "the whole drawing at frame " << k + 1;
+            // Where the symbol shows after the split, what it shows there.
+            std::map<int64_t, double> expected;
+            for (const auto& [frame, clipFrame] : whole)
+                if (door.copies || frame < door.cells[1].first) expected[frame] = clipFrame;
+            const auto before = stored();
+
+            editor().setCurrentFrame(door.frame);
+            (void)editor().currentRenderData();
+            if (door.door == Door::duplicate) {
+                duplicateDrawing(editor());
+            } else if (door.door == Door::addDrawing) {
+                pemlark::addDrawing(editor());
+            } else {
+                split(*layer, door.frame);
+            }
+            ASSERT_EQ(ranges(*layer), door.cells);
+            EXPECT_EQ(shownClipFrames(*layer, 1, 24), expected);
+            expectUndoAndRedo(*layer, before, whole, expected);
+        }
     }
 }
 
 // A 15 fps movie in the 12 fps project: the second part starts on the movie frame shown at the
-// split, so it shows the frames the whole drawing showed at the split and far after it.
+// split, a quarter frame past it as the whole drawing was, so it shows the frames the whole
+// drawing showed at the split and after it; the lead-in of nine frames that keeps the quarter is
+// stored.
 TEST_F(DrawingSplitRetimeTest, ASplitMovieSymbolStartsOnTheMovieFrameShownAtTheSplit) {
     auto symbol = std::make_shared<SymbolLayer>(symbolClip("movie", 15, 200), GUID("movie symbol"));
     const auto layer = symbolTimeline("movie", symbol, 100);
@@ -225,11 +339,14 @@ TEST_F(DrawingSplitRetimeTest, ASplitMovieSymbolStartsOnTheMovieFrameShownAtTheS
     const auto second = content<SymbolLayer>(*layer, 1);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->time, 12);
+    EXPECT_EQ(second->timeLeadIn, 9);
     EXPECT_FALSE(second->keyframes && second->keyframes->get(KeyframeChannel::channel("ti")));
-    const std::map<int64_t, double> parts = shownClipFrames(*layer, 1, 100);
-    for (const int64_t f : {10, 11, 72})
-        EXPECT_EQ(int64_t(parts.at(f)), int64_t(whole.at(f))) << "the movie frame at frame " << f;
+    const json::Value record = second->toJson();
+    ASSERT_TRUE(record.find("tLI"));
+    EXPECT_EQ(*record.find("tLI")->toInt(), 9);
+    EXPECT_EQ(shownClipFrames(*layer, 1, 100), whole);
     EXPECT_EQ(content<SymbolLayer>(*layer, 0)->time, 1) << "the first part as it was";
+    EXPECT_EQ(content<SymbolLayer>(*layer, 0)->timeLeadIn, 0);
 }
 
 // Split elsewhere than at the frame shown, the second part starts the offset past the time.

@@ -188,6 +188,52 @@ TEST(SymbolLayer, TimeChannel) {
     EXPECT_EQ(d.startFrameValue, 24);
 }
 
+// A lead-in of nine frames at 30 fps in the 24 fps clip: the clip has played 11.25 frames when
+// local frame 0 comes, so free play goes on from the whole frame 1 at local frame -9, and the
+// time shows with the quarter frame left over, exactly as a play from frame 1 nine frames earlier.
+TEST(SymbolLayer, ALeadInStartsFreePlayTheFractionItLeavesPastTheTime) {
+    using Shown = SymbolStage::Shown;
+    struct Case {
+        const char* label;
+        int64_t time;
+        bool ownRate = true;
+        bool timeKeys = false;
+        std::vector<Shown> shown;
+        int64_t startLocalFrame = 0, startValue = 1;
+    };
+    const Case cases[] = {
+        {"the time a split leaves", 12, true, false, {{0, 12.25, 1}, {3, 16, 1}, {7, 21, 1}}, -9, 1},
+        {"a later time keeps the fraction", 20, true, false, {{0, 20.25, 1}, {3, 24, 1}}, -9, 9},
+        {"a time below the frames played starts at local frame 0", 5, true, false, {{0, 5, 1}, {4, 10, 1}}, 0, 5},
+        {"one clip frame a frame: nothing left over", 12, false, false, {{0, 12, 0.8}, {3, 15, 0.8}}, 0, 12},
+        {"time keyframes steer instead", 12, true, true, {{0, 3, 0}, {10, 5.5, 1}}, 8, 3},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        SymbolStage s(30, 200);
+        s.symbol->time = k.time;
+        s.symbol->timeLeadIn = 9;
+        s.symbol->useOwnFrameRate = k.ownRate;
+        if (k.timeKeys) s.setTimeKeys({8}, {3});
+        RD d;
+        for (const Shown& f : k.shown) d = s.expectShown(f);
+        EXPECT_EQ(d.startFrameLocalFrame, k.startLocalFrame);
+        EXPECT_EQ(d.startFrameValue, k.startValue);
+    }
+    // Every local frame shows what a play from frame 1 nine frames earlier shows there, and the
+    // equivalent frame of one is no later and shows the same, looping over 40 frames.
+    SymbolStage split(30, 40), whole(30, 40);
+    split.symbol->time = 12;
+    split.symbol->timeLeadIn = 9;
+    for (int64_t local = 0; local < 120; ++local) {
+        SCOPED_TRACE(local);
+        EXPECT_EQ(split.at(local).clipFrame, whole.at(local + 9).clipFrame);
+        const int64_t same = split.symbol->getClipFrame(local, 0, test::KINDS_PROJECT, split.clips, 24);
+        EXPECT_LE(same, local);
+        EXPECT_EQ(split.at(same).clipFrame, split.at(local).clipFrame);
+    }
+}
+
 // Seeded: whatever the length, start and frame rates, a looping symbol stays within its clip and
 // repeats with period n (normal) or 2(n − 1) (boomerang) parent frames.
 TEST(SymbolLayer, LoopsStayInRangeAndRepeat) {
@@ -313,6 +359,8 @@ TEST(SymbolLayer, StoredForm) {
     layer.useOwnFrameRate = false;
     layer.muted = true;
     layer.loop = Loop{std::nullopt, std::nullopt, true, LoopMode::boomerang};
+    layer.timeLeadIn = 9;
+    EXPECT_TRUE(layer.toJson().contains("tLI"));
     auto back = getLayerClass(LayerType::symbol).decode(layer.toJson());
     ASSERT_TRUE(back) << back.error().message;
     const auto& d = static_cast<const SymbolLayer&>(**back);
@@ -324,6 +372,7 @@ TEST(SymbolLayer, StoredForm) {
     EXPECT_FALSE(d.useOwnFrameRate);
     EXPECT_TRUE(d.muted);
     EXPECT_EQ(d.loop, layer.loop);
+    EXPECT_EQ(d.timeLeadIn, 9);
     EXPECT_EQ(d.toJson().dump(), layer.toJson().dump());
 
     struct Case {
@@ -339,6 +388,7 @@ TEST(SymbolLayer, StoredForm) {
         {"newer version", R"("v":3,"cl":{"v":1,"id":"inner"},"tf":{"p":[0,0]})", ErrorCode::unsupportedVersion},
         {"current keys under version 1", R"("v":1,"cl":{"v":1,"id":"inner"},"tf":{})", ErrorCode::notFound},
         {"time of the wrong type", R"("v":2,"cl":{"v":1,"id":"inner"},"tf":{"p":[0,0]},"t":"soon")", ErrorCode::invalid},
+        {"lead-in of the wrong type", R"("v":2,"cl":{"v":1,"id":"inner"},"tf":{"p":[0,0]},"tLI":1.5)", ErrorCode::invalid},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.label);
@@ -348,6 +398,7 @@ TEST(SymbolLayer, StoredForm) {
         EXPECT_EQ(e.clip.id, g("inner"));
         EXPECT_EQ(e.blendMode, BlendMode::passthrough);
         EXPECT_EQ(e.time, 1);
+        EXPECT_EQ(e.timeLeadIn, 0);
         EXPECT_TRUE(e.useOwnFrameRate);
         EXPECT_EQ(e.loop, (Loop{std::nullopt, std::nullopt, true, LoopMode::normal}));
     }

@@ -4,6 +4,7 @@
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/EditorKeyframes.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/project/Project.hpp"
 
 namespace pemlark {
 
@@ -26,10 +27,14 @@ void DrawingSplitEditing::editKeyframe(std::string_view name, BaseLayer& layer, 
     pemlark::editKeyframe(*mEditor.editor(), name, layer, frame, autoAddKeyframe, property, newValue);
 }
 
+void DrawingSplitEditing::removeKeyframeChannel(BaseLayer& layer, const KeyframeChannel& channel) {
+    pemlark::removeKeyframeChannel(*mEditor.editor(), layer, channel);
+}
+
 const AnimationClip& DrawingSplitEditing::currentClip() const { return *mEditor.currentClip(); }
 
-int64_t DrawingSplitEditing::currentFrame() const { return mEditor.currentFrame(); }
+const RenderDataServices& DrawingSplitEditing::renderDataServices() const { return mEditor.renderDataServices(); }
 
-RenderDataSet& DrawingSplitEditing::shownRenderData() const { return mEditor.renderDataSet(); }
+GUID DrawingSplitEditing::projectId() const { return mEditor.project()->id(); }
 
 }  // namespace pemlark

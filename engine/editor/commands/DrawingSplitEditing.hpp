@@ -1,6 +1,6 @@
 #pragma once
 // The animation editor as the layers copied into the second part of a split drawing see it:
-// the keyframe split and the Editor's undoable edits, on the editor's current clip and frame.
+// the keyframe split and the Editor's undoable edits, on the editor's current clip and project.
 // Main thread; made for one split.
 #include "engine/editor/Forward.hpp"
 #include "engine/model/layers/DrawingSplitEditor.hpp"
@@ -18,9 +18,10 @@ public:
     void editKeyframe(std::string_view name, BaseLayer& layer, int64_t frame, bool autoAddKeyframe,
                       const std::shared_ptr<const KeyframePropertyRef>& property,
                       const KeyframeSingleValue& newValue) override;
+    void removeKeyframeChannel(BaseLayer& layer, const KeyframeChannel& channel) override;
     [[nodiscard]] const AnimationClip& currentClip() const override;
-    [[nodiscard]] int64_t currentFrame() const override;
-    [[nodiscard]] RenderDataSet& shownRenderData() const override;
+    [[nodiscard]] const RenderDataServices& renderDataServices() const override;
+    [[nodiscard]] GUID projectId() const override;
 
 private:
     AnimationEditor& mEditor;  // outlives the split

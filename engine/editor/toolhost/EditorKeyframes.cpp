@@ -197,6 +197,16 @@ void keyframeEndGroup(const std::shared_ptr<HistoryManager>& history) {
     if (history) history->endEdits();
 }
 
+// The channels the test picks dropped, as one undoable edit of the keyframes; none: no edit.
+template <class Picks>
+void removeKeyframeChannelsWhere(Editor& editor, BaseLayer& layer, Picks&& picks) {
+    if (!layer.keyframes) return;
+    KeyframeData keyframes = *layer.keyframes;
+    const auto removed = std::erase_if(keyframes.data, [&](const auto& entry) { return picks(entry.first); });
+    if (removed == 0) return;
+    (void)pemlark::edit(editor, std::string_view{}, layer, baseLayerProperties().keyframes, std::optional<KeyframeData>(std::move(keyframes)));
+}
+
 }  // namespace
 
 void editKeyframe(Editor& editor, std::string_view name, BaseLayer& layer, int64_t frame, bool autoAddKeyframe,
@@ -293,13 +303,13 @@ void pasteKeyframeValues(Editor& editor, BaseLayer& layer, const KeyframeChannel
 }
 
 void removePathPointKeyframeChannels(Editor& editor, BaseLayer& layer) {
-    if (!layer.keyframes) return;
-    KeyframeData keyframes = *layer.keyframes;
-    const auto removed = std::erase_if(keyframes.data, [](const auto& entry) {
-        return entry.first.kind == KeyframeChannel::Kind::indexChannel2 && (entry.first.name == "cp" || entry.first.name == "cr");
+    removeKeyframeChannelsWhere(editor, layer, [](const KeyframeChannel& channel) {
+        return channel.kind == KeyframeChannel::Kind::indexChannel2 && (channel.name == "cp" || channel.name == "cr");
     });
-    if (removed == 0) return;
-    (void)pemlark::edit(editor, std::string_view{}, layer, baseLayerProperties().keyframes, std::optional<KeyframeData>(std::move(keyframes)));
+}
+
+void removeKeyframeChannel(Editor& editor, BaseLayer& layer, const KeyframeChannel& channel) {
+    removeKeyframeChannelsWhere(editor, layer, [&](const KeyframeChannel& c) { return c == channel; });
 }
 
 bool shouldAutoAddKeyframes(const Editor& editor) {

@@ -24,6 +24,9 @@ void editKeyframe(Editor& editor, std::string_view name, BaseLayer& layer, int64
 // Drops the layer's per-point channels ("cp" and "cr"), as one undoable edit of its
 // keyframes, when it has any: after its control points were replaced they name other points.
 void removePathPointKeyframeChannels(Editor& editor, BaseLayer& layer);
+// Drops one channel of the layer's keyframes, as one undoable edit of its keyframes, when it
+// has it.
+void removeKeyframeChannel(Editor& editor, BaseLayer& layer, const KeyframeChannel& channel);
 // Always a keyframe; the index edited, or where the new keyframe went.
 int64_t editOnlyKeyframes(Editor& editor, std::string_view name, BaseLayer& layer, int64_t localFrame,
                           const KeyframeChannel& channel, const std::shared_ptr<const KeyframePropertyRef>& property,

@@ -64,6 +64,7 @@ DuplicationResult duplicateSymbol(const SymbolLayer& o, const ClipDataProvider& 
     return copyInto(o, std::make_shared<SymbolLayer>(o.clip, GUID()), clip, [&](SymbolLayer& c, DuplicationResult&) {
         copyTransformable(o, c);
         c.time = o.time;
+        c.timeLeadIn = o.timeLeadIn;
         c.useOwnFrameRate = o.useOwnFrameRate;
         c.muted = o.muted;
         c.loop = o.loop;

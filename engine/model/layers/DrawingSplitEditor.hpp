@@ -1,7 +1,9 @@
 #pragma once
 // What a layer copied into the second part of a split drawing asks of the editor that splits it,
 // so that its content continues where the first part stopped: the keyframe split, the undoable
-// edits of its properties and what the editor shows now. The editor implements it. Main thread.
+// edits of its properties and keyframes, and what its own evaluation reaches. The editor
+// implements it. Main thread.
+#include "engine/foundation/GUID.hpp"
 #include "engine/model/Forward.hpp"
 #include "engine/model/keyframes/KeyframeChannel.hpp"
 #include "engine/model/layers/LayerProperty.hpp"
@@ -45,12 +47,15 @@ public:
                               const std::shared_ptr<const KeyframePropertyRef>& property,
                               const KeyframeSingleValue& newValue) = 0;
 
-    // The clip being edited, and the project's current frame.
+    // Drops the channel's keyframes from the layer as one undoable edit of its keyframes; no
+    // edit when it has none there.
+    virtual void removeKeyframeChannel(BaseLayer& layer, const KeyframeChannel& channel) = 0;
+
+    // The clip being edited, and what the layers' updates reach: the project's clips (by the
+    // project's identifier) and resources.
     [[nodiscard]] virtual const AnimationClip& currentClip() const = 0;
-    [[nodiscard]] virtual int64_t currentFrame() const = 0;
-    // The render data of the current frame as last evaluated (what the canvas shows), not
-    // brought up to date: the split has changed the clip since.
-    [[nodiscard]] virtual RenderDataSet& shownRenderData() const = 0;
+    [[nodiscard]] virtual const RenderDataServices& renderDataServices() const = 0;
+    [[nodiscard]] virtual GUID projectId() const = 0;
 };
 
 }  // namespace pemlark

@@ -9,6 +9,8 @@ const SymbolLayerProperties& symbolLayerProperties() {
             .opacity = r.field<&SymbolLayer::opacity>("opacity"),
             .blendMode = r.field<&SymbolLayer::blendMode>("blendMode"),
             .transform = r.field<&SymbolLayer::transform>("transform"),
+            .time = r.field<&SymbolLayer::time>("time"),
+            .timeLeadIn = r.field<&SymbolLayer::timeLeadIn>("timeLeadIn"),
             .useOwnFrameRate = r.field<&SymbolLayer::useOwnFrameRate>("useOwnFrameRate"),
             .muted = r.field<&SymbolLayer::muted>("muted"),
             .loop = r.field<&SymbolLayer::loop>("loop"),

@@ -9,6 +9,8 @@ struct SymbolLayerProperties {
     LayerProperty<SymbolLayer, float> opacity;
     LayerProperty<SymbolLayer, BlendMode> blendMode;
     LayerProperty<SymbolLayer, Transform> transform;
+    LayerProperty<SymbolLayer, int64_t> time;
+    LayerProperty<SymbolLayer, int64_t> timeLeadIn;
     LayerProperty<SymbolLayer, bool> useOwnFrameRate;
     LayerProperty<SymbolLayer, bool> muted;
     LayerProperty<SymbolLayer, Loop> loop;

@@ -39,6 +39,97 @@ int64_t symbol_layer::loopLength(AnimationClip& clip, ResourceManager* resources
 
 bool symbol_layer::isOdd(double wholeNumber) { return std::fmod(wholeNumber, 2.0) != 0; }
 
+double symbol_layer::playedClipFrames(const SymbolLayer& layer, double elapsed, double clipFps, double parentFps) {
+    return layer.useOwnFrameRate ? elapsed * (clipFps / parentFps) : elapsed;
+}
+
+symbol_layer::FreePlayStart symbol_layer::freePlayStart(const SymbolLayer& layer, double clipFps, double parentFps) {
+    const FreePlayStart plain{0, layer.time};
+    if (!layer.useOwnFrameRate || layer.timeLeadIn <= 0) return plain;
+    const int64_t whole = frameToInt(std::trunc(playedClipFrames(layer, double(layer.timeLeadIn), clipFps, parentFps)));
+    int64_t value = 0;
+    if (__builtin_sub_overflow(layer.time, whole, &value) || value < 1) return plain;
+    return {-layer.timeLeadIn, value};
+}
+
+symbol_layer::Playhead symbol_layer::playhead(const SymbolLayer& layer, int64_t localFrame, AnimationClip* embedded,
+                                              const AnimationClip* parent, ResourceManager* resources) {
+    Playhead at;
+    int64_t l = localFrame;
+    at.localFrame = l;
+    at.start = {0, layer.time};
+
+    // The time channel fixes the frame between keyframes and on them, and restarts free play
+    // after the last one.
+    const KeyframeChannelData* ti = timeChannel(layer.keyframes);
+    if (ti) {
+        const std::vector<int64_t>& values = *ti->values.as<int64_t>();
+        const auto found = findKeyframeIndicesForTweeningWithPotentialLooping(ti->localFrames, ti->easingCurves, l);
+        if (found && found->kind == KeyframeIndicesForTweening::Kind::pair) {
+            const auto i = static_cast<size_t>(found->start), j = static_cast<size_t>(found->end);
+            const int64_t span = ti->localFrames[j] - ti->localFrames[i];
+            const float p = span < 1 ? 0.0f : float(found->localFrame - ti->localFrames[i]) / float(span);
+            const float e = ti->easingCurves[i].ease(p);
+            const float x = (1 - e) * float(values[i]) + e * float(values[j]);
+            at.clipFrame = std::max<double>(std::trunc(double(x)), 1);
+            at.localFrame = l = found->localFrame;
+            at.fixed = true;
+        } else if (found) {
+            const auto i = static_cast<size_t>(found->index());
+            const int64_t keyFrame = ti->localFrames[i];
+            at.localFrame = l = found->localFrame;
+            at.start.value = values[i];
+            if (keyFrame < l) {
+                at.start.localFrame = keyFrame;
+                if (ti->easingCurves[i].rawType() == EasingCurveRawType::hold) {
+                    at.clipFrame = double(std::max<int64_t>(values[i], 1));
+                    at.fixed = true;
+                }
+            } else {
+                at.clipFrame = double(values[i]);
+                at.fixed = true;
+            }
+        }
+    }
+    if (!embedded || !parent) {
+        at.start.value = std::max<int64_t>(at.start.value, 1);
+        return at;
+    }
+    const double parentFps = parent->data.fps;
+    const double clipFps = embedded->data.fps;
+    if (!ti) at.start = freePlayStart(layer, clipFps, parentFps);
+    at.start.value = std::max<int64_t>(at.start.value, 1);
+    if (at.fixed) return at;
+
+    // Free play from the start value, looped over the clip's length.
+    if (l < at.start.localFrame) {
+        at.clipFrame = double(at.start.value);
+        return at;
+    }
+    double n = playedClipFrames(layer, double(l - at.start.localFrame), clipFps, parentFps) + double(at.start.value);
+    const double k = layer.useOwnFrameRate ? 1 : parentFps / clipFps;
+    at.timescale = k;
+    if (layer.loop.enabled) {
+        const int64_t length = loopLength(*embedded, resources);
+        const double len = double(length);
+        const double x = n - 1;
+        if (layer.loop.mode == LoopMode::normal) {
+            n = std::fmod(x, len) + 1;
+        } else if (length > 1) {
+            const double r = std::fmod(x, len - 1);
+            const bool backwards = isOdd(std::trunc(x / (len - 1)));
+            n = backwards ? len - r : r + 1;
+            at.timescale = backwards ? -k : k;
+        } else {
+            n = 1;
+            at.timescale = isOdd(std::round(x)) ? -k : k;
+        }
+        at.loopLength = length;
+    }
+    at.clipFrame = n;
+    return at;
+}
+
 void SymbolLayer::update(LayerUpdateContext& context) {
     const int64_t frame = context.localFrame;
     float evaluatedOpacity = opacity;
@@ -48,91 +139,27 @@ void SymbolLayer::update(LayerUpdateContext& context) {
     const std::shared_ptr<AnimationClip> embedded =
         services && services->animationClips ? services->animationClips->get(clip, context.projectId) : nullptr;
     const std::shared_ptr<AnimationClip> parent = context.clip.lock();
+    const symbol_layer::Playhead at =
+        symbol_layer::playhead(*this, frame, embedded.get(), parent.get(), services ? services->resources : nullptr);
 
     context.renderData.withRenderData<SymbolRD>(id(), [&](SymbolRD& d) {
         d.opacity = evaluatedOpacity;
         d.transform = evaluatedTransform;
         d.skinnedTransform.reset();
         d.loop = Loop{std::nullopt, std::nullopt, loop.enabled, loop.mode};
-        d.startFrameLocalFrame = 0;
-        d.localFrame = frame;
+        if (at.loopLength) {
+            d.loop.start = 1;
+            d.loop.end = *at.loopLength;
+        }
+        d.startFrameLocalFrame = at.start.localFrame;
+        d.startFrameValue = at.start.value;
+        d.localFrame = at.localFrame;
         d.useOwnFrameRate = useOwnFrameRate;
         d.frameWasOverwrittenByModifier = false;
-        int64_t l = frame;
-        int64_t startValue = time;
-        int64_t start = 0;
-        bool fixed = false;
-
-        // The time channel fixes the frame between keyframes and on them, and restarts free play
-        // after the last one.
-        if (const KeyframeChannelData* ti = symbol_layer::timeChannel(keyframes)) {
-            const std::vector<int64_t>& values = *ti->values.as<int64_t>();
-            const auto found = findKeyframeIndicesForTweeningWithPotentialLooping(ti->localFrames, ti->easingCurves, l);
-            if (found && found->kind == KeyframeIndicesForTweening::Kind::pair) {
-                const auto i = static_cast<size_t>(found->start), j = static_cast<size_t>(found->end);
-                const int64_t span = ti->localFrames[j] - ti->localFrames[i];
-                const float p = span < 1 ? 0.0f : float(found->localFrame - ti->localFrames[i]) / float(span);
-                const float e = ti->easingCurves[i].ease(p);
-                const float x = (1 - e) * float(values[i]) + e * float(values[j]);
-                d.clipFrame = std::max<double>(std::trunc(double(x)), 1);
-                d.clipTimescale = 0;
-                d.localFrame = l = found->localFrame;
-                fixed = true;
-            } else if (found) {
-                const auto i = static_cast<size_t>(found->index());
-                const int64_t keyFrame = ti->localFrames[i];
-                d.localFrame = l = found->localFrame;
-                startValue = values[i];
-                if (keyFrame < l) {
-                    d.startFrameLocalFrame = start = keyFrame;
-                    if (ti->easingCurves[i].rawType() == EasingCurveRawType::hold) {
-                        d.clipFrame = double(std::max<int64_t>(values[i], 1));
-                        d.clipTimescale = 0;
-                        fixed = true;
-                    }
-                } else {
-                    d.clipFrame = double(values[i]);
-                    d.clipTimescale = 0;
-                    fixed = true;
-                }
-            }
-        }
-        d.startFrameValue = std::max<int64_t>(startValue, 1);
-
-        // Free play from the start value, looped over the clip's length.
-        if (embedded && parent && !fixed) {
-            const double parentFps = parent->data.fps;
-            const double clipFps = embedded->data.fps;
-            if (l < start) {
-                d.clipFrame = double(d.startFrameValue);
-                d.clipTimescale = 0;
-            } else {
-                const double elapsed = double(l - start);
-                double n = useOwnFrameRate ? elapsed * (clipFps / parentFps) + double(d.startFrameValue)
-                                           : elapsed + double(d.startFrameValue);
-                const double k = useOwnFrameRate ? 1 : parentFps / clipFps;
-                double timescale = k;
-                if (loop.enabled) {
-                    const int64_t length = symbol_layer::loopLength(*embedded, services ? services->resources : nullptr);
-                    const double len = double(length);
-                    const double x = n - 1;
-                    if (loop.mode == LoopMode::normal) {
-                        n = std::fmod(x, len) + 1;
-                    } else if (length > 1) {
-                        const double r = std::fmod(x, len - 1);
-                        const bool backwards = symbol_layer::isOdd(std::trunc(x / (len - 1)));
-                        n = backwards ? len - r : r + 1;
-                        timescale = backwards ? -k : k;
-                    } else {
-                        n = 1;
-                        timescale = symbol_layer::isOdd(std::round(x)) ? -k : k;
-                    }
-                    d.loop.start = 1;
-                    d.loop.end = length;
-                }
-                d.clipFrame = n;
-                d.clipTimescale = timescale;
-            }
+        // A frame left from an earlier evaluation stays when nothing sets one.
+        if (at.clipFrame) {
+            d.clipFrame = *at.clipFrame;
+            d.clipTimescale = at.timescale;
         }
         d.clipFrame = std::max(d.clipFrame, 1.0);
         updateClipRenderData(context, d);
@@ -185,6 +212,11 @@ int64_t SymbolLayer::getClipFrame(int64_t frame, int64_t lowerBound, const GUID&
     const std::shared_ptr<AnimationClip> embedded = clips.get(clip, projectId);
     if (!embedded) return frame;
     const double clipFps = embedded->data.fps;
+    if (!symbol_layer::timeChannel(keyframes)) {
+        const symbol_layer::FreePlayStart played = symbol_layer::freePlayStart(*this, clipFps, parentFps);
+        start = played.localFrame;
+        startValue = played.value;
+    }
     const double length = double(symbol_layer::loopLength(*embedded, resources));
     const double a = loop.start && *loop.start >= 2 ? double(*loop.start) : 1;
     const double last = std::max(length, a);
@@ -192,8 +224,7 @@ int64_t SymbolLayer::getClipFrame(int64_t frame, int64_t lowerBound, const GUID&
 
     // The clip frame shown at local frame f and the signed step per local frame there.
     const auto clipFrameAt = [&](int64_t f, double& step) {
-        const double elapsed = double(f - start);
-        double shown = useOwnFrameRate ? elapsed * (clipFps / parentFps) + double(startValue) : elapsed + double(startValue);
+        double shown = symbol_layer::playedClipFrames(*this, double(f - start), clipFps, parentFps) + double(startValue);
         step = useOwnFrameRate ? 1 : parentFps / clipFps;
         if (!loop.enabled) return shown;
         const double u = shown - a;

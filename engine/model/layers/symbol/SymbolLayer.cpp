@@ -8,10 +8,13 @@
 #include "engine/foundation/Serialization.hpp"
 #include "engine/model/clip/AnimationClip+Coding.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/layers/DrawingSplitEditor.hpp"
 #include "engine/model/layers/KeyframePropertyRef.hpp"
 #include "engine/model/layers/symbol/SymbolLayer+Private.hpp"
+#include "engine/model/layers/symbol/SymbolLayer+Properties.hpp"
+#include "engine/model/renderdata/RenderDataServices.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
 #include "platform/json/Codec.hpp"
 
@@ -71,25 +74,42 @@ KeyframePropertyRefPtr SymbolLayer::getKeyframePropertyRef(const KeyframeChannel
     return transformPropertyRef<SymbolLayer>(channel);
 }
 
-void SymbolLayer::updateLayerAfterDrawingSplit(int64_t offset, const BaseLayer& originalLayer,
-                                               DrawingSplitEditor& editor) {
-    // Read before the split re-bases "ti".
-    int64_t timeAtOffset = time;
-    if (symbol_layer::timeChannel(keyframes))
-        timeAtOffset = keyframes->getTweenedKeyframe<int64_t>(KeyframeChannel::channel("ti"), offset).value_or(time);
-    int64_t frame = 0;
-    if (__builtin_add_overflow(offset, timeAtOffset, &frame))
-        frame = offset > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-    // The split at the current frame: the frame the first part shows there, whatever its
-    // frame rate, loop or time keyframes made of it.
-    const auto drawing = originalLayer.drawingId ? editor.currentClip().getDrawing(*originalLayer.drawingId) : nullptr;
-    if (drawing && drawing->start + offset == editor.currentFrame())
-        if (const auto* shown = editor.shownRenderData().findEntry<SymbolRD>(originalLayer.id()))
-            frame = symbol_layer::frameToInt(std::trunc(shown->renderData.clipFrame));
-    // Every channel, "ti" too: its later keyframes keep their place in time.
-    editor.splitKeyframes(*this, offset, std::nullopt);
-    editor.editKeyframe("action.layer_content_retime", *this, 0, false,
-                        getKeyframePropertyRef(KeyframeChannel::channel("ti")), KeyframeSingleValue{frame});
+void SymbolLayer::updateLayerAfterDrawingSplit(int64_t offset, const BaseLayer&, DrawingSplitEditor& editor) {
+    // The first part's own evaluation at the offset, read before the split edits the copy.
+    const RenderDataServices& services = editor.renderDataServices();
+    const std::shared_ptr<AnimationClip> embedded =
+        services.animationClips ? services.animationClips->get(clip, editor.projectId()) : nullptr;
+    const AnimationClip& parent = editor.currentClip();
+    const symbol_layer::Playhead at = symbol_layer::playhead(*this, offset, embedded.get(), &parent, services.resources);
+    // A frame the time channel holds needs no more than the channel's split: its keyframes
+    // after the offset keep their place, and one on local frame 0 holds its value there unless
+    // the offset comes before the first.
+    if (at.fixed) {
+        editor.splitKeyframes(*this, offset, std::nullopt);
+        return;
+    }
+    // Playing freely, every time keyframe lies at or before the offset: the second part plays
+    // on from the time the play has reached there (before its loop wraps it, so that a loop
+    // back and forth keeps its way), and at the clip's own rate from the very fraction of a
+    // clip frame, which the lead-in keeps as a whole number of frames.
+    const KeyframeChannel timeChannel = KeyframeChannel::channel("ti");
+    const bool timeKeyframes = symbol_layer::timeChannel(keyframes) != nullptr;
+    editor.splitKeyframes(*this, offset, timeKeyframes ? std::optional(timeChannel) : std::nullopt);
+    if (timeKeyframes) editor.removeKeyframeChannel(*this, timeChannel);
+    int64_t elapsed = 0;
+    if (__builtin_sub_overflow(at.localFrame, at.start.localFrame, &elapsed)) elapsed = std::numeric_limits<int64_t>::max();
+    elapsed = std::max<int64_t>(elapsed, 0);
+    // Without the clip its rate is not known: one clip frame a frame.
+    const double played =
+        embedded ? symbol_layer::playedClipFrames(*this, double(elapsed), embedded->data.fps, parent.data.fps) : double(elapsed);
+    int64_t reached = 0;
+    if (__builtin_add_overflow(at.start.value, symbol_layer::frameToInt(std::trunc(played)), &reached))
+        reached = std::numeric_limits<int64_t>::max();
+    const bool ownRate = embedded && useOwnFrameRate && embedded->data.fps != parent.data.fps;
+    const SymbolLayerProperties& properties = symbolLayerProperties();
+    if (reached != time) editor.edit("action.layer_content_retime", *this, properties.time, reached);
+    if (const int64_t leadIn = ownRate ? elapsed : 0; leadIn != timeLeadIn)
+        editor.edit("action.layer_content_retime", *this, properties.timeLeadIn, leadIn);
 }
 
 std::optional<std::string> SymbolLayer::getChannelName(const KeyframeChannel& channel) const {
@@ -126,6 +146,7 @@ void SymbolLayer::encode(json::Value& o) const {
     if (!useOwnFrameRate) o.set("oFR", json::Value(false));
     if (muted) o.set("mu", json::Value(true));
     if (loop != DEFAULT_SYMBOL_LOOP) o.set("lo", loop.toJson());
+    if (timeLeadIn != 0) o.set("tLI", json::Value(timeLeadIn));
 }
 
 Status SymbolLayer::decode(const json::Value& o) {
@@ -154,6 +175,7 @@ Status SymbolLayer::decode(const json::Value& o) {
     PEMLARK_TRY(stored::readIfPresent(o, "oFR", useOwnFrameRate));
     PEMLARK_TRY(stored::readIfPresent(o, "mu", muted));
     PEMLARK_TRY(stored::readIfPresent(o, "lo", loop));
+    PEMLARK_TRY(stored::readIfPresent(o, "tLI", timeLeadIn));
     return BaseLayer::decode(o);
 }
 

@@ -6,8 +6,8 @@
 // its own, kept alive in the parent's set; a clip already being evaluated further up is cut off.
 //
 // Stored form: the base record, then "v" 2, "cl", "op" (when not 1), "bM" (when not
-// passthrough), "tf", "t" (when not 1), "oFR" (when false), "mu" (when true) and "lo" (when not
-// the default loop).
+// passthrough), "tf", "t" (when not 1), "oFR" (when false), "mu" (when true), "lo" (when not
+// the default loop) and "tLI" (when not 0).
 #include "engine/core/Forward.hpp"
 #include "engine/foundation/Transform.hpp"
 #include "engine/model/Forward.hpp"
@@ -69,10 +69,12 @@ public:
         BoundsQueryContext& context, const std::optional<AffineTransform>& concatenatedWith) const override;
     // Whether the point lies in the local bounds, edges included.
     [[nodiscard]] bool isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& context) const override;
-    // The second part of a split drawing goes on showing the clip from where the first part
-    // was at the offset: the keyframes split there, then the clip frame at local frame 0
-    // written in the edit group "action.layer_content_retime": the frame shown now when the
-    // split is at the current frame, else the offset plus the time at the offset.
+    // The second part of a split drawing shows at each frame the clip frame the first part's
+    // own evaluation (without property modifiers) gives the offset later, whichever door split
+    // it: the keyframes split there, the time channel too; where the clip plays freely at the
+    // offset, the time channel gives way to the time the play has reached there, before its
+    // loop, and a lead-in for the fraction of a clip frame, in the edit group
+    // "action.layer_content_retime".
     void updateLayerAfterDrawingSplit(int64_t offset, const BaseLayer& originalLayer,
                                       DrawingSplitEditor& editor) override;
     [[nodiscard]] std::vector<KeyframeChannel> getChannelsForTimeline() const override;
@@ -103,6 +105,12 @@ public:
     BlendMode blendMode = BlendMode::passthrough;
     Transform transform;
     int64_t time = 1;  // the clip frame shown at local frame 0, at least 1
+    // The local frames the clip has played at its own frame rate when local frame 0 comes (0:
+    // none): free play from `time` then starts past it by the fraction of a clip frame those
+    // frames leave, counted from the whole clip frame they started on. Only while the clip plays
+    // at its own rate without time keyframes, and only when that frame is at least 1. A split
+    // sets it, so that the second part plays on exactly as the first.
+    int64_t timeLeadIn = 0;
     bool useOwnFrameRate = true;
     bool muted = false;  // the clip's audio is left out
     // Only enabled and mode steer update and render; start is read by getClipFrame.
