@@ -1,8 +1,16 @@
 // A layer's flags in the exports: a hidden layer keeps its content in a layered document, beside
 // its flag, whatever kind it is and however its record is filled (its stored pixels, or rendered
-// alone), while the document's merged image leaves it out.
+// alone), while the document's merged image leaves it out; and each flag (hidden, locked, alpha
+// lock, clipping mask, muted) changes in every export (stills, GIF, image sequence, movies,
+// layered document) what it stands for and nothing else.
+#include "engine/io/export/GifExporter.hpp"
+#include "engine/io/export/ImageExporter.hpp"
+#include "engine/io/export/ImageSequenceExporter.hpp"
 #include "engine/io/export/PSDDocumentExport.hpp"
 #include "engine/io/export/PSDExporter.hpp"
+#include "engine/io/export/ProjectExporter.hpp"
+#include "engine/io/export/VideoExporter.hpp"
+#include "engine/io/import/ProjectFileImport.hpp"
 #include "engine/io/psd/PSDImport.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
@@ -14,6 +22,7 @@
 #include "tests/io/ExportTestSupport.hpp"
 #include "tests/io/PSDAgPsdSupport.hpp"
 #include "tests/testkit/Prerequisite.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +33,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace pemlark::exporttest {
@@ -362,6 +372,317 @@ TEST_F(PSDHiddenImport, EveryWayAHiddenLayersRecordIsFilledKeepsItsContent) {
         ASSERT_TRUE(doc);
         if (c.animationHidden) paperAtB(*doc->info, in.animation->name);
     }
+}
+
+// What a flattened picture shows at a point: the red square, the blue one, or neither (clear, or
+// the white or black a picture without transparency has there).
+enum class Ink { red, blue, none };
+
+Ink inkAt(std::span<const std::byte> bgra, int64_t width, int64_t x, int64_t y) {
+    const size_t at = size_t((y * width + x) * 4);
+    if (at + 3 >= bgra.size()) return Ink::none;
+    const int b = int(bgra[at]), g = int(bgra[at + 1]), r = int(bgra[at + 2]), a = int(bgra[at + 3]);
+    if (a < 128) return Ink::none;
+    if (r > 150 && g < 100 && b < 100) return Ink::red;
+    if (b > 150 && r < 100 && g < 100) return Ink::blue;
+    return Ink::none;
+}
+
+std::string inkName(Ink ink) { return ink == Ink::red ? "red" : ink == Ink::blue ? "blue" : "none"; }
+
+// The three places the squares show: the red one alone, both (blue over red), the blue one alone.
+constexpr std::array<std::array<int64_t, 2>, 3> PROBES{{{4, 4}, {12, 12}, {20, 20}}};
+
+std::array<Ink, 3> inksOf(std::span<const std::byte> bgra, int64_t width) {
+    std::array<Ink, 3> out{};
+    for (size_t i = 0; i < PROBES.size(); ++i) out[i] = inkAt(bgra, width, PROBES[i][0], PROBES[i][1]);
+    return out;
+}
+
+std::string inksText(const std::array<Ink, 3>& inks) {
+    return inkName(inks[0]) + " " + inkName(inks[1]) + " " + inkName(inks[2]);
+}
+
+// A red square "Base" (0, 0)-(16, 16) under a blue one "Top" (8, 8)-(24, 24), each the one drawing
+// of its animation layer, and a symbol "Movie" of a clip whose only content is the sound "voice",
+// as a movie comes in.
+class ExportLayerFlags : public ExportFixture {
+protected:
+    void SetUp() override {
+        ExportFixture::SetUp();
+        AnimationClip& clip = *scene(0);
+        base = addInk(clip, "Base", {{1, 24}}, RGBAColor{1, 0, 0, 1}, 16);
+        top = addInk(clip, "Top", {{1, 24}}, RGBAColor{0, 0, 1, 1}, 16, {8, 8});
+        topSquare = clip.getLayer(clip.getDrawing(top->drawings.front())->layers.front());
+        topSquare->name = "Top square";
+        inner = addScene("Inner");
+        addSound(*inner, "voice", 1, 24, 1.0);
+        voice = layerAs<StandardAnimationLayer>(inner->getLayer(GUID("voice-track")));
+        movie = std::make_shared<SymbolLayer>(AnimationClipHandle{inner->id()});
+        movie->name = "Movie";
+        clip.layers.add(movie);
+        clip.data.animationLayerOrder.push_back(movie->id());
+        clip.markLayerAsAdded(movie->id());
+    }
+
+    // The flattened pictures of every kind of export (its first frame, or frame 2) and of the
+    // export screen's previews, by kind.
+    std::map<std::string, std::vector<std::byte>> flattenedPictures(const std::string& name) {
+        std::map<std::string, std::vector<std::byte>> out;
+        const auto decodedAs = [&](const std::string& kind, const ExportResult& result) {
+            if (!result.ok()) {
+                ADD_FAILURE() << kind << ": the export failed: " << result.error().message;
+                return;
+            }
+            out[kind] = decodedPictures(*result, scratch.path());
+        };
+        const std::pair<std::string, ExportImageFileType> stills[] = {{"png", ExportImageFileType::png},
+                                                                      {"jpeg", ExportImageFileType::jpeg},
+                                                                      {"tiff", ExportImageFileType::tiff},
+                                                                      {"bmp", ExportImageFileType::bmp},
+                                                                      {"tga", ExportImageFileType::tga}};
+        for (const auto& [kind, type] : stills) {
+            ImageExportSettings s;
+            s.name = name + " " + kind;
+            s.fileType = type;
+            s.frame = 2;
+            s.resolution = {W, H};
+            decodedAs(kind, run(ImageExporter(s), context(clipsContext({LENGTH}))));
+        }
+        GifExportSettings gif;
+        gif.name = name + " gif";
+        gif.lastFrame = LENGTH;
+        gif.resolution = {W, H};
+        decodedAs("gif", run(GifExporter(gif), context(clipsContext({LENGTH}))));
+        ImageSequenceExportSettings sequence;
+        sequence.name = name + " sequence";
+        sequence.lastFrame = LENGTH;
+        sequence.resolution = {W, H};
+        const ExportResult archive = run(ImageSequenceExporter(sequence), context(clipsContext({LENGTH})));
+        if (archive.ok()) {
+            const std::filesystem::path first = scratch.path() / "first.png";
+            const Shell member = shell("unzip -Z1 " + quoted(*archive) + " | grep -v '/$' | sort | head -1");
+            std::string entry = member.output;
+            while (!entry.empty() && (entry.back() == '\n' || entry.back() == '\r')) entry.pop_back();
+            EXPECT_EQ(shell("unzip -p " + quoted(*archive) + " " + test::shellQuoted(entry) + " > " + quoted(first)).status, 0);
+            decodedAs("sequence", ExportResult{first});
+        } else {
+            ADD_FAILURE() << "sequence: the export failed: " << archive.error().message;
+        }
+        // The export screen's previews of frame 2, as each tab draws it.
+        ImageExportSettings still;
+        still.resolution = {W, H};
+        GifExportSettings loop = gif;
+        PSDExportSettings layered;
+        layered.lastFrame = LENGTH;
+        ProjectExportSettings package;
+        package.projectId = project->id();
+        const std::pair<std::string, std::unique_ptr<IExporter>> previewed[] = {
+            {"png preview", std::make_unique<ImageExporter>(still)},
+            {"gif preview", std::make_unique<GifExporter>(loop)},
+            {"movie preview", std::make_unique<VideoExporter>(movieSettings(name, ExportVideoFileType::mp4))},
+            {"psd preview", std::make_unique<PSDExporter>(layered)},
+            {"package preview", std::make_unique<ProjectExporter>(package)},
+        };
+        for (const auto& [kind, exporter] : previewed) {
+            if (std::optional<std::vector<std::byte>> shown = preview(*exporter, 2, {LENGTH, LENGTH})) out[kind] = std::move(*shown);
+            else ADD_FAILURE() << kind << ": no preview";
+        }
+        for (const auto& [kind, type] : {std::pair{"mp4", ExportVideoFileType::mp4}, std::pair{"mov", ExportVideoFileType::mov}}) {
+            const ExportResult movie = run(VideoExporter(movieSettings(name + " " + kind, type)), context(clipsContext({LENGTH})));
+            decodedAs(kind, movie);
+            // A movie whose sound is all left out has no sound track.
+            if (movie.ok() && shell("ffprobe -v error -show_streams " + quoted(*movie)).output.find("codec_type=audio") !=
+                                  std::string::npos)
+                sounds[kind] = decodedSound(*movie, scratch.path());
+            else if (movie.ok())
+                sounds[kind] = {};
+        }
+        return out;
+    }
+
+    static VideoExportSettings movieSettings(const std::string& name, ExportVideoFileType type) {
+        VideoExportSettings s;
+        s.name = name;
+        s.fileType = type;
+        s.lastFrame = LENGTH;
+        s.resolution = {W, H};
+        s.includeAudio = true;
+        return s;
+    }
+
+    // The single-frame layered document of frame 2, vector shapes rasterised, read by ours.
+    std::unique_ptr<psd::agpsdtest::OurDocument> layeredDocument(const std::string& name) {
+        PSDExportSettings s;
+        s.name = name;
+        s.lastFrame = LENGTH;
+        s.frameForStaticExport = 2;
+        s.psdExportOptions.mode = PSDExportMode::singleFrame;
+        s.psdExportOptions.rasterizeVectorShapes = true;
+        const ExportResult result = run(PSDExporter(s), context(clipsContext({LENGTH})));
+        if (!result.ok()) {
+            ADD_FAILURE() << "psd: the export failed: " << result.error().message;
+            return nullptr;
+        }
+        return psd::agpsdtest::readOurs(*result);
+    }
+
+    static constexpr int64_t LENGTH = 3;
+
+public:  // the layers the cases set their flags on
+    std::shared_ptr<StandardAnimationLayer> base, top;
+    std::shared_ptr<BaseLayer> topSquare;
+    std::shared_ptr<AnimationClip> inner;
+    std::shared_ptr<StandardAnimationLayer> voice;
+    std::shared_ptr<SymbolLayer> movie;
+
+protected:
+    std::map<std::string, std::vector<int16_t>> sounds;  // of the movies, by kind; none without a sound track
+    testing::TempDirectory scratch;
+};
+
+// What a record of the layered document says of the top square: the flags of the record named
+// "Top" (the animation layer's folder, or the square's own record standing for it), and whether
+// the square's pixels are in the document.
+struct TopRecord {
+    bool visible = true, clipping = false, alphaLock = false;
+    bool operator==(const TopRecord&) const = default;
+};
+
+// Each flag, set on its layer, against the pictures of every flattened export and preview (by the
+// three probes), the movies' sound and the layered document's record of the top layer. Hidden leaves a
+// layer out of every picture (and its sound out of the movies) but keeps it, hidden, with its
+// pixels in the layered document; locked changes nothing; alpha lock changes no picture and goes
+// to the layered document as its protected transparency; a clipping mask draws the layer only
+// over the one below, in every picture and as the document's clipping; muted takes the sound out
+// of the movies alone.
+TEST_F(ExportLayerFlags, EachFlagChangesInEveryExportWhatItStandsForAndNothingElse) {
+    if (shell("command -v ffmpeg >/dev/null && command -v unzip >/dev/null").status != 0)
+        PEMLARK_MISSING() << "ffmpeg and unzip read the exports (scripts/install-deps)";
+    using I = Ink;
+    struct Case {
+        const char* label;
+        std::function<void(ExportLayerFlags&)> set;
+        std::array<Ink, 3> inks;
+        bool audible;
+        TopRecord record;
+    };
+    const std::array<Ink, 3> both{I::red, I::blue, I::blue};
+    const Case cases[] = {
+        {"no flag", [](auto&) {}, both, true, {}},
+        {"the top layer hidden", [](auto& t) { t.top->visible = false; }, {I::red, I::red, I::none}, true, {false}},
+        {"the top square hidden", [](auto& t) { t.topSquare->visible = false; }, {I::red, I::red, I::none}, true, {false}},
+        {"the top layer locked", [](auto& t) { t.top->locked = true; }, both, true, {}},
+        {"the top square locked", [](auto& t) { t.topSquare->locked = true; }, both, true, {}},
+        {"the top layer's alpha locked", [](auto& t) { t.top->alphaLock = true; }, both, true, {true, false, true}},
+        {"the top layer a clipping mask", [](auto& t) { t.top->maskingData.clipping = true; },
+         {I::red, I::blue, I::none}, true, {true, true, false}},
+        {"the sound muted", [](auto& t) { t.voice->muted = true; }, both, false, {}},
+        {"the movie muted", [](auto& t) { t.movie->muted = true; }, both, false, {}},
+        {"the sound hidden", [](auto& t) { t.voice->visible = false; }, both, false, {}},
+        {"the movie hidden", [](auto& t) { t.movie->visible = false; }, both, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const auto& layer : {std::shared_ptr<BaseLayer>(top), topSquare, std::shared_ptr<BaseLayer>(voice),
+                                  std::shared_ptr<BaseLayer>(movie)}) {
+            layer->visible = true;
+            layer->locked = false;
+            layer->maskingData.clipping = false;
+        }
+        top->alphaLock = false;
+        voice->muted = movie->muted = false;
+        c.set(*this);
+        for (AnimationClip* clip : {scene(0).get(), inner.get()}) clip->refreshFlags.allAreDirty = true;
+
+        sounds.clear();
+        for (const auto& [kind, picture] : flattenedPictures(c.label)) {
+            SCOPED_TRACE(kind);
+            EXPECT_EQ(inksText(inksOf(picture, W)), inksText(c.inks));
+        }
+        for (const auto& [kind, samples] : sounds) {
+            SCOPED_TRACE(kind + " sound");
+            int loudest = 0;
+            for (const int16_t v : samples) loudest = std::max(loudest, std::abs(int(v)));
+            EXPECT_EQ(loudest > 1000, c.audible) << "loudest sample " << loudest;
+        }
+        EXPECT_EQ(sounds.size(), 2u);
+
+        const auto doc = layeredDocument(c.label);
+        ASSERT_TRUE(doc && doc->info);
+        const PSDInfo& info = *doc->info;
+        const LayerRecord* named = nullptr;
+        const LayerRecord* square = nullptr;
+        for (const LayerRecord& record : info.layers) {
+            if (record.name == "Top") named = &record;
+            if ((record.name == "Top" || record.name == "Top square") && record.channels.size() == 4 &&
+                record.right > record.left + 1)
+                square = &record;
+            EXPECT_FALSE(record.locked) << record.name << ": a lock is written nowhere";
+        }
+        ASSERT_TRUE(named && square);
+        EXPECT_EQ(TopRecord({named->visible, named->clipping, named->alphaLock}), c.record)
+            << "visible " << named->visible << ", clipping " << named->clipping << ", alpha lock " << named->alphaLock;
+        EXPECT_EQ(boundsOf(*square), (std::array<int64_t, 4>{8, 8, 24, 24})) << "the top square's pixels";
+        std::vector<std::byte> merged(size_t(W * H * 4));
+        for (int64_t y = 0; y < H; ++y)
+            for (int64_t x = 0; x < W; ++x) {
+                const std::array<uint8_t, 4> p = mergedPixel(info, x, y);
+                for (size_t k = 0; k < 4; ++k) merged[size_t((y * W + x) * 4) + k] = std::byte(p[k]);
+            }
+        EXPECT_EQ(inksText(inksOf(merged, W)), inksText(c.inks)) << "the merged image";
+    }
+}
+
+// The project package keeps every flag as it was set: the package exported from the open project
+// and brought back as a copy holds each layer with its eye, lock, alpha lock, clipping mask and
+// mute, and nothing else of them changed.
+TEST_F(ExportLayerFlags, APackageBringsEveryFlagBack) {
+    topSquare->visible = false;
+    top->locked = true;
+    top->alphaLock = true;
+    top->maskingData.clipping = true;
+    voice->muted = true;
+    movie->muted = true;
+    movie->visible = false;
+    // Marked changed, as the editor's commands mark what they change (the fixture's hidden
+    // backgrounds too).
+    for (AnimationClip* clip : {scene(0).get(), inner.get()})
+        for (const auto& [id, layer] : clip->layers) clip->markLayerAsUpdated(id);
+    // Each layer of the scenes as its name, its kind and its flags, sorted (a copy takes fresh ids).
+    using Flags = std::tuple<std::string, LayerType, bool, bool, bool, bool, bool>;
+    const auto flagsOf = [](const Project& of, AnimationClipManager& manager) {
+        std::vector<Flags> out;
+        for (const AnimationClipHandle& handle : of.scenes())
+            if (const auto clip = manager.get(handle, of.id()))
+                for (const auto& [id, layer] : clip->layers) {
+                    const auto* standard = layerAs<StandardAnimationLayer>(layer.get());
+                    const auto* symbol = layerAs<SymbolLayer>(layer.get());
+                    out.emplace_back(layer->name, layer->type(), layer->visible, layer->locked,
+                                     standard && standard->alphaLock, layer->maskingData.clipping,
+                                     (standard && standard->muted) || (symbol && symbol->muted));
+                }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<Flags> before = flagsOf(*project, clips());
+    // The premise: the flags were set on the layers compared.
+    EXPECT_EQ(std::count(before.begin(), before.end(),
+                         Flags{"Movie", LayerType::symbol, false, false, false, false, true}), 1);
+
+    ProjectExportSettings s;
+    s.projectId = project->id();
+    s.name = "Flags";
+    const ExportResult result = run(ProjectExporter(s), context(clipsContext({LENGTH})));
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    const Result<GUID> copy = importProjectFile(manager(), *result, nullptr);
+    ASSERT_TRUE(copy) << copy.error().message;
+    ASSERT_NE(*copy, project->id());
+    const std::shared_ptr<Project> back = library().getProject(*copy);
+    ASSERT_TRUE(back);
+    library().openProject(back, services());
+    EXPECT_EQ(flagsOf(*back, clips()), before);
+    library().closeProject(*back, services());
 }
 
 }  // namespace
