@@ -2,8 +2,8 @@
 // Ctrl+click, the demo as a MOV with transparency, a project exported from its editor as a package
 // and handed back with its card's picture, an MP4 of a project a movie handed over lengthened under
 // the open export screen, an image sequence rendered while the Edit menu's Undo and Redo are
-// chosen, and a layered document handed over larger than its project, exported with its effects
-// ignored.
+// chosen, a layered document handed over larger than its project, exported with its effects
+// ignored, and one opened from the command line exported with its hidden layer's pixels.
 #include "tests/app/AppSessionSupport.hpp"
 #include "tests/app/AppStrokeSessionSupport.hpp"
 
@@ -16,9 +16,75 @@
 #include "tests/testkit/NodeScript.hpp"
 
 #include <cstring>
+#include <functional>
 
 namespace pemlark::apptest {
 namespace {
+
+// A layered document saved by an export and what our reader finds in it.
+struct SavedDocument {
+    std::vector<uint8_t> bytes;  // what the read records point into
+    std::optional<psd::PSDInfo> info;
+};
+std::unique_ptr<SavedDocument> readSavedDocument(const std::filesystem::path& path) {
+    auto saved = std::make_unique<SavedDocument>();
+    std::ifstream in(path, std::ios::binary);
+    saved->bytes.assign(std::istreambuf_iterator<char>(in), {});
+    Progress progress;
+    psd::ResultOrError<psd::PSDInfo> read = psd::readPSDInfo(saved->bytes.data(), int64_t(saved->bytes.size()),
+                                                             path.filename().string(), PSDImportOptions{}, progress);
+    if (read) saved->info = std::move(read.value());
+    return saved;
+}
+
+// Why the layered-document sessions cannot run (the save chooser, or the pinned writer under
+// node); empty when they can.
+std::string missingForLayeredDocuments() {
+    if (test::runShell("command -v zenity >/dev/null") != 0) return "zenity is needed (scripts/install-deps)";
+    return test::missingNodePackage(test::testToolFolder("psd"), "ag-psd");
+}
+
+// A path of the name in a folder outside the library (made when missing) where no file lies: a
+// file left there would make the chooser ask to replace it.
+std::filesystem::path freshOutsidePath(const std::string& name) {
+    const std::filesystem::path outside = test::engineTestRoot() / "outside";
+    std::filesystem::create_directories(outside);
+    std::filesystem::remove(outside / name);
+    return outside / name;
+}
+
+// The document of the pinned writer's model (JSON) written to the path by its script.
+void writeLayeredDocument(const std::filesystem::path& path, const std::string& model) {
+    const auto spec = json::parse(R"({"jobs": [{"out": ")" + path.string() + R"(", "psb": false, "compress": false, "psd": )" +
+                                  model + "}]}");
+    ASSERT_TRUE(spec.ok()) << model;
+    const test::NodeRun written = test::runNodeScript(test::testToolFolder("psd") / "write.js", *spec);
+    ASSERT_TRUE(written.output && std::filesystem::exists(path)) << written.log.substr(0, 2000);
+}
+
+// Presses the open export screen's Export, types the path into the save chooser that offers the
+// file (offered() called once it shows) and waits for the run to end; true when the file was
+// saved there.
+bool saveTheExportAs(const WindowSession& session, const std::string& display, AppProcess& app,
+                     const std::filesystem::path& chosen, const std::function<void()>& offered = {}) {
+    const auto exportButton = session.waitForView("export/export");
+    if (!exportButton || !session.clickCentre(*exportButton)) return false;
+    const auto chooser = ChooserDialog::await(display, app.pid());
+    if (!chooser) return false;
+    if (offered) offered();
+    return chooser->typeIn(chosen) && session.waitForViewToGo("progress.") && std::filesystem::exists(chosen);
+}
+
+// The open export screen's document saved through the chooser at the path, the program ended, and
+// the saved document read back; none read when it was not saved.
+std::unique_ptr<SavedDocument> saveEndAndRead(const WindowSession& session, const std::string& display, AppProcess& app,
+                                              const std::filesystem::path& chosen) {
+    const bool saved = saveTheExportAs(session, display, app, chosen);
+    EXPECT_TRUE(saved) << "the document is offered through the save chooser and saved there";
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+    return saved ? readSavedDocument(chosen) : std::make_unique<SavedDocument>();
+}
 
 // A project chosen by Ctrl+click is exported through the desktop's save chooser (zenity's, typed
 // into by xdotool): the file lands where the user typed, and unzip and python3 read it whole; a
@@ -290,15 +356,8 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedFromThePSDTabAsAFrameTimelineThroug
     ASSERT_TRUE(session.waitForSettledMap());
     screenshot("psd-session-4-frame-range");
 
-    const auto exportButton = session.waitForView("export/export");
-    ASSERT_TRUE(exportButton);
-    ASSERT_TRUE(session.clickCentre(*exportButton));
-    const auto chooser = ChooserDialog::await(display.name(), app.pid());
-    ASSERT_TRUE(chooser) << "the document is offered through the save chooser";
-    screenshot("psd-session-5-save-chooser");
-    ASSERT_TRUE(chooser->typeIn(chosen));
-    ASSERT_TRUE(session.waitForViewToGo("progress.")) << "the run ended once the copy was saved";
-    ASSERT_TRUE(std::filesystem::exists(chosen));
+    ASSERT_TRUE(saveTheExportAs(session, display.name(), app, chosen, [&] { screenshot("psd-session-5-save-chooser"); }))
+        << "the document is offered through the save chooser and saved there";
     EXPECT_FALSE(std::filesystem::exists(app.exportsFolder())) << "the export folder went with the run";
     ASSERT_TRUE(session.waitForView("ui/alert/card")) << "the saved export says so";
     screenshot("psd-session-6-saved");
@@ -307,13 +366,9 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedFromThePSDTabAsAFrameTimelineThroug
     EXPECT_TRUE(session.waitForViewToGo("export/cancel")) << "one click left the export screen";
     EXPECT_TRUE(session.waitForView("editor/canvas"));
 
-    std::ifstream in(chosen, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    Progress progress;
-    psd::ResultOrError<psd::PSDInfo> read =
-        psd::readPSDInfo(bytes.data(), int64_t(bytes.size()), chosen.filename().string(), PSDImportOptions{}, progress);
-    ASSERT_TRUE(read) << "our reader reads the saved document";
-    const psd::PSDInfo& info = read.value();
+    const auto saved = readSavedDocument(chosen);
+    ASSERT_TRUE(saved->info) << "our reader reads the saved document";
+    const psd::PSDInfo& info = *saved->info;
     // The demo's one frame: its group holds the demo's background (its animation layer has no
     // drawing), shown since it is on the last frame, white over the whole document.
     ASSERT_TRUE(info.frameByFrameAnimationData);
@@ -346,9 +401,7 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedFromThePSDTabAsAFrameTimelineThroug
 // file. Read back: the square of the document's far corner lies at the page's corner, and the
 // shadowed square's record is square.
 TEST_F(AppProcessOnDisplay, ALargeClippedDocumentComesInWholeAndItsIgnoredShadowStaysOutOfItsExport) {
-    if (test::runShell("command -v zenity >/dev/null") != 0) PEMLARK_MISSING() << "zenity is needed (scripts/install-deps)";
-    const std::filesystem::path tools = test::testToolFolder("psd");
-    if (const std::string missing = test::missingNodePackage(tools, "ag-psd"); !missing.empty()) PEMLARK_MISSING() << missing;
+    if (const std::string missing = missingForLayeredDocuments(); !missing.empty()) PEMLARK_MISSING() << missing;
     PSDImportOptions clipping;
     clipping.resolutionLimitStrategy = PSDImportOptions::ResolutionLimitStrategy::clip;
     engine->preferences()->setPsdImportSettings(clipping);
@@ -357,20 +410,13 @@ TEST_F(AppProcessOnDisplay, ALargeClippedDocumentComesInWholeAndItsIgnoredShadow
     const GUID id = project->id();
     engine.reset();
 
-    const std::filesystem::path outside = test::engineTestRoot() / "outside";
-    std::filesystem::create_directories(outside);
-    const std::filesystem::path psd = outside / "poster.psd", chosen = outside / "Poster.psd";
-    std::filesystem::remove(chosen);  // a file left there would make the chooser ask to replace it
-    const auto spec = json::parse(R"({"jobs": [{"out": ")" + psd.string() + R"(", "psb": false, "compress": false,
-      "psd": {"width": 640, "height": 480, "children": [
+    const std::filesystem::path psd = freshOutsidePath("poster.psd"), chosen = freshOutsidePath("Poster.psd");
+    ASSERT_NO_FATAL_FAILURE(writeLayeredDocument(psd, R"({"width": 640, "height": 480, "children": [
         {"name": "Corner", "left": 560, "top": 400, "pixels": {"width": 80, "height": 80, "fill": [230, 30, 30, 255]}},
         {"name": "Shadowed", "left": 200, "top": 160, "pixels": {"width": 80, "height": 80, "fill": [40, 40, 220, 255]},
          "effects": {"dropShadow": [{"enabled": true, "present": true, "showInDialog": true,
            "color": {"r": 0, "g": 0, "b": 0}, "opacity": 1, "angle": 90, "distance": {"units": "Pixels", "value": 80},
-           "size": {"units": "Pixels", "value": 0}, "blendMode": "normal", "useGlobalLight": false}]}}]}}]})");
-    ASSERT_TRUE(spec.ok());
-    const test::NodeRun written = test::runNodeScript(tools / "write.js", *spec);
-    ASSERT_TRUE(written.output && std::filesystem::exists(psd)) << written.log.substr(0, 2000);
+           "size": {"units": "Pixels", "value": 0}, "blendMode": "normal", "useGlobalLight": false}]}}]})"));
 
     const std::unique_ptr<AppProcess> launched = launchInto(id, NO_PORTAL);
     ASSERT_TRUE(launched) << "the program opened the project";
@@ -435,25 +481,10 @@ TEST_F(AppProcessOnDisplay, ALargeClippedDocumentComesInWholeAndItsIgnoredShadow
         seen = squareAndShadow("psd-large-3-effects-ignored", *preview);
         return seen.first > 100 && seen.second < 10;
     })) << "ignored: " << seen.first << " blue and " << seen.second << " black pixels in the preview";
-    const auto exportButton = session.waitForView("export/export");
-    ASSERT_TRUE(exportButton);
-    ASSERT_TRUE(session.clickCentre(*exportButton));
-    const auto chooser = ChooserDialog::await(display.name(), app.pid());
-    ASSERT_TRUE(chooser) << "the document is offered through the save chooser";
-    ASSERT_TRUE(chooser->typeIn(chosen));
-    ASSERT_TRUE(session.waitForViewToGo("progress.")) << "the run ended once the copy was saved";
-    ASSERT_TRUE(std::filesystem::exists(chosen));
-    app.signal(SIGTERM);
-    EXPECT_EQ(app.wait(), 0) << app.standardError();
-
-    std::ifstream in(chosen, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    Progress progress;
-    psd::ResultOrError<psd::PSDInfo> read =
-        psd::readPSDInfo(bytes.data(), int64_t(bytes.size()), chosen.filename().string(), PSDImportOptions{}, progress);
-    ASSERT_TRUE(read) << "our reader reads the saved document";
+    const auto saved = saveEndAndRead(session, display.name(), app, chosen);
+    ASSERT_TRUE(saved->info) << "our reader reads the saved document";
     std::map<std::string, std::array<int64_t, 4>> bounds;
-    for (const psd::LayerRecord& record : read.value().layers)
+    for (const psd::LayerRecord& record : saved->info->layers)
         bounds[record.name] = {record.left, record.top, record.right, record.bottom};
     ASSERT_TRUE(bounds.contains("Corner") && bounds.contains("Shadowed")) << ::testing::PrintToString(bounds);
     EXPECT_EQ(bounds["Corner"], (std::array<int64_t, 4>{140, 100, 160, 120})) << "the far corner at the page's corner";
@@ -462,6 +493,61 @@ TEST_F(AppProcessOnDisplay, ALargeClippedDocumentComesInWholeAndItsIgnoredShadow
     EXPECT_NEAR(square[1], 40, 1);
     EXPECT_NEAR(square[2] - square[0], 20, 1);
     EXPECT_NEAR(square[3] - square[1], 20, 1) << "no shadow below the square";
+}
+
+// A document with a hidden layer handed to the program on the command line (`flickmoth lay.psd`)
+// comes in as a project; opened from its card and exported from the File menu's Export on the PSD
+// tab through the save chooser, its hidden layer B is read back hidden and holding its 20 x 20
+// blue pixels at (300, 200), where it was written as one transparent pixel.
+TEST_F(AppProcessOnDisplay, AHiddenLayerOfADocumentOpenedOnTheCommandLineIsExportedToPSDWithItsPixels) {
+    if (const std::string missing = missingForLayeredDocuments(); !missing.empty()) PEMLARK_MISSING() << missing;
+    engine.reset();
+    const std::filesystem::path psd = freshOutsidePath("lay.psd"), chosen = freshOutsidePath("Lay again.psd");
+    ASSERT_NO_FATAL_FAILURE(writeLayeredDocument(psd, R"({"width": 960, "height": 540, "children": [
+        {"name": "Paper", "pixels": {"width": 960, "height": 540, "fill": [255, 255, 255, 255]}},
+        {"name": "B", "hidden": true, "left": 300, "top": 200, "pixels": {"width": 20, "height": 20, "fill": [0, 0, 255, 255]}}]})"));
+
+    std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
+    std::map<std::string, const char*> env = environment();
+    env["DBUS_SESSION_BUS_ADDRESS"] = nullptr;  // the desktop's chooser is zenity's
+    AppProcess app({psd.string()}, env);
+    ASSERT_TRUE(app.waitForOutput("Imported " + psd.string())) << app.standardOutput();
+    // The document's card beside the demo's.
+    const std::string demoCard = "library/item/" + ProjectPaths::demoProjectId.text();
+    std::string card;
+    ASSERT_TRUE(session.waitUntil([&] {
+        for (const auto& [id, frame] : session.views())
+            if (id.rfind("library/item/", 0) == 0 && id != demoCard && frame[2] > 0) card = id;
+        return !card.empty();
+    })) << "the document came in as a project";
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(openFromStartScreen(session, card)) << "the project opens";
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("hidden-psd-1-opened");
+
+    ASSERT_TRUE(openExportScreen(session)) << "the export screen opened";
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.clickView("tabbedViewController.tab." + localized("export.tab.psd")));
+    ASSERT_TRUE(session.waitForView("export/panel/export.tab.psd"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("hidden-psd-2-psd-tab");
+    const auto saved = saveEndAndRead(session, display.name(), app, chosen);
+    ASSERT_TRUE(saved->info) << "our reader reads the saved document";
+    const psd::PSDInfo& info = *saved->info;
+    EXPECT_EQ(info.width, 960);
+    EXPECT_EQ(info.height, 540);
+    const auto b = std::find_if(info.layers.begin(), info.layers.end(), [](const psd::LayerRecord& r) { return r.name == "B"; });
+    ASSERT_NE(b, info.layers.end());
+    EXPECT_FALSE(b->visible) << "B is still hidden";
+    EXPECT_EQ((std::array<int64_t, 4>{b->left, b->top, b->right, b->bottom}), (std::array<int64_t, 4>{300, 200, 320, 220}));
+    using Id = psd::LayerRecord::ChannelId;
+    const std::map<Id, uint8_t> blue{{Id::red, 0}, {Id::green, 0}, {Id::blue, 255}, {Id::transparencyMask, 255}};
+    ASSERT_EQ(b->channels.size(), 4u);
+    for (const psd::LayerRecord::Channel& channel : b->channels) {
+        SCOPED_TRACE(int(channel.id));
+        ASSERT_TRUE(channel.data && channel.data->bytes);
+        EXPECT_EQ(*channel.data->bytes, std::vector<uint8_t>(400, blue.at(channel.id))) << "B's blue pixels";
+    }
 }
 
 // The ink of a card's picture: its dark pixels inside the box of the light ones in the top half

@@ -35,36 +35,10 @@ protected:
         ExportFixture::SetUp();
         addInk(*scene(0), "Ink", {{1, 4}, {5, 8}});
         addInk(*scene(0), "Veil", {{1, 8}}, RGBAColor{0, 0, 1, 0.3f}, 32);
-        canvasTexture = captureExportTexture(*engine->resourceManager(), {W, H});
-        canvasTarget = std::make_shared<const RenderTarget>(canvasTexture, gpu::LoadAction::clear);
     }
-    void TearDown() override {
-        engine->resourceManager()->release(*canvasTexture);
-        ExportFixture::TearDown();
-    }
-
-    ExportPreviewContext previewContext(int64_t frame) const {
-        return ExportPreviewContext{engine, project, clipsContext({8}), frame, canvasTarget, std::nullopt};
-    }
-    // The preview drawn into the canvas target, which the canvas's segment holds open, read back;
-    // none when the exporter appended nothing.
     std::optional<std::vector<std::byte>> preview(const IExporter& exporter, int64_t frame) {
-        RenderQueue queue;
-        queue.push({BeginDisplaySegmentNode(canvasTarget), ClearNode()});
-        const size_t opened = queue.nodes.size();
-        const RenderedExportContentInfo info = exporter.renderPreview(previewContext(frame), queue);
-        if (queue.nodes.size() == opened) {
-            EXPECT_FALSE(info.needsScreenSpaceAA);
-            return std::nullopt;
-        }
-        queue.push(EndDisplaySegmentNode());
-        engine->renderer()->render(queue.graph(), RenderTarget(canvasTexture, gpu::LoadAction::clear),
-                                   RenderMode::editing, false);
-        return Texture::getPixelData(*canvasTexture, std::nullopt, 0);
+        return ExportFixture::preview(exporter, frame, {8});
     }
-
-    std::shared_ptr<Texture> canvasTexture;
-    std::shared_ptr<const RenderTarget> canvasTarget;
 };
 
 TEST_F(ExportPreviewTest, EachPreviewShowsItsFrameAsTheFileWill) {

@@ -15,13 +15,16 @@
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/Renderer.hpp"
+#include "engine/render/TargetNodes.hpp"
 #include "engine/storage/ProjectPaths.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "tests/testkit/ExportFrameSupport.hpp"
 #include "tests/testkit/TestShell.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <thread>
 
@@ -41,6 +44,29 @@ std::vector<std::string> hiddenExportFiles() {
     for (const auto& entry : std::filesystem::directory_iterator(exportsDirectory(), error))
         if (entry.path().filename().string().starts_with(".")) names.push_back(entry.path().filename().string());
     return names;
+}
+
+std::vector<std::byte> readAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return {reinterpret_cast<const std::byte*>(bytes.data()), reinterpret_cast<const std::byte*>(bytes.data()) + bytes.size()};
+}
+
+std::vector<std::byte> decodedPictures(const std::filesystem::path& file, const std::filesystem::path& scratch) {
+    const std::filesystem::path raw = scratch / "pictures.bgra";
+    const Shell decoded = shell("ffmpeg -v error -y -i " + quoted(file) + " -f rawvideo -pix_fmt bgra " + quoted(raw));
+    EXPECT_EQ(decoded.status, 0) << decoded.output;
+    return readAll(raw);
+}
+
+std::vector<int16_t> decodedSound(const std::filesystem::path& file, const std::filesystem::path& scratch) {
+    const std::filesystem::path raw = scratch / "sound.pcm";
+    const Shell decoded = shell("ffmpeg -v error -y -i " + quoted(file) + " -f s16le -ac 2 " + quoted(raw));
+    EXPECT_EQ(decoded.status, 0) << decoded.output;
+    const std::vector<std::byte> bytes = readAll(raw);
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
 }
 
 double psnr(std::span<const std::byte> a, std::span<const std::byte> b, bool withAlpha) {
@@ -218,6 +244,27 @@ ExportClipsContext ExportFixture::clipsContext(std::vector<int64_t> lengths) con
 
 ExportContext ExportFixture::context(ExportClipsContext clips) {
     return ExportContext{engine, project, std::move(clips), progress};
+}
+
+std::optional<std::vector<std::byte>> ExportFixture::preview(const IExporter& exporter, int64_t frame,
+                                                             std::vector<int64_t> lengths) {
+    const std::shared_ptr<Texture> texture = captureExportTexture(*engine->resourceManager(), {W, H});
+    const auto target = std::make_shared<const RenderTarget>(texture, gpu::LoadAction::clear);
+    RenderQueue queue;
+    queue.push({BeginDisplaySegmentNode(target), ClearNode()});
+    const size_t opened = queue.nodes.size();
+    const RenderedExportContentInfo info =
+        exporter.renderPreview(ExportPreviewContext{engine, project, clipsContext(std::move(lengths)), frame, target, std::nullopt}, queue);
+    std::optional<std::vector<std::byte>> out;
+    if (queue.nodes.size() == opened) {
+        EXPECT_FALSE(info.needsScreenSpaceAA);
+    } else {
+        queue.push(EndDisplaySegmentNode());
+        engine->renderer()->render(queue.graph(), RenderTarget(texture, gpu::LoadAction::clear), RenderMode::editing, false);
+        out = Texture::getPixelData(*texture, std::nullopt, 0);
+    }
+    engine->resourceManager()->release(*texture);
+    return out;
 }
 
 ExportResult ExportFixture::run(const IExporter& exporter, ExportContext context, const std::function<void()>& between) {

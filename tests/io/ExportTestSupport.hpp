@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -32,6 +33,12 @@ struct Shell {
 };
 Shell shell(const std::string& command);
 std::string quoted(const std::filesystem::path& path);
+std::vector<std::byte> readAll(const std::filesystem::path& file);
+// The pictures of a movie, an image or a GIF as ffmpeg decodes them: BGRA bytes (straight alpha),
+// frame after frame.
+std::vector<std::byte> decodedPictures(const std::filesystem::path& file, const std::filesystem::path& scratch);
+// The sound of a movie as interleaved 16-bit stereo samples at the output rate.
+std::vector<int16_t> decodedSound(const std::filesystem::path& file, const std::filesystem::path& scratch);
 // The names of the hidden (temporary) files in the exports folder.
 std::vector<std::string> hiddenExportFiles();
 
@@ -82,6 +89,11 @@ protected:
                                      ExportAntialiasingQuality quality = ExportAntialiasingQuality::high,
                                      Resolution size = {W, H},
                                      ExportResamplingBehaviour resampling = ExportResamplingBehaviour::standard);
+
+    // The exporter's preview of the frame (the scenes of the lengths, clipsContext), drawn into a
+    // target of the stage's size that a canvas's segment holds open, read back; none when the
+    // exporter appended nothing.
+    std::optional<std::vector<std::byte>> preview(const IExporter& exporter, int64_t frame, std::vector<int64_t> lengths);
 
     // Every value the progress published so far lies in 0…1.
     void expectProgressWithinUnitRange() const;

@@ -178,6 +178,8 @@ TEST_F(PSDExportPlanning, AnimationLayersGroupWhenTheirLookNeedsIt) {
         {"hidden", [&] { layer->visible = false; }, 4, grouped},
         {"translucent", [&] { layer->opacity = 0.5f; }, 4, grouped},
         {"screen", [&] { layer->blendMode = BlendMode::screen; }, 4, grouped},
+        {"alpha locked", [&] { layer->alphaLock = true; }, 4, grouped},
+        {"a clipping mask", [&] { layer->maskingData.clipping = true; }, 4, grouped},
         {"passthrough", [&] { layer->blendMode = BlendMode::passthrough; }, 4, {"stroke:Ink"}},
         {"before its drawing", [] {}, 2, {}},
         {"before its drawing, hidden", [&] { layer->visible = false; }, 2, {"/Ink", "Ink:Ink"}},
@@ -201,6 +203,8 @@ TEST_F(PSDExportPlanning, AnimationLayersGroupWhenTheirLookNeedsIt) {
         layer->visible = true;
         layer->opacity = 1;
         layer->blendMode = BlendMode::normal;
+        layer->alphaLock = false;
+        layer->maskingData.clipping = false;
         layer->effects.reset();
         stroke->blendMode = BlendMode::normal;
         clip->getDrawing(GUID("Ink-d0"))->layers = {GUID("stroke")};

@@ -3,9 +3,11 @@
 // picture GIMP flattened it to, and the layers and groups GIMP found in our exports of each mode.
 #include "engine/core/PSDOptions.hpp"
 #include "engine/foundation/Progress.hpp"
+#include "engine/io/export/ExportFiles.hpp"
 #include "engine/io/export/PSDExporter.hpp"
 #include "engine/io/psd/PSDImport.hpp"
 #include "engine/io/psd/PSDReader.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
 #include "tests/io/ExportTestSupport.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TestShell.hpp"

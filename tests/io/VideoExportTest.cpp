@@ -52,31 +52,6 @@ double rational(const std::string& text) {
     return std::stod(text.substr(0, slash)) / std::stod(text.substr(slash + 1));
 }
 
-std::vector<std::byte> readAll(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return {reinterpret_cast<const std::byte*>(bytes.data()), reinterpret_cast<const std::byte*>(bytes.data()) + bytes.size()};
-}
-
-// The pictures as BGRA bytes (straight alpha), frame after frame.
-std::vector<std::byte> decodedPictures(const std::filesystem::path& file, const std::filesystem::path& scratch) {
-    const std::filesystem::path raw = scratch / "pictures.bgra";
-    const Shell decoded = shell("ffmpeg -v error -y -i " + quoted(file) + " -f rawvideo -pix_fmt bgra " + quoted(raw));
-    EXPECT_EQ(decoded.status, 0) << decoded.output;
-    return readAll(raw);
-}
-
-// The sound as interleaved 16-bit stereo samples at the output rate.
-std::vector<int16_t> decodedSound(const std::filesystem::path& file, const std::filesystem::path& scratch) {
-    const std::filesystem::path raw = scratch / "sound.pcm";
-    const Shell decoded = shell("ffmpeg -v error -y -i " + quoted(file) + " -f s16le -ac 2 " + quoted(raw));
-    EXPECT_EQ(decoded.status, 0) << decoded.output;
-    const std::vector<std::byte> bytes = readAll(raw);
-    std::vector<int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-    return samples;
-}
-
 // How closely the decoded sound from frame at on follows the test sound from its frame 0, over
 // count frames, at the best shift within ±search frames: the shift and the signal-to-noise ratio.
 std::pair<int64_t, double> soundMatch(const std::vector<int16_t>& decoded, int64_t at, int64_t count, int64_t search) {

@@ -83,12 +83,13 @@ TEST(AnimationLayerRender, OpacityBlendModeAndOverrides) {
          "G(1.00 " + std::to_string(multiply) + ": A.c A.d)"},
         {"an override's blend mode with the layer's opacity", [](auto& l, auto&) { l.opacity = 0.8f; },
          LayerRenderOverrideContext{std::nullopt, BlendMode::screen}, "G(0.80 " + std::to_string(screen) + ": A.c A.d)"},
-        {"hidden, even when visibility is ignored",
+        {"hidden", [](auto& l, auto&) { l.visible = false; }, std::nullopt, ""},
+        {"hidden, drawn where visibility is ignored",
          [](auto& l, auto& c) {
              l.visible = false;
              c.ignoreVisibilityState = true;
          },
-         std::nullopt, ""},
+         std::nullopt, "A.c A.d"},
         {"an override of opacity 0", [](auto&, auto&) {}, LayerRenderOverrideContext{0.0f, std::nullopt}, ""},
         {"no animation render context", [](auto&, auto& c) { c.animationRenderContext = nullptr; }, std::nullopt, ""},
         {"no clip in the animation render context", [](auto&, auto& c) { c.animationRenderContext->clip.reset(); },
@@ -102,6 +103,8 @@ TEST(AnimationLayerRender, OpacityBlendModeAndOverrides) {
         scene.evaluate(2);
         c.change(*scene.layer, scene.context);
         EXPECT_EQ(scene.render(c.overrides ? &*c.overrides : nullptr), c.expected);
+        // The drawing's layers keep their own visibility in every render.
+        for (const test::ContentRender& r : scene.probe("A")->renders) EXPECT_FALSE(r.ignoreVisibilityState);
     }
 }
 

@@ -30,6 +30,7 @@ struct ContentRender {
     AffineTransform viewMat;
     AffineTransform viewProjection;
     const AudioBuffer* audioBuffer = nullptr;
+    bool ignoreVisibilityState = false;
 };
 
 class ContentProbe final : public BaseLayer {
@@ -45,7 +46,7 @@ public:
     void render(const LayerRenderContext& context, const LayerRenderOverrideContext*,
                 RenderQueue& queue) const override {
         renders.push_back({context.renderData->frame(), context.viewMat, context.viewProjection,
-                           queue.audioBuffer.get()});
+                           queue.audioBuffer.get(), context.ignoreVisibilityState});
         queue.push(NamedNode(id().text()));
     }
     [[nodiscard]] AffineTransform getLocalToParent(RenderDataSet&) const override { return local; }

@@ -499,9 +499,13 @@ TEST(SymbolLayer, RenderDrawsNothing) {
         s.symbol->render(render.context, nullptr, queue);
         EXPECT_EQ(test::nodeShape(queue.nodes), "");
     }
-    // Hidden, but asked to ignore visibility.
+    // Hidden, but asked to ignore visibility: drawn, its clip as that clip is shown (a hidden
+    // square of it left out).
     DrawnSymbolStage s;
     s.symbol->visible = false;
+    auto veil = s.addTop(std::make_shared<VectorLayer>(g("veil")), s.inner.get());
+    veil->shapes = {test::squareShape({0, 0}, 10)};
+    veil->visible = false;
     auto set = s.request(1);
     auto render = s.renderContext(*set, 1);
     render.context.ignoreVisibilityState = true;

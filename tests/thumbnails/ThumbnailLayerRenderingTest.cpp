@@ -3,6 +3,7 @@
 #include "tests/thumbnails/ThumbnailRenderingTestSupport.hpp"
 
 #include "engine/gpu/Geometry.hpp"
+#include "engine/model/layers/effects/DropShadowEffect.hpp"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,27 @@ TEST_F(LayerThumbnails, AHiddenLayerIsRenderedFittedAndKeptWhileItsDateIsNotLate
     refresh(key);
     EXPECT_EQ(heard->states.back(), OnUpdateState::refreshThumbnailRendered);
     EXPECT_GT(box->drawnWith.size(), draws);
+}
+
+// A hidden layer with an effect is drawn through it, as without one: its picture is the box, not
+// an empty one.
+TEST_F(LayerThumbnails, AHiddenLayerWithAnEffectIsRenderedThroughIt) {
+    auto shadow = std::make_shared<DropShadowEffect>(GUID("shadow"));
+    shadow->radius = 0;
+    shadow->offset = {0, 0};
+    shadow->opacity = 1;
+    shadow->effectTargetId = box->id();
+    box->effects = std::vector<GUID>{shadow->id()};
+    clip->layers.add(shadow);
+    box->visible = false;
+    ThumbnailImage picture;
+    ASSERT_NO_FATAL_FAILURE(refreshRendered(key, picture));
+    const auto& pixels = picture->pixels().pixels;
+    ASSERT_FALSE(pixels.empty());
+    const size_t middle = (pixels.size() / 8) * 4;
+    EXPECT_EQ(std::to_integer<int>(pixels[middle + 2]), 255);
+    EXPECT_EQ(std::to_integer<int>(pixels[middle + 3]), 255);
+    EXPECT_TRUE(box->drawnWith.back().ignoreVisibilityState);
 }
 
 // A box drawn as a composite of a solid texture in its blend mode and opacity, as pixel layers

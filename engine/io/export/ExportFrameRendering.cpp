@@ -97,6 +97,10 @@ struct ContentRender {
                 LayerRenderUtils::renderMasked(drawing->layers, context, nullptr, queue);
         } else if (render.onlyRenderLayerWithoutOpacityAndBlendMode) {
             if (const std::shared_ptr<BaseLayer> layer = clip.layers[*render.onlyRenderLayerWithoutOpacityAndBlendMode]) {
+                // The layer alone is its picture whatever its own eye, as its thumbnail is: a
+                // hidden layer's record keeps its content beside its flag. What it holds keeps
+                // its own visibility.
+                context.ignoreVisibilityState = true;
                 const LayerRenderOverrideContext plain{1.0f, BlendMode::normal};
                 LayerRenderUtils::renderLayerAndEffects(*layer, context, &plain, queue);
             }

@@ -101,9 +101,9 @@ RenderedExportContentInfo renderExportPreview(const ExportPreviewContext& contex
 [[nodiscard]] dispatch::Continuation<bool> executeExportRender(Renderer& renderer, const RenderQueue& queue,
                                                                const std::shared_ptr<Texture>& target);
 
-// Records the render of the settings' frame (only the drawing or the layer, when given) into
-// target: white behind jpeg and bmp, clear otherwise; tga ends unpremultiplied; without effects,
-// every layer drawn without its effects. False, nothing recorded, when no clip holds the frame.
+// Records the render of the settings' frame (only the drawing or the layer, when given; the layer
+// drawn whether or not it is visible) into target: white behind jpeg and bmp, clear otherwise; tga
+// ends unpremultiplied; without effects, every layer drawn without its effects. False, nothing recorded, when no clip holds the frame.
 // Main thread.
 bool recordImageExport(const ExportContext& context, const ImageExportSettings& settings,
                        const std::optional<GUID>& onlyRenderDrawing,

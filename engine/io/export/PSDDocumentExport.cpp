@@ -1,11 +1,13 @@
 #include "engine/io/export/PSDDocumentExport.hpp"
 
 #include "engine/core/ResourceManager.hpp"
+#include "engine/core/TexturePixelFormat.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/EditorRendering.hpp"
 #include "engine/foundation/BGRAPixel.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/gpu/Texture.hpp"
+#include "engine/gpu/TextureDescriptor.hpp"
 #include "engine/io/export/ExportFrameRendering.hpp"
 #include "engine/io/psd/PSDExportPlanning.hpp"
 #include "engine/io/psd/PSDExportRecords.hpp"
@@ -18,6 +20,7 @@
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/background/BackgroundLayer.hpp"
 #include "engine/model/layers/camera/CameraLayer.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/layers/symbol/SymbolLayer.hpp"
 #include "engine/model/layers/text/TextLayer.hpp"
 #include "engine/model/renderdata/LayerRenderContext.hpp"
@@ -135,8 +138,56 @@ ImageExportSettings psdRenderSettings(const PSDWriteRun& run, int64_t frame, Exp
     return settings;
 }
 
-// Renders one record's drawing or layer alone and encodes its content; an empty render gives one
-// transparent pixel.
+// Encodes straight-alpha BGRA pixels of the rectangle as the record's planes and bounds.
+void encodePSDPixels(PSDWriteRun& run, psd::LayerRecord& record, std::vector<std::byte>& pixels, const IntRect& area) {
+    unpremultiplyPSDPixels(pixels);
+    psd::writeLayerChannelsRLE(bytesOf(pixels), run.buffer, record, area.size.x, area.size.y);
+    record.top = area.origin.y;
+    record.left = area.origin.x;
+    record.bottom = area.origin.y + area.size.y;
+    record.right = area.origin.x + area.size.x;
+}
+
+// How a record's planes are made: the layer or drawing rendered alone, a background's colour, a
+// pixel layer's stored pixels, or nothing (one transparent pixel).
+enum class PSDPlanes { render, background, stored, empty };
+
+PSDPlanes psdPlanesOf(const BaseLayer& layer, const PSDExportOptions& options, RenderDataSet& set,
+                      const AffineTransform& camera) {
+    const LayerType type = layer.type();
+    if (type == LayerType::text || type == LayerType::path || type == LayerType::symbol ||
+        psd::layerNeedsRasterization(layer, options.effectsBehaviour, options.rasterizeVectorShapes,
+                                     options.rasterizeTextLayers, psd::layerWorldTransform(layer, set), camera))
+        return PSDPlanes::render;
+    if (type == LayerType::background) return PSDPlanes::background;
+    if (type == LayerType::pixel) return PSDPlanes::stored;
+    return PSDPlanes::empty;
+}
+
+// The pixels of a pixel layer that stands at its place as stored: its texture read whole, its
+// content area the bounds. None when it holds no pixels; the texture's own state when it is not
+// the 8-bit BGRA the document takes (then the layer is rendered instead).
+enum class StoredPixels { encoded, none, unreadable };
+StoredPixels encodeStoredPixels(PSDWriteRun& run, const PixelLayer& layer, psd::LayerRecord& record) {
+    const std::optional<SharedTexture> shared = layer.getTexture(*run.context.project->resources());
+    if (!shared || shared->contentArea.size.x <= 0 || shared->contentArea.size.y <= 0) return StoredPixels::none;
+    ResourceManager& resources = *run.context.engine->resourceManager();
+    const std::shared_ptr<Texture> texture =
+        resources.tryGetAndCapture(std::make_shared<TextureHandle>(shared->texture), false);
+    if (!texture) return StoredPixels::none;
+    if (texture->descriptor().pixelFormat != TexturePixelFormat::bgra8 || texture->size() != shared->contentArea.size) {
+        resources.release(*texture);
+        return StoredPixels::unreadable;
+    }
+    std::vector<std::byte> pixels = Texture::getPixelData(*texture, std::nullopt, 0);
+    resources.release(*texture);
+    encodePSDPixels(run, record, pixels, shared->contentArea);
+    return StoredPixels::encoded;
+}
+
+// Fills one record's planes: a drawing or a layer that needs it rendered alone (whatever its own
+// eye: its record keeps its flag), a background as its colour over the whole document, a pixel
+// layer at its place from its stored texture; what renders nothing gives one transparent pixel.
 dispatch::MainTask encodePSDRecordChannels(PSDWriteRun& run, size_t index, std::shared_ptr<Status> outcome) {
     psd::LayerRecordToEncode& entry = run.encoded[index];
     psd::LayerRecord& record = entry.record;
@@ -145,23 +196,29 @@ dispatch::MainTask encodePSDRecordChannels(PSDWriteRun& run, size_t index, std::
     std::optional<GUID> drawing = entry.drawingId && clip->getDrawing(*entry.drawingId) ? entry.drawingId : std::nullopt;
     std::optional<GUID> layer = !drawing && entry.layerId && clip->getLayer(*entry.layerId) ? entry.layerId : std::nullopt;
     bool written = false;
-    const std::shared_ptr<BaseLayer> subject = layer ? clip->getLayer(*layer) : nullptr;
-    if (subject && subject->type() == LayerType::background) {
-        // A background that needs no render is its colour over the whole document.
+    if (const std::shared_ptr<BaseLayer> subject = layer ? clip->getLayer(*layer) : nullptr) {
         const std::shared_ptr<RenderDataSet> set = psdRenderData(run.context, *clip, planned.frame);
         const AffineTransform camera = psd::cameraInverseTransform(*clip, *set);
-        const PSDExportOptions& options = run.request.options;
-        if (!psd::layerNeedsRasterization(*subject, options.effectsBehaviour, options.rasterizeVectorShapes,
-                                          options.rasterizeTextLayers, psd::layerWorldTransform(*subject, *set), camera)) {
-            const RGBColor color = getBackgroundLayerColor(*set, subject->id());
-            const uint32_t argb = 0xFF000000u | uint32_t(color.rI()) << 16 | uint32_t(color.gI()) << 8 | color.bI();
-            psd::writeSolidColorChannels(run.buffer, record, argb, run.size.width, run.size.height);
-            record.top = record.left = 0;
-            record.bottom = run.size.height;
-            record.right = run.size.width;
-            written = true;
-            drawing.reset();
-            layer.reset();
+        switch (psdPlanesOf(*subject, run.request.options, *set, camera)) {
+            case PSDPlanes::render: break;
+            case PSDPlanes::background: {
+                const RGBColor color = getBackgroundLayerColor(*set, subject->id());
+                const uint32_t argb = 0xFF000000u | uint32_t(color.rI()) << 16 | uint32_t(color.gI()) << 8 | color.bI();
+                psd::writeSolidColorChannels(run.buffer, record, argb, run.size.width, run.size.height);
+                record.top = record.left = 0;
+                record.bottom = run.size.height;
+                record.right = run.size.width;
+                written = true;
+                layer.reset();
+                break;
+            }
+            case PSDPlanes::stored: {
+                const StoredPixels stored = encodeStoredPixels(run, *layerAs<PixelLayer>(subject.get()), record);
+                written = stored == StoredPixels::encoded;
+                if (stored != StoredPixels::unreadable) layer.reset();
+                break;
+            }
+            case PSDPlanes::empty: layer.reset(); break;
         }
     }
     if (drawing || layer) {
@@ -175,12 +232,7 @@ dispatch::MainTask encodePSDRecordChannels(PSDWriteRun& run, size_t index, std::
             if (content.size.x > 0 && content.size.y > 0) {
                 std::vector<std::byte> pixels = Texture::getPixelData(**texture, content, 0);
                 run.context.engine->resourceManager()->release(**texture);
-                unpremultiplyPSDPixels(pixels);
-                psd::writeLayerChannelsRLE(bytesOf(pixels), run.buffer, record, content.size.x, content.size.y);
-                record.top = content.origin.y;
-                record.left = content.origin.x;
-                record.bottom = content.origin.y + content.size.y;
-                record.right = content.origin.x + content.size.x;
+                encodePSDPixels(run, record, pixels, content);
                 written = true;
             } else {
                 run.context.engine->resourceManager()->release(**texture);

@@ -285,11 +285,13 @@ void prepareFrameForExport(int64_t frame, int64_t documentFrame, int64_t clipInd
         }
         const BlendMode blend = animation->blendMode;
         const std::shared_ptr<AnimationDrawing> drawing = currentDrawing(*animation, clip, frame);
-        // A layer of blend mode normal composites its drawing as one image, as a group does.
+        // A layer of blend mode normal composites its drawing as one image, as a group does. Its
+        // alpha lock and clipping mask hold for its drawing as a whole: its group carries them.
         const bool grouped = options.alwaysExportAnimationLayersAsGroups ||
                              (blend != BlendMode::normal && blend != BlendMode::passthrough) ||
                              (blend == BlendMode::normal && drawing && !blendsAsOneImage(drawing->layers, clip)) ||
-                             animation->opacity < 1 || !animation->visible;
+                             animation->opacity < 1 || !animation->visible || animation->alphaLock ||
+                             animation->maskingData.clipping;
         if (grouped) add({entry.id, std::nullopt, true}, "");
         if (drawing) {
             const bool takesOuterName = drawing->layers.size() == 1 && !grouped;

@@ -127,12 +127,13 @@ void LayerRenderUtils::renderLayerAndEffects(const BaseLayer& layer, LayerRender
         fixedResolution = fixedResolution || isFixedResolutionEffect(found->type());
         kept.push_back({std::move(found), effect});
     }
-    // 3. Nothing to apply, a hidden layer, or an effect that draws the layer itself.
+    // 3. Nothing to apply, a hidden layer (drawn where the context ignores visibility, as without
+    // effects), or an effect that draws the layer itself.
     if (kept.empty()) {
         draw(context, overrides);
         return;
     }
-    if (!layer.visible) return;
+    if (!layer.visible && !context.ignoreVisibilityState) return;
     if (kept.size() == 1 && kept.front().effect->renderDirectly(layer, queue, context, overrides)) return;
 
     // 4. The layer's bounds, measured in its clip.

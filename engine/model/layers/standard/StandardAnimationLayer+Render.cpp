@@ -42,9 +42,9 @@ void StandardAnimationLayer::render(const LayerRenderContext& context, const Lay
                                     RenderQueue& queue) const {
     const float effectiveOpacity = overrides && overrides->opacity ? *overrides->opacity : opacity;
     const BlendMode effectiveBlendMode = overrides && overrides->blendMode ? *overrides->blendMode : blendMode;
-    // Visibility is the layer's own here: a hidden animation layer draws nothing even in renders
-    // that ignore the visibility of content layers.
-    if (!visible || effectiveOpacity == 0) return;
+    // A render that ignores visibility (the layer drawn alone for a layered document) draws a
+    // hidden animation layer; its drawings' layers keep their own visibility.
+    if ((!visible && !context.ignoreVisibilityState) || effectiveOpacity == 0) return;
     AnimationRenderContext* animation = context.animationRenderContext;
     if (!animation || !context.renderData) return;
     const std::shared_ptr<AnimationClip> clip = animation->clip.lock();
@@ -55,6 +55,7 @@ void StandardAnimationLayer::render(const LayerRenderContext& context, const Lay
     const bool selectionIdRendering = context.selectionRenderContext != nullptr;
 
     LayerRenderContext ownContext = context;
+    ownContext.ignoreVisibilityState = false;
     for (const FrameToRender& entry : renderData.framesToRender) {
         const bool isCurrent = entry.offsetFromCurrent == 0;
         if (!entry.id) {

@@ -142,6 +142,9 @@ void SymbolLayer::render(const LayerRenderContext& context, const LayerRenderOve
     inner.renderData = embeddedSet.get();
     inner.layerResolver = resolver.get();
     inner.animationRenderContext = &nested;
+    // A symbol drawn whatever its own eye shows its clip as that clip is shown: hidden layers of
+    // the clip stay hidden.
+    inner.ignoreVisibilityState = false;
 
     std::shared_ptr<AudioBuffer> audio = queue.audioBuffer;
     if (muted) queue.audioBuffer = nullptr;
