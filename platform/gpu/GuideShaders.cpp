@@ -153,13 +153,14 @@ void drawingGuidesRectangleFragment(FragmentSpan& s) {
     guideLines(s, u.screenToGuide, u.color, u.opacity, [w, h](GuidePoint g) { return guideRectangleDistance(g, w, h); });
 }
 
-// Axes through the origin: the vertical one, then the horizontal one, then both diagonals.
+// The axes a stroke mirrors across, through the origin: the frame's x axis (the mirror's), then
+// its y axis, then both diagonals.
 void drawingGuidesSymmetryFragment(FragmentSpan& s) {
     const auto& u = s.bindings().value<DrawingGuideUniforms>(0);
     const int axes = u.symmetryAxisCount;
     guideLines(s, u.screenToGuide, u.color, u.opacity, [axes](GuidePoint g) {
-        float d = axes >= 1 ? std::fabs(g.x) : INFINITY;
-        if (axes >= 2) d = std::min(d, std::fabs(g.y));
+        float d = axes >= 1 ? std::fabs(g.y) : INFINITY;
+        if (axes >= 2) d = std::min(d, std::fabs(g.x));
         if (axes >= 4) d = std::min({d, std::fabs(g.x - g.y) * 0.70710678f, std::fabs(g.x + g.y) * 0.70710678f});
         return d;
     });

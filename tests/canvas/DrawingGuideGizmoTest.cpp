@@ -1,6 +1,7 @@
 // The drawing-guide gizmo on a headless window: where its handles sit, what their drags write,
 // snapping, which touches it takes, the ruler's one- and two-finger moves and what it draws.
 #include "engine/canvas/DrawingGuideGizmo.hpp"
+#include "engine/canvas/DrawingGuides.hpp"
 #include "engine/canvas/GizmoHandleImage.hpp"
 #include "engine/core/Theme+Style.hpp"
 #include "engine/render/CompositeNodes.hpp"
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace pemlark {
@@ -396,6 +399,84 @@ TEST_F(DrawingGuideGizmoFixture, SnappingLinesShowWhileADragSnapsAndLieOnTheCanv
     EXPECT_EQ(lines->view * edge.end, Float2(0, 1600));
     ui::test::sendTouch(*gizmoWindow, 7, TouchPhase::ended, {2, 402}, time += 0.01);
     EXPECT_FALSE(gizmo->snappingContext()) << "dropped when the drag ends";
+}
+
+// The symmetry guide the canvas draws, rendered, against the copies the brush makes of a stroke:
+// each pixel is covered as a one-pixel line on the nearest fixed line of a mirrored copy (half the
+// distance a point moves under it), for every mode, at several turns of the guide and views of
+// the page (zoomed, turned, flipped).
+TEST_F(DrawingGuideGizmoFixture, TheSymmetryGuideIsDrawnOnTheAxesItsStrokesMirrorAcross) {
+    test::RendererFixture gpu;
+    const Int2 size = canvas->size();
+    canvas->setBaseWorldBounds(Rect(0, 0, 100, 80));
+    editor->editing = false;
+    const auto view = [](Float2 position, float rotation, float scale) {
+        Transform t;
+        t.position = position;
+        t.rotation = rotation;
+        t.scale = {scale, scale};
+        return t;
+    };
+    const struct {
+        const char* label;
+        Transform view;
+        bool flip;
+    } views[] = {
+        {"the page as it is", view({0, 0}, 0, 1), false},
+        {"zoomed in, turned and moved", view({30, -12}, 0.4f, 2), false},
+        {"flipped and zoomed out", view({90, 10}, 0, 0.75f), true},
+    };
+    const float rotations[] = {GIZMO_TEST_PI / 2, 0, 0.3f, 2.2f, -1};
+    int64_t lit = 0;
+    for (const auto& v : views) {
+        canvas->setFlipX(v.flip);
+        canvas->setWorldFlipToCanvas(v.view, false, 0);
+        const AffineTransform worldToCanvas = canvas->worldToCanvas();
+        for (const SymmetryDrawingGuideMode mode :
+             {SymmetryDrawingGuideMode::mirror, SymmetryDrawingGuideMode::quadrant, SymmetryDrawingGuideMode::octagon}) {
+            for (const float rotation : rotations) {
+                SCOPED_TRACE(::testing::Message() << v.label << ", " << axisCount(mode) << " axes, rotation " << rotation);
+                // The guide's centre off the pixel grid, inside the target.
+                GuidesAndRulerState& state =
+                    guides(DrawingGuideType::symmetry, worldToCanvas.inverted() * Float2{60.3f, 45.7f}, rotation);
+                state.updateSelectedGuideSettings([mode](DrawingGuideSettings& s) {
+                    s.symmetryMode = mode;
+                    s.opacity = 1;
+                    s.color = RGBColor(1, 1, 1);
+                });
+                RenderQueue queue;
+                gizmo->render(queue);
+                ASSERT_EQ(queue.nodes.size(), 1u);
+                ASSERT_TRUE(queue.nodes[0].tryAs<DrawingGuidesNode>());
+
+                const auto target = gpu.texture(size, TexturePixelFormat::rgba16);
+                Texture::write(std::vector<std::byte>(size_t(size.x * size.y) * 8), *target, std::nullopt, 0);
+                gpu.renderer->render(queue.graph(), RenderTarget(target, gpu::LoadAction::load), RenderMode::editing, false);
+                gpu.renderer->waitForLastCommandBuffer();
+                const std::vector<std::array<float, 4>> pixels = test::rgbaPixels(*target);
+
+                // The mirrored copies are the even ones of 2n - 1.
+                std::vector<AffineTransform> mirrors;
+                for (int64_t i = 0; i < 2 * axisCount(mode) - 1; i += 2)
+                    mirrors.push_back(determineSymmetryTransform(state, i, worldToCanvas));
+                int64_t wrong = 0;
+                for (int64_t y = 0; y < size.y; ++y)
+                    for (int64_t x = 0; x < size.x; ++x) {
+                        const Float2 p{float(x) + 0.5f, float(y) + 0.5f};
+                        float nearest = INFINITY;
+                        for (const AffineTransform& m : mirrors) nearest = std::min(nearest, distance(m * p, p) / 2);
+                        const float expected = std::clamp(1 - nearest, 0.0f, 1.0f);
+                        const float drawn = pixels[size_t(y * size.x + x)][3];
+                        lit += expected > 0.5f;
+                        if (std::abs(drawn - expected) > 0.02f && wrong++ < 5)
+                            ADD_FAILURE() << "pixel (" << x << ", " << y << "): covered " << drawn << ", its distance to "
+                                          << "the nearest mirror axis " << nearest;
+                    }
+                EXPECT_EQ(wrong, 0) << "pixels drawn off the mirror axes or missing on them";
+            }
+        }
+    }
+    EXPECT_GT(lit, 3 * 3 * 5 * 100) << "the axes cross the target";
 }
 
 }  // namespace
