@@ -1,7 +1,8 @@
-// The symmetry guide in the window of the flickmoth executable, turned on from the actions and
-// its settings as a user does: the line it draws over the page lies on the axis that a stroke and
-// its mirrored copy share, on the screen and in the exported picture, at the guide's first turn
-// and after its handle turned it.
+// The guides and the ruler in the window of the flickmoth executable, turned on from the actions
+// and the guide settings as a user does, drawn where their strokes go: the symmetry guide's line
+// on the axis a stroke and its mirrored copy share, on the screen and in the exported picture, at
+// the guide's first turn and after its handle turned it; the straight ruler's edge on the line a
+// stroke started inside its band follows, on the screen and in the saved layer.
 #include "engine/model/project/GuidesAndRulerState.hpp"
 #include "tests/app/AppStrokeSessionSupport.hpp"
 
@@ -293,6 +294,74 @@ TEST_F(AppGuidesSession, TheSymmetryGuideShowsTheAxisItsStrokesMirrorAcross) {
         EXPECT_LT(p.axis.distance(shown.cx, shown.cy), 3.0)
             << "the screen's axis passes through the guide's centre";
     }
+}
+
+// Actions > Show Ruler lays the straight ruler across the page's middle; a stroke started inside
+// its band, near the band's upper edge as the screen shows it, runs along that edge on the
+// screen, and the saved layer's ink lies along the edge the ruler's width gives on the page.
+TEST_F(AppGuidesSession, TheStraightRulersDrawnEdgeIsWhereItsStrokeRuns) {
+    const Resolution size{640, 480};
+    const GUID project = makeProject("Ruled", size);
+    engine.reset();
+    const std::unique_ptr<AppProcess> app = start();
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + project.text()));
+    const auto plain = settledPaper();
+    ASSERT_TRUE(plain);
+    ASSERT_TRUE(click("editor/actions"));
+    ASSERT_TRUE(click("actions.guides.enable_ruler"));
+    ASSERT_TRUE(session.waitForViewToGo("actions.guides.enable_ruler"));
+    const Frame paper = *plain;
+    // The band down a column right of where the stroke goes: the ruler's light grey over the
+    // paper's white (its colour at 0.4 over white is 243).
+    const long column = long(on(paper, 0.8, 0).x);
+    long top = -1, bottom = -1;
+    EXPECT_TRUE(session.waitUntil([&] {
+        const auto picture = readShot(shot("guides-ruler-1-shown"));
+        if (!picture) return false;
+        top = bottom = -1;
+        for (long y = paper[1] + 2; y < paper[1] + paper[3] - 2; ++y) {
+            const auto& p = picture->at(column, y);
+            if (p[0] < 225 || p[0] > 250) continue;
+            if (top < 0) top = y;
+            bottom = y;
+        }
+        return top > 0 && bottom - top > 10;
+    })) << "the ruler's band on the page";
+    ASSERT_GT(top, 0);
+    const double k = double(paper[3]) / double(size.height);
+    const double middle = double(paper[1]) + 0.5 * double(paper[3]);
+    // Its width is 0.16 of the page's shorter side, in the page's pixels.
+    const double halfWidth = 0.08 * double(std::min(size.width, size.height));
+    EXPECT_NEAR(double(bottom + 1 - top), 2 * halfWidth * k, 3) << "the band's height on the screen";
+
+    // A stroke from 8 points below the band's drawn top edge, along it.
+    const graphics::Point from{on(paper, 0.15, 0).x, double(top) + 8}, to{on(paper, 0.55, 0).x, double(top) + 8};
+    ASSERT_TRUE(session.run(WindowSession::pressAt(from) + WindowSession::stepMoves(from, to, 16, 0.02) + " mouseup 1"));
+    ASSERT_TRUE(session.waitForView("editor/delete")) << "the stroke's layer";
+    const auto bar = session.waitForView("editor/topToolbar");
+    ASSERT_TRUE(bar && session.moveTo(WindowSession::centreOf(*bar)));
+    double rows = 0, inked = 0;
+    EXPECT_TRUE(session.waitUntil([&] {
+        const auto picture = readShot(shot("guides-ruler-2-stroke"));
+        if (!picture) return false;
+        rows = inked = 0;
+        for (long y = paper[1]; y < paper[1] + paper[3]; ++y)
+            for (long x = long(from.x) + 10; x < long(to.x) - 10; ++x)
+                // Ink under the ruler's band shows through it at a little more than a third of white.
+                if (picture->at(x, y)[0] < 128) rows += double(y) + 0.5, ++inked;
+        return inked > 200;
+    })) << "the stroke on the page";
+    ASSERT_GT(inked, 0);
+    EXPECT_NEAR(rows / inked, double(top), 2) << "the stroke runs along the band's drawn top edge";
+    EXPECT_NEAR(rows / inked, middle - halfWidth * k, 2) << "which is the ruler's edge";
+    EXPECT_EQ(leave(*app, Door::keys), 0) << app->standardError();
+
+    readLibraryAgain();
+    const auto [ink, canvas] = storedInk(project);
+    ASSERT_TRUE(ink) << "the stroke is saved";
+    EXPECT_NEAR(double(ink->origin.y) + 0.5 * double(ink->size.y), 0.5 * double(size.height) - halfWidth, 1.5)
+        << "the saved stroke's middle row, on the ruler's upper edge";
 }
 
 }  // namespace
