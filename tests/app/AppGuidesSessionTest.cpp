@@ -218,12 +218,15 @@ TEST_F(AppGuidesSession, TheSymmetryGuideShowsTheAxisItsStrokesMirrorAcross) {
         ASSERT_TRUE(session.waitForView("inspector.done_or_cancel_editing_drawing_guide_settings"))
             << "the properties slide in with the guide's settings";
     };
+    const auto doneEditing = [&] {
+        ASSERT_TRUE(click("inspector.buttonStack.1")) << "Done";
+        ASSERT_TRUE(session.waitForViewToGo("inspector.done_or_cancel_editing_drawing_guide_settings"));
+    };
     editGuides();
     ASSERT_TRUE(pickFromDropdown("inspector.drawing_guide_type", description(DrawingGuideType::symmetry)));
     ASSERT_TRUE(session.waitForView("inspector.drawing_guide_symmetry_mode")) << "the symmetry guide's settings";
     screenshot("guides-symmetry-1-settings");
-    ASSERT_TRUE(click("inspector.buttonStack.1")) << "Done";
-    ASSERT_TRUE(session.waitForViewToGo("inspector.done_or_cancel_editing_drawing_guide_settings"));
+    doneEditing();
 
     const std::optional<Mirrored> first = strokeWithTheGuide("guides-symmetry-2-stroke");
     ASSERT_TRUE(first) << "the stroke and its copy show";
@@ -244,8 +247,7 @@ TEST_F(AppGuidesSession, TheSymmetryGuideShowsTheAxisItsStrokesMirrorAcross) {
     const double to = 123 * std::numbers::pi / 180;
     ASSERT_TRUE(session.drag({centre.x, centre.y + 200}, {centre.x + 200 * std::cos(to), centre.y + 200 * std::sin(to)}));
     screenshot("guides-symmetry-3-turned");
-    ASSERT_TRUE(click("inspector.buttonStack.1")) << "Done";
-    ASSERT_TRUE(session.waitForViewToGo("inspector.done_or_cancel_editing_drawing_guide_settings"));
+    doneEditing();
     const std::optional<Mirrored> turned = strokeWithTheGuide("guides-symmetry-4-stroke");
     ASSERT_TRUE(turned) << "the stroke and its copy show";
     EXPECT_GT(turnBetween(turned->axis.angle(), std::numbers::pi / 2), 5 * std::numbers::pi / 180)

@@ -528,7 +528,8 @@ TEST_F(DrawnGuideFixture, ThePerspectiveGuidesRaysAreTheLinesItsStrokesFollow) {
                 s.origin2 = points[1];
                 s.origin3 = points[2];
                 // The horizon through the first two points, as their handles set it.
-                s.rotation = mode == PerspectiveDrawingGuideMode::onePoint ? 0.7f : std::atan2(points[1].y - first.y, points[1].x - first.x);
+                const Float2 horizon = points[1] - first;
+                s.rotation = mode == PerspectiveDrawingGuideMode::onePoint ? 0.7f : std::atan2(horizon.y, horizon.x);
                 s.opacity = 1;
             });
             state.assistedDrawing = true;
@@ -556,7 +557,8 @@ TEST_F(DrawnGuideFixture, ThePerspectiveGuidesRaysAreTheLinesItsStrokesFollow) {
                     float a = 0;
                     for (const auto& rays : lines) {
                         float nearest = INFINITY;
-                        for (const GuideLimit::Line& l : rays) nearest = std::min(nearest, lineDistance(p, l.origin, l.direction));
+                        for (const GuideLimit::Line& l : rays)
+                            nearest = std::min(nearest, lineDistance(p, l.origin, l.direction));
                         const float cover = std::clamp(1 - nearest, 0.0f, 1.0f);
                         a = cover + a * (1 - cover);
                     }
@@ -603,12 +605,14 @@ TEST_F(DrawnGuideFixture, TheRulerIsDrawnWhereItsStrokesAreHeld) {
         }
         for (const RulerType type : {RulerType::ellipse, RulerType::rectangle}) {
             SCOPED_TRACE(::testing::Message() << v.label << (type == RulerType::ellipse ? ", ellipse" : ", rectangle"));
-            GuidesAndRulerState& state = ruler(type, centreIn(worldToCanvas), 3, Float2{50, 30} / worldToCanvas.transformedLength(1));
+            const Float2 shape = Float2{50, 30} / worldToCanvas.transformedLength(1);
+            GuidesAndRulerState& state = ruler(type, centreIn(worldToCanvas), 3, shape);
             state.rulerRotation = 0.5f;
             state.rulerColor = RGBAColor(RGBColor(1, 1, 1), 1);
             std::vector<PencilInput> start(1);
             start[0].position = worldToCanvas * (state.rulerOrigin + Float2{state.rulerShapeSize.x / 2, 0});
-            const std::optional<GuideLimit> limit = determineRulerDirectionLimit(state, start, worldToCanvas, AffineTransform::identity);
+            const std::optional<GuideLimit> limit =
+                determineRulerDirectionLimit(state, start, worldToCanvas, AffineTransform::identity);
             ASSERT_TRUE(limit && !limit->isNone());
             // The outline drawn in a band 3 pixels across: the pixels on the limit are covered.
             const std::vector<float> alpha = drawnAlpha();
@@ -617,7 +621,8 @@ TEST_F(DrawnGuideFixture, TheRulerIsDrawnWhereItsStrokesAreHeld) {
                 const float a = float(k) * GIZMO_TEST_PI / 24;
                 const Float2 on = remapPositionToGuide(c + Float2{std::cos(a), std::sin(a)} * 5, *limit);
                 ASSERT_TRUE(on.x >= 0 && on.y >= 0 && on.x < float(size.x) && on.y < float(size.y));
-                EXPECT_GT(alpha[size_t(int64_t(on.y) * size.x + int64_t(on.x))], 0.95f) << "the outline at " << on.x << ", " << on.y;
+                EXPECT_GT(alpha[size_t(int64_t(on.y) * size.x + int64_t(on.x))], 0.95f)
+                    << "the outline at " << on.x << ", " << on.y;
             }
         }
     }

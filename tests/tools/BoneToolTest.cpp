@@ -25,6 +25,7 @@
 #include "tests/editor/PixelTextureTestSupport.hpp"
 #include "tests/testkit/FrameCompareSupport.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
+#include "tests/tools/DrawnPixelsSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -569,12 +570,10 @@ TEST_F(BoneToolFixture, TheBoneAndTheBindingHighlightAreWhereTheSkinningDrawsThe
     updateClip();
 
     // The square's red pixels as the clip draws the frame.
-    const std::vector<uint32_t> frame = renderClipFrame(*engine, editor(), editor().currentFrame());
-    const int64_t width = clip().resolution.width;
-    std::vector<Float2> red;
-    for (size_t i = 0; i < frame.size(); ++i)
-        if (((frame[i] >> 16) & 0xff) >= 128 && ((frame[i] >> 8) & 0xff) < 128)
-            red.push_back({float(int64_t(i) % width) + 0.5f, float(int64_t(i) / width) + 0.5f});
+    const std::vector<Float2> red =
+        DrawnPixels({clip().resolution.width, clip().resolution.height},
+                    renderClipFrame(*engine, editor(), editor().currentFrame()))
+            .centres();
     ASSERT_GT(red.size(), 34u * 16u * 9 / 10);
     Float2 middle{0, 0};
     for (const Float2 p : red) middle += p;
@@ -590,16 +589,7 @@ TEST_F(BoneToolFixture, TheBoneAndTheBindingHighlightAreWhereTheSkinningDrawsThe
     const AffineTransform canvasToWorld = canvas->worldToCanvas().inverted();
     std::vector<Float2> corners;
     for (const LineNode::Line& line : outline->lines) corners.push_back(canvasToWorld * (outline->view * line.start));
-    const float turning = cross(corners[1] - corners[0], corners[3] - corners[0]) > 0 ? 1.0f : -1.0f;
-    int64_t outside = 0;
-    for (const Float2 p : red)
-        for (size_t k = 0; k < 4; ++k) {
-            const Float2 a = corners[k], b = corners[(k + 1) % 4];
-            if (turning * cross(b - a, p - a) / length(b - a) < -1) {
-                ++outside;
-                break;
-            }
-        }
+    const int64_t outside = pointsOutside(red, corners, 1);
     EXPECT_EQ(outside, 0) << "of " << red.size() << " drawn pixels, outside the highlight";
 
     // The selected bone's kite, after the highlight: from the root to the turned tip.

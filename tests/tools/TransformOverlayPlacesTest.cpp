@@ -14,8 +14,9 @@
 #include "engine/tools/transform/TransformGizmo.hpp"
 #include "engine/tools/transform/TransformTool.hpp"
 #include "engine/tools/transform/TransformableLayerTransformSubTool.hpp"
-#include "tests/editor/PixelTextureTestSupport.hpp"
 #include "tests/testkit/FrameCompareSupport.hpp"
+#include "tests/tools/DrawnPixelsSupport.hpp"
+#include "tests/tools/TransformToolTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,36 +28,10 @@
 namespace pemlark::test {
 namespace {
 
-// Which pixels of a frame of the clip (world units) show the squares' red more than the white
-// paper under them.
-struct DrawnPixels {
-    Int2 size;
-    std::vector<bool> on;
-    [[nodiscard]] bool at(Float2 p) const {
-        const auto x = int64_t(std::floor(p.x)), y = int64_t(std::floor(p.y));
-        return x >= 0 && y >= 0 && x < size.x && y < size.y && on[size_t(y * size.x + x)];
-    }
-    // Whether the pixel of the point or one of its eight neighbours is covered.
-    [[nodiscard]] bool near(Float2 p) const {
-        for (float dy = -1; dy <= 1; ++dy)
-            for (float dx = -1; dx <= 1; ++dx)
-                if (at(p + Float2{dx, dy})) return true;
-        return false;
-    }
-    [[nodiscard]] std::vector<Float2> centres() const {
-        std::vector<Float2> out;
-        for (int64_t y = 0; y < size.y; ++y)
-            for (int64_t x = 0; x < size.x; ++x)
-                if (on[size_t(y * size.x + x)]) out.push_back({float(x) + 0.5f, float(y) + 0.5f});
-        return out;
-    }
-};
-
-class TransformOverlayFixture : public PixelTextureFixture {
+class TransformOverlayFixture : public TransformFixture {
 protected:
     void SetUp() override {
-        PixelTextureFixture::SetUp();
-        state().selectedAnimationLayer = GUID("paint");
+        TransformFixture::SetUp();
         setSnappingEnabled(ed(), false);
         // Three screen points a world unit: the box of a 44 x 32 square is large enough to show
         // its pivot and side handles.
@@ -65,19 +40,12 @@ protected:
         canvas->setWorldFlipToCanvas(zoom, false, 0);
     }
     DrawnPixels drawn() {
-        const std::vector<uint32_t> frame = renderClipFrame(*engine, editor(), editor().currentFrame());
-        DrawnPixels d{{clip().resolution.width, clip().resolution.height}, {}};
-        // BGRA words: red in the third byte, green in the second.
-        for (const uint32_t p : frame) d.on.push_back(((p >> 16) & 0xff) >= 128 && ((p >> 8) & 0xff) < 128);
-        return d;
+        return {{clip().resolution.width, clip().resolution.height},
+                renderClipFrame(*engine, editor(), editor().currentFrame())};
     }
     // A gizmo point (screen points of the canvas view) in world units.
     [[nodiscard]] Float2 worldOf(Float2 screen) const {
         return (canvas->canvasToScreen() * canvas->worldToCanvas()).inverted() * screen;
-    }
-    TransformTool& use(const GUID& layer) {
-        chooseTool(ToolType::transform, layer);
-        return ed().toolOf<TransformTool>(ToolType::transform);
     }
 };
 
@@ -128,17 +96,8 @@ TEST_F(TransformOverlayFixture, TheBoxAndThePivotAreWhereTheLayerIsDrawn) {
             EXPECT_TRUE(before.at(at + in)) << "drawn just inside handle " << k << " at " << at.x << ", " << at.y;
             EXPECT_FALSE(before.at(at - in)) << "nothing just outside handle " << k << " at " << at.x << ", " << at.y;
         }
-        // Inside the box: on the inner side of each of its four sides, one unit of give.
-        const float turning = cross(corners[1] - corners[0], corners[3] - corners[0]) > 0 ? 1.0f : -1.0f;
-        int64_t outside = 0;
-        for (const Float2 p : before.centres())
-            for (size_t k = 0; k < 4; ++k) {
-                const Float2 a = corners[k], b = corners[(k + 1) % 4];
-                if (turning * cross(b - a, p - a) / length(b - a) < -1) {
-                    ++outside;
-                    break;
-                }
-            }
+        // Inside the box, one unit of give.
+        const int64_t outside = pointsOutside(before.centres(), corners, 1);
         EXPECT_EQ(outside, 0) << "drawn pixels outside the box";
 
         // A turn by the box about its pivot handle.
@@ -181,12 +140,12 @@ TEST_F(TransformOverlayFixture, TheMotionPathsDotsAreWhereTheLayerIsDrawnAtEachF
     };
     const Case cases[] = {
         {"straight", {{{20, 20}, {}, {}}, {{100, 70}, {}, {}}}, EasingCurve::linear(), std::nullopt},
-        {"eased", {{{20, 70}, {}, {}}, {{100, 20}, {}, {}}}, EasingCurve::withMode(EasingCurve::Kind::cubic, EasingMode::easeInOut), std::nullopt},
+        {"eased", {{{20, 70}, {}, {}}, {{100, 20}, {}, {}}},
+         EasingCurve::withMode(EasingCurve::Kind::cubic, EasingMode::easeInOut), std::nullopt},
         {"curved", {{{20, 70}, {}, {30, -60}}, {{100, 70}, {-30, -60}, {}}}, EasingCurve::linear(), std::nullopt},
         {"in a turned and stretched group", {{{-30, -10}, {}, {}}, {{30, 10}, {}, {}}, {{10, 25}, {}, {}}},
          EasingCurve::linear(), Transform{{64, 48}, 0.5f, {1.3f, 0.7f}, Float2{0, 0}}},
     };
-    state().selectedAnimationLayer = GUID("paint");
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
