@@ -153,13 +153,14 @@ void drawingGuidesRectangleFragment(FragmentSpan& s) {
     guideLines(s, u.screenToGuide, u.color, u.opacity, [w, h](GuidePoint g) { return guideRectangleDistance(g, w, h); });
 }
 
-// Axes through the origin: the vertical one, then the horizontal one, then both diagonals.
+// The axes a stroke mirrors across, through the origin: the frame's x axis (the mirror's), then
+// its y axis, then both diagonals.
 void drawingGuidesSymmetryFragment(FragmentSpan& s) {
     const auto& u = s.bindings().value<DrawingGuideUniforms>(0);
     const int axes = u.symmetryAxisCount;
     guideLines(s, u.screenToGuide, u.color, u.opacity, [axes](GuidePoint g) {
-        float d = axes >= 1 ? std::fabs(g.x) : INFINITY;
-        if (axes >= 2) d = std::min(d, std::fabs(g.y));
+        float d = axes >= 1 ? std::fabs(g.y) : INFINITY;
+        if (axes >= 2) d = std::min(d, std::fabs(g.x));
         if (axes >= 4) d = std::min({d, std::fabs(g.x - g.y) * 0.70710678f, std::fabs(g.x + g.y) * 0.70710678f});
         return d;
     });
@@ -169,8 +170,9 @@ void drawingGuidesRulerVertex(const Bindings& b, uint32_t vertexId, uint32_t, Ve
     quadVertex(b, vertexId, out, "drawing_guides_ruler_vertex");
 }
 
-// A line along the frame's x axis, or the ellipse or rectangle of shapeSize, lineRulerWidth
-// pixels wide.
+// The straight ruler: a band along the frame's x axis, lineRulerWidth guide units across, whose
+// edges are the lines strokes follow. The ellipse or rectangle of shapeSize: its outline, which
+// strokes follow, in a band lineRulerWidth pixels across.
 void drawingGuidesRulerFragment(FragmentSpan& s) {
     const auto& u = s.bindings().value<DrawingGuideRulerUniforms>(0);
     const ColorPlanes o = s.color(0);
@@ -181,15 +183,17 @@ void drawingGuidesRulerFragment(FragmentSpan& s) {
     const float y = float(s.y) + 0.5f;
     for (uint32_t i = 0; i < s.count; ++i) {
         const GuidePoint g = guideMap(u.screenToGuide, float(s.x + int32_t(i)) + 0.5f, y);
-        float distance = INFINITY;
-        switch (u.rulerType) {
-            case 0: distance = std::fabs(g.y); break;
-            case 1: distance = guideEllipseDistance(g, 0.5f * u.shapeSize.x, 0.5f * u.shapeSize.y); break;
-            case 2: distance = guideRectangleDistance(g, u.shapeSize.x, u.shapeSize.y); break;
-            default: break;
+        // How far inside the band the pixel's centre lies, in pixels.
+        float inside = -INFINITY;
+        if (pixel > 0) {
+            switch (u.rulerType) {
+                case 0: inside = (half - std::fabs(g.y)) / pixel; break;
+                case 1: inside = half - guideEllipseDistance(g, 0.5f * u.shapeSize.x, 0.5f * u.shapeSize.y) / pixel; break;
+                case 2: inside = half - guideRectangleDistance(g, u.shapeSize.x, u.shapeSize.y) / pixel; break;
+                default: break;
+            }
         }
-        const float k = pixel > 0 ? std::clamp(half - distance / pixel + 0.5f, 0.0f, 1.0f) : 0.0f;
-        guideWrite(o, i, color, alpha * k);
+        guideWrite(o, i, color, alpha * std::clamp(inside + 0.5f, 0.0f, 1.0f));
     }
 }
 

@@ -9,21 +9,6 @@ namespace {
 
 class AppStrokeEffectSession : public AppStrokeSession {
 protected:
-    // Exports the frame as a PNG through the save chooser into the file, and leaves the export
-    // screen again.
-    void exportPicture(AppProcess& app, const std::filesystem::path& file) {
-        std::filesystem::create_directories(file.parent_path());
-        std::filesystem::remove(file);
-        ASSERT_TRUE(exportAPicture(session)) << "the export screen's picture tab";
-        const auto chooser = ChooserDialog::await(display.name(), app.pid());
-        ASSERT_TRUE(chooser) << "the picture is offered: " << app.standardError();
-        ASSERT_TRUE(chooser->typeIn(file));
-        ASSERT_TRUE(session.waitForViewToGo("progress.")) << "the run ended once the copy was saved";
-        ASSERT_TRUE(std::filesystem::exists(file));
-        ASSERT_TRUE(session.waitForViewToGo("ui/alert/card")) << "the saved notice closes itself";
-        ASSERT_TRUE(click("export/cancel"));
-        ASSERT_TRUE(session.waitForViewToGo("export/export"));
-    }
     // Sets the brush's strength slider to the fraction of its track by a press there.
     bool setStrength(double fraction) {
         const auto slider = session.waitForView("brush.strength");
@@ -53,19 +38,6 @@ protected:
     }
 };
 
-// Premultiplied BGRA of the decoded picture at a pixel.
-struct PictureRgba {
-    int r, g, b, a;
-};
-PictureRgba pictureAt(const image::Image& picture, size_t x, size_t y) {
-    const auto* p = reinterpret_cast<const unsigned char*>(picture.pixels.data()) + (y * picture.width + x) * 4;
-    const bool bgra = picture.pixelOrder == image::PixelOrder::bgra;
-    return {p[bgra ? 2 : 0], p[1], p[bgra ? 0 : 2], p[3]};
-}
-
-// The darkness a colour over white shows: 0 for white, 255 for black.
-int darknessOverWhite(const PictureRgba& c) { return 255 - (c.r + c.g + c.b) / 3 - (255 - c.a); }
-
 // A block painted at about three quarters of the brush's strength, exported; Properties > Effects >
 // + > Stroke (outside, 5 px, black); exported again: inside its edge the block keeps its colour
 // where the outline laid its black under the whole block, beyond the edge the band is black, and
@@ -94,14 +66,7 @@ TEST_F(AppStrokeEffectSession, AnOutsideStrokeOnABlockOfPartStrengthKeepsTheBloc
     exportPicture(*app, chosen / "Stroked.png");
     EXPECT_EQ(leave(*app, Door::keys), 0) << app->standardError();
 
-    const auto read = [](const std::filesystem::path& png) -> std::optional<image::Image> {
-        std::ifstream in(png, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        auto decoded = image::decodePNG(std::as_bytes(std::span(bytes.data(), bytes.size())));
-        if (!decoded.ok()) return std::nullopt;
-        return std::move(*decoded);
-    };
-    const auto block = read(chosen / "Block.png"), stroked = read(chosen / "Stroked.png");
+    const auto block = readPicture(chosen / "Block.png"), stroked = readPicture(chosen / "Stroked.png");
     ASSERT_TRUE(block && stroked) << "both pictures decode";
     ASSERT_EQ(block->width, 320u);
     ASSERT_EQ(block->height, 240u);

@@ -74,6 +74,19 @@ inline long changedPixels(const Shot& a, const Shot& b, const Frame& box) {
 
 inline bool isInk(const std::array<int, 3>& rgb) { return rgb[0] < 80 && rgb[1] < 80 && rgb[2] < 80; }
 
+// Premultiplied RGBA of the decoded picture at a pixel.
+struct PictureRgba {
+    int r, g, b, a;
+};
+inline PictureRgba pictureAt(const image::Image& picture, size_t x, size_t y) {
+    const auto* p = reinterpret_cast<const unsigned char*>(picture.pixels.data()) + (y * picture.width + x) * 4;
+    const bool bgra = picture.pixelOrder == image::PixelOrder::bgra;
+    return {p[bgra ? 2 : 0], p[1], p[bgra ? 0 : 2], p[3]};
+}
+
+// The darkness a colour over white shows: 0 for white, 255 for black.
+inline int darknessOverWhite(const PictureRgba& c) { return 255 - (c.r + c.g + c.b) / 3 - (255 - c.a); }
+
 // The drawing as a screenshot showed it: where the paper was and which of its pixels were ink.
 struct Drawing {
     Frame paper{};
@@ -134,6 +147,21 @@ protected:
             if (!session.scroll(WindowSession::centreOf(grid->second), 3) || !session.waitForSettledMap()) return false;
         }
         return false;
+    }
+    // Exports the frame as a PNG through the save chooser into the file, and leaves the export
+    // screen again.
+    void exportPicture(AppProcess& app, const std::filesystem::path& file) {
+        std::filesystem::create_directories(file.parent_path());
+        std::filesystem::remove(file);
+        ASSERT_TRUE(exportAPicture(session)) << "the export screen's picture tab";
+        const auto chooser = ChooserDialog::await(display.name(), app.pid());
+        ASSERT_TRUE(chooser) << "the picture is offered: " << app.standardError();
+        ASSERT_TRUE(chooser->typeIn(file));
+        ASSERT_TRUE(session.waitForViewToGo("progress.")) << "the run ended once the copy was saved";
+        ASSERT_TRUE(std::filesystem::exists(file));
+        ASSERT_TRUE(session.waitForViewToGo("ui/alert/card")) << "the saved notice closes itself";
+        ASSERT_TRUE(click("export/cancel"));
+        ASSERT_TRUE(session.waitForViewToGo("export/export"));
     }
     std::filesystem::path shot(const std::string& name) const {
         screenshot(name);

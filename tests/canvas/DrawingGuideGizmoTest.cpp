@@ -1,6 +1,7 @@
 // The drawing-guide gizmo on a headless window: where its handles sit, what their drags write,
 // snapping, which touches it takes, the ruler's one- and two-finger moves and what it draws.
 #include "engine/canvas/DrawingGuideGizmo.hpp"
+#include "engine/canvas/DrawingGuides.hpp"
 #include "engine/canvas/GizmoHandleImage.hpp"
 #include "engine/core/Theme+Style.hpp"
 #include "engine/render/CompositeNodes.hpp"
@@ -9,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <vector>
 
 namespace pemlark {
 namespace {
@@ -396,6 +400,233 @@ TEST_F(DrawingGuideGizmoFixture, SnappingLinesShowWhileADragSnapsAndLieOnTheCanv
     EXPECT_EQ(lines->view * edge.end, Float2(0, 1600));
     ui::test::sendTouch(*gizmoWindow, 7, TouchPhase::ended, {2, 402}, time += 0.01);
     EXPECT_FALSE(gizmo->snappingContext()) << "dropped when the drag ends";
+}
+
+// The overlay the gizmo pushes, rendered into a clear target of the canvas's size, against where
+// the engine acts: the lines strokes are mirrored across or held to, under views of the page
+// zoomed, turned and flipped.
+class DrawnGuideFixture : public DrawingGuideGizmoFixture {
+protected:
+    struct View {
+        const char* label;
+        Transform transform;
+        bool flip;
+    };
+    static Transform viewOf(Float2 position, float rotation, float scale) {
+        Transform t;
+        t.position = position;
+        t.rotation = rotation;
+        t.scale = {scale, scale};
+        return t;
+    }
+    static std::vector<View> views() {
+        return {{"the page as it is", viewOf({0, 0}, 0, 1), false},
+                {"zoomed in, turned and moved", viewOf({30, -12}, 0.4f, 2), false},
+                {"flipped and zoomed out", viewOf({90, 10}, 0, 0.75f), true}};
+    }
+    void SetUp() override {
+        DrawingGuideGizmoFixture::SetUp();
+        size = canvas->size();
+        canvas->setBaseWorldBounds(Rect(0, 0, 100, 80));
+        editor->editing = false;
+    }
+    // The view set on the canvas; its world-to-canvas transform.
+    AffineTransform show(const View& v) {
+        canvas->setFlipX(v.flip);
+        canvas->setWorldFlipToCanvas(v.transform, false, 0);
+        return canvas->worldToCanvas();
+    }
+    // The alpha of every pixel of what the gizmo draws, row by row.
+    std::vector<float> drawnAlpha() {
+        RenderQueue queue;
+        gizmo->render(queue);
+        EXPECT_EQ(queue.nodes.size(), 1u) << "the guide or the ruler alone";
+        const auto target = gpu.texture(size, TexturePixelFormat::rgba16);
+        Texture::write(std::vector<std::byte>(size_t(size.x * size.y) * 8), *target, std::nullopt, 0);
+        gpu.renderer->render(queue.graph(), RenderTarget(target, gpu::LoadAction::load), RenderMode::editing, false);
+        gpu.renderer->waitForLastCommandBuffer();
+        std::vector<float> alpha;
+        for (const auto& p : test::rgbaPixels(*target)) alpha.push_back(p[3]);
+        return alpha;
+    }
+    // Compares each pixel's alpha with the expected one at its centre (canvas pixels); the lit
+    // pixels are counted.
+    void expectDrawn(const std::vector<float>& alpha, const std::function<float(Float2)>& expected, const char* what) {
+        int64_t wrong = 0;
+        for (int64_t y = 0; y < size.y; ++y)
+            for (int64_t x = 0; x < size.x; ++x) {
+                const float e = expected({float(x) + 0.5f, float(y) + 0.5f});
+                const float drawn = alpha[size_t(y * size.x + x)];
+                lit += e > 0.5f;
+                if (std::abs(drawn - e) > 0.02f && wrong++ < 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << "): covered " << drawn << " for " << e;
+            }
+        EXPECT_EQ(wrong, 0) << "pixels drawn off " << what << " or missing on it";
+    }
+    // The guide's or the ruler's centre off the pixel grid, inside the target.
+    static Float2 centreIn(const AffineTransform& worldToCanvas) { return worldToCanvas.inverted() * Float2{60.3f, 45.7f}; }
+    static float lineDistance(Float2 p, Float2 origin, Float2 direction) {
+        const Float2 u = direction / length(direction), d = p - origin;
+        return std::abs(d.x * u.y - d.y * u.x);
+    }
+
+    test::RendererFixture gpu;
+    Int2 size;
+    int64_t lit = 0;
+};
+
+// The symmetry guide against the copies the brush makes of a stroke: each pixel is covered as a
+// one-pixel line on the nearest fixed line of a mirrored copy (half the distance a point moves
+// under it), for every mode at several turns of the guide.
+TEST_F(DrawnGuideFixture, TheSymmetryGuideIsDrawnOnTheAxesItsStrokesMirrorAcross) {
+    for (const View& v : views()) {
+        const AffineTransform worldToCanvas = show(v);
+        for (const SymmetryDrawingGuideMode mode :
+             {SymmetryDrawingGuideMode::mirror, SymmetryDrawingGuideMode::quadrant, SymmetryDrawingGuideMode::octagon}) {
+            for (const float rotation : {GIZMO_TEST_PI / 2, 0.0f, 0.3f, 2.2f, -1.0f}) {
+                SCOPED_TRACE(::testing::Message() << v.label << ", " << axisCount(mode) << " axes, rotation " << rotation);
+                GuidesAndRulerState& state = guides(DrawingGuideType::symmetry, centreIn(worldToCanvas), rotation);
+                state.updateSelectedGuideSettings([mode](DrawingGuideSettings& s) {
+                    s.symmetryMode = mode;
+                    s.opacity = 1;
+                });
+                // The mirrored copies are the even ones of 2n - 1.
+                std::vector<AffineTransform> mirrors;
+                for (int64_t i = 0; i < 2 * axisCount(mode) - 1; i += 2)
+                    mirrors.push_back(determineSymmetryTransform(state, i, worldToCanvas));
+                expectDrawn(
+                    drawnAlpha(),
+                    [&](Float2 p) {
+                        float nearest = INFINITY;
+                        for (const AffineTransform& m : mirrors) nearest = std::min(nearest, distance(m * p, p) / 2);
+                        return std::clamp(1 - nearest, 0.0f, 1.0f);
+                    },
+                    "the mirror axes");
+            }
+        }
+    }
+    EXPECT_GT(lit, 3 * 3 * 5 * 100) << "the axes cross the target";
+}
+
+// The perspective guide against the lines strokes are held to: from each vanishing point, the
+// line a stroke heading for it follows, for a stroke along each of the 36 rays; each pixel is
+// covered as a one-pixel line on the nearest of them, the later points over the earlier.
+TEST_F(DrawnGuideFixture, ThePerspectiveGuidesRaysAreTheLinesItsStrokesFollow) {
+    for (const View& v : views()) {
+        const AffineTransform worldToCanvas = show(v);
+        const float scale = worldToCanvas.transformedLength(1);
+        for (const PerspectiveDrawingGuideMode mode : {PerspectiveDrawingGuideMode::onePoint,
+                                                        PerspectiveDrawingGuideMode::twoPoint,
+                                                        PerspectiveDrawingGuideMode::threePoint}) {
+            SCOPED_TRACE(::testing::Message() << v.label << ", " << int(mode) + 1 << " points");
+            const Float2 first = centreIn(worldToCanvas);
+            const Float2 points[3] = {first, worldToCanvas.inverted() * Float2{20.2f, 70.6f},
+                                      worldToCanvas.inverted() * Float2{100.7f, 15.1f}};
+            GuidesAndRulerState& state = guides(DrawingGuideType::perspective, first);
+            state.updateSelectedGuideSettings([&](DrawingGuideSettings& s) {
+                s.perspectiveMode = mode;
+                s.origin2 = points[1];
+                s.origin3 = points[2];
+                // The horizon through the first two points, as their handles set it.
+                const Float2 horizon = points[1] - first;
+                s.rotation = mode == PerspectiveDrawingGuideMode::onePoint ? 0.7f : std::atan2(horizon.y, horizon.x);
+                s.opacity = 1;
+            });
+            state.assistedDrawing = true;
+            const DrawingGuideSettings& s = state.getSelectedGuideSettings();
+            // The limit of a stroke from 30 canvas pixels out along a ray towards its point.
+            std::vector<std::vector<GuideLimit::Line>> lines(size_t(mode) + 1);
+            for (size_t k = 0; k < lines.size(); ++k)
+                for (int ray = 0; ray < 36; ++ray) {
+                    const float a = s.rotation + float(ray) * GIZMO_TEST_PI / 18;
+                    const Float2 out = points[k] + Float2{std::cos(a), std::sin(a)} * (30 / scale);
+                    std::vector<PencilInput> inputs(2);
+                    inputs[0].position = worldToCanvas * out;
+                    inputs[1].position = worldToCanvas * (out + (points[k] - out) * 0.2f);
+                    const GuideLimit limit = determineGuideDirectionLimit(state, inputs, worldToCanvas);
+                    const auto* line = std::get_if<GuideLimit::Line>(&limit.value);
+                    ASSERT_NE(line, nullptr) << "ray " << ray << " of point " << k;
+                    // Along the horizon a stroke heads for both points: the first one wins, on the same line.
+                    EXPECT_LT(lineDistance(worldToCanvas * points[k], line->origin, line->direction), 1e-2f)
+                        << "ray " << ray << " of point " << k;
+                    lines[k].push_back(*line);
+                }
+            expectDrawn(
+                drawnAlpha(),
+                [&](Float2 p) {
+                    float a = 0;
+                    for (const auto& rays : lines) {
+                        float nearest = INFINITY;
+                        for (const GuideLimit::Line& l : rays)
+                            nearest = std::min(nearest, lineDistance(p, l.origin, l.direction));
+                        const float cover = std::clamp(1 - nearest, 0.0f, 1.0f);
+                        a = cover + a * (1 - cover);
+                    }
+                    return a;
+                },
+                "the lines strokes follow");
+        }
+    }
+    EXPECT_GT(lit, 3 * 3 * 1000) << "the rays cross the target";
+}
+
+// The straight ruler against the edges strokes snap to: the band between the two edge lines the
+// engine gives a stroke starting on either side, whatever the view's zoom; the ellipse and
+// rectangle rulers round the outline a stroke follows.
+TEST_F(DrawnGuideFixture, TheRulerIsDrawnWhereItsStrokesAreHeld) {
+    for (const View& v : views()) {
+        const AffineTransform worldToCanvas = show(v);
+        for (const float rotation : {0.0f, 0.5f, -2.0f}) {
+            for (const float width : {30.0f, 7.0f}) {
+                SCOPED_TRACE(::testing::Message() << v.label << ", rotation " << rotation << ", " << width << " wide");
+                GuidesAndRulerState& state = ruler(RulerType::line, centreIn(worldToCanvas), width);
+                state.rulerRotation = rotation;
+                state.rulerColor = RGBAColor(RGBColor(1, 1, 1), 1);
+                // A stroke starting just off the centre line on either side takes that side's edge.
+                const Float2 normal{-std::sin(rotation), std::cos(rotation)};
+                std::vector<GuideLimit::Line> edges;
+                for (const float side : {1.0f, -1.0f}) {
+                    std::vector<PencilInput> start(1);
+                    start[0].position = worldToCanvas * (state.rulerOrigin + normal * (side * 0.1f));
+                    const std::optional<GuideLimit> limit =
+                        determineRulerDirectionLimit(state, start, worldToCanvas, AffineTransform::identity);
+                    ASSERT_TRUE(limit);
+                    const auto* line = std::get_if<GuideLimit::Line>(&limit->value);
+                    ASSERT_NE(line, nullptr);
+                    edges.push_back(*line);
+                }
+                const Float2 centre = (edges[0].origin + edges[1].origin) / 2;
+                const float half = lineDistance(edges[0].origin, edges[1].origin, edges[1].direction) / 2;
+                expectDrawn(
+                    drawnAlpha(),
+                    [&](Float2 p) { return std::clamp(half - lineDistance(p, centre, edges[0].direction) + 0.5f, 0.0f, 1.0f); },
+                    "the band between the edges");
+            }
+        }
+        for (const RulerType type : {RulerType::ellipse, RulerType::rectangle}) {
+            SCOPED_TRACE(::testing::Message() << v.label << (type == RulerType::ellipse ? ", ellipse" : ", rectangle"));
+            const Float2 shape = Float2{50, 30} / worldToCanvas.transformedLength(1);
+            GuidesAndRulerState& state = ruler(type, centreIn(worldToCanvas), 3, shape);
+            state.rulerRotation = 0.5f;
+            state.rulerColor = RGBAColor(RGBColor(1, 1, 1), 1);
+            std::vector<PencilInput> start(1);
+            start[0].position = worldToCanvas * (state.rulerOrigin + Float2{state.rulerShapeSize.x / 2, 0});
+            const std::optional<GuideLimit> limit =
+                determineRulerDirectionLimit(state, start, worldToCanvas, AffineTransform::identity);
+            ASSERT_TRUE(limit && !limit->isNone());
+            // The outline drawn in a band 3 pixels across: the pixels on the limit are covered.
+            const std::vector<float> alpha = drawnAlpha();
+            const Float2 c = worldToCanvas * state.rulerOrigin;
+            for (int k = 0; k < 48; ++k) {
+                const float a = float(k) * GIZMO_TEST_PI / 24;
+                const Float2 on = remapPositionToGuide(c + Float2{std::cos(a), std::sin(a)} * 5, *limit);
+                ASSERT_TRUE(on.x >= 0 && on.y >= 0 && on.x < float(size.x) && on.y < float(size.y));
+                EXPECT_GT(alpha[size_t(int64_t(on.y) * size.x + int64_t(on.x))], 0.95f)
+                    << "the outline at " << on.x << ", " << on.y;
+            }
+        }
+    }
+    EXPECT_GT(lit, 3 * 3 * 2 * 100) << "the bands cross the target";
 }
 
 }  // namespace

@@ -287,7 +287,8 @@ TEST(OverlayOperations, DrawingGuidesDrawTheirLinesInTheGuidesFrame) {
     for (int64_t y : {0, 20}) expectOverlayColor(got.at(13, y), {1, 0, 0, 1});
     for (int64_t x : {5, 10, 13, 31}) expectOverlayColor(got.at(x, 7), {0, 0, 0, 0});
 
-    // Symmetry axes through the origin, turned a quarter: the mirror axis runs horizontally.
+    // Symmetry axes through the origin, turned a quarter: the mirror axis, the frame's x axis,
+    // runs vertically, as the strokes mirror across it.
     DrawingGuideSettings symmetry;
     symmetry.origin = {10.5f, 6.5f};
     symmetry.rotation = OVERLAY_PI / 2;
@@ -296,12 +297,13 @@ TEST(OverlayOperations, DrawingGuidesDrawTheirLinesInTheGuidesFrame) {
     const auto mirrorTarget = test::rgbaTexture(f, RgbaImage(size));
     const RgbaImage mirror = test::renderOnto(
         f, mirrorTarget, {DrawingGuidesNode(DrawingGuideType::symmetry, symmetry, AffineTransform::identity)});
-    for (int64_t x : {0, 10, 30}) expectOverlayColor(mirror.at(x, 6), {0, 0.5f, 0, 0.5f});
-    expectOverlayColor(mirror.at(10, 12), {0, 0, 0, 0});
+    for (int64_t y : {0, 6, 20}) expectOverlayColor(mirror.at(10, y), {0, 0.5f, 0, 0.5f});
+    for (int64_t x : {0, 3, 30}) expectOverlayColor(mirror.at(x, 6), {0, 0, 0, 0});
     symmetry.symmetryMode = SymmetryDrawingGuideMode::quadrant;
     const auto quadrantTarget = test::rgbaTexture(f, RgbaImage(size));
     const RgbaImage quadrant = test::renderOnto(
         f, quadrantTarget, {DrawingGuidesNode(DrawingGuideType::symmetry, symmetry, AffineTransform::identity)});
+    for (int64_t x : {0, 30}) expectOverlayColor(quadrant.at(x, 6), {0, 0.5f, 0, 0.5f});
     expectOverlayColor(quadrant.at(10, 20), {0, 0.5f, 0, 0.5f});
     expectOverlayColor(quadrant.at(3, 20), {0, 0, 0, 0});
 }

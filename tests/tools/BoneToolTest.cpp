@@ -23,7 +23,9 @@
 #include "engine/tools/transform/TransformTool.hpp"
 #include "platform/ui/core/MediaTime.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
+#include "tests/testkit/FrameCompareSupport.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
+#include "tests/tools/DrawnPixelsSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -546,6 +548,57 @@ TEST_F(BoneToolFixture, ABindingHighlightsFillLiesUnderItsOutline) {
         EXPECT_NEAR(got.x, want.x, 1e-4f) << "corner " << k;
         EXPECT_NEAR(got.y, want.y, 1e-4f) << "corner " << k;
     }
+}
+
+// A red square bound to a bone that a keyframe turns by 0.8 about its root, with effects on: the
+// square is drawn turned with the bone, its middle where the bone's turn about the root takes it
+// and the bone's kite along that turn, and the binding highlight round the square encloses every
+// pixel drawn of it.
+TEST_F(BoneToolFixture, TheBoneAndTheBindingHighlightAreWhereTheSkinningDrawsTheLayer) {
+    const Float2 root{50, 48};
+    rig->bones = {bone("B1", -1, {root, 0, 40})};
+    auto square = addSquare(clip(), *drawing, "square", Rect(58, 40, 34, 16));
+    rig->bones[0].boundLayers.insert(square->id());
+    const float turn = 0.8f;
+    setKey(*rig, BoneEffect::Channels::ROT(0), turn);
+    editor().mutableEditState().effectsEnabled = true;
+    clip().markLayerAsUpdated(rig->id());
+    BoneTool& tool = select();
+    tool.setSelectedBoneIndex(0);
+    tool.editBoneBinding(0);
+    tool.chooseBindingLayer(*rig, square.get(), {0, 0});
+    updateClip();
+
+    // The square's red pixels as the clip draws the frame.
+    const std::vector<Float2> red =
+        DrawnPixels({clip().resolution.width, clip().resolution.height},
+                    renderClipFrame(*engine, editor(), editor().currentFrame()))
+            .centres();
+    ASSERT_GT(red.size(), 34u * 16u * 9 / 10);
+    Float2 middle{0, 0};
+    for (const Float2 p : red) middle += p;
+    middle = middle / float(red.size());
+    const Float2 expected = AffineTransform::forRotation(turn, root) * Float2{75, 48};
+    EXPECT_LT(distance(middle, expected), 0.5f) << "drawn round " << middle.x << ", " << middle.y;
+
+    RenderQueue queue;
+    tool.gizmo()->render(queue);
+    ASSERT_GE(queue.nodes.size(), 3u);
+    const auto* outline = queue.nodes[1].tryAs<LineNode>();
+    ASSERT_TRUE(outline && outline->lines.size() == 4u) << "the chosen layer's fill, then its outline";
+    const AffineTransform canvasToWorld = canvas->worldToCanvas().inverted();
+    std::vector<Float2> corners;
+    for (const LineNode::Line& line : outline->lines) corners.push_back(canvasToWorld * (outline->view * line.start));
+    const int64_t outside = pointsOutside(red, corners, 1);
+    EXPECT_EQ(outside, 0) << "of " << red.size() << " drawn pixels, outside the highlight";
+
+    // The selected bone's kite, after the highlight: from the root to the turned tip.
+    const LineNode* kite = nullptr;
+    for (size_t k = 2; k < queue.nodes.size() && !kite; ++k) kite = queue.nodes[k].tryAs<LineNode>();
+    ASSERT_TRUE(kite && kite->lines.size() >= 2u);
+    const Float2 r = canvasToWorld * (kite->view * kite->lines[0].start), t = canvasToWorld * (kite->view * kite->lines[1].end);
+    EXPECT_LT(distance(r, root), 1e-2f);
+    EXPECT_LT(distance(t, root + Float2{std::cos(turn), std::sin(turn)} * 40), 1e-2f);
 }
 
 // What the gizmo draws changes without a touch on the canvas (a row of the hierarchy page, a

@@ -2,7 +2,8 @@
 // gizmo's handles on the mapped start, end and stops, drags of the ends and of an inner stop
 // (reordering the stops) through the window, a tap on the line adding a stop of the gradient's
 // colour, taps selecting a stop and offering to delete an inner one, the hit area of the line, and
-// the gizmo off the canvas without a panel; the client's reports are compared as tables. The
+// the gizmo off the canvas without a panel, the handles where the gradient is drawn on a turned
+// layer and inside turned, stretched and mirrored groups; the client's reports are compared as tables. The
 // pipette entered from the panel's pick tab: picks go to the panel's client, not to the editor.
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
@@ -11,6 +12,8 @@
 #include "engine/foundation/BGRAPixel.hpp"
 #include "engine/gpu/RenderTarget.hpp"
 #include "engine/gpu/Texture.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/tools/gradient/GradientGizmo.hpp"
 #include "engine/tools/gradient/GradientTool.hpp"
@@ -18,10 +21,14 @@
 #include "engine/ui/color/ColorPickerTools.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
 #include "platform/ui/core/MediaTime.hpp"
+#include "tests/testkit/FrameCompareSupport.hpp"
+#include "tests/testkit/SquareShape.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -312,6 +319,77 @@ TEST_F(CanvasColorToolsTest, ThePipetteOfThePanelSendsPicksToItsClientAndLeavesT
     EXPECT_NEAR(client->primary.rgba->rgb.b(), 0, 1e-3f);
     EXPECT_EQ(ed().colors(), colours) << "the editor's colours stay";
     EXPECT_EQ(posts, 0) << "no didChangeColors";
+}
+
+// A square filled with a black-to-white gradient, turned, and inside groups that turn, stretch and
+// mirror it, with the gizmo on its gradient: each drawn pixel well inside the square shows the
+// grey of its place between the first and the last handle, taken back into the square's space
+// (black at the first, white at the last), so the handles are where the gradient's ends are drawn.
+TEST_F(CanvasColorToolsTest, TheHandlesAreWhereTheGradientsEndsAreDrawn) {
+    struct Case {
+        const char* label;
+        Transform square;
+        std::optional<Transform> group;
+    };
+    const Case cases[] = {
+        {"turned", Transform{{64, 48}, 0.6f, {1, 1}, Float2{30, 22}}, std::nullopt},
+        {"in a turned and stretched group", Transform{{-4, 6}, -0.3f, {1, 1}, Float2{30, 22}},
+         Transform{{64, 48}, 0.5f, {1.3f, 0.7f}, Float2{0, 0}}},
+        {"in a mirrored group", Transform{{10, -2}, 0.2f, {1, 1}, Float2{30, 22}},
+         Transform{{60, 50}, 0, {-1, 1}, Float2{0, 0}}},
+    };
+    GradientFill fill;
+    fill.type = GradientType::linear;
+    fill.gradient.colors = {{RGBAColor(0, 0, 0, 1), 0}, {RGBAColor(1, 1, 1, 1), 1}};
+    fill.start = {12, 10};
+    fill.end = {48, 34};
+    const Rect area(0, 0, 60, 44);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto square = contentLayer<VectorLayer>("graded " + std::to_string(n));
+        square->shapes.push_back(test::squareShape(area, Fill::gradient(fill)));
+        square->transform = c.square;
+        std::shared_ptr<GroupLayer> parent;
+        if (c.group) {
+            parent = group("graded group " + std::to_string(n), {square->id()});
+            parent->transform = *c.group;
+        }
+        ++n;
+        selectPaintDrawing();
+        ed().setSelectedLayer(square->id());
+        GradientTool& tool = link(fill);
+        const auto& gizmo = tool.gradientGizmo();
+        ASSERT_EQ(gizmo->handles().size(), 2u);
+        const Float2 s = fromView(centre(*gizmo->handles().front())), e = fromView(centre(*gizmo->handles().back()));
+
+        const std::vector<uint32_t> frame = renderClipFrame(*engine, editor(), editor().currentFrame());
+        const int64_t width = clip().resolution.width, height = clip().resolution.height;
+        const AffineTransform toSquare = square->getLocalToWorld(editor().currentRenderData()).inverted();
+        int64_t checked = 0, wrong = 0;
+        for (int64_t y = 0; y < height; ++y)
+            for (int64_t x = 0; x < width; ++x) {
+                const Float2 p{float(x) + 0.5f, float(y) + 0.5f};
+                // Two units inside the square's edges, where no antialiasing reaches.
+                if (!area.inset(2).contains(toSquare * p)) continue;
+                // The gradient runs across the square's own space; a stretch of its group slants
+                // its bands in the world.
+                const Float2 q = toSquare * p, a = toSquare * s, b = toSquare * e;
+                const float t = std::clamp(dot(q - a, b - a) / dot(b - a, b - a), 0.0f, 1.0f);
+                const int grey = int((frame[size_t(y * width + x)] >> 8) & 0xff);
+                ++checked;
+                if (std::abs(grey - 255 * t) > 10 && wrong++ < 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << grey << " for " << 255 * t;
+            }
+        EXPECT_GT(checked, 1000);
+        EXPECT_EQ(wrong, 0) << "of " << checked << " pixels, the grey off the handles' line";
+
+        square->visible = false;
+        if (parent) parent->visible = false;
+        clip().markLayerAsUpdated(square->id());
+        tool.colorPicker.reset();
+        panel.reset();
+    }
 }
 
 }  // namespace
