@@ -31,4 +31,22 @@ bool ShapeContainment::contains(Double2 p) const {
     return s.fillRule == BezierFillRule::evenOdd ? inside % 2 == 1 : winding != 0;
 }
 
+int64_t ShapeContainment::depthAlong(Double2 p, RayDirection direction) const {
+    const Shape& s = mShape;
+    if (!s.aabb.contains(p)) return 0;
+    std::span<const uint32_t> banded;
+    if (mSubpathBands) banded = mSubpathBands->withY(p.y);
+    size_t count = mSubpathBands ? banded.size() : s.subpaths.size();
+    const bool winding = s.fillRule == BezierFillRule::winding;
+    int64_t depth = 0;
+    for (size_t k = 0; k < count; ++k) {
+        size_t i = mSubpathBands ? banded[k] : k;
+        if (!s.polygonAABBs[i].contains(p)) continue;
+        int64_t w = 0;
+        const bool odd = s.subpaths[i].rayCrossings(direction, winding, w, p, &mRayIndices[i]);
+        depth += winding ? w : int64_t(odd);
+    }
+    return depth;
+}
+
 }  // namespace pemlark::path_boolean

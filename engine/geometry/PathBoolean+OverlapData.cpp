@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -47,12 +49,42 @@ namespace {
 using OverlapData = BezierPath64::OverlapData;
 using CurveIndex = OverlapData::CurveIndex;
 
+// The axis direction nearest to v: a ray that way leaves a boundary whose normal is v at 45° or
+// more.
+RayDirection rayLeaving(Double2 v) {
+    if (std::fabs(v.x) >= std::fabs(v.y)) return v.x >= 0 ? RayDirection::positiveX : RayDirection::negativeX;
+    return v.y >= 0 ? RayDirection::positiveY : RayDirection::negativeY;
+}
+
 // Both-sides flag at p with normal n: winding left operand: its containment agrees on both
 // sides of the boundary; even-odd: exactly one operand contains the point just off it.
+//
+// The two points lie a hair off the boundary through p. A ray along that boundary meets its
+// curves at grazing angles: on a nearly straight stretch that wavers by more than the offset (a
+// smoothed freehand outline), the two rays of contains() along it miscount alike and outvote the
+// one across it, and a whole outline can be dropped as if both its sides were inside. So each
+// point is read first by the one ray that leaves the boundary, and that reading is taken when
+// every operand's count changes by exactly one across p, as it does where one boundary curve is
+// crossed; elsewhere (coincident curves, a point at a crossing) contains() decides as before.
 bool bothSidesWithinShapes(const ShapeContainment& lhs, const ShapeContainment& rhs, Double2 p, Double2 n) {
     Double2 o = n * BezierPath64::BOOLEAN_ACCURACY;
-    if (lhs.shape().fillRule == BezierFillRule::winding) return lhs.contains(p + o) == lhs.contains(p - o);
-    return lhs.contains(p + o) != rhs.contains(p + o);
+    Double2 front = p + o, back = p - o;
+    RayDirection ahead = rayLeaving(n), behind = rayLeaving(-n);
+    auto across = [&](const ShapeContainment& shape) -> std::optional<std::pair<bool, bool>> {
+        int64_t a = shape.depthAlong(front, ahead), b = shape.depthAlong(back, behind);
+        if (std::abs(a - b) != 1) return std::nullopt;
+        return std::pair{shape.insideAt(a), shape.insideAt(b)};
+    };
+    if (lhs.shape().fillRule == BezierFillRule::winding) {
+        if (n != Double2::zero)
+            if (const auto sides = across(lhs)) return sides->first == sides->second;
+        return lhs.contains(front) == lhs.contains(back);
+    }
+    if (n != Double2::zero) {
+        const auto left = across(lhs), right = across(rhs);
+        if (left && right) return left->first != right->first;
+    }
+    return lhs.contains(front) != rhs.contains(front);
 }
 
 bool inAnyRange(const std::unordered_map<CurveIndex, std::vector<ClosedRange64>>& ranges, CurveIndex c, double t) {

@@ -48,6 +48,13 @@ public:
     ShapeContainment& operator=(const ShapeContainment&) = delete;
 
     [[nodiscard]] bool contains(Double2 p) const;
+    // What the one ray from p in the direction counts: the winding number under the winding
+    // rule, else how many subpaths hold p; contains() reads the same count, inside when it is
+    // non-zero (winding) or odd (even-odd).
+    [[nodiscard]] int64_t depthAlong(Double2 p, RayDirection direction) const;
+    [[nodiscard]] bool insideAt(int64_t depth) const {
+        return mShape.fillRule == BezierFillRule::evenOdd ? depth % 2 != 0 : depth != 0;
+    }
     [[nodiscard]] const Shape& shape() const { return mShape; }
 
 private:

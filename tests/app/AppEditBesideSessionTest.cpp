@@ -1,11 +1,14 @@
 // Sessions of edits that act beside the drawn layer, driven with the mouse and checked on screen
 // and again after a relaunch: Create Mask from a lasso round part of a stroke (as drawn and
-// inverted), and an onion-skin copy moved out of pegs with the transform tool.
+// inverted), a lasso's Cut and Paste of half a shape checked in the saved project, and an
+// onion-skin copy moved out of pegs with the transform tool.
 #include "tests/app/AppStrokeSessionSupport.hpp"
 
 #include "engine/core/OnionSkin.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
 
 namespace pemlark::apptest {
 namespace {
@@ -63,6 +66,28 @@ protected:
             if (id == "expandingToolbar.button" && (!more || frame[0] > (*more)[0])) more = frame;
         const std::string row = "actions." + localized(titleKey);
         return more && session.clickCentre(*more) && session.waitForView(row) && click(row) && session.waitForViewToGo(row);
+    }
+    // The control points of each saved path and vector layer of the project's first scene, where
+    // the layer shows them, by layer.
+    std::vector<std::pair<GUID, std::vector<Float2>>> savedOutlines(const GUID& id) {
+        std::vector<std::pair<GUID, std::vector<Float2>>> outlines;
+        const auto [stored, scene] = storedScene(id);
+        if (!stored || !scene) return outlines;
+        for (const auto& [layerId, layer] : scene->layers) {
+            std::vector<Float2> points;
+            const auto take = [&](const Path& path, const Transform& transform) {
+                const AffineTransform shown = transform.getAffineTransform();
+                for (const Path::Subpath& subpath : path.subpaths)
+                    for (const PathControlPoint& point : subpath.controlPoints) points.push_back(shown * point.position);
+            };
+            if (const auto path = std::dynamic_pointer_cast<PathLayer>(layer)) take(path->path, path->transform);
+            else if (const auto shapes = std::dynamic_pointer_cast<VectorLayer>(layer))
+                for (const VectorLayerShape& shape : shapes->shapes) take(shape.path, shapes->transform);
+            else continue;
+            outlines.emplace_back(layerId, std::move(points));
+        }
+        library().closeProject(*stored, services());
+        return outlines;
     }
     // The project's first scene as the program saved it, read by a new engine (and the project).
     std::pair<std::shared_ptr<Project>, std::shared_ptr<AnimationClip>> storedScene(const GUID& id) {
@@ -151,6 +176,95 @@ TEST_F(AppEditBesideSession, CreateMaskFromALassoShowsTheStrokeOnlyInsideItAndSo
         EXPECT_TRUE(seen(name + "-4-relaunched", [&](const Shot& s) { return masked(s, *paper); }));
         app->signal(SIGTERM);
         EXPECT_EQ(app->wait(), 0) << app->standardError();
+    }
+}
+
+// A rectangle on a page of 640 x 480 (stroked on a path layer, filled on a vector layer), a
+// freehand lasso round its right half as a mouse draws it, let go 13 points short of its start
+// and closed by a click on its start marker, then the more list's Cut: the saved layer keeps
+// only the rectangle's left half, and nothing else is added. With Edit ▸ Paste after the cut, the
+// saved project holds the right half again, in a layer of its own, where it was.
+TEST_F(AppEditBesideSession, ALassoClosedOnItsMarkerCutsTheRightHalfOfAShapeAndPasteBringsItBack) {
+    struct Case {
+        const char* name;
+        bool vector, paste;
+    };
+    for (const Case& c : {Case{"lasso-path-cut", false, false}, Case{"lasso-path-pasted", false, true},
+                          Case{"lasso-vector-pasted", true, true}}) {
+        SCOPED_TRACE(c.name);
+        if (!engine) engine = Engine::make();
+        Path rectangle;
+        rectangle.subpaths.push_back({{{{160, 160}, {}, {}}, {{480, 160}, {}, {}}, {{480, 320}, {}, {}}, {{160, 320}, {}, {}}}, true});
+        std::shared_ptr<BaseLayer> box;
+        if (c.vector) {
+            auto shapes = std::make_shared<VectorLayer>(GUID());
+            VectorLayerShape shape;
+            shape.path = rectangle;
+            shape.fill = Fill::color(RGBAColor::black);
+            shapes->shapes.push_back(shape);
+            box = shapes;
+        } else {
+            auto outline = std::make_shared<PathLayer>(GUID());
+            outline->path = rectangle;
+            outline->fill = Fill::color(RGBAColor::clear);
+            outline->strokeColor = Fill::color(RGBAColor::black);
+            outline->strokeWidth = 8;
+            box = outline;
+        }
+        box->name = "Box";
+        const std::shared_ptr<Project> project = projectHolding(c.name, {640, 480}, box);
+        ASSERT_TRUE(project);
+        const GUID id = project->id(), boxId = box->id();
+        engine.reset();
+
+        std::unique_ptr<AppProcess> app = start();
+        ASSERT_TRUE(app);
+        ASSERT_TRUE(openFromStartScreen(session, "library/item/" + id.text()));
+        ASSERT_TRUE(click("editor/tool/selection"));
+        ASSERT_TRUE(session.waitForSettledMap());
+        const std::optional<Frame> paper = settledPaper();
+        ASSERT_TRUE(paper);
+        const auto onPage = [&](double x, double y) { return on(*paper, x / 640, y / 480); };
+        // Begun with a short move (the lasso starts where the pointer first moves), round to the
+        // right, and up the rectangle's middle again to 13 points below the start.
+        const graphics::Point first = onPage(320, 120);
+        ASSERT_TRUE(stroke({first, {first.x + 2, first.y}, onPage(520, 120), onPage(520, 360), onPage(320, 360),
+                            {first.x, first.y + 13}}));
+        ASSERT_TRUE(session.waitForSettledMap());
+        ASSERT_TRUE(session.click(first)) << "on the start marker";
+        ASSERT_TRUE(session.waitForSettledMap());
+        screenshot(std::string(c.name) + "-1-lasso");
+        ASSERT_TRUE(chooseFromMoreList("editor.cut"));
+        ASSERT_TRUE(session.waitForSettledMap());
+        screenshot(std::string(c.name) + "-2-cut");
+        if (c.paste) {
+            ASSERT_TRUE(click("ui/menubar/menu.edit"));
+            ASSERT_TRUE(click("ui/menu/pasteFromMenu"));
+            ASSERT_TRUE(session.waitForViewToGo("ui/menu/pasteFromMenu"));
+            ASSERT_TRUE(session.waitForSettledMap());
+            screenshot(std::string(c.name) + "-3-pasted");
+        }
+        ASSERT_TRUE(session.quitByKeys());
+        ASSERT_EQ(app->wait(), 0) << app->standardError();
+
+        const auto outlines = savedOutlines(id);
+        engine.reset();
+        ASSERT_EQ(outlines.size(), c.paste ? 2u : 1u) << "the box, and the pasted half after a paste";
+        for (const auto& [layerId, points] : outlines) {
+            const bool source = layerId == boxId;
+            SCOPED_TRACE(source ? "the box" : "the pasted half");
+            ASSERT_FALSE(points.empty());
+            float x0 = points[0].x, x1 = x0;
+            for (const Float2 p : points) {
+                x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+                EXPECT_TRUE(std::abs(p.y - 160) < 0.5f || std::abs(p.y - 320) < 0.5f || std::abs(p.x - 160) < 0.5f ||
+                            std::abs(p.x - 480) < 0.5f || std::abs(p.x - 320) < 2)
+                    << "a point at " << p.x << ", " << p.y << " on neither the rectangle nor the lasso";
+            }
+            // The lasso's left side runs down the page's middle, where a mouse put it.
+            EXPECT_NEAR(source ? x1 : x0, 320, 2) << "cut along the lasso";
+            EXPECT_NEAR(source ? x0 : x1, source ? 160 : 480, 0.5f) << (source ? "the left half stays" : "the right half is back");
+        }
     }
 }
 

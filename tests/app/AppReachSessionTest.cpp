@@ -398,16 +398,6 @@ TEST_F(AppReachSession, DrawingsAndRowsCopiedTogetherComeBackOnTheirRowsInTheirO
 // as it shows, Edit ▸ Copy and Edit ▸ Paste: the pasted group is named like the moved one and its
 // part of the line lies where the lasso was.
 TEST_F(AppReachSession, APartOfAMovedGroupOfShapesLassoedAndCopiedIsPastedWhereItShowed) {
-    const std::shared_ptr<Project> project = newProject("Moved", {640, 480});
-    const AnimationClipHandle scene = project->scenes().front();
-    const auto clip = clips().get(scene, project->id(), nullptr);
-    ASSERT_TRUE(clip);
-    auto art = std::make_shared<StandardAnimationLayer>(GUID());
-    art->name = "Art";
-    clip->layers.add(art);
-    clip->data.animationLayerOrder.push_back(art->id());
-    clip->markLayerAsAdded(art->id());
-    auto drawing = std::make_shared<AnimationDrawing>(GUID(), art->id(), 1, 1);
     auto line = std::make_shared<PathLayer>(GUID());
     line->name = "Line";
     line->path.subpaths.push_back({{{{-40, 160}, {}, {}}, {{140, 160}, {}, {}}}, false});
@@ -419,20 +409,8 @@ TEST_F(AppReachSession, APartOfAMovedGroupOfShapesLassoedAndCopiedIsPastedWhereI
     group->transform.position = {120, 0};
     group->children = {line->id()};
     line->parentGroupId = group->id();
-    drawing->add(*group);
-    line->drawingId = drawing->id();
-    for (const auto& layer : std::initializer_list<std::shared_ptr<BaseLayer>>{group, line}) {
-        clip->layers.add(layer);
-        clip->markLayerAsAdded(layer->id());
-    }
-    clip->drawings.add(drawing);
-    art->drawings.push_back(drawing->id());
-    clip->markDrawingAsAdded(drawing->id());
-    project->mutableEditState().selectedClip = scene.id;
-    project->mutableEditState().selectedAnimationLayer = art->id();
-    project->mutableEditState().selectedDrawingLayer = group->id();
-    ASSERT_TRUE(clips().saveAllChanges(project->id()));
-    ASSERT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
+    const std::shared_ptr<Project> project = projectHolding("Moved", {640, 480}, group, {line});
+    ASSERT_TRUE(project);
     const GUID id = project->id(), groupId = group->id();
     engine.reset();
 

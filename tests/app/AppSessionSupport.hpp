@@ -23,6 +23,7 @@
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/root/Engine.hpp"
 #include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "platform/gpu/Texture.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
@@ -730,6 +731,32 @@ protected:
         return library().createProject(
             ProjectConfig{name, size, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8}, std::nullopt, true,
             services());
+    }
+    // A new project of the library, as newProject makes it, whose scene holds the layer in the
+    // drawing at frame 1 of a timeline layer "Art", the layer selected, and the layers inside it
+    // (a group's children) in the same drawing; saved for the program to open. None when the
+    // scene does not load or the project does not save.
+    std::shared_ptr<Project> projectHolding(const std::string& name, Resolution size, const std::shared_ptr<BaseLayer>& layer,
+                                            const std::vector<std::shared_ptr<BaseLayer>>& inside = {}) {
+        const std::shared_ptr<Project> project = newProject(name, size);
+        const AnimationClipHandle scene = project->scenes().front();
+        const auto clip = clips().get(scene, project->id(), nullptr);
+        if (!clip) return nullptr;
+        const auto art = addTimelineLayer(*clip, GUID(), "Art");
+        const auto drawing = std::make_shared<AnimationDrawing>(GUID(), art->id(), 1, 1);
+        drawing->add(*layer);
+        for (const auto& child : inside) child->drawingId = drawing->id();
+        addDrawingTo(*clip, *art, drawing, {layer});
+        for (const auto& child : inside) {
+            clip->layers.add(child);
+            clip->markLayerAsAdded(child->id());
+        }
+        project->mutableEditState().selectedClip = scene.id;
+        project->mutableEditState().selectedAnimationLayer = art->id();
+        project->mutableEditState().selectedDrawingLayer = layer->id();
+        if (!clips().saveAllChanges(project->id()) || !ProjectSaves::saveProjectAndLibraries(*project, services()))
+            return nullptr;
+        return project;
     }
     // A new 64 x 48 project whose scene holds group "A", selected, its position keyframed from
     // frame 0 at (0, 0) to frame 4 at (20, 10); nothing when the scene does not load.

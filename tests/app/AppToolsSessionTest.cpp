@@ -500,12 +500,6 @@ TEST_F(AppToolsSession, AFillOfAClosedOutlineIsTheChosenColourAndAPipetteClickPi
 // transform tool: the colour panel shows the outline's black and takes #992D1E for it, so the
 // outline is that red in the saved project and the square's fill stays grey.
 TEST_F(AppToolsSession, WithTheTransformToolTheColourPanelRecoloursTheChosenShapesOutline) {
-    const std::shared_ptr<Project> project = newProject("Outline", {640, 480});
-    const AnimationClipHandle scene = project->scenes().front();
-    const auto clip = clips().get(scene, project->id(), nullptr);
-    ASSERT_TRUE(clip);
-    const auto art = addTimelineLayer(*clip, GUID(), "Art");
-    auto drawing = std::make_shared<AnimationDrawing>(GUID(), art->id(), 1, 1);
     auto square = std::make_shared<PathLayer>(GUID());
     square->name = "Square";
     square->path.subpaths.push_back({{{{220, 140}, {}, {}}, {{420, 140}, {}, {}}, {{420, 340}, {}, {}}, {{220, 340}, {}, {}}}, true});
@@ -513,13 +507,8 @@ TEST_F(AppToolsSession, WithTheTransformToolTheColourPanelRecoloursTheChosenShap
     square->fill = Fill::color(grey);
     square->strokeColor = Fill::color(RGBAColor::black);
     square->strokeWidth = 12;
-    drawing->add(*square);
-    addDrawingTo(*clip, *art, drawing, {square});
-    project->mutableEditState().selectedClip = scene.id;
-    project->mutableEditState().selectedAnimationLayer = art->id();
-    project->mutableEditState().selectedDrawingLayer = square->id();
-    ASSERT_TRUE(clips().saveAllChanges(project->id()));
-    ASSERT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
+    const std::shared_ptr<Project> project = projectHolding("Outline", {640, 480}, square);
+    ASSERT_TRUE(project);
     const GUID id = project->id(), squareId = square->id();
     engine.reset();
 

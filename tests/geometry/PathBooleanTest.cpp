@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace pemlark {
 namespace {
 
@@ -130,6 +132,65 @@ TEST(PathBoolean, WindingToEvenOdd) {
     EXPECT_TRUE(test::evenOddContains(evenOdd, {5, 0.5}));
     EXPECT_TRUE(test::evenOddContains(evenOdd, {7, 0.3}));
     EXPECT_TRUE(test::evenOddContains(evenOdd, {-5, 0}));
+}
+
+// Outlines as a freehand stroke smoothed into cubics leaves them: long, nearly straight edges
+// made of several cubics whose control points waver a little off the line, by more than the
+// offset of the both-sides test. The winding resolution keeps the region they enclose, for a
+// simple loop (a full overlap of itself, decided at one point of the wavering edge) and for a bow
+// tie (crossing itself, each piece decided on its own), whichever way round and along either axis.
+TEST(PathBoolean, WindingToEvenOddKeepsOutlinesWithWaveringEdges) {
+    struct Case {
+        const char* label;
+        bool bowTie, vertical, reversed;
+        int pieces;
+        double waver, area;
+    };
+    const Case cases[] = {
+        {"loop, 8 pieces", false, false, false, 8, 0.001, 30000},
+        {"loop, 8 pieces, reversed", false, false, true, 8, 0.001, 30000},
+        {"loop, 6 pieces", false, false, false, 6, 0.002, 30000},
+        {"loop, 5 pieces, reversed", false, false, true, 5, 0.002, 30000},
+        {"loop along y, 8 pieces", false, true, false, 8, 0.002, 30000},
+        {"bow tie, 6 pieces", true, false, false, 6, 0.002, 15000},
+        {"bow tie, 10 pieces", true, false, false, 10, 0.004, 15000},
+        {"bow tie, 5 pieces, reversed", true, false, true, 5, 0.001, 15000},
+        {"bow tie along y, 8 pieces", true, true, false, 8, 0.004, 15000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ClosedBezierPath64 outline;
+        const auto at = [&](double x, double y) { return c.vertical ? Double2{y, x} : Double2{x, y}; };
+        // From (x0, y) to (x1, y) in pieces whose inner control points lie alternately above and
+        // below the line.
+        const auto wavering = [&](double x0, double x1, double y) {
+            for (int i = 0; i < c.pieces; ++i) {
+                const double a = x0 + (x1 - x0) * i / c.pieces, b = x0 + (x1 - x0) * (i + 1) / c.pieces;
+                const double s = i % 2 ? c.waver : -c.waver;
+                outline.curves.push_back({at(a, y), at(a + (b - a) / 3, y + s), at(a + 2 * (b - a) / 3, y - s), at(b, y)});
+            }
+        };
+        const auto straight = [&](Double2 a, Double2 b) { outline.curves.push_back(Bezier64::fromLine(a, b)); };
+        if (c.bowTie) {
+            wavering(0, 300, 0);
+            straight(at(300, 0), at(0, 100));
+            wavering(0, 300, 100);
+            straight(at(300, 100), at(0, 0));
+        } else {
+            straight(at(0, 0), at(300, 0));
+            straight(at(300, 0), at(300, 100));
+            wavering(300, 0, 100);
+            straight(at(0, 100), at(0, 0));
+        }
+        if (c.reversed) {
+            std::reverse(outline.curves.begin(), outline.curves.end());
+            for (Bezier64& curve : outline.curves) curve = curve.reversed();
+        }
+        const BezierPath64 region = BezierPath64::windingToEvenOdd(pathOf({outline}));
+        EXPECT_FALSE(region.subpaths.empty());
+        EXPECT_NEAR(evenOddArea(region), c.area, 1);
+        EXPECT_TRUE(test::allSubpathsClosed(region));
+    }
 }
 
 TEST(PathBoolean, RemoveSelfOverlapsIsTheXor) {

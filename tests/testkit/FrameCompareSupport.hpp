@@ -44,8 +44,9 @@
 namespace pemlark::test {
 
 // The editor's open clip at the frame on the software GPU, at the clip's resolution: one BGRA
-// word per pixel, premultiplied.
-inline std::vector<uint32_t> renderClipFrame(Engine& engine, AnimationEditor& editor, int64_t frame) {
+// word per pixel, premultiplied. The view maps world units to the frame's pixels.
+inline std::vector<uint32_t> renderClipFrame(Engine& engine, AnimationEditor& editor, int64_t frame,
+                                             const AffineTransform& view = AffineTransform::identity) {
     editor.canvas()->flush();
     AnimationClip& clip = *editor.currentClip();
     const RenderDataServices& services = editor.renderDataServices();
@@ -59,7 +60,7 @@ inline std::vector<uint32_t> renderClipFrame(Engine& engine, AnimationEditor& ed
                                      services.audioOutputSettings.samplingRate);
     animation.services = &services;
     LayerRenderContext context =
-        makeClipLayerRenderContext(AffineTransform::identity, size, TexturePixelFormat::bgra8,
+        makeClipLayerRenderContext(view, size, TexturePixelFormat::bgra8,
                                    editor.editor()->layerResolver().get(), set.get(), projectId, &animation, services);
     context.capturePixelLayerTexturesInQueue = true;
     RenderQueue queue;
