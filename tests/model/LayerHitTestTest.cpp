@@ -27,6 +27,7 @@ namespace pemlark::layer_hit_test_test {
 namespace {
 
 using test::g;
+using test::rectanglePath;
 using KC = KeyframeChannel;
 
 constexpr float EIGHTH_TURN = std::numbers::pi_v<float> / 4;
@@ -44,17 +45,6 @@ Transform placedAt(Float2 position, float rotation = 0, Float2 scale = {1, 1}) {
 }
 
 AffineTransform translation(Float2 by) { return AffineTransform{1, 0, 0, 1, by.x, by.y}; }
-
-// A closed rectangle path.
-Path rectanglePath(const Rect& r) {
-    Path p;
-    p.subpaths.push_back({{{r.origin, {}, {}},
-                           {r.origin + Float2{r.size.x, 0}, {}, {}},
-                           {r.origin + r.size, {}, {}},
-                           {r.origin + Float2{0, r.size.y}, {}, {}}},
-                          true});
-    return p;
-}
 
 std::shared_ptr<VectorLayer> rectangleLayer(const char* id) {
     auto v = std::make_shared<VectorLayer>(g(id));
