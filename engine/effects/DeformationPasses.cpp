@@ -85,6 +85,24 @@ void updateMeshContentBounds(MeshData& mesh) {
     mesh.contentBounds = Rect(lo, hi - lo);
 }
 
+std::optional<Float2> meshSourcePoint(const MeshData& mesh, Float2 point, const Rect& source) {
+    const auto position = [&](uint16_t i) { return Float2{mesh.vertices[i].position[0], mesh.vertices[i].position[1]}; };
+    const auto uv = [&](uint16_t i) { return Float2{mesh.vertices[i].uv[0], mesh.vertices[i].uv[1]}; };
+    for (size_t t = mesh.indices.size() / 3; t-- > 0;) {
+        const uint16_t i = mesh.indices[3 * t], j = mesh.indices[3 * t + 1], k = mesh.indices[3 * t + 2];
+        if (i >= mesh.vertices.size() || j >= mesh.vertices.size() || k >= mesh.vertices.size()) continue;
+        const Float2 a = position(i), b = position(j), c = position(k);
+        const float area = cross(b - a, c - a);
+        if (area == 0) continue;  // a triangle without area draws nothing
+        // Barycentric weights; all of one sign (or 0) inside, edges included.
+        const float wb = cross(point - a, c - a) / area, wc = cross(b - a, point - a) / area, wa = 1 - wb - wc;
+        if (wa < 0 || wb < 0 || wc < 0) continue;
+        const Float2 s = uv(i) * wa + uv(j) * wb + uv(k) * wc;
+        if (source.contains(s)) return s;
+    }
+    return std::nullopt;
+}
+
 AffineTransform meshPassMatrix(Float2 s, Float2 o, Int2 outputSize) {
     const float W = float(outputSize.x), H = float(outputSize.y);
     return {2 * s.x / W, 0, 0, -2 * s.y / H, -2 * s.x * o.x / W - 1, 2 * s.y * o.y / H + 1};

@@ -45,6 +45,10 @@ struct WarpTransformOffsets;
 void buildMeshData(MeshData& into, std::span<const Float2> points, std::span<const uint16_t> indices);
 // The bounding box of the vertex positions; the zero rectangle without vertices.
 void updateMeshContentBounds(MeshData& mesh);
+// The source (the uv, a point of the deformed layer's space) that the mesh draws at a point of
+// its positions: the last triangle drawn over the point whose source lies in `source` (what the
+// input covers; outside it the mesh samples nothing); none where no such triangle is.
+[[nodiscard]] std::optional<Float2> meshSourcePoint(const MeshData& mesh, Float2 point, const Rect& source);
 // Layer space to a W × H target at s pixels per layer unit from the origin o:
 // x' = 2·s.x·(x − o.x)/W − 1, y' = 1 − 2·s.y·(y − o.y)/H.
 [[nodiscard]] AffineTransform meshPassMatrix(Float2 pixelsPerUnit, Float2 origin, Int2 outputSize);

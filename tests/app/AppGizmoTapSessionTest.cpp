@@ -4,7 +4,8 @@
 // further off, is a tap of its own, with the text tool it selects a word and a triple
 // click the whole text, also when the word was selected; with the path tool a click on a point
 // selects it and the next opens its actions; the text typed with the text tool takes the
-// editing keys of a text field. What was entered, typed and drawn is read back from the project
+// editing keys of a text field; a click beside a text its bone turns chooses nothing, one on its
+// letters chooses it. What was entered, typed, drawn and chosen is read back from the project
 // the program saved as it quit.
 //
 // xdotool sends each click's press and release at once and waits CLICK_DELAY between clicks; the
@@ -21,6 +22,9 @@
 #include "engine/storage/ProjectSaves.hpp"
 #include "tests/app/AppStrokeSessionSupport.hpp"
 #include "tests/testkit/KindsTestSupport.hpp"
+
+#include <map>
+#include <numbers>
 
 namespace pemlark::apptest {
 namespace {
@@ -114,11 +118,19 @@ protected:
         symbol->transform.position = {400, 300};
         symbol->transform.scale = {0.3f, 0.3f};
         addLayer(symbol, true);
-        project->mutableEditState().selectedClip = scene.id;
-        project->mutableEditState().selectedAnimationLayer = empty;
-        EXPECT_TRUE(clips().saveAllChanges(project->id()));
-        EXPECT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
-        const GUID id = project->id();
+        return saveWithChosen(*project, scene, empty);
+    }
+    // Saves the project with the scene, its animation layer and, when given, a drawing layer
+    // chosen, and lets this process's engine go before the program reads the library; the
+    // project's id.
+    GUID saveWithChosen(Project& project, const AnimationClipHandle& scene, std::optional<GUID> animationLayer,
+                        std::optional<GUID> drawingLayer = std::nullopt) {
+        project.mutableEditState().selectedClip = scene.id;
+        project.mutableEditState().selectedAnimationLayer = animationLayer;
+        if (drawingLayer) project.mutableEditState().selectedDrawingLayer = drawingLayer;
+        EXPECT_TRUE(clips().saveAllChanges(project.id()));
+        EXPECT_TRUE(ProjectSaves::saveProjectAndLibraries(project, services()));
+        const GUID id = project.id();
         engine.reset();
         return id;
     }
@@ -603,12 +615,7 @@ TEST_F(AppGizmoTapSession, AClickElsewhereInTheGizmoRightAfterATapOnItIsATapToo)
     clip->drawings.add(drawing);
     shapes->drawings.push_back(drawing->id());
     clip->markDrawingAsAdded(drawing->id());
-    project->mutableEditState().selectedClip = scene.id;
-    project->mutableEditState().selectedAnimationLayer = shapes->id();
-    ASSERT_TRUE(clips().saveAllChanges(project->id()));
-    ASSERT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
-    const GUID projectId = project->id();
-    engine.reset();
+    const GUID projectId = saveWithChosen(*project, scene, shapes->id());
 
     const auto app = start();
     ASSERT_TRUE(app);
@@ -690,12 +697,7 @@ TEST_F(AppGizmoTapSession, ADoubleClickWhereABoneMovedASymbolOpensItsClip) {
     rig->effectTargetId = symbol->id();
     symbol->effects = std::vector<GUID>{rig->id()};
     addDrawingTo(*clip, *shapes, drawing, {symbol, dot, rig});
-    project->mutableEditState().selectedClip = scene.id;
-    project->mutableEditState().selectedAnimationLayer = shapes->id();
-    ASSERT_TRUE(clips().saveAllChanges(project->id()));
-    ASSERT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
-    const GUID projectId = project->id();
-    engine.reset();
+    const GUID projectId = saveWithChosen(*project, scene, shapes->id());
 
     const auto app = start();
     ASSERT_TRUE(app);
@@ -729,6 +731,150 @@ TEST_F(AppGizmoTapSession, ADoubleClickWhereABoneMovedASymbolOpensItsClip) {
     const auto storedSymbol = layerAs<SymbolLayer>(stored->layers[SYMBOL_ID]);
     ASSERT_TRUE(storedSymbol);
     EXPECT_EQ(storedSymbol->transform.position, (Float2{60, 190})) << "the bone moves only what is drawn";
+}
+
+// The most frequent colour of a frame of a screenshot: a layer row's background, which its
+// selection changes.
+std::array<int, 3> backgroundOf(const Shot& shot, const WindowSession::Frame& frame) {
+    std::map<std::array<int, 3>, long> counts;
+    for (long y = frame[1]; y < frame[1] + frame[3]; ++y)
+        for (long x = frame[0]; x < frame[0] + frame[2]; ++x)
+            if (shot.inside(x, y)) ++counts[shot.at(x, y)];
+    std::array<int, 3> most{-1, -1, -1};
+    long best = 0;
+    for (const auto& [colour, n] : counts)
+        if (n > best) most = colour, best = n;
+    return most;
+}
+
+// A long text in the drawing of layer "Words", bound to its own bone turned an eighth about the
+// text's origin, and a small square "Dot", chosen. With the pointer, a click on the empty page
+// beside the turned line (inside the box round it, far from its letters) chooses nothing: the Dot
+// stays chosen, as its row in the layers panel shows, and a click on its row then opens its
+// actions, as a click on the chosen row does; a click on the drawn text chooses the text. The
+// project saved at the end has the text chosen. The text was hit on the whole box round its
+// turned rectangle, so the click beside it chose it.
+TEST_F(AppGizmoTapSession, AClickBesideATextTurnedByItsBoneChoosesNothingAndAClickOnItsLettersChoosesIt) {
+    if (!engine) engine = Engine::make();
+    const std::shared_ptr<Project> project = newProject("Gizmo turned text", {640, 480});
+    const AnimationClipHandle scene = project->scenes().front();
+    const auto clip = clips().get(scene, project->id(), nullptr);
+    ASSERT_TRUE(clip);
+    const auto words = addTimelineLayer(*clip, GUID("gizmo-turned.words"), "Words");
+    auto drawing = std::make_shared<AnimationDrawing>(GUID("gizmo-turned.drawing"), words->id(), 1, 1);
+    const GUID textId("gizmo-turned.text"), dotId("gizmo-turned.dot");
+    auto text = std::make_shared<TextLayer>(textId);
+    text->text = "A line turned by its bone";
+    text->fontName = "DejaVu Sans";
+    text->fontSize = 32;
+    text->transform.position = {60, 100};
+    drawing->add(*text);
+    auto dot = std::make_shared<VectorLayer>(dotId);
+    dot->name = "Dot";
+    dot->shapes.push_back(test::squareShape({440, 60}, 30, {0, 0, 0, 1}));
+    drawing->add(*dot);
+    auto rig = std::make_shared<BoneEffect>(GUID("gizmo-turned.rig"));
+    Bone bone;
+    bone.bindPose = {{0, 0}, 0, 200};  // in the text's space: from its origin along its line
+    rig->bones = {bone};
+    KeyframeChannelData turned;
+    turned.insertKeyframe(0, EasingCurve::linear(), KeyframeSingleValue{std::numbers::pi_v<float> / 4}, 0);
+    rig->keyframes = KeyframeData{};
+    rig->keyframes->set(BoneEffect::Channels::ROT(0), std::move(turned));
+    rig->effectTargetId = text->id();
+    text->effects = std::vector<GUID>{rig->id()};
+    addDrawingTo(*clip, *words, drawing, {text, dot, rig});
+    const GUID projectId = saveWithChosen(*project, scene, words->id(), dotId);
+
+    const auto app = launchInto(projectId);
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(click("editor/layers"));
+    ASSERT_TRUE(session.waitForView("editor.layers"));
+    ASSERT_TRUE(chooseTool("pointer"));
+    const auto paper = settledPaper();
+    ASSERT_TRUE(paper);
+    const auto at = [&](double x, double y) { return on(*paper, x / 640, y / 480); };
+    const std::string textRow = "layers.row." + textId.text(), dotRow = "layers.row." + dotId.text();
+    ASSERT_TRUE(session.waitForView(textRow) && session.waitForView(dotRow));
+
+    // The text's letters on the page, left of the square and its handles: the box round them, and
+    // the letter pixel nearest their middle.
+    std::vector<graphics::Point> letters;
+    std::optional<WindowSession::Frame> box;
+    ASSERT_TRUE(session.waitUntil([&] {
+        const auto picture = readShot(shot("gizmo-turned-1-drawn"));
+        if (!picture) return false;
+        // Inside the page's edges, whose darker neighbours are no letters.
+        const graphics::Point from = at(6, 6), to = at(400, 474);
+        letters.clear();
+        for (long y = long(from.y); y < long(to.y); ++y)
+            for (long x = long(from.x); x < long(to.x); ++x)
+                if (picture->inside(x, y) && isInk(picture->at(x, y))) letters.push_back({double(x), double(y)});
+        const auto seen = inkBetween(from, to, "gizmo-turned-1-drawn-box");
+        const bool same = seen && seen == box && (*seen)[2] > 100 && (*seen)[3] > 100;
+        box = seen;
+        return same;
+    })) << "the turned text shows";
+    double cx = 0, cy = 0;
+    for (const graphics::Point& p : letters) cx += p.x, cy += p.y;
+    cx /= double(letters.size()), cy /= double(letters.size());
+    const graphics::Point onLetters = *std::min_element(letters.begin(), letters.end(), [&](const auto& a, const auto& b) {
+        return std::hypot(a.x - cx, a.y - cy) < std::hypot(b.x - cx, b.y - cy);
+    });
+    // Beside the line: near the box's upper right corner, which a line running down to the right
+    // leaves empty, far from every letter.
+    const graphics::Point beside{double((*box)[0]) + 0.85 * double((*box)[2]), double((*box)[1]) + 0.15 * double((*box)[3])};
+    const double clear = std::hypot(at(30, 0).x - at(0, 0).x, 0);
+    ASSERT_TRUE(std::none_of(letters.begin(), letters.end(), [&](const auto& p) {
+        return std::hypot(p.x - beside.x, p.y - beside.y) < clear;
+    })) << "no letter within 30 page units of the point beside the line";
+
+    // The rows' backgrounds: the Dot's shows it chosen, the text's not.
+    const auto rowBackgrounds = [&](const std::string& name) -> std::optional<std::pair<std::array<int, 3>, std::array<int, 3>>> {
+        const auto views = session.views();
+        const auto picture = readShot(shot(name));
+        if (!picture || !views.contains(textRow) || !views.contains(dotRow)) return std::nullopt;
+        return std::pair{backgroundOf(*picture, views.at(textRow)), backgroundOf(*picture, views.at(dotRow))};
+    };
+    ASSERT_TRUE(session.waitForSettledMap());
+    const auto start = rowBackgrounds("gizmo-turned-2-dot-chosen");
+    ASSERT_TRUE(start);
+    const auto [unchosen, chosen] = *start;
+    ASSERT_NE(unchosen, chosen) << "the chosen row is drawn otherwise";
+
+    // Beside the line: nothing chosen, the Dot stays. Its row clicked then opens its actions, as
+    // only the chosen row does.
+    ASSERT_TRUE(session.click(beside));
+    ASSERT_TRUE(session.waitForSettledMap());
+    const auto afterBeside = rowBackgrounds("gizmo-turned-3-beside");
+    ASSERT_TRUE(afterBeside);
+    EXPECT_EQ(afterBeside->first, unchosen) << "the text's row not chosen";
+    EXPECT_EQ(afterBeside->second, chosen) << "the Dot's row still chosen";
+    ASSERT_TRUE(click(dotRow));
+    EXPECT_TRUE(session.waitUntil([&] {
+        const auto views = session.views();
+        return std::any_of(views.begin(), views.end(), [](const auto& v) { return v.first.starts_with("actions."); });
+    })) << "the Dot's row was the chosen one: its actions open";
+    screenshot("gizmo-turned-4-dot-actions");
+    ASSERT_TRUE(session.pressKeys("Escape"));
+    ASSERT_TRUE(session.waitUntil([&] {
+        const auto views = session.views();
+        return std::none_of(views.begin(), views.end(), [](const auto& v) { return v.first.starts_with("actions."); });
+    }));
+
+    // On the letters: the text is chosen.
+    ASSERT_TRUE(session.click(onLetters));
+    EXPECT_TRUE(session.waitUntil([&] {
+        const auto now = rowBackgrounds("gizmo-turned-5-text-chosen");
+        return now && now->first == chosen && now->second == unchosen;
+    })) << "the text's row chosen, the Dot's no longer";
+
+    ASSERT_TRUE(session.quitByKeys());
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
+    readLibraryAgain();
+    const std::shared_ptr<Project> stored = library().getProject(projectId);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->editState().selectedDrawingLayer, std::optional<GUID>(textId)) << "the text chosen by the click on it";
 }
 
 }  // namespace

@@ -55,6 +55,9 @@ public:
         BoundsQueryContext& context, const std::optional<AffineTransform>& concatenatedWith) const override {
         return bounds.aabbAfterTransform(concatenatedWith * getLocalToWorld(*context.renderData));
     }
+    [[nodiscard]] bool isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& context) const override {
+        return bounds.contains(getLocalToWorld(*context.renderData).inverted() * pointInWorldSpace);
+    }
 
     Rect bounds;
     AffineTransform local = AffineTransform::identity;

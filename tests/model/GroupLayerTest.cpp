@@ -59,6 +59,9 @@ public:
         if (!hasBounds) return std::nullopt;
         return c ? localBounds.aabbAfterTransform(*c) : localBounds;
     }
+    [[nodiscard]] bool isPointInside(Float2 pointInWorldSpace, BoundsQueryContext&) const override {
+        return hasBounds && localBounds.contains(pointInWorldSpace);
+    }
     void addVisibleLayers(RenderDataSet& renderData, const AnimationClip& clip) const override {
         met(Walk::visibleLayers);
         BaseLayer::addVisibleLayers(renderData, clip);
@@ -417,9 +420,14 @@ TEST(GroupBounds, TheUnionOfTheChildrenAbsentWithoutAnyAndZeroWhenNoneHasBounds)
     BoundsRun hits;
     RenderDataSet set(g("clip"), 1, false, std::nullopt, true);
     BoundsQueryContext context(hits.clip, set, g("proj"));
-    EXPECT_TRUE(hits.group->isPointInside(Float2{25, 10}, context)) << "edges count";
-    EXPECT_TRUE(hits.group->isPointInside(Float2{15, 2}, context)) << "between the children, inside the union";
+    // The union of the children's hit tests, not of their boxes.
+    EXPECT_TRUE(hits.group->isPointInside(Float2{25, 5}, context)) << "edges count";
+    EXPECT_TRUE(hits.group->isPointInside(Float2{5, 8}, context)) << "on P";
+    EXPECT_FALSE(hits.group->isPointInside(Float2{15, 2}, context)) << "between the children, inside their box";
+    EXPECT_FALSE(hits.group->isPointInside(Float2{25, 10}, context)) << "the corner of their box, on neither";
     EXPECT_FALSE(hits.group->isPointInside(Float2{25.5f, 0}, context));
+    hits.q->visible = false;
+    EXPECT_FALSE(hits.group->isPointInside(Float2{22, 2}, context)) << "a hidden child is not drawn";
 }
 
 TEST(GroupBounds, AChildsDropShadowGrowsThemSnappedOutwardsOnlyInSetsWithEffects) {

@@ -377,15 +377,22 @@ TEST(PixelLayer, HitTestCountsTheWholeContentRectangle) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(layer.isPointInside(c.point, context), c.inside);
     }
-    // A temporary texture and a skinning warp change nothing.
+    // A temporary texture changes nothing.
     layer.temporaryTexture = PixelLayer::TemporaryTexture{test::sharedNamed("tmp"), {500, 500, 10, 10}, true};
+    EXPECT_TRUE(layer.isPointInside({115, 75}, context));
+    EXPECT_FALSE(layer.isPointInside({505, 505}, context));
+    // The bones' warp grid moves the area where it is drawn, and where it is hit: half its width
+    // to the right.
     scene.set.withRenderData<PixelLayer::RenderData>(layer.id(), [](PixelLayer::RenderData& d) {
         d.skinningData.emplace();
         d.skinningData->warpOffsets = WarpTransformOffsets::identityGrid(4, 4);
-        d.skinningData->warpOffsets.at(3, 3) = {5, 5};
+        for (Float2& offset : d.skinningData->warpOffsets.offsets) offset = {0.5f, 0};
     });
-    EXPECT_TRUE(layer.isPointInside({115, 75}, context));
-    EXPECT_FALSE(layer.isPointInside({505, 505}, context));
+    for (const Case& c : {Case{"the left end, left behind", {20, 50}, false}, Case{"past the right end", {160, 50}, true},
+                          Case{"past the moved right end", {170, 50}, false}}) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(layer.isPointInside(c.point, context), c.inside);
+    }
 }
 
 // A rig of one bone from (0, 0) to (100, 0) in skinning space (= world space), posed by matrix.

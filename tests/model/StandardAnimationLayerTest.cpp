@@ -356,8 +356,12 @@ TEST(StandardAnimationLayer, VisibleLayersBoundsAndHitTest) {
     BoundsQueryContext query(*scene.clip, *set, test::ANIMATION_PROJECT);
     EXPECT_EQ(scene.layer->calculateBoundsInWorldSpace(query, std::nullopt), Rect(0, 0, 25, 10));
     EXPECT_EQ(scene.layer->calculateBoundsInWorldSpace(query, animationTranslation(0, 5)), Rect(0, 5, 25, 10));
-    EXPECT_TRUE(scene.layer->isPointInside({25, 10}, query)) << "edges are inside";
-    EXPECT_FALSE(scene.layer->isPointInside({25.5f, 10}, query));
+    // The union of the drawing's layers' hit tests, not of their boxes.
+    EXPECT_TRUE(scene.layer->isPointInside({25, 5}, query)) << "edges are inside";
+    EXPECT_TRUE(scene.layer->isPointInside({5, 5}, query));
+    EXPECT_FALSE(scene.layer->isPointInside({15, 2}, query)) << "between the layers, inside their box";
+    EXPECT_FALSE(scene.layer->isPointInside({25, 10}, query)) << "the corner of their box, on neither";
+    EXPECT_FALSE(scene.layer->isPointInside({25.5f, 5}, query));
     set->withRenderTransforms(scene.layer->id(), [](RenderTransforms& t) { t.parentToWorld = animationTranslation(5, 0); });
     EXPECT_EQ(scene.layer->calculateBounds(query), Rect(-5, 0, 25, 10)) << "in the layer's own space";
 

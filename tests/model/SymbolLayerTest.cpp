@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 
 namespace pemlark::symbol_layer_test {
@@ -588,6 +589,21 @@ TEST(SymbolLayer, BoundsAndHitTest) {
     for (const auto& [point, inside] :
          std::vector<std::pair<Float2, bool>>{{{115, 65}, true}, {{120, 70}, true}, {{125, 65}, false}, {{115, 75}, false}})
         EXPECT_EQ(s.symbol->isPointInside(point, query), inside) << "skinned " << point.x << ", " << point.y;
+    // Turned an eighth by the bones: the square stands on its corner at (100, 50); it is hit on
+    // itself, not on the corners of the box round it, which the world bounds still are.
+    set->withRenderData<RD>(s.symbol->id(), [](RD& d) {
+        Transform skinned = d.transform;
+        skinned.rotation = std::numbers::pi_v<float> / 4;
+        d.skinnedTransform = skinned;
+    });
+    const float half = 5 * std::numbers::sqrt2_v<float>;  // half the square's diagonal
+    const Rect turnedBox = s.symbol->calculateBoundsInWorldSpace(query, std::nullopt).value_or(Rect::zero);
+    EXPECT_NEAR(turnedBox.origin.x, 100 - half, 1e-3f);
+    EXPECT_NEAR(turnedBox.size.y, 2 * half, 1e-3f);
+    for (const auto& [point, inside] : std::vector<std::pair<Float2, bool>>{
+             {{100, 50 + half}, true}, {{100 + half - 0.5f, 50 + half}, true}, {{100, 50.5f}, true},
+             {{100 + half - 1, 51}, false}, {{100 - half + 1, 50 + 2 * half - 1}, false}})
+        EXPECT_EQ(s.symbol->isPointInside(point, query), inside) << "turned " << point.x << ", " << point.y;
     set->withRenderData<RD>(s.symbol->id(), [](RD& d) { d.skinnedTransform.reset(); });
 
     // Zero for a clip on the way or gone; the camera's rectangle whatever the clip holds.

@@ -375,6 +375,26 @@ TEST_F(TextLayerFixture, BonesTurnWhatIsDrawnAndMeasuredButNotTheTransform) {
         if (c.turn != HALF_PI / 2) {
             EXPECT_EQ(layer->isPointInside(unturnedEnd, query), c.turn == 0);
         }
+        // Across the world box, a point is on the text exactly where the drawn rectangle holds
+        // it: turned an eighth, the box's corners lie off the text and are not hit.
+        const AffineTransform toText = mv.inverted();
+        int off = 0, wrong = 0;
+        for (int i = 0; i <= 20; ++i) {
+            for (int j = 0; j <= 20; ++j) {
+                const Float2 p = world->origin + world->size * Float2{float(i) / 20, float(j) / 20};
+                const Float2 q = toText * p;
+                // Points within a hair of the rectangle's edge are left to the edge rows.
+                if (!text.inset(-1e-2f).contains(q) || text.inset(1e-2f).contains(q)) {
+                    const bool drawnThere = text.contains(q);
+                    off += !drawnThere;
+                    wrong += layer->isPointInside(p, query) != drawnThere;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "points of the box hit otherwise than the drawn text holds them";
+        if (c.turn == HALF_PI / 2) {
+            EXPECT_GT(off, 100) << "the box's corners lie off the turned text";
+        }
     }
 }
 

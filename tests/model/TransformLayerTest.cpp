@@ -113,8 +113,11 @@ TEST(TransformLayer, DrawsNothingAndMeasuresItsRectangle) {
     EXPECT_NEAR(rotated.size.x, 424.26, 0.01);
     EXPECT_NEAR(rotated.size.y, 424.26, 0.01);
     EXPECT_EQ(layer.calculateBounds(scene.bounds), layer.contentBounds);  // untransformed
-    // The test is the axis-aligned box: its corners outside the turned square count.
-    EXPECT_TRUE(layer.isPointInside({-200, -200}, scene.bounds));
+    // The test is the turned square, not its world box: the box's corners lie outside it, the
+    // square's own corner (150·√2 left of its centre) is inside.
+    EXPECT_FALSE(layer.isPointInside({-200, -200}, scene.bounds));
+    EXPECT_FALSE(layer.isPointInside({-140, -140}, scene.bounds));
+    EXPECT_TRUE(layer.isPointInside({-212, 0}, scene.bounds));
     EXPECT_FALSE(layer.isPointInside({-213, 0}, scene.bounds));
 }
 

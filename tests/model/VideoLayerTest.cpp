@@ -116,6 +116,21 @@ TEST(VideoLayer, BoundsAreTheVideosRectangleInTheClipsWorld) {
     EXPECT_EQ(s.layer->calculateBounds(query), Rect(0, 0, 640, 360));
     EXPECT_EQ(s.layer->calculateBoundsInWorldSpace(query, std::nullopt), Rect(0, 0, 640, 360));
     EXPECT_EQ(s.layer->calculateBoundsInWorldSpace(query, AffineTransform{0, 1, -1, 0, 10, 0}), Rect(10, -640, 360, 640));
+    // It is hit where its picture is drawn, and so is the group that holds it; after its last
+    // frame it draws nothing and is hit nowhere.
+    group->transform.rotation = 0.5f;
+    set = s.request(2);
+    BoundsQueryContext turned = s.boundsContext(*set);
+    for (const BaseLayer* layer : std::initializer_list<const BaseLayer*>{s.layer.get(), group.get()}) {
+        SCOPED_TRACE(layer->type() == LayerType::group ? "the group" : "the video");
+        EXPECT_TRUE(layer->isPointInside({640, 360}, turned));
+        EXPECT_TRUE(layer->isPointInside({5, 5}, turned));
+        EXPECT_FALSE(layer->isPointInside({641, 100}, turned));
+    }
+    auto after = s.request(241);
+    BoundsQueryContext ended = s.boundsContext(*after);
+    EXPECT_FALSE(s.layer->isPointInside({5, 5}, ended));
+    EXPECT_FALSE(group->isPointInside({5, 5}, ended));
 }
 
 // A clip that cannot be had never ends the program: no frames, no bounds, no last frame.

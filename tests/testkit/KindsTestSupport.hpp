@@ -25,16 +25,19 @@ namespace pemlark::test {
 
 inline const GUID KINDS_PROJECT = GUID("project");
 
-// A square path of side `side` at `origin`, closed.
-inline Path squarePath(Float2 origin, float side) {
+// A closed path round the rectangle, from its origin along its top.
+inline Path rectanglePath(const Rect& r) {
     Path p;
-    p.subpaths.push_back({{{origin, {}, {}},
-                           {origin + Float2{side, 0}, {}, {}},
-                           {origin + Float2{side, side}, {}, {}},
-                           {origin + Float2{0, side}, {}, {}}},
+    p.subpaths.push_back({{{r.origin, {}, {}},
+                           {r.origin + Float2{r.size.x, 0}, {}, {}},
+                           {r.origin + r.size, {}, {}},
+                           {r.origin + Float2{0, r.size.y}, {}, {}}},
                           true});
     return p;
 }
+
+// A square path of side `side` at `origin`, closed.
+inline Path squarePath(Float2 origin, float side) { return rectanglePath(Rect(origin, Float2{side, side})); }
 
 // A filled square shape.
 inline VectorLayerShape squareShape(Float2 origin, float side, RGBAColor fill = {1, 0, 0, 1}) {

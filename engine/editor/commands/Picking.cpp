@@ -62,7 +62,7 @@ std::pair<std::shared_ptr<BaseLayer>, bool> hitTestLayers(AnimationEditor& edito
             const bool hit = toolLayers && toolLayers->contains(layer->id())
                                  ? editor.editor()->activeTool()->isPointInsideLayerWithRenderOverride(layer->id(),
                                                                                                        screenPoint)
-                                 : layer->isPointInside(w, context);
+                                 : isPointInsideWithEffects(context, *layer, w);
             if (!hit) continue;
             if (firstHitOnly) return {layer, false};
             if (held) return {held, true};
@@ -73,7 +73,7 @@ std::pair<std::shared_ptr<BaseLayer>, bool> hitTestLayers(AnimationEditor& edito
     for (const GUID& id : layers) {
         const auto layer = editor.currentClip()->layers[id];
         if (!layer || layer->type() != LayerType::group || layer->locked || !layer->visible) continue;
-        if (layer->isPointInside(w, context)) return {layer, false};
+        if (isPointInsideWithEffects(context, *layer, w)) return {layer, false};
     }
     return {nullptr, false};
 }
@@ -85,7 +85,8 @@ std::optional<GUID> childLayer(AnimationEditor& editor, const GroupLayer& group,
     context.projectResources = editor.projectResources().get();
     context.services = &editor.renderDataServices();
     for (const GUID& id : group.children)
-        if (const auto layer = editor.currentClip()->layers[id]; layer && layer->isPointInside(w, context)) return id;
+        if (const auto layer = editor.currentClip()->layers[id]; layer && isPointInsideWithEffects(context, *layer, w))
+            return id;
     return std::nullopt;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Picking layers under a screen point: hit tests of the layers' bounds, and the id pass that
-// decides among overlapping candidates.
+// Picking layers under a screen point: the layers' hit tests where they are drawn (through their
+// effects), and the id pass that decides among overlapping candidates.
 #include "engine/editor/Forward.hpp"
 #include "engine/foundation/Forward.hpp"
 #include "engine/foundation/Simd.hpp"

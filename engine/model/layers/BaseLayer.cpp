@@ -59,6 +59,9 @@ void BaseLayer::update(LayerUpdateContext&) {}
 void BaseLayer::render(const LayerRenderContext&, const LayerRenderOverrideContext*, RenderQueue&) const {}
 
 Rect BaseLayer::effectOutputBounds(const Rect& b, const EffectOutputBoundsQueryContext&) const { return b; }
+std::optional<Float2> BaseLayer::effectInputPoint(Float2 p, const Rect&, const EffectOutputBoundsQueryContext&) const {
+    return p;
+}
 
 void BaseLayer::applyModifications(const PropertyModifier&, LayerUpdateContext&) const {}
 

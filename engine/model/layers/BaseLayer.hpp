@@ -103,6 +103,10 @@ public:
 
     // A render effect's output bounds for input bounds b (how far its output reaches); b by default.
     [[nodiscard]] virtual Rect effectOutputBounds(const Rect& b, const EffectOutputBoundsQueryContext& context) const;
+    // The point of its input (bounds b) that a render effect draws at a point p of its output,
+    // both in the target's own space: none where it draws none of its input; p by default.
+    [[nodiscard]] virtual std::optional<Float2> effectInputPoint(Float2 p, const Rect& b,
+                                                                 const EffectOutputBoundsQueryContext& context) const;
 
     // A property-modifier effect writes its modifications of the layer it is attached to through
     // the modifier; nothing by default.

@@ -1,12 +1,15 @@
 // The kinds' typed access to their render data: updates defined with the kinds, the opacity and
 // transform queries, the render effects' output bounds and no-op tests, and the modifier
 // effects' modifications.
+#include "engine/effects/DeformationPasses.hpp"
 #include "engine/effects/ImageEffectPasses.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/keyframes/Transform+Keyframes.hpp"
 #include "engine/model/layers/KeyframePropertyRef.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
 #include "engine/model/renderdata/UpdateContexts.hpp"
+#include "engine/render/CompositeNodes.hpp"
+#include "engine/render/PerspectiveTransformOffsets.hpp"
 
 #include <span>
 #include <string_view>
@@ -99,6 +102,9 @@ EffectChannels effectChannels(LayerType type) {
 // Render effects.
 
 Rect RenderEffect::outputBounds(const Rect& input, const EffectOutputBoundsQueryContext&) const { return input; }
+std::optional<Float2> RenderEffect::inputPoint(Float2 point, const Rect&, const EffectOutputBoundsQueryContext&) const {
+    return point;
+}
 bool RenderEffect::renderDirectly(const BaseLayer&, RenderQueue&, const LayerRenderContext&,
                                   const LayerRenderOverrideContext*) const {
     return false;
@@ -221,9 +227,33 @@ Rect PerspectiveEffect::outputBounds(const Rect& input, const EffectOutputBounds
         id(), [&](RenderData& d) { return d.perspective.transformedGridPoints(input); });
 }
 
+// The quad of the corners drawn over the input: a point inside it comes from the input point
+// the homography takes there; an invalid quad draws nothing.
+std::optional<Float2> PerspectiveEffect::inputPoint(Float2 point, const Rect& input,
+                                                    const EffectOutputBoundsQueryContext& context) const {
+    const PerspectiveTransformOffsets corners =
+        context.renderData->withRenderData<RenderData>(id(), [](RenderData& d) { return d.perspective; });
+    if (!corners.isValid()) return std::nullopt;
+    if (!(input.size.x > 0) || !(input.size.y > 0)) return point;
+    const Float2 r = (point - input.origin) / input.size;
+    const Float2 u = inversePerspectivePoint(corners.homography(), r.x, r.y);
+    if (!(u.x >= 0 && u.x <= 1 && u.y >= 0 && u.y <= 1)) return std::nullopt;
+    return input.origin + u * input.size;
+}
+
 Rect WarpEffect::outputBounds(const Rect& input, const EffectOutputBoundsQueryContext& context) const {
     return context.renderData->withRenderData<RenderData>(
         id(), [&](RenderData& d) { return d.warp.getTransformedBounds(input); });
+}
+
+// The warped patch over the input, its nearest fold where it folds over itself.
+std::optional<Float2> WarpEffect::inputPoint(Float2 point, const Rect& input,
+                                             const EffectOutputBoundsQueryContext& context) const {
+    if (!(input.size.x > 0) || !(input.size.y > 0)) return point;
+    const std::optional<Float2> u = context.renderData->withRenderData<RenderData>(
+        id(), [&](RenderData& d) { return d.warp.hittest((point - input.origin) / input.size); });
+    if (!u) return std::nullopt;
+    return input.origin + *u * input.size;
 }
 
 Rect MeshEffect::outputBounds(const Rect& input, const EffectOutputBoundsQueryContext& context) const {
@@ -234,6 +264,16 @@ Rect MeshEffect::outputBounds(const Rect& input, const EffectOutputBoundsQueryCo
         const Rect& b = d.mesh.contentBounds;
         if (context.scale == 1) return b;
         return Rect(b.origin * context.scale, b.size * context.scale);
+    });
+}
+
+// The topmost triangle drawn over the point whose source lies on the input; without a triangle
+// the mesh hands the input on as it is.
+std::optional<Float2> MeshEffect::inputPoint(Float2 point, const Rect& input,
+                                             const EffectOutputBoundsQueryContext& context) const {
+    return context.renderData->withRenderData<RenderData>(id(), [&](RenderData& d) -> std::optional<Float2> {
+        if (d.mesh.vertices.size() < 3 || d.mesh.indices.size() < 3) return point;
+        return meshSourcePoint(d.mesh, point, input);
     });
 }
 

@@ -107,4 +107,11 @@ struct EffectOutputBoundsQueryContext {
 [[nodiscard]] Rect calculateWorldBoundsWithEffects(BoundsQueryContext& context, const BaseLayer& layer, bool worldSpace,
                                                    const std::optional<AffineTransform>& concatenatedWith);
 
+// Whether a world point falls on the layer where it is drawn: taken back through its visible
+// render effects, the last first (each on the bounds the effects before it give, as the bounds
+// above), to the point of the layer they draw there, which the layer's own hit test judges; a
+// point where an effect draws none of the layer is off it. Without effects, or in a set
+// without effects, the layer's own hit test.
+[[nodiscard]] bool isPointInsideWithEffects(BoundsQueryContext& context, const BaseLayer& layer, Float2 pointInWorldSpace);
+
 }  // namespace pemlark

@@ -55,6 +55,8 @@ public:
         const KeyframeChannel& channel) const override;
     // With more than 2 vertices the mesh's content bounds (times the scale), else the input.
     [[nodiscard]] Rect outputBounds(const Rect& input, const EffectOutputBoundsQueryContext& context) const override;
+    [[nodiscard]] std::optional<Float2> inputPoint(Float2 point, const Rect& input,
+                                                   const EffectOutputBoundsQueryContext& context) const override;
     // The input drawn through the mesh's triangles; the input itself below 3 vertices or indices.
     [[nodiscard]] std::shared_ptr<SizedFutureTextureHandle> render(const std::shared_ptr<SizedFutureTextureHandle>& input,
                                                                    RenderQueue& queue,

@@ -30,6 +30,8 @@ public:
         const KeyframeChannel& channel) const override;
     // The bounds of the input's grid points through the perspective; empty when not valid.
     [[nodiscard]] Rect outputBounds(const Rect& input, const EffectOutputBoundsQueryContext& context) const override;
+    [[nodiscard]] std::optional<Float2> inputPoint(Float2 point, const Rect& input,
+                                                   const EffectOutputBoundsQueryContext& context) const override;
     // The input drawn through the projective map of its corners into a target of the bounds.
     [[nodiscard]] std::shared_ptr<SizedFutureTextureHandle> render(const std::shared_ptr<SizedFutureTextureHandle>& input,
                                                                    RenderQueue& queue,

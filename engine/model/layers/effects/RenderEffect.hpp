@@ -13,6 +13,7 @@
 #include "engine/render/Forward.hpp"
 
 #include <memory>
+#include <optional>
 
 namespace pemlark {
 
@@ -36,6 +37,11 @@ public:
 
     // The rectangle the effect's output covers for an input rectangle; the input by default.
     [[nodiscard]] virtual Rect outputBounds(const Rect& input, const EffectOutputBoundsQueryContext& context) const;
+    // The point of the input (covering `input`, in the target's space) that the effect draws at
+    // a point of its output: none where it draws none of the input. The point itself by default;
+    // the deformations move it.
+    [[nodiscard]] virtual std::optional<Float2> inputPoint(Float2 point, const Rect& input,
+                                                           const EffectOutputBoundsQueryContext& context) const;
     // Records the effect's nodes, reading input, and returns the texture that holds the result
     // (input itself when the effect works in place or changes nothing).
     [[nodiscard]] virtual std::shared_ptr<SizedFutureTextureHandle> render(

@@ -26,6 +26,10 @@ public:
     [[nodiscard]] Rect effectOutputBounds(const Rect& b, const EffectOutputBoundsQueryContext& context) const override {
         return outputBounds(b, context);
     }
+    [[nodiscard]] std::optional<Float2> effectInputPoint(Float2 p, const Rect& b,
+                                                         const EffectOutputBoundsQueryContext& context) const override {
+        return inputPoint(p, b, context);
+    }
     // Evaluates the effect's channels at the context's local frame into its render data (the
     // tweened value where the channel has keyframes, else the stored one) and copies its plain
     // parameters.

@@ -36,6 +36,8 @@ public:
         const KeyframeChannel& channel) const override;
     // The bounds of the input's control points moved by the warp; the scale is not used.
     [[nodiscard]] Rect outputBounds(const Rect& input, const EffectOutputBoundsQueryContext& context) const override;
+    [[nodiscard]] std::optional<Float2> inputPoint(Float2 point, const Rect& input,
+                                                   const EffectOutputBoundsQueryContext& context) const override;
     // The input drawn through the displaced grid into a target of the grid's bounds.
     [[nodiscard]] std::shared_ptr<SizedFutureTextureHandle> render(const std::shared_ptr<SizedFutureTextureHandle>& input,
                                                                    RenderQueue& queue,

@@ -28,7 +28,7 @@ namespace {
 // The kinds of walk through a group's tree. Each kind keeps its own path: a walk of one kind
 // asked while another is inside a group (the clip's last frames asked by a group's update for
 // its loop, bounds measured during a render) walks that group whole.
-enum class GroupWalk : size_t { update, render, visibleLayers, bounds, thumbnailDate, lastFrames, count };
+enum class GroupWalk : size_t { update, render, visibleLayers, bounds, hitTest, thumbnailDate, lastFrames, count };
 
 // The groups each kind of walk of this thread is inside; a group met again on its own path is a
 // stored cycle and is skipped, and so is a group nested deeper than MAX_GROUP_DEPTH, so that no
@@ -70,10 +70,6 @@ std::optional<int64_t> roundedFrame(double r) {
 
 ResourceManager* resourcesOf(const LayerUpdateContext& context) {
     return context.services ? context.services->resources : nullptr;
-}
-
-bool inside(const Rect& r, Float2 p) {
-    return r.origin.x <= p.x && p.x <= r.origin.x + r.size.x && r.origin.y <= p.y && p.y <= r.origin.y + r.size.y;
 }
 
 // The effect's reach around r, snapped outwards to whole units.
@@ -303,22 +299,24 @@ void GroupLayer::addVisibleLayers(RenderDataSet& renderData, const AnimationClip
     BaseLayer::addVisibleLayers(renderData, clip);
 }
 
+std::vector<GUID> GroupLayer::measuredChildren(const BoundsQueryContext& context) const {
+    if (!context.onlyIncludeGroupTransformChildrenInHierarchy || drawingId) return children;
+    std::vector<GUID> measured;
+    const auto& hierarchy = context.clip->data.transformHierarchy.children;
+    if (auto it = hierarchy.find(id()); it != hierarchy.end()) measured = it->second;
+    const auto& all = context.onlyIncludeGroupTransformChildrenInHierarchy->allLayersInHierarchy;
+    for (const GUID& child : children)
+        if (!all.contains(child)) measured.push_back(child);
+    return measured;
+}
+
 std::optional<Rect> GroupLayer::calculateBoundsInWorldSpace(BoundsQueryContext& context,
                                                             const std::optional<AffineTransform>& c) const {
     const GroupPathEntry entry(*this, GroupWalk::bounds);
     if (!entry.entered()) return std::nullopt;
     const AnimationClip& clip = *context.clip;
     RenderDataSet& set = *context.renderData;
-    std::vector<GUID> measured;
-    if (!context.onlyIncludeGroupTransformChildrenInHierarchy || drawingId) {
-        measured = children;
-    } else {
-        const auto& hierarchy = clip.data.transformHierarchy.children;
-        if (auto it = hierarchy.find(id()); it != hierarchy.end()) measured = it->second;
-        const auto& all = context.onlyIncludeGroupTransformChildrenInHierarchy->allLayersInHierarchy;
-        for (const GUID& child : children)
-            if (!all.contains(child)) measured.push_back(child);
-    }
+    const std::vector<GUID> measured = measuredChildren(context);
 
     std::optional<Rect> result;
     for (const GUID& childId : measured) {
@@ -353,9 +351,16 @@ Rect GroupLayer::calculateBounds(BoundsQueryContext& context) const {
     return calculateBoundsInWorldSpace(context, localToWorld.inverted()).value_or(Rect::zero);
 }
 
+// Where one of its shown children is hit, each where it is drawn (through its effects): the box
+// round the children would take in what lies beside a turned child or between two of them.
 bool GroupLayer::isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& context) const {
-    const std::optional<Rect> bounds = calculateBoundsInWorldSpace(context, std::nullopt);
-    return bounds && inside(*bounds, pointInWorldSpace);
+    const GroupPathEntry entry(*this, GroupWalk::hitTest);
+    if (!entry.entered()) return false;
+    for (const GUID& childId : measuredChildren(context)) {
+        const std::shared_ptr<BaseLayer> child = context.clip->layers[childId];
+        if (child && child->visible && isPointInsideWithEffects(context, *child, pointInWorldSpace)) return true;
+    }
+    return false;
 }
 
 Date GroupLayer::getLastModifiedDateForThumbnail(const LayerResolver& resolver) const {

@@ -54,6 +54,8 @@ public:
     // built with effects); none when no child is found.
     [[nodiscard]] std::optional<Rect> calculateBoundsInWorldSpace(
         BoundsQueryContext& context, const std::optional<AffineTransform>& concatenatedWith) const override;
+    // Where one of its shown children is hit where it is drawn (through the child's effects): the
+    // union of their hit tests, not of their boxes.
     [[nodiscard]] bool isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& context) const override;
     // The latest of its own date and its children's (with their effects').
     [[nodiscard]] Date getLastModifiedDateForThumbnail(const LayerResolver& resolver) const override;
@@ -109,6 +111,10 @@ public:
     std::vector<GUID> children;  // the contained layers, bottom first
 
 private:
+    // The children the bounds and the hit test measure: the group's children, or, when the
+    // context asks for the transform hierarchy, the group's children there and those of its
+    // own children that are outside it.
+    [[nodiscard]] std::vector<GUID> measuredChildren(const BoundsQueryContext& context) const;
     void updateChildren(LayerUpdateContext& context, AnimationClip& clip) const;
     void bindBones(LayerUpdateContext& context, AnimationClip& clip) const;
     // Records of version 1 (GroupLayer+Legacy.cpp).

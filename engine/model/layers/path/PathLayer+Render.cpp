@@ -116,6 +116,7 @@ void PathLayer::update(LayerUpdateContext& context) {
         d.joinStyle = joinStyle;
         d.capStyle = capStyle;
         d.strokeAlignment = strokeAlignment;
+        d.skinnedBox.reset();
 
         // Outside the shape keyframes' range the cached shape of that side stands.
         RenderDataSetManager::PathLayerDataEntryPair* pair =
@@ -225,10 +226,14 @@ std::optional<Rect> PathLayer::calculateBoundsInWorldSpace(BoundsQueryContext& c
 }
 
 bool PathLayer::isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& context) const {
-    const AffineTransform localToWorld = context.renderData->withAllRenderData<RenderData>(
-        id(), [](AllRenderData<RenderData>& all) { return localToWorldOf(all); });
+    const auto [localToWorld, skinned] = context.renderData->withAllRenderData<RenderData>(
+        id(), [](AllRenderData<RenderData>& all) { return std::pair{localToWorldOf(all), all.renderData.skinnedBox}; });
     // A singular matrix is its own "inverse".
-    return calculateBounds(context).contains(localToWorld.inverted() * pointInWorldSpace);
+    const Float2 p = localToWorld.inverted() * pointInWorldSpace;
+    // Bones carry the box with the path: the box round the deformed path would hold what lies
+    // beside a turned path.
+    if (skinned && !context.usePathControlPolygonBounds) return skinned->covers(p);
+    return calculateBounds(context).contains(p);
 }
 
 Path PathLayer::getPath(RenderDataSet& renderData) const { return getPathLayerPath(renderData, id()); }

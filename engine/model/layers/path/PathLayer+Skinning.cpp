@@ -4,6 +4,7 @@
 #include "engine/model/layers/path/PathLayer.hpp"
 
 #include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/renderdata/LayerRenderContext.hpp"
 #include "engine/model/renderdata/RenderDataServices.hpp"
 #include "engine/model/renderdata/SkinningData.hpp"
 #include "engine/model/renderdata/UpdateContexts.hpp"
@@ -227,6 +228,18 @@ void PathLayer::applySkinning(Path& path, Fill& fill, Fill& strokeColor, const S
     skinGradientPoints(strokeColor, skinningData, bindSet, localToSkinning, skinningToLocal);
 }
 
+SkinnedRectangle PathLayer::skinnedBox(const Rect& box, const SkinningData& skinningData,
+                                      const std::optional<BoneIndexBindSet>& bindSet,
+                                      const AffineTransform& localToWorld, const AffineTransform& worldToLocal) {
+    const AffineTransform localToSkinning = skinningData.worldToSkinning * localToWorld;
+    const AffineTransform skinningToLocal = worldToLocal * skinningData.skinningToWorld;
+    return SkinnedRectangle::make(box, [&](Float2 p) -> std::optional<Float2> {
+        const std::optional<Float2> skinned = skinningData.skinPoint(localToSkinning * p, bindSet);
+        if (!skinned) return std::nullopt;
+        return skinningToLocal * *skinned;
+    });
+}
+
 void PathLayer::updateSkinning(LayerUpdateContext& context, const SkinningData& skinningData) {
     if (!visible) return;
     const std::shared_ptr<AnimationClip> clip = context.clip.lock();
@@ -236,6 +249,10 @@ void PathLayer::updateSkinning(LayerUpdateContext& context, const SkinningData& 
         if (d.path.subpaths.empty()) return;
         const AffineTransform localToWorld = skinnedLayerToWorld(all);
         const std::optional<BoneIndexBindSet> bindSet = BoneIndexBindSet::forLayer(id(), skinningData.bindPose, *clip);
+        const BoundsQueryContext unskinned(*clip, context.renderData, context.projectId);
+        if (const std::optional<Rect> box =
+                calculateBounds(unskinned, d.path, d.vectorShape, d.strokeAlignment, d.strokeWidth, d.strokeColor))
+            d.skinnedBox = skinnedBox(*box, skinningData, bindSet, localToWorld, localToWorld.inverted());
         if (d.vectorShape) d.vectorShape->path.commands.clear();
         applySkinning(d.path, d.fill, d.strokeColor, skinningData, bindSet, localToWorld, localToWorld.inverted());
         if (VectorShape* shape = d.vectorShape ? &*d.vectorShape : nullptr) {

@@ -21,6 +21,7 @@
 #include "engine/model/Forward.hpp"
 #include "engine/model/layers/KindLayer.hpp"
 #include "engine/model/layers/LayerProtocols.hpp"
+#include "engine/model/renderdata/SkinnedRectangle.hpp"
 #include "engine/model/values/Path.hpp"
 #include "engine/render/BlendMode.hpp"
 #include "engine/render/GPUVectorNode.hpp"
@@ -50,6 +51,9 @@ struct KindRenderData<LayerType::path> {
     std::optional<PathCornerRadiusInfo> cornerRadiusInfo;
     // Names the uploaded GPU geometry of vectorShape; a new one whenever the shape is rebuilt.
     GPUVectorCacheHandle gpuCacheHandle;
+    // The box of the path before skinning as the bones carry it: where the layer is hit while
+    // bones deform it. None until skinning runs in the frame.
+    std::optional<SkinnedRectangle> skinnedBox;
     // The evaluated path before skinning: what smart bone actions measure their offsets from.
     Path pathBeforeSkinningForSmartActions;
 
@@ -90,7 +94,8 @@ public:
     // The local bounds through concatenatedWith · parent-to-world · local-to-parent; always some.
     [[nodiscard]] std::optional<Rect> calculateBoundsInWorldSpace(
         BoundsQueryContext& context, const std::optional<AffineTransform>& concatenatedWith) const override;
-    // Inside the local bounds box, edges included; fill and stroke are not tested.
+    // Inside the local bounds box, edges included, or inside the skinned box while bones deform
+    // the path; fill and stroke are not tested.
     [[nodiscard]] bool isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& context) const override;
     // The same bounds of given values; none instead of the zero rectangle.
     [[nodiscard]] static std::optional<Rect> calculateBounds(const BoundsQueryContext& context, const Path& path,
@@ -149,6 +154,11 @@ public:
     static void applySkinning(Path& path, Fill& fill, Fill& strokeColor, const SkinningData& skinningData,
                               const std::optional<BoneIndexBindSet>& bindSet, const AffineTransform& localToWorld,
                               const AffineTransform& worldToLocal);
+    // A box of the layer's space carried by the same bones as its anchors.
+    [[nodiscard]] static SkinnedRectangle skinnedBox(const Rect& box, const SkinningData& skinningData,
+                                                     const std::optional<BoneIndexBindSet>& bindSet,
+                                                     const AffineTransform& localToWorld,
+                                                     const AffineTransform& worldToLocal);
 
     // --- Geometry (PathLayer+VectorPath.cpp) ----------------------------------------------------
     // result's commands replaced by the path's: per non-empty subpath a moveTo, a lineTo (both

@@ -12,6 +12,7 @@
 #include "engine/model/keyframes/Transform+Keyframes.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/model/renderdata/LayerRenderContext.hpp"
+#include "engine/model/renderdata/SkinnedRectangle.hpp"
 #include "engine/model/renderdata/SkinningData.hpp"
 #include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/render/CompositeNodes.hpp"
@@ -216,14 +217,20 @@ std::optional<Rect> PixelLayer::calculateBoundsInWorldSpace(BoundsQueryContext& 
     return bounds.aabbAfterTransform(concatenatedWith * layerToWorld);
 }
 
+// The content area where it is drawn: through the bones' warp grid when they deform the layer.
 bool PixelLayer::isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& context) const {
     if (!context.projectResources) return false;
     const std::optional<SharedTexture> texture = getTexture(*context.projectResources);
     if (!texture) return false;
-    const AffineTransform layerToWorld = context.renderData->withAllRenderData<RenderData>(
-        id(), [](AllRenderData<RenderData>& all) { return layerToWorldOf(all); });
+    const auto [layerToWorld, warp] = context.renderData->withAllRenderData<RenderData>(
+        id(), [](AllRenderData<RenderData>& all) {
+            std::optional<WarpTransformOffsets> grid;
+            if (all.renderData.skinningData) grid = all.renderData.skinningData->warpOffsets;
+            return std::pair{layerToWorldOf(all), std::move(grid)};
+        });
     const Float2 p = layerToWorld.inverted() * pointInWorldSpace;
     const Rect area(texture->contentArea);
+    if (warp) return SkinnedRectangle{area, *warp}.covers(p);
     return area.minX() <= p.x && p.x <= area.maxX() && area.minY() <= p.y && p.y <= area.maxY();
 }
 

@@ -146,8 +146,9 @@ public:
     // None for the zero rectangle.
     [[nodiscard]] std::optional<Rect> calculateBoundsInWorldSpace(
         BoundsQueryContext& context, const std::optional<AffineTransform>& concatenatedWith) const override;
-    // Inside the registered texture's content area, edges included; no pixel is read, and the
-    // temporary texture and the skinning are not consulted.
+    // Inside the registered texture's content area where it is drawn (through the bones' warp grid
+    // when they deform the layer), edges included; no pixel is read, and the temporary texture is
+    // not consulted.
     [[nodiscard]] bool isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& context) const override;
     // The content rectangle r as the bones deform it: the bounds of the skinning warp applied to
     // r when the set holds skinning data for the layer, else r.

@@ -252,8 +252,16 @@ Rect StandardAnimationLayer::calculateBounds(BoundsQueryContext& context) const 
     return calculateBoundsBody(context, toWorld.inverted());
 }
 
+// Where one of the shown layers of its current drawing is hit where it is drawn: the union of
+// their hit tests, not of their boxes.
 bool StandardAnimationLayer::isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& context) const {
-    return calculateBoundsBody(context, std::nullopt).contains(pointInWorldSpace);
+    const std::shared_ptr<AnimationDrawing> drawing = animationLayerCurrentDrawing(*context.renderData, id(), context.clip);
+    if (!drawing) return false;
+    for (const GUID& layerId : drawing->layers) {
+        const std::shared_ptr<BaseLayer> layer = context.clip->layers[layerId];
+        if (layer && layer->visible && isPointInsideWithEffects(context, *layer, pointInWorldSpace)) return true;
+    }
+    return false;
 }
 
 bool StandardAnimationLayer::hasDrawingsInFrameRange(int64_t lower, int64_t upper, const AnimationClip& clip) const {

@@ -62,7 +62,8 @@ public:
     // Never none: the zero rectangle at an empty frame.
     [[nodiscard]] std::optional<Rect> calculateBoundsInWorldSpace(
         BoundsQueryContext& context, const std::optional<AffineTransform>& concatenatedWith) const override;
-    // Inside the current drawing's world bounds, edges included.
+    // Where one of the shown layers of the current drawing is hit where it is drawn (through its
+    // effects); false at an empty frame.
     [[nodiscard]] bool isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& context) const override;
 
     // The stored opacity in any set: the kind's opacity has no keyframes.

@@ -204,23 +204,25 @@ void SymbolLayer::render(const LayerRenderContext& context, const LayerRenderOve
     queue.audioBuffer = std::move(audio);
 }
 
-Rect SymbolLayer::calculateBounds(BoundsQueryContext& context) const {
+// The rectangle of what the clip shows, in the space the symbol is drawn in (that of
+// `symbolToWorld`): the camera's picture, or the clip's bounds at the frame it shows.
+Rect SymbolLayer::calculateDrawnBounds(BoundsQueryContext& context, const RenderData& d) const {
     if (context.parentClipIds.contains(clip.id)) return Rect::zero;
     const RenderDataServices* services = context.services;
     if (!services || !services->animationClips) return Rect::zero;
     const std::shared_ptr<AnimationClip> embedded = services->animationClips->get(clip, context.projectId);
     if (!embedded) return Rect::zero;
+    if (const std::shared_ptr<CameraLayer> camera = cameraOf(*embedded)) return camera->rect();
+    BoundsQueryContext query = context;
+    query.clip = embedded.get();
+    query.useVisualBounds = true;
+    query.parentClipIds.insert(embedded->id());
+    return embedded->calculateBounds(symbol_layer::frameToInt(d.clipFrame), query, *services);
+}
+
+Rect SymbolLayer::calculateBounds(BoundsQueryContext& context) const {
     const SymbolRD d = context.renderData->withRenderData<SymbolRD>(id(), [](SymbolRD& e) { return e; });
-    Rect bounds;
-    if (const std::shared_ptr<CameraLayer> camera = cameraOf(*embedded)) {
-        bounds = camera->rect();
-    } else {
-        BoundsQueryContext query = context;
-        query.clip = embedded.get();
-        query.useVisualBounds = true;
-        query.parentClipIds.insert(embedded->id());
-        bounds = embedded->calculateBounds(symbol_layer::frameToInt(d.clipFrame), query, *services);
-    }
+    Rect bounds = calculateDrawnBounds(context, d);
     if (d.skinnedTransform)
         bounds = bounds.aabbAfterTransform(d.transform.getAffineTransform().inverted() *
                                            d.skinnedTransform->getAffineTransform());
@@ -233,10 +235,12 @@ std::optional<Rect> SymbolLayer::calculateBoundsInWorldSpace(BoundsQueryContext&
     return local.aabbAfterTransform(concatenatedWith * boundsToWorld(entryOf(*this, *context.renderData)));
 }
 
+// The point taken back through the matrix the symbol is drawn with (the skinned transform where
+// bones move it) onto what its clip shows, not onto the box round its turned shape.
 bool SymbolLayer::isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& context) const {
-    const Rect local = calculateBounds(context);
-    const Float2 p = boundsToWorld(entryOf(*this, *context.renderData)).inverted() * pointInWorldSpace;
-    return local.contains(p);
+    const SymbolEntry e = entryOf(*this, *context.renderData);
+    const Float2 p = symbolToWorld(e).inverted() * pointInWorldSpace;
+    return calculateDrawnBounds(context, e.data).contains(p);
 }
 
 }  // namespace pemlark

@@ -67,7 +67,8 @@ public:
     [[nodiscard]] Rect calculateBounds(BoundsQueryContext& context) const override;
     [[nodiscard]] std::optional<Rect> calculateBoundsInWorldSpace(
         BoundsQueryContext& context, const std::optional<AffineTransform>& concatenatedWith) const override;
-    // Whether the point lies in the local bounds, edges included.
+    // Whether the point, taken back through the matrix the symbol is drawn with, lies in what
+    // its clip shows (the local bounds before the bones), edges included.
     [[nodiscard]] bool isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& context) const override;
     // The second part of a split drawing shows at each frame the clip frame the first part's
     // own evaluation (without property modifiers) gives the offset later, whichever door split
@@ -117,6 +118,9 @@ public:
     Loop loop{std::nullopt, std::nullopt, true, LoopMode::normal};
 
 private:
+    // What the clip shows for the render data, in the space the symbol is drawn in: the camera's
+    // rectangle or the clip's bounds at its frame; the zero rectangle as calculateBounds.
+    [[nodiscard]] Rect calculateDrawnBounds(BoundsQueryContext& context, const RenderData& d) const;
     // The clip's render data set at the frame shown: captured in the parent's set and updated.
     void updateClipRenderData(LayerUpdateContext& context, RenderData& renderData) const;
     // Records of version 1 (SymbolLayer+Legacy.cpp).

@@ -46,12 +46,17 @@ AffineTransform placement(const TextLayer::RenderData& d) {
     return (d.skinnedTransform ? *d.skinnedTransform : d.transform).getAffineTransform();
 }
 
+// The layout's rectangle in the space the text is drawn in (that of `placement`).
+Rect layoutRect(const TextLayer::RenderData& d, bool visual) {
+    if (!d.layoutData) return Rect::zero;
+    return visual ? d.layoutData->visualTextBounds : d.layoutData->textBounds;
+}
+
 // The layout's rectangle in the layer's own (unskinned) space: where bones moved the text, the
 // box of the drawn rectangle seen from the unskinned transform.
 Rect localBounds(const TextLayer::RenderData& d, bool visual) {
-    if (!d.layoutData) return Rect::zero;
-    Rect r = visual ? d.layoutData->visualTextBounds : d.layoutData->textBounds;
-    if (d.skinnedTransform) {
+    Rect r = layoutRect(d, visual);
+    if (d.layoutData && d.skinnedTransform) {
         const AffineTransform toUnskinned = d.transform.getAffineTransform().inverted() * placement(d);
         r = r.aabbAfterTransform(toUnskinned);
     }
@@ -168,11 +173,14 @@ std::optional<Rect> TextLayer::calculateBoundsInWorldSpace(BoundsQueryContext& c
     });
 }
 
+// The point taken back through the matrix the text is drawn with (the skinned transform where
+// bones turn it) onto the layout's own rectangle, not onto the box round its turned shape.
 bool TextLayer::isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& context) const {
     const std::optional<AffineTransform> parentToWorld = getParentToWorld(*context.renderData);
     return context.renderData->withRenderData<RenderData>(id(), [&](RenderData& d) {
-        const Float2 p = layerToWorld(parentToWorld, d).inverted() * pointInWorldSpace;
-        const Rect r = localBounds(d, context.useVisualBounds);
+        const AffineTransform drawn = (parentToWorld ? *parentToWorld : AffineTransform::identity) * placement(d);
+        const Float2 p = drawn.inverted() * pointInWorldSpace;
+        const Rect r = layoutRect(d, context.useVisualBounds);
         return p.x >= r.origin.x && p.x <= r.origin.x + r.size.x && p.y >= r.origin.y && p.y <= r.origin.y + r.size.y;
     });
 }

@@ -28,9 +28,10 @@ std::optional<Rect> TransformLayer::calculateBoundsInWorldSpace(
     return contentBounds.aabbAfterTransform(concatenatedWith * getLocalToWorld(*context.renderData));
 }
 
+// The rectangle itself, turned with the layer, not the box round it.
 bool TransformLayer::isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& context) const {
-    const Rect box = *calculateBoundsInWorldSpace(context, std::nullopt);
-    const Float2 p = pointInWorldSpace;
+    const Float2 p = getLocalToWorld(*context.renderData).inverted() * pointInWorldSpace;
+    const Rect& box = contentBounds;
     return box.minX() <= p.x && p.x <= box.maxX() && box.minY() <= p.y && p.y <= box.maxY();
 }
 

@@ -34,7 +34,8 @@ public:
     // The box of contentBounds through concatenatedWith · parent-to-world · local; never none.
     [[nodiscard]] std::optional<Rect> calculateBoundsInWorldSpace(
         BoundsQueryContext& context, const std::optional<AffineTransform>& concatenatedWith) const override;
-    // Inside the world box, edges included (a rotated layer's box corners count).
+    // Inside the rectangle as its transform places it, edges included (not the corners of a
+    // turned layer's world box).
     [[nodiscard]] bool isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& context) const override;
     // "pos", "rot", "s".
     [[nodiscard]] std::vector<KeyframeChannel> getChannelsForTimeline() const override;

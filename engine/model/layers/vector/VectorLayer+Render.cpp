@@ -44,6 +44,23 @@ std::optional<Rect> controlPolygonBounds(const Path& path) {
     return box;
 }
 
+// The union of the shapes' boxes of the render data (exact, or of the control polygons), each
+// grown by its layer shape's stroke allowance; none without any.
+std::optional<Rect> shapesBox(const VectorLayer& layer, const VectorRD& d, bool controlPolygon) {
+    std::optional<Rect> result;
+    for (size_t i = 0; i < d.shapes->size(); ++i) {
+        const VectorLayerShapeRenderData& entry = (*d.shapes)[i];
+        if (entry.path.subpaths.empty()) continue;
+        std::optional<Rect> box;
+        if (controlPolygon) box = controlPolygonBounds(entry.path);
+        else if (entry.vectorShape) box = entry.vectorShape->path.calculatePreciseAABB();
+        if (!box) continue;
+        if (i < layer.shapes.size()) box = box->inset(-layer.shapes[i].strokeAllowance());
+        result = result ? result->unionWith(*box) : *box;
+    }
+    return result;
+}
+
 }  // namespace
 
 void VectorLayer::buildShapeRenderData(std::vector<VectorLayerShapeRenderData>& into,
@@ -65,6 +82,7 @@ void VectorLayer::update(LayerUpdateContext& context) {
         d.blendMode = blendMode;
         d.opacity = evaluatedOpacity;
         d.transform = evaluatedTransform;
+        d.skinnedBox.reset();
         if (std::optional<RenderDataSetManager::VectorLayerDataEntry> hit = cache.get(id())) {
             d.shapes = std::move(hit->shapes);
             return;
@@ -86,6 +104,8 @@ void VectorLayer::updateSkinning(LayerUpdateContext& context, const SkinningData
         const AffineTransform localToWorld = all.transforms.parentToWorld * d.transform.getAffineTransform();
         const AffineTransform worldToLocal = localToWorld.inverted();
         const std::optional<BoneIndexBindSet> bindSet = BoneIndexBindSet::forLayer(id(), skinningData.bindPose, *clip);
+        if (const std::optional<Rect> box = shapesBox(*this, d, false))
+            d.skinnedBox = PathLayer::skinnedBox(*box, skinningData, bindSet, localToWorld, worldToLocal);
         // Entries past the layer's shapes have no shape to deform: they are left as they are.
         const size_t count = std::min(d.shapes->size(), shapes.size());
         for (size_t i = 0; i < count; ++i) {
@@ -150,20 +170,8 @@ void VectorLayer::render(const LayerRenderContext& context, const LayerRenderOve
 
 Rect VectorLayer::calculateBounds(BoundsQueryContext& context) const {
     const bool controlPolygon = context.usePathControlPolygonBounds;
-    return context.renderData->withRenderData<VectorRD>(id(), [&](VectorRD& d) {
-        std::optional<Rect> result;
-        for (size_t i = 0; i < d.shapes->size(); ++i) {
-            const VectorLayerShapeRenderData& entry = (*d.shapes)[i];
-            if (entry.path.subpaths.empty()) continue;
-            std::optional<Rect> box;
-            if (controlPolygon) box = controlPolygonBounds(entry.path);
-            else if (entry.vectorShape) box = entry.vectorShape->path.calculatePreciseAABB();
-            if (!box) continue;
-            if (i < shapes.size()) box = box->inset(-shapes[i].strokeAllowance());
-            result = result ? result->unionWith(*box) : *box;
-        }
-        return result.value_or(Rect::zero);
-    });
+    return context.renderData->withRenderData<VectorRD>(
+        id(), [&](VectorRD& d) { return shapesBox(*this, d, controlPolygon).value_or(Rect::zero); });
 }
 
 std::optional<Rect> VectorLayer::calculateBoundsInWorldSpace(BoundsQueryContext& context,
@@ -174,9 +182,15 @@ std::optional<Rect> VectorLayer::calculateBoundsInWorldSpace(BoundsQueryContext&
 }
 
 bool VectorLayer::isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& context) const {
-    const Rect local = calculateBounds(context);
     const Float2 p = getLocalToWorld(*context.renderData).inverted() * pointInWorldSpace;
-    return local.contains(p);
+    // Bones carry the box with the shapes: the box round the deformed shapes would hold what lies
+    // beside a turned stroke.
+    if (!context.usePathControlPolygonBounds) {
+        const std::optional<SkinnedRectangle> skinned =
+            context.renderData->withRenderData<VectorRD>(id(), [](VectorRD& d) { return d.skinnedBox; });
+        if (skinned) return skinned->covers(p);
+    }
+    return calculateBounds(context).contains(p);
 }
 
 }  // namespace pemlark

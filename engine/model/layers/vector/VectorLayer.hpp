@@ -13,6 +13,7 @@
 #include "engine/geometry/PathStroke.hpp"
 #include "engine/model/layers/KindLayer.hpp"
 #include "engine/model/layers/LayerProtocols.hpp"
+#include "engine/model/renderdata/SkinnedRectangle.hpp"
 #include "engine/model/renderdata/VectorLayerShapeRenderData.hpp"
 #include "engine/model/values/Path.hpp"
 #include "engine/render/BlendMode.hpp"
@@ -56,6 +57,9 @@ struct KindRenderData<LayerType::vector> {
     float opacity = 1;
     BlendMode blendMode = BlendMode::normal;
     VectorLayerShapeList shapes;  // entry i belongs to shape i of the layer
+    // The box of the shapes before skinning as the bones carry it: where the layer is hit while
+    // bones deform it. None until skinning runs in the frame.
+    std::optional<SkinnedRectangle> skinnedBox;
 };
 
 class VectorLayer final : public KindLayer<LayerType::vector>,
@@ -86,7 +90,8 @@ public:
     // The local bounds under parent-to-world · transform (after concatenatedWith); never none.
     [[nodiscard]] std::optional<Rect> calculateBoundsInWorldSpace(
         BoundsQueryContext& context, const std::optional<AffineTransform>& concatenatedWith) const override;
-    // Whether the point lies in the local bounds box, edges included.
+    // Whether the point lies in the local bounds box, edges included, or in the skinned box while
+    // bones deform the shapes.
     [[nodiscard]] bool isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& context) const override;
     [[nodiscard]] std::vector<KeyframeChannel> getChannelsForTimeline() const override;
     [[nodiscard]] std::shared_ptr<const KeyframePropertyRef> getKeyframePropertyRef(

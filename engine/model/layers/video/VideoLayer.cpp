@@ -91,6 +91,13 @@ std::optional<Rect> VideoLayer::calculateBoundsInWorldSpace(BoundsQueryContext& 
     return rect.aabbAfterTransform(*concatenatedWith);
 }
 
+// Where the picture is drawn: the groups a video is in do not move it, and after its last frame
+// it draws nothing.
+bool VideoLayer::isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& context) const {
+    const bool shown = context.renderData->withRenderData<VideoRD>(id(), [](VideoRD& d) { return d.frameHandle.has_value(); });
+    return shown && videoRect(context).contains(pointInWorldSpace);
+}
+
 void VideoLayer::encode(json::Value& o) const {
     BaseLayer::encode(o);
     o.set("v", json::Value(CURRENT_VERSION));

@@ -40,6 +40,8 @@ public:
     // The same rectangle (no parent transform applies), or its bounds under the given matrix.
     [[nodiscard]] std::optional<Rect> calculateBoundsInWorldSpace(
         BoundsQueryContext& context, const std::optional<AffineTransform>& concatenatedWith) const override;
+    // Inside that rectangle, edges included, while the frame shows a picture of the video.
+    [[nodiscard]] bool isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& context) const override;
 
     void encode(json::Value& object) const override;
     Status decode(const json::Value& object) override;
