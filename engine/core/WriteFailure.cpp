@@ -103,14 +103,13 @@ std::string withoutWorkPaths(std::string_view text) {
 
 int systemCause(const Error& error) {
     if (error.code == ErrorCode::notEnoughSpace) return ENOSPC;
-    if (error.code == ErrorCode::database)
-        if (const int cause = databaseCause(error.libraryCode)) return cause;
+    // The system's words first: a database's refusal of its files ends with them.
     const std::string_view message = error.message;
     const size_t colon = message.rfind(": ");
     const std::string_view last = colon == std::string_view::npos ? message : message.substr(colon + 2);
     for (int code = 1; code <= LAST_SYSTEM_CAUSE; ++code)
         if (last == std::strerror(code)) return code;
-    return 0;
+    return error.code == ErrorCode::database ? databaseCause(error.libraryCode) : 0;
 }
 
 std::string failureReason(const Error& error) {

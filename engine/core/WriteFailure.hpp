@@ -12,9 +12,9 @@
 
 namespace pemlark {
 
-// The errno a failure stands for: a database's refusal by its result code, a destination found
-// too small before anything was written (notEnoughSpace) as ENOSPC, any other by the system's
-// words at the end of its message. 0 when the failure is not the system's.
+// The errno a failure stands for: a destination found too small before anything was written
+// (notEnoughSpace) as ENOSPC, any other by the system's words at the end of its message, else a
+// database's refusal by its result code. 0 when the failure is not the system's.
 [[nodiscard]] int systemCause(const Error& error);
 // A failure without a sentence of its own in the system's words: the text of its systemCause
 // ("File name too long"), else its message; the code's name for an error without one.

@@ -47,9 +47,10 @@ Status stagedFiles(const std::filesystem::path& staging, std::vector<std::string
     return {};
 }
 
-// Why the project is not saved.
+// Why the project is not saved: the failure's own, its database's code kept (the user is told the
+// cause it stands for).
 Error saveFailed(const Project& project, const Error& error) {
-    return Error(error.code, "Project " + project.id().text() + " is not saved: " + error.message);
+    return error.reworded(error.code, "Project " + project.id().text() + " is not saved: " + error.message);
 }
 
 // The project database's write on a thread of its own, beside the rest of the save: its rows go in

@@ -1,5 +1,7 @@
 #include "platform/db/Database.hpp"
 
+#include "platform/db/FileCallsVfs.hpp"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -44,20 +46,22 @@ Error recordError(std::string message) { return Error(ErrorCode::record, std::mo
 
 }  // namespace
 
-// The error of the connection's last failure: the library's message and extended code, with the
-// statement that failed.
-static Error databaseError(sqlite3* handle, int code, std::string_view sql) {
+// The error of the connection's last failure: the library's message (message when given) and
+// extended code, with the statement that failed; a refusal of its files ends with the system's
+// reason, as the file layers' errors do.
+static Error databaseError(sqlite3* handle, int code, std::string_view sql, const char* message = nullptr) {
     int extended = code;
-    std::string message;
+    std::string text;
     if (handle) {
         const int last = sqlite3_extended_errcode(handle);
         if ((last & 0xff) == (code & 0xff))
             extended = last;
-        message = sqlite3_errmsg(handle);
+        text = message ? message : sqlite3_errmsg(handle);
     } else {
-        message = sqlite3_errstr(code);
+        text = message ? message : sqlite3_errstr(code);
     }
-    return Error(ErrorCode::database, std::move(message), extended, std::string(sql));
+    text += fileRefusalWords(extended);
+    return Error(ErrorCode::database, std::move(text), extended, std::string(sql));
 }
 
 struct Database::Statement {
@@ -145,6 +149,7 @@ Result<Database::Statement*> Database::cached(std::string_view sql) {
     auto statement = std::make_unique<Statement>();
     statement->sql = sql;
     const char* tail = nullptr;
+    forgetFileRefusal();
     const int code = sqlite3_prepare_v3(mHandle, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
                                         &statement->handle, &tail);
     if (code != SQLITE_OK) {
@@ -223,6 +228,7 @@ Status Database::walk(std::string_view sql, std::span<const Value> arguments, st
         names.emplace_back(sqlite3_column_name(handle, i));
     const std::string tableName(table);
     for (;;) {
+        forgetFileRefusal();
         const int code = sqlite3_step(handle);
         if (code == SQLITE_DONE)
             return {};
@@ -240,11 +246,10 @@ Status Database::execute(std::string_view sql, std::span<const Value> arguments)
         // Every statement of the text; one-off, so nothing is cached.
         std::string text(sql);
         char* message = nullptr;
+        forgetFileRefusal();
         const int code = sqlite3_exec(mHandle, text.c_str(), nullptr, nullptr, &message);
         if (code != SQLITE_OK) {
-            Error error = databaseError(mHandle, code, sql);
-            if (message)
-                error.message = message;
+            Error error = databaseError(mHandle, code, sql, message);
             sqlite3_free(message);
             return error;
         }
@@ -421,6 +426,7 @@ Status Database::insert(std::string_view table, const Row& row, Conflict conflic
         if (const int code = bindValue(handle, static_cast<int>(i + 1), row.columns()[i].second, SQLITE_STATIC);
             code != SQLITE_OK)
             return databaseError(mHandle, code, (*statement)->sql);
+    forgetFileRefusal();
     const int code = sqlite3_step(handle);
     if (code != SQLITE_DONE && code != SQLITE_ROW)
         return databaseError(mHandle, code, (*statement)->sql);

@@ -21,15 +21,19 @@ Result<std::unique_ptr<DatabaseQueue>> DatabaseQueue::open(const std::filesystem
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
                       SQLITE_OPEN_NOMUTEX;
     sqlite3* handle = nullptr;
-    const int code = sqlite3_open_v2(path.c_str(), &handle, flags, fileCallsVfsName());
+    const char* vfs = fileCallsVfsName();
+    forgetFileRefusal();
+    const int code = sqlite3_open_v2(path.c_str(), &handle, flags, vfs);
     if (code != SQLITE_OK) {
         const int extended = handle ? sqlite3_extended_errcode(handle) : code;
         std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(code);
         sqlite3_close_v2(handle);
-        return Error(ErrorCode::database, message + " (opening " + path.string() + ")", extended, "");
+        return Error(ErrorCode::database, message + " (opening " + path.string() + ")" + fileRefusalWords(extended),
+                     extended, "");
     }
-    // Before the header is read: whether the file itself opened for writing.
+    // Before the header is read: whether the file itself opened for writing, and why not when asked.
     const bool openedForWriting = sqlite3_db_readonly(handle, "main") == 0;
+    std::string readOnlyBecause = readOnly || openedForWriting ? std::string() : fileRefusalWords(SQLITE_READONLY);
     sqlite3_extended_result_codes(handle, 1);
     sqlite3_busy_timeout(handle, BUSY_TIMEOUT_MS);
     std::unique_ptr<StepBudget> budget;
@@ -54,13 +58,13 @@ Result<std::unique_ptr<DatabaseQueue>> DatabaseQueue::open(const std::filesystem
     if (configuration.prepareDatabase)
         PEMLARK_TRY(configuration.prepareDatabase(*database));
     return std::unique_ptr<DatabaseQueue>(
-        new DatabaseQueue(path, std::move(database), openedForWriting, std::move(budget)));
+        new DatabaseQueue(path, std::move(database), openedForWriting, std::move(readOnlyBecause), std::move(budget)));
 }
 
 DatabaseQueue::DatabaseQueue(std::filesystem::path path, std::unique_ptr<Database> database, bool openedForWriting,
-                             std::unique_ptr<StepBudget> budget)
-    : mPath(std::move(path)), mOpenedForWriting(openedForWriting), mBudget(std::move(budget)),
-      mDatabase(std::move(database)) {}
+                             std::string readOnlyBecause, std::unique_ptr<StepBudget> budget)
+    : mPath(std::move(path)), mOpenedForWriting(openedForWriting), mReadOnlyBecause(std::move(readOnlyBecause)),
+      mBudget(std::move(budget)), mDatabase(std::move(database)) {}
 
 DatabaseQueue::~DatabaseQueue() = default;
 
@@ -79,14 +83,21 @@ Status DatabaseQueue::perform(Access access, const std::function<Status(Database
     switch (access) {
     case Access::plain: return body(database);
     case Access::write: {
-        PEMLARK_TRY(database.execute("BEGIN IMMEDIATE"));
+        // A write refused because the file opened for reading only says why it did.
+        const auto refused = [&](Status status) {
+            if (!mReadOnlyBecause.empty() && status.error().code == ErrorCode::database &&
+                (status.error().libraryCode & 0xff) == SQLITE_READONLY && !status.error().message.ends_with(mReadOnlyBecause))
+                return Status(status.error().reworded(ErrorCode::database, status.error().message + mReadOnlyBecause));
+            return status;
+        };
+        if (Status begun = database.execute("BEGIN IMMEDIATE"); !begun) return refused(std::move(begun));
         if (Status status = body(database); !status) {
             (void)database.execute("ROLLBACK");
-            return status;
+            return refused(std::move(status));
         }
         if (Status status = database.execute("COMMIT"); !status) {
             (void)database.execute("ROLLBACK");
-            return status;
+            return refused(std::move(status));
         }
         return {};
     }

@@ -74,7 +74,7 @@ public:
 private:
     enum class Access { read, write, plain };
     DatabaseQueue(std::filesystem::path path, std::unique_ptr<Database> database, bool openedForWriting,
-                  std::unique_ptr<StepBudget> budget);
+                  std::string readOnlyBecause, std::unique_ptr<StepBudget> budget);
     // The guards of an untrusted file: those set on the connection before its schema is read, then
     // the checks of the schema and the file.
     static Result<std::unique_ptr<StepBudget>> guardConnection(sqlite3* handle, const UntrustedFile& file);
@@ -98,6 +98,9 @@ private:
 
     std::filesystem::path mPath;
     bool mOpenedForWriting = true;  // false when the file itself could only be opened for reading
+    // Why, when asked for writing, it could only be opened for reading: the system's words that
+    // end a write's refusal ("attempt to write a readonly database: No space left on device").
+    std::string mReadOnlyBecause;
     std::mutex mMutex;
     std::atomic<std::thread::id> mOwner{};
     std::unique_ptr<StepBudget> mBudget;  // the progress handler's; outlives the connection

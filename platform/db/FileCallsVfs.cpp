@@ -16,22 +16,33 @@ namespace {
 
 constexpr const char* VFS_NAME = "pemlark-file-calls";
 
+// The system's reason of the last call through the seam that failed on this thread, 0 for none.
+thread_local int tRefusal = 0;
+
+// The call's result, its failure's reason kept (errno left as the call set it). A file or folder
+// that is not there, or one that is, is no refusal: SQLite removes a journal that may be gone.
+template <class R>
+R kept(R result) {
+    if (result < 0 && errno != ENOENT && errno != EEXIST && errno != EINTR) tRefusal = errno;
+    return result;
+}
+
 // The system calls of SQLite's unix layer that change files, each made through the seam.
 int seamOpen(const char* path, int flags, int mode) {
-    if (fs::opensForChange(flags)) return fs::calls().open(path, flags, mode_t(mode));
+    if (fs::opensForChange(flags)) return kept(fs::calls().open(path, flags, mode_t(mode)));
     return ::open(path, flags, mode_t(mode));
 }
-ssize_t seamWrite(int fd, const void* data, size_t size) { return fs::calls().write(fd, data, size); }
+ssize_t seamWrite(int fd, const void* data, size_t size) { return kept(fs::calls().write(fd, data, size)); }
 ssize_t seamPwrite(int fd, const void* data, size_t size, off_t offset) {
-    return fs::calls().pwrite(fd, data, size, offset);
+    return kept(fs::calls().pwrite(fd, data, size, offset));
 }
 ssize_t seamPwrite64(int fd, const void* data, size_t size, off64_t offset) {
-    return fs::calls().pwrite(fd, data, size, off_t(offset));
+    return kept(fs::calls().pwrite(fd, data, size, off_t(offset)));
 }
-int seamFtruncate(int fd, off_t size) { return fs::calls().ftruncate(fd, size); }
-int seamUnlink(const char* path) { return fs::calls().unlink(path); }
-int seamMkdir(const char* path, mode_t mode) { return fs::calls().mkdir(path, mode); }
-int seamRmdir(const char* path) { return fs::calls().rmdir(path); }
+int seamFtruncate(int fd, off_t size) { return kept(fs::calls().ftruncate(fd, size)); }
+int seamUnlink(const char* path) { return kept(fs::calls().unlink(path)); }
+int seamMkdir(const char* path, mode_t mode) { return kept(fs::calls().mkdir(path, mode)); }
+int seamRmdir(const char* path) { return kept(fs::calls().rmdir(path)); }
 
 sqlite3_vfs* gUnix = nullptr;
 
@@ -53,7 +64,7 @@ int seamSync(sqlite3_file* file, int flags) {
             fd = ::open(name, O_RDONLY | O_CLOEXEC);
         } while (fd < 0 && errno == EINTR);
         if (fd >= 0) {
-            const int flushed = fs::calls().fsync(fd);
+            const int flushed = kept(fs::calls().fsync(fd));
             const int code = errno;
             ::close(fd);
             if (flushed != 0) {
@@ -188,6 +199,16 @@ void setUp() {
 }
 
 }  // namespace
+
+void forgetFileRefusal() { tRefusal = 0; }
+
+std::string fileRefusalWords(int code) {
+    const int primary = code & 0xff;
+    const bool files = primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_FULL ||
+                       primary == SQLITE_READONLY;
+    if (tRefusal == 0 || !files) return {};
+    return std::string(": ") + std::strerror(tRefusal);
+}
 
 const char* fileCallsVfsName() {
     static std::once_flag once;

@@ -9,7 +9,8 @@
 // A movie imported beside a stroke saves, and both come back with the movie playing; the partial
 // file of a movie import killed goes when its project opens again; a save that cannot write asks
 // before the program quits. A full temporary folder costs neither an export nor the save of a
-// stroke; an export on a full library disk says which folder has no room.
+// stroke; on a full library disk the failed save is told, and an export says which folder has no
+// room.
 #include "tests/app/AppStrokeSessionSupport.hpp"
 
 #include "tests/testkit/PrivateMounts.hpp"
@@ -536,9 +537,11 @@ TEST_F(AppDoorsSession, AFullTemporaryFolderCostsNeitherAnExportNorTheSaveOfTheS
 }
 
 // The library's disk full (as root, the documents folder on a small tmpfs that fills once the
-// project is open): a picture's export fails, and its alert says why in one sentence, which the
-// screenshot shows naming the folder without room; the log has the whole error. With room again,
-// Ctrl+Q saves and quits.
+// project is open): the save the program makes as its window is hidden fails, and one alert says
+// the project is not saved, with Export and OK, whichever save met the full disk first (that one
+// or the autosave's); the saves after it add no alert. A picture's export then fails, and its own
+// alert, OK alone, says why in one sentence, which the screenshot shows naming the folder without
+// room; the log has the whole error. With room again, Ctrl+Q saves and quits.
 TEST_F(AppDoorsSession, AnExportOnAFullLibraryDiskSaysWhichFolderHasNoRoom) {
     if (!testkit::runsHereInPrivateMounts()) return;
     engine.reset();
@@ -551,11 +554,19 @@ TEST_F(AppDoorsSession, AnExportOnAFullLibraryDiskSaysWhichFolderHasNoRoom) {
     ASSERT_TRUE(session.waitForSettledMap());
     const std::filesystem::path filler = testkit::fillLeaving(FileIO::documentsDir(), 0);
 
+    ASSERT_TRUE(session.run("xdotool windowunmap --sync \"$w\" && xdotool windowmap --sync \"$w\"", false));
+    ASSERT_TRUE(session.waitForView("ui/alert/button/1")) << "the failed save is told, with Export and OK";
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("full-library-1-save-failed");
+    ASSERT_TRUE(click("ui/alert/button/1"));
+    ASSERT_TRUE(session.waitForViewToGo("ui/alert/card"));
+
     ASSERT_TRUE(exportAPicture(session));
     ASSERT_TRUE(session.waitForView("ui/alert/message")) << "the failed export says why";
     ASSERT_TRUE(session.waitForSettledMap());
-    screenshot("full-library-1-export-failed");
+    screenshot("full-library-2-export-failed");
     const auto frames = session.views();
+    EXPECT_FALSE(frames.contains("ui/alert/button/1")) << "the export's alert, not another of the save";
     EXPECT_LT(frames.at("ui/alert/card")[3], 300) << "one sentence";
     const std::optional<std::filesystem::path> work = app->workFolder();
     ASSERT_TRUE(work) << "the run's work folder is on the library's disk";

@@ -30,6 +30,11 @@ TEST(WriteFailure, TheCauseAndWhetherItIsARefusedWrite) {
         {"a full database", Error(ErrorCode::database, "database or disk is full", 13, "INSERT"), ENOSPC, true},
         {"a read-only database", Error(ErrorCode::database, "attempt to write a readonly database", 8 | (1 << 8), ""),
          EROFS, true},
+        // SQLite's code says an I/O error or a file it cannot open; the system's words say why.
+        {"a database's journal not made on a full disk",
+         Error(ErrorCode::database, "unable to open database file: No space left on device", 14, ""), ENOSPC, true},
+        {"a database's flush refused by a full disk",
+         Error(ErrorCode::database, "disk I/O error: No space left on device", 10 | (4 << 8), "COMMIT"), ENOSPC, true},
         {"a read-only disk", Error::io("cannot rename /w/a to /w/b: Read-only file system"), EROFS, true},
         {"a writer refused by permissions", Error(ErrorCode::writeFailed, "cannot create /w/a: Permission denied"), EACCES,
          true},

@@ -512,6 +512,34 @@ TEST_F(DatabaseTest, OnAFullDiskAWholeFilePassesTheCheckAndAFileThatForbidsWrite
     ASSERT_TRUE(queue->close().ok());
 }
 
+// A write the disk refuses (its journal not made, a page not written, a flush refused, the file
+// opened only for reading) ends with the system's reason, whatever code SQLite gives it: a full
+// disk's journal is "unable to open database file", a full disk's flush a "disk I/O error".
+TEST_F(DatabaseTest, AWriteTheDiskRefusesEndsWithTheSystemsReason) {
+    {
+        auto queue = openWithTables();
+        ASSERT_TRUE(queue->write([](Database& db) { return insert(db, DbKeyValueRecord{"a", 1}); }).ok());
+        ASSERT_TRUE(queue->close().ok());
+    }
+    for (const int cause : {ENOSPC, EROFS, EIO}) {
+        const std::string words = std::string(": ") + std::strerror(cause);
+        for (const bool fromOpen : {false, true}) {
+            SCOPED_TRACE(words + (fromOpen ? ", the file refused from its opening" : ", the write refused"));
+            std::unique_ptr<DatabaseQueue> queue;
+            std::optional<testkit::FaultyFileSystem> refusing;
+            if (fromOpen) refusing.emplace(testkit::FaultyFileSystem::failingUnder(mDirectory.path(), cause));
+            queue = openQueue();
+            ASSERT_TRUE(queue);
+            if (!fromOpen) refusing.emplace(testkit::FaultyFileSystem::failingUnder(mDirectory.path(), cause));
+            const Status status = queue->write([](Database& db) { return insert(db, DbKeyValueRecord{"b", 2}); });
+            ASSERT_FALSE(status.ok());
+            EXPECT_TRUE(status.error().message.ends_with(words)) << status.error().message;
+            refusing.reset();
+            ASSERT_TRUE(queue->close().ok());
+        }
+    }
+}
+
 TEST_F(DatabaseTest, OperationsFromSeveralThreadsRunOneAtATime) {
     auto queue = openWithTables();
     ASSERT_TRUE(queue->write([](Database& db) { return insert(db, DbKeyValueRecord{"count", 0}); }).ok());

@@ -1,8 +1,9 @@
 // The save's promise, tried through the file-system seam and, as root, on real read-only mounts
 // and a full disk: after any failure the project reopens as exactly its last save or exactly the
-// new one, pixels byte-exact; "saved" is said only with every file written; the edits stay in
-// memory and the next save writes them all.
+// new one, pixels byte-exact; "saved" is said only with every file written, a failure by its
+// system's reason; the edits stay in memory and the next save writes them all.
 #include "engine/core/FileIO.hpp"
+#include "engine/core/WriteFailure.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/ProjectPaths.hpp"
@@ -92,21 +93,27 @@ protected:
     }
 
     // One save of the edit under the fault; then the checks of the promise, counted in outcomes.
+    // A save that fails names the cause given (an errno, 0 for any) as its cause, whichever file
+    // or database met it: what the user is told of it starts with that cause.
     void trial(const FaultyFileSystem::Plan& plan, const std::string& label, Outcomes& outcomes,
-               const std::function<void()>& beforeSave = {}, const std::function<void()>& afterSave = {}) {
+               const std::function<void()>& beforeSave = {}, const std::function<void()>& afterSave = {},
+               int cause = 0) {
         SCOPED_TRACE(label);
         ++outcomes.trials;
         const std::shared_ptr<Project> project = editedFilm();
         ASSERT_TRUE(project);
         if (beforeSave) beforeSave();
-        bool saved = false;
+        Status saving;
         {
             FaultyFileSystem faulty(plan);
-            saved = ProjectSaves::save(*project, services()).ok();
+            saving = ProjectSaves::save(*project, services());
         }
         if (afterSave) afterSave();
+        const bool saved = saving.ok();
         if (!saved) ++outcomes.failedSaves;
         else outcomes.saved.push_back(label);
+        if (!saved && cause != 0)
+            EXPECT_EQ(systemCause(saving.error()), cause) << "told as " << std::strerror(cause) << ": " << saving.error().message;
         // The edits stay in memory.
         Result<FilmState> inMemory = savetest::stateOf(*project, *engine);
         ASSERT_TRUE(inMemory) << inMemory.error().message;
@@ -167,16 +174,18 @@ TEST_F(SaveTransactionTest, ASavedEditReopensExactlyInAFreshEngine) {
 }
 
 // Every call of a save fails in turn, by turns with ENOSPC from there on (a disk that stays full),
-// EROFS and EIO alone; with all three at every call when PEMLARK_SAVE_FAULTS_ALL is set.
+// EROFS and EIO alone; with all three at every call when PEMLARK_SAVE_FAULTS_ALL is set. A save
+// that fails names the system's reason as its cause, a database's refusal too.
 TEST_F(SaveTransactionTest, AFailureAtAnyCallKeepsTheLastSaveOrTheNewOneAndTheNextSaveWritesItAll) {
     measure();
     const bool all = std::getenv("PEMLARK_SAVE_FAULTS_ALL") != nullptr;
     Outcomes outcomes;
     for (int64_t n = 0; n < callsOfASave; ++n) {
         const std::string at = " at call " + std::to_string(n);
-        if (all || n % 3 == 0) trial(FaultyFileSystem::failingCall(n, ENOSPC, true), "ENOSPC from then on" + at, outcomes);
-        if (all || n % 3 == 1) trial(FaultyFileSystem::failingCall(n, EROFS), "EROFS" + at, outcomes);
-        if (all || n % 3 == 2) trial(FaultyFileSystem::failingCall(n, EIO), "EIO" + at, outcomes);
+        if (all || n % 3 == 0)
+            trial(FaultyFileSystem::failingCall(n, ENOSPC, true), "ENOSPC from then on" + at, outcomes, {}, {}, ENOSPC);
+        if (all || n % 3 == 1) trial(FaultyFileSystem::failingCall(n, EROFS), "EROFS" + at, outcomes, {}, {}, EROFS);
+        if (all || n % 3 == 2) trial(FaultyFileSystem::failingCall(n, EIO), "EIO" + at, outcomes, {}, {}, EIO);
     }
     std::printf("a failure at any of %lld calls: %s\n", static_cast<long long>(callsOfASave), outcomes.text().c_str());
     EXPECT_EQ(outcomes.savedWithDataMissing, 0);
@@ -201,7 +210,7 @@ TEST_F(SaveTransactionTest, EveryFolderReadOnlyInTurnLosesNothing) {
 }
 
 // The same on real mounts, as root: each folder bound read-only in turn, then the documents folder
-// a tmpfs with 0 to 512 KB left free.
+// a tmpfs with 0 to 512 KB left free; a failed save names the read-only disk or the full one.
 TEST_F(SaveTransactionTest, OnRealMountsAReadOnlyFolderOrAFullDiskLosesNothing) {
     if (!testkit::runsHereInPrivateMounts()) return;
     measure();
@@ -213,7 +222,7 @@ TEST_F(SaveTransactionTest, OnRealMountsAReadOnlyFolderOrAFullDiskLosesNothing) 
                   std::filesystem::create_directories(folder);
                   testkit::bindReadOnly(folder);
               },
-              [&] { testkit::unmount(folder); });
+              [&] { testkit::unmount(folder); }, EROFS);
     }
     std::printf("each folder bound read-only in turn: %s\n", readOnly.text().c_str());
     for (const std::string& label : readOnly.saved) std::printf("  saved, %s\n", label.c_str());
@@ -232,7 +241,7 @@ TEST_F(SaveTransactionTest, OnRealMountsAReadOnlyFolderOrAFullDiskLosesNothing) 
         std::filesystem::path filler;
         trial(FaultyFileSystem::counting(), std::to_string(free) + " KB free", full,
               [&] { filler = testkit::fillLeaving(documents, free * 1024); },
-              [&] { std::filesystem::remove(filler); });
+              [&] { std::filesystem::remove(filler); }, ENOSPC);
     }
     testkit::unmount(documents);
     std::printf("the disk full with 0 to 512 KB free: %s\n", full.text().c_str());

@@ -1,7 +1,7 @@
 // The brush, eraser and smudge tools on a real editor: strokes through the pencil recogniser's
 // bracket, one undo step each, the layer made or chosen for them, refused layers, taps that
 // dismissed the colour picker, undo and redo while the tool holds the layer, the brush fallback,
-// the controls and the hover preview.
+// the controls, the size preview during a stroke and the hover preview.
 #include "tests/testkit/WallClockMoves.hpp"
 #include "tests/tools/BrushToolTestSupport.hpp"
 
@@ -891,6 +891,33 @@ TEST_F(BrushToolTest, ATapOnTheSizeThumbKeepsThePreviewAndADragClosesIt) {
     slider.onValueChanged({0.6f, ContinuousInputState::ended});
     EXPECT_FALSE(brush.controls().previewPopover()) << "a drag closes the preview";
     EXPECT_EQ(brush.controls().brushSize(), sizeAt(0.6f));
+}
+
+// The preview a size drag opens while a stroke is under way draws with a brush of its own: a dual
+// brush given to the brush or taken from it since (in the brush editor) is the preview's as well
+// as the next stroke's.
+TEST_F(BrushToolTest, ThePreviewDuringAStrokeFollowsTheBrushsDualBrush) {
+    BrushTool& tool = use(ToolType::brush, paper()->id());
+    (void)tool.createControls();
+    const std::shared_ptr<BrushSettingsContainer> document = tool.brush()->settingsContainer();
+    Slider& slider = *tool.controls().sizeSlider()->slider();
+    for (const bool dual : {true, false, true}) {
+        SCOPED_TRACE(dual ? "a dual brush given" : "the dual brush taken away");
+        document->dualBrushSettings()->set(dual ? std::optional(document->settingsValue()) : std::nullopt);
+        ed().setNeedsRefresh(RefreshFlags::changeToolState);  // as the brush library does as it shows again
+        tool.strokes().pencilInputsDidBegin();
+        ASSERT_TRUE(tool.brush()->duringStroke());
+        EXPECT_EQ(bool(tool.brush()->contexts().secondaryBrush()), dual) << "the stroke";
+        slider.onValueChanged({0.3f, ContinuousInputState::began});
+        ASSERT_TRUE(tool.controls().brushPreviewPopover());
+        const std::shared_ptr<Brush> preview = tool.controls().brushPreviewPopover()->brush.lock();
+        ASSERT_TRUE(preview);
+        EXPECT_NE(preview, tool.brush()) << "not the brush that strokes";
+        EXPECT_EQ(bool(preview->contexts().secondaryBrush()), dual) << "the preview";
+        slider.onValueChanged({0.35f, ContinuousInputState::changed});
+        slider.onValueChanged({0.35f, ContinuousInputState::ended});
+        tool.strokes().pencilInputsDidEnd(true);
+    }
 }
 
 TEST_F(BrushToolTest, TheSmudgeStrengthSliderNeverOpensThePreview) {

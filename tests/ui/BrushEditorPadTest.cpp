@@ -1,8 +1,9 @@
 // The brush editor's preview pad on a real brush and the software GPU: strokes drawn with the
 // brush tool land in the sketch layer and are recorded with their own seeds, a settings change
 // replays them into the sketch texture, Clear forgets them, a new size wipes the pad, and a replay
-// that finishes after its texture was released draws nothing. Vector strokes keep a path layer
-// each, stay drawn after they end, and a change refits them into their own layers.
+// that finishes after its texture was released draws nothing, and the stroke after the Dual Brush
+// switch is drawn as switched. Vector strokes keep a path layer each, stay drawn after they end,
+// and a change refits them into their own layers.
 #include "tests/ui/BrushEditorTestSupport.hpp"
 
 #include "engine/canvas/Canvas.hpp"
@@ -87,11 +88,12 @@ protected:
         window->update();
         return window->snapshot();
     }
-    // Pixels of the pad (right of the inspector) that differ clearly between the two shots.
-    static size_t changedPadPixels(const image::Image& a, const image::Image& shot) {
+    // Pixels of the pad (right of the inspector, from the row given down) that differ clearly
+    // between the two shots.
+    static size_t changedPadPixels(const image::Image& a, const image::Image& shot, int64_t fromRow = 0) {
         const int64_t left = int64_t(brusheditor::CATEGORY_WIDTH + brusheditor::OPTIONS_WIDTH);
         size_t dark = 0;
-        for (int64_t y = 0; y < shot.height; ++y)
+        for (int64_t y = fromRow; y < shot.height; ++y)
             for (int64_t x = left + 10; x < shot.width; ++x) {
                 const size_t at = size_t((y * shot.width + x) * 4);
                 for (size_t c = 0; c < 3; ++c)
@@ -166,6 +168,45 @@ TEST_F(BrushEditorPadTest, StrokesAreRecordedWithTheirSeedsAndReplayedIntoTheSke
     EXPECT_TRUE(pad().currentStrokeInputPaths().empty());
     EXPECT_EQ(painted(sketchPixels()), 0u);
     EXPECT_EQ(pad().sketchPathLayers().size(), 1u);
+}
+
+// The Dual Brush switch turned off or on between two strokes on the pad: the stroke after it is
+// drawn with the brush as switched, pixel for pixel the stroke a fresh screen of the saved brush
+// draws with the same inputs and seed, not with the brush the pad had loaded for the stroke before.
+TEST_F(BrushEditorPadTest, TheStrokeAfterTheDualBrushSwitchIsDrawnWithTheBrushAsSwitched) {
+    // A dual brush of far-apart dots, which marks every stroke it takes part in.
+    BrushSettings dots = newSettings();
+    dots.spacing = 1.5f;
+    dots.relativeDualBrushSize = 0.4f;
+    constexpr uint64_t SEED = 77;
+    // The stroke before the switch stays above this row of the window, the one after it below.
+    constexpr int64_t LOWER = 420;
+    const Float2 from{100, 560}, to{500, 600};
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "switched on" : "switched off");
+        const BrushSettingsHandle brush = addBrush(newSettings(), on ? std::nullopt : std::optional(dots));
+        showBrushEditor(brush, 1280, 800);
+        const image::Image empty = padShot();
+        stroke({100, 100}, {400, 150});
+        const ToggleControl* toggle = row<ToggleControl>(T::dualBrush, "dual_brush_enabled");
+        ASSERT_TRUE(toggle);
+        const ToggleControl dual = *toggle;  // the switch rebuilds the tabs it lives in
+        dual.onChange(on);
+        ASSERT_EQ(brushEditor->settings()->hasDualBrushSettings(), on);
+        waitForReplays(1);
+        pad().brushTool()->brushRNG()->setSeed(SEED);
+        stroke(from, to);
+        const image::Image switched = padShot();
+        ASSERT_GT(changedPadPixels(empty, switched, LOWER), 500u) << "the stroke shows";
+        brushEditor->onDone();
+        settle(30);
+
+        showBrushEditor(brush, 1280, 800);
+        pad().brushTool()->brushRNG()->setSeed(SEED);
+        stroke(from, to);
+        EXPECT_EQ(changedPadPixels(switched, padShot(), LOWER), 0u);
+        closeBrushEditor();
+    }
 }
 
 TEST_F(BrushEditorPadTest, AReplayFinishingAfterItsTextureWasReleasedDrawsNothing) {

@@ -1,8 +1,9 @@
 // The export screen's run over a real project's editor screen, headless on the stepped clock: the
 // Export button behind the progress screen, the real exporters writing into the export folder,
 // the share sheet's "save a copy" answered by a scripted chooser, the unsaved-export question,
-// cancelling, failures and their alerts, and the folder emptied at the end of every run; every
-// stage a run can be cancelled or taken off in ends it and lets the project go.
+// cancelling, failures and their alerts (beside the alert of a save that failed as the screen came
+// up), and the folder emptied at the end of every run; every stage a run can be cancelled or taken
+// off in ends it and lets the project go.
 #include "tests/ui/EditorScreenTestSupport.hpp"
 
 #include "engine/canvas/Canvas.hpp"
@@ -103,8 +104,9 @@ protected:
         EditorScreenFixture::TearDown();
     }
     Preferences& preferences() const { return *engine->preferences(); }
-    // The screen on the tab over the editor screen, its clip six frames long.
-    E& show(ExportTab tab) {
+    // The screen on the tab over the editor screen, its clip six frames long; presented animated,
+    // comingUp runs while it moves in (before it has appeared).
+    E& show(ExportTab tab, const std::function<void()>& comingUp = {}) {
         PersistentExportSettings stored = preferences().exportSettings();
         stored.exportTab = tab;
         preferences().setExportSettings(stored);
@@ -123,7 +125,8 @@ protected:
         exportScreen->engine = engine;
         exportScreen->currentClipId = clip.id();
         exportScreen->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
-        screen->present(exportScreen, false);
+        screen->present(exportScreen, bool(comingUp));
+        if (comingUp) comingUp();
         settle();
         exportScreen->exportSettings.name = "Loop";
         exportScreen->exportSettings.setResolution({64, 48});
@@ -544,6 +547,44 @@ TEST_F(ExportRunTest, AFailedRunDismissesTheProgressScreenAndThenSaysSo) {
             EXPECT_EQ(notifiedAlerts[0]->message().value_or("").find(".work"), std::string::npos);
         }
     }
+}
+
+// The library's disk full as the export screen comes up: the autosave that meets it before the
+// screen has appeared (the project is not saved while it is up) says over it that the project is
+// not saved and why; once that is answered, the export fails and its own alert says why. Neither
+// alert takes the other's place, and each names the full disk.
+TEST_F(ExportRunTest, ASaveThatFailsAsTheScreenComesUpAndTheExportThatFailsAreEachTold) {
+    Alert::alertsEnabled = true;
+    ASSERT_TRUE(inExports(exportsDirectory() / "a") && exportsDirectory().string().starts_with(FileIO::documentsDir().string()))
+        << "the export folder is on the library's disk";
+    std::optional<testkit::FaultyFileSystem> full;
+    show(ExportTab::image, [&] {
+        full.emplace(testkit::FaultyFileSystem::fullUnder(FileIO::documentsDir()));
+        ASSERT_TRUE(screen->autosave());
+        screen->autosave()->tick();
+    });
+    ASSERT_TRUE(screen->unsavedBecause()) << "the autosave met the full disk";
+    const std::shared_ptr<ui::AlertController> notSaved = alertOver(exportScreen);
+    ASSERT_TRUE(notSaved) << "told over the export screen";
+    EXPECT_EQ(notSaved->title(), localized("alert.save_failed.title"));
+    EXPECT_TRUE(notSaved->message().value_or("").starts_with(std::string(std::strerror(ENOSPC)) + ": "))
+        << notSaved->message().value_or("");
+    screen->autosave()->tick();
+    EXPECT_EQ(alertOver(exportScreen), notSaved) << "a save while the screen is up adds nothing";
+    notSaved->performAction(1);  // OK
+    ASSERT_TRUE(settleUntil([&] { return !alertOver(exportScreen); }));
+
+    pressExport();
+    ASSERT_TRUE(settleUntil([&] { return !exportScreen->run().progress() && alertOver(exportScreen) != nullptr; }));
+    const std::shared_ptr<ui::AlertController> failed = alertOver(exportScreen);
+    EXPECT_EQ(failed->title(), localized("alert.error.failed_export.title"));
+    EXPECT_EQ(failed->message(), "There is no room left on the disk: " + localized("export.failed.file.image") +
+                                     " could not be written.");
+    EXPECT_EQ(failed->actions().size(), 1u);
+    failed->performAction(0);
+    full.reset();
+    ASSERT_TRUE(settleUntil([&] { return idle(); }));
+    EXPECT_FALSE(projectHeld());
 }
 
 // The names a user types into the save chooser, as the chooser answers them: it shows the

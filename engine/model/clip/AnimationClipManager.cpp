@@ -105,8 +105,8 @@ Status AnimationClipManager::saveClipBody(AnimationClip& clip, const GUID& proje
     if (!mStore) return {};
     if (Status status = mStore->write(clip, projectId); !status) {
         clip.setLastPersistedDate(std::nullopt);
-        return Error(status.error().code, "Saving clip " + clip.id().text() + " of project " + projectId.text() +
-                                              " failed: " + status.error().message);
+        return status.error().reworded(status.error().code, "Saving clip " + clip.id().text() + " of project " +
+                                                                projectId.text() + " failed: " + status.error().message);
     }
     return {};
 }

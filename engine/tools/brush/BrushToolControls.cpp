@@ -327,7 +327,10 @@ void BrushToolControls::showBrushPreviewPopover(PreviewMode mode, ContinuousInpu
         preview->engine = c->engine();
         const std::shared_ptr<Brush>& loaded = brush();
         if (loaded && loaded->duringStroke()) {
-            if (!mFallbackPreviewBrush || mFallbackPreviewBrush->settingsContainer()->id() != loaded->settingsContainer()->id()) {
+            // Made again for another brush, and for this one once its textures or its dual brush
+            // changed (in the brush editor) since it was made.
+            if (!mFallbackPreviewBrush || mFallbackPreviewBrush->settingsContainer()->id() != loaded->settingsContainer()->id() ||
+                mFallbackPreviewBrush->needsReload()) {
                 const std::shared_ptr<EditorEngine> engine = mTool.editor().engine();
                 mFallbackPreviewBrush = Brush::make(loaded->settingsContainer(), BrushServices{engine->resourceManager(),
                                                                                               engine->preferences(),

@@ -73,6 +73,7 @@ ButtonControl actionButton(std::string_view key, std::function<void()> pressed) 
 
 // The switch that gives the brush a dual brush (fresh defaults, multiply, the built-in round
 // shape and solid white grain) or takes it away; switching on also clears the primary wetness.
+// The pad's next stroke is drawn with the brush as switched.
 void switchDualBrush(const BrushRowHost& host, bool on) {
     const auto h = host.lock();
     const auto brush = h ? h->editedBrush() : nullptr;
@@ -86,6 +87,8 @@ void switchDualBrush(const BrushRowHost& host, bool on) {
         }
     });
     if (on) brush->settings()->update([](BrushSettings& s) { s.wetness = 0; });
+    // The pad's brush tool makes its brush again, whose contexts hold the dual brush or none.
+    h->padToolStateChanged();
     h->rebuildTabs();
     h->brushDidChange();
     h->refresh();

@@ -101,8 +101,16 @@ bool WindowSession::click(graphics::Point at, const std::string& held) const {
 bool WindowSession::clickCentre(const Frame& frame, const std::string& held) const { return click(centreOf(frame), held); }
 
 bool WindowSession::clickView(std::string_view prefix) const {
-    const auto frame = waitForView(prefix);
-    return frame && clickCentre(*frame);
+    std::optional<Frame> found;
+    waitUntil([&] {
+        for (const auto& [id, frame] : views())
+            if (id.rfind(prefix, 0) == 0 && frame[2] > 0 && frame[3] > 0) {
+                found = frame;
+                return true;
+            }
+        return false;
+    });
+    return found && clickCentre(*found);
 }
 
 bool WindowSession::drag(graphics::Point from, graphics::Point to, int steps, double pause) const {

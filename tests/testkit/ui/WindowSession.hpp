@@ -64,7 +64,8 @@ public:
     // Clicks the point (the frame's centre) with a key held when one is named ("ctrl").
     bool click(graphics::Point at, const std::string& held = {}) const;
     bool clickCentre(const Frame& frame, const std::string& held = {}) const;
-    // Waits for the view (a prefix of its identifier) and clicks its centre.
+    // Waits for the view (a prefix of its identifier) to have an area and clicks its centre: a view
+    // in the map but not laid out yet (no width or height, at a provisional place) is not clicked.
     bool clickView(std::string_view prefix) const;
     // Drags the first button from one point to another in steps.
     bool drag(graphics::Point from, graphics::Point to, int steps = 16, double pause = 0.02) const;
