@@ -799,5 +799,53 @@ TEST_F(AppToolsSession, EveryToolOfTheLeftToolbarIsReachedByTheWheelAndChosenInA
     EXPECT_EQ(app->wait(), 0) << app->standardError();
 }
 
+// The left of a stroke lassoed, dragged down with the transform tool and let go by a second click
+// on the tool: the project saved as the program quits holds the part that was moved where it was
+// put and the rest where it was, not the whole stroke moved.
+TEST_F(AppToolsSession, TheTransformToolsSecondClickLetsGoOfMovedPixelsWhereTheyWerePut) {
+    const GUID id = makeProject();
+    const auto app = launchInto(id);
+    ASSERT_TRUE(app);
+    const auto paper = documentOnScreen();
+    ASSERT_TRUE(paper);
+    const auto& p = *paper;
+    const double y = p[1] + p[3] / 2;
+    // The brush by its key: a click on its item, chosen already, opens the brush library.
+    ASSERT_TRUE(session.pressKeys("b"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    const graphics::Point from{p[0] + p[2] * 0.2, y}, to{p[0] + p[2] * 0.8, y};
+    ASSERT_TRUE(session.run(WindowSession::pressAt(from) + WindowSession::stepMoves(from, to, 24, 0.02) + " mouseup 1"));
+    ASSERT_TRUE(session.waitForView("editor/delete")) << "the stroke's layer is selected";
+    ASSERT_TRUE(session.waitForSettledMap());
+    // A diamond around the stroke's left part, closed by a click on its start marker.
+    ASSERT_TRUE(click("editor/tool/selection"));
+    const graphics::Point c{p[0] + p[2] * 0.3, y};
+    const double r = p[3] / 8;
+    const graphics::Point corners[] = {{c.x - r, c.y}, {c.x, c.y - r}, {c.x + r, c.y}, {c.x, c.y + r}, {c.x - r + 4, c.y + 4}};
+    std::string moves = WindowSession::pressAt(corners[0]);
+    for (size_t i = 1; i < std::size(corners); ++i) moves += WindowSession::stepMoves(corners[i - 1], corners[i], 8, 0.02);
+    ASSERT_TRUE(session.run(moves + " mouseup 1"));
+    ASSERT_TRUE(clickAt(corners[0]));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("moved-pixels-1-lassoed");
+    ASSERT_TRUE(click("editor/tool/pointer"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    const double down = p[3] / 4;
+    ASSERT_TRUE(session.drag(c, {c.x, c.y + down}));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("moved-pixels-2-dragged");
+    ASSERT_TRUE(click("editor/tool/pointer"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("moved-pixels-3-let-go");
+    saveAndQuitByKeys(session, *app);
+
+    readLibraryAgain();
+    const auto [ink, canvas] = storedInk(id);
+    ASSERT_TRUE(ink);
+    const double pixelsPerPoint = double(canvas.width) / p[2];
+    EXPECT_GT(double(ink->size.y), down * pixelsPerPoint * 0.8) << "the moved part lies below the rest: " << ink->description();
+    EXPECT_GT(double(ink->size.x), p[2] * 0.5 * pixelsPerPoint) << "the stroke keeps its length: " << ink->description();
+}
+
 }  // namespace
 }  // namespace pemlark::apptest
