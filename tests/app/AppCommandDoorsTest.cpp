@@ -131,21 +131,32 @@ protected:
         return tapAt(found->convertToView(graphics::Point{b.width() / 2, b.height() / 2}, nullptr));
     }
     // Fingers together on the canvas's centre and lifted together.
-    void fingersTap(int fingers) {
+    // Slid down by the distance in a few steps a frame apart when it is not 0, and asked what
+    // the editor shows before they lift.
+    void fingersTap(int fingers, double slide = 0, const std::function<void()>& beforeLift = {}) {
         const std::shared_ptr<ui::MetalView>& canvasView = ed().canvas()->view();
         const graphics::Rect b = canvasView->bounds();
         const graphics::Point c = canvasView->convertToView(graphics::Point{b.width() / 2, b.height() / 2}, nullptr);
-        const double t = ui::mediaTime();
         const uint64_t first = mTouch + 1;
         mTouch += uint64_t(fingers);
-        std::vector<ui::TouchInput> down, up;
-        for (int i = 0; i < fingers; ++i) {
-            const graphics::Point p{c.x + 30.0 * (i - 1), c.y + 10.0 * i};
-            down.push_back({first + uint64_t(i), ui::TouchPhase::began, {ui::test::touchSample(p, t)}, std::nullopt});
-            up.push_back({first + uint64_t(i), ui::TouchPhase::ended, {ui::test::touchSample(p, t + 0.05)}, std::nullopt});
+        double t = ui::mediaTime();
+        const auto send = [&](ui::TouchPhase phase, double dy) {
+            std::vector<ui::TouchInput> inputs;
+            for (int i = 0; i < fingers; ++i) {
+                const graphics::Point p{c.x + 30.0 * (i - 1), c.y + 10.0 * i + dy};
+                inputs.push_back({first + uint64_t(i), phase, {ui::test::touchSample(p, t)}, std::nullopt});
+            }
+            window->sendTouches(t, inputs);
+            t += 1.0 / 60;
+        };
+        send(ui::TouchPhase::began, 0);
+        const int steps = slide == 0 ? 0 : 8;
+        for (int step = 1; step <= steps; ++step) send(ui::TouchPhase::moved, slide * step / steps);
+        if (beforeLift) {
+            settle(0.1);
+            beforeLift();
         }
-        window->sendTouches(t, down);
-        window->sendTouches(t + 0.05, up);
+        send(ui::TouchPhase::ended, slide);
         settle(0.5);
     }
     // The button of the running tool's toolbar titled with the key's text; none when none shows.
@@ -233,6 +244,44 @@ protected:
     std::shared_ptr<AnimationEditorViewController> screen;
     uint64_t mTouch = 0;
 };
+
+// Undo and redo take the same step back and forth through the Edit menu, Ctrl+Z and
+// Ctrl+Shift+Z, the right toolbar's buttons and the canvas's two- and three-finger taps.
+TEST_F(AppCommandDoorsTest, UndoAndRedoTakeOneStepThroughEveryDoor) {
+    struct Door {
+        const char* name;
+        std::function<void()> undo, redo;
+    };
+    const Door doors[] = {
+        {"the Edit menu", [&] { ASSERT_TRUE(choose("undoFromMenu")); }, [&] { ASSERT_TRUE(choose("redoFromMenu")); }},
+        {"the keys", [&] { pressShortcut(A::undo); }, [&] { pressShortcut(A::redo); }},
+        {"the toolbar", [&] { ASSERT_TRUE(tap("editor/undo")); }, [&] { ASSERT_TRUE(tap("editor/redo")); }},
+        {"the fingers", [&] { fingersTap(2); }, [&] { fingersTap(3); }},
+    };
+    ASSERT_TRUE(addAnimationLayerAboveSelection(ae(), false, nullptr));
+    ASSERT_TRUE(addAnimationLayerAboveSelection(ae(), false, nullptr));
+    settle();
+    const int64_t layers = ae().currentClip()->layers.count();
+    const std::vector<std::string> steps = undoSteps();
+    for (const Door& door : doors) {
+        SCOPED_TRACE(door.name);
+        door.undo();
+        EXPECT_EQ(ae().currentClip()->layers.count(), layers - 1);
+        EXPECT_EQ(undoSteps(), std::vector<std::string>(steps.begin(), steps.end() - 1));
+        EXPECT_EQ(history().redoStack().size(), 1u);
+        door.redo();
+        EXPECT_EQ(ae().currentClip()->layers.count(), layers);
+        EXPECT_EQ(undoSteps(), steps);
+        EXPECT_TRUE(history().redoStack().empty());
+    }
+    // Three fingers slid down flip the frames once the tap has failed, and redo nothing.
+    ASSERT_TRUE(choose("undoFromMenu"));
+    const int64_t frame = ae().currentFrame();
+    int64_t flipped = frame;
+    fingersTap(3, 200, [&] { flipped = ae().currentFrame(); });
+    EXPECT_NE(flipped, frame) << "the page flip shows another frame";
+    EXPECT_EQ(history().redoStack().size(), 1u);
+}
 
 // Delete through the Edit menu, the key and the right toolbar's button: the selected layer goes,
 // and with a selection the selected pixels go and the layer stays; each as one step of one name.
