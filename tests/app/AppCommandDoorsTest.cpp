@@ -388,5 +388,93 @@ TEST_F(AppCommandDoorsTest, DeselectGivesTheSameThroughEveryDoor) {
     }
 }
 
+// With copied keyframes and a picture on the desktop's clipboard, a paste through the Edit menu or
+// Ctrl+V gives the keyframes back and no picture, and the timeline's frame popover offers no
+// paste; with nothing copied in the editor each door pastes the picture as one layer.
+TEST_F(AppCommandDoorsTest, PasteGivesTheNewestCopyThroughEveryDoor) {
+    const GUID layer = paintedLayer(IntRect(100, 100, 40, 20));
+    const KeyframeTrack track{layer, KeyframeChannel::channel("op")};
+    image::Image picture;
+    picture.width = 4;
+    picture.height = 3;
+    picture.pixels.assign(size_t(4 * 3 * 4), std::byte{0xFF});
+    struct Door {
+        const char* name;
+        std::function<bool()> run;
+    };
+    const auto frameMenuPaste = [&]() -> bool {
+        const GUID drawing = *ae().currentClip()->layers[layer]->drawingId;
+        const auto menu = timeline().frameActions().makeFrameActions(ae().currentClip()->drawings[drawing]);
+        for (const auto& group : menu->actions)
+            for (const auto& action : group.actions)
+                if (action.title == "editor.paste") {
+                    action.onPress();
+                    settle();
+                    return true;
+                }
+        return false;
+    };
+    const Door doors[] = {
+        {"the Edit menu", [&] { return choose("pasteFromMenu"); }},
+        {"Ctrl+V", [&] {
+             pressShortcut(A::paste);
+             return true;
+         }},
+        {"the frame popover", frameMenuPaste},
+    };
+    const auto pixelLayers = [&] {
+        int64_t n = 0;
+        for (const auto& [id, l] : ae().currentClip()->layers) n += l->type() == LayerType::pixel;
+        return n;
+    };
+    const auto opacityKeyframes = [&] {
+        const auto l = ae().currentClip()->layers[layer];
+        const KeyframeChannelData* channel = l && l->keyframes ? l->keyframes->get(track.channel) : nullptr;
+        return channel ? size_t(channel->count()) : size_t(0);
+    };
+
+    // Two opacity keyframes copied and then deleted, their row selected.
+    ae().mutableEditState().selectedDrawingLayer = layer;
+    addChannelKeyframes(ae(), {track}, 0);
+    addChannelKeyframes(ae(), {track}, 4);
+    ASSERT_EQ(opacityKeyframes(), 2u);
+    copyKeyframes(ae(), {track}, std::nullopt);
+    deleteChannelKeyframes(ae(), {track}, {1, 1000}, std::nullopt);
+    ae().mutableEditState().selectedChannelsOrGroups = {track};
+    ASSERT_EQ(opacityKeyframes(), 0u);
+    ui::Pasteboard::general().setImages({picture});
+    settle();
+    for (const Door& door : doors) {
+        SCOPED_TRACE(std::string(door.name) + ", copied keyframes");
+        const int64_t layersBefore = pixelLayers();
+        const size_t stepsBefore = history().undoStack().size();
+        const bool offered = door.run();
+        if (std::string_view(door.name) == "the frame popover") {
+            EXPECT_FALSE(offered) << "no paste of drawings or layers is offered";
+            continue;
+        }
+        ASSERT_TRUE(offered);
+        EXPECT_EQ(pixelLayers(), layersBefore) << "no picture pasted";
+        EXPECT_EQ(opacityKeyframes(), 2u) << "the keyframes are back";
+        EXPECT_EQ(history().undoStack().size(), stepsBefore + 1);
+        EXPECT_EQ(undoSteps().back(), "action.paste_keyframes");
+        ASSERT_TRUE(choose("undoFromMenu"));
+        ASSERT_EQ(opacityKeyframes(), 0u);
+    }
+
+    ae().editContext()->clipboard = Clipboard{};
+    ae().mutableEditState().selectedChannelsOrGroups.clear();
+    for (const Door& door : doors) {
+        SCOPED_TRACE(std::string(door.name) + ", a picture alone");
+        ed().setSelectedLayer(layer);
+        settle();
+        const int64_t layersBefore = pixelLayers();
+        ASSERT_TRUE(door.run());
+        EXPECT_EQ(pixelLayers(), layersBefore + 1) << "the picture as a layer";
+        EXPECT_EQ(undoSteps().back(), "action.paste_layer");
+        ASSERT_TRUE(choose("undoFromMenu"));
+    }
+}
+
 }  // namespace
 }  // namespace pemlark::apptest
