@@ -476,5 +476,39 @@ TEST_F(AppCommandDoorsTest, PasteGivesTheNewestCopyThroughEveryDoor) {
     }
 }
 
+// A key rebound in the settings takes its command in the menu too: the Tools menu shows the new
+// key, the new key chooses the tool and the old one no longer does, through either door.
+TEST_F(AppCommandDoorsTest, AKeyReboundInTheSettingsMovesInTheMenu) {
+    const auto toolsMenuRow = [&] {
+        const std::shared_ptr<ui::Command> command =
+            ui::MenuBuilder(ui::MenuSystem::main(), ui::MenuSystem::main().menu()).command("selectToolFromMenu.0");
+        return command ? command->keyEquivalentText() : std::string("none");
+    };
+    ASSERT_EQ(toolsMenuRow(), "B");
+    ASSERT_TRUE(choose("openSettingsFromMenu"));
+    const auto sheet = std::dynamic_pointer_cast<SettingsViewController>(screen->presentedViewController());
+    ASSERT_TRUE(sheet);
+    const KeyboardShortcutControl* row = nullptr;
+    for (const InspectorControlGroup& g :
+         sheet->tabbedInspector()->tabs.at(SettingsViewController::tabId(Preferences::SettingsTab::keyboard)))
+        for (const AnyInspectorControl& c : g.controls)
+            if (const auto* typed = c.as<KeyboardShortcutControl>(); typed && typed->label == localized("tool.brush"))
+                row = typed;
+    ASSERT_TRUE(row);
+    row->onValueChange(KeyboardShortcut{{}, "n"});
+    screen->dismiss(false);
+    settle();
+    EXPECT_EQ(toolsMenuRow(), "N");
+
+    ed().setSelectedTool(ToolType::transform);
+    press("b");
+    EXPECT_EQ(ed().selectedTool(), ToolType::transform) << "the old key chooses nothing";
+    press("n");
+    EXPECT_EQ(ed().selectedTool(), ToolType::brush);
+    ed().setSelectedTool(ToolType::transform);
+    ASSERT_TRUE(choose("selectToolFromMenu.0"));
+    EXPECT_EQ(ed().selectedTool(), ToolType::brush);
+}
+
 }  // namespace
 }  // namespace pemlark::apptest
