@@ -9,7 +9,9 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/ToolType.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/AnimationEditorPlayback.hpp"
 #include "engine/editor/commands/Copy.hpp"
+#include "engine/editor/commands/Drawings.hpp"
 #include "engine/editor/commands/Keyframes.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
@@ -21,15 +23,19 @@
 #include "engine/gpu/TextureLoader.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/toolkit/inspector/InspectorControls.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/toolkit/toolbar/SingleToolbarButton.hpp"
+#include "engine/toolkit/views/NotificationView.hpp"
 #include "engine/tools/ToolModes.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
 #include "engine/ui/editor/EditorKeyCommands.hpp"
 #include "engine/ui/editor/EditorProjectActions.hpp"
+#include "engine/ui/editor/EditorBanner.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
+#include "engine/ui/export/ExportViewController.hpp"
 #include "engine/ui/inspector/TabbedInspectorView.hpp"
 #include "engine/ui/settings/SettingsViewController.hpp"
 #include "engine/ui/timeline/TimelineFrameActions.hpp"
@@ -508,6 +514,217 @@ TEST_F(AppCommandDoorsTest, AKeyReboundInTheSettingsMovesInTheMenu) {
     ed().setSelectedTool(ToolType::transform);
     ASSERT_TRUE(choose("selectToolFromMenu.0"));
     EXPECT_EQ(ed().selectedTool(), ToolType::brush);
+}
+
+// Each tool chosen through the Tools menu, its key and its button of the tool toolbar: the same
+// tool and the same banner naming it.
+TEST_F(AppCommandDoorsTest, EveryToolIsChosenAlikeThroughTheMenuItsKeyAndItsButton) {
+    struct Tool {
+        ToolType tool;
+        A action;
+        const char* asset;
+    };
+    const Tool tools[] = {{ToolType::transform, A::transformTool, "pointer"}, {ToolType::selection, A::selectionTool, "selection"},
+                          {ToolType::brush, A::brushTool, "brush"},         {ToolType::eraser, A::eraserTool, "eraser"},
+                          {ToolType::smudge, A::smudgeTool, "smudge"},      {ToolType::fill, A::fillTool, "fill"},
+                          {ToolType::pipette, A::pipetteTool, "pipette"},   {ToolType::text, A::textTool, "text"},
+                          {ToolType::path, A::pathTool, "path"}};
+    const auto banner = [&] { return view().banner().notificationView()->label()->text(); };
+    for (const Tool& t : tools) {
+        const std::function<void()> doors[] = {
+            [&] { ASSERT_TRUE(choose("selectToolFromMenu." + std::to_string(static_cast<int>(t.tool)))); },
+            [&] { pressShortcut(t.action); },
+            [&] { ASSERT_TRUE(tap(std::string("editor/tool/") + t.asset)); },
+        };
+        for (size_t door = 0; door < std::size(doors); ++door) {
+            SCOPED_TRACE(std::string(t.asset) + ", door " + std::to_string(door));
+            ed().setSelectedTool(t.tool == ToolType::brush ? ToolType::eraser : ToolType::brush);
+            settle(0.5);
+            view().banner().notificationView()->label()->setText("");
+            doors[door]();
+            EXPECT_EQ(ed().selectedTool(), t.tool);
+            EXPECT_EQ(banner(), formatted(localized("tools.name"), description(t.tool)));
+        }
+    }
+}
+
+// Zoom in, zoom out and the fit through the View menu and their keys, each from the same view:
+// the same view after either door.
+TEST_F(AppCommandDoorsTest, TheViewMenuAndTheKeysZoomAndFitAlike) {
+    struct Step {
+        const char* action;
+        A key;
+    };
+    const Step steps[] = {{"zoomInFromMenu", A::canvasZoomIn}, {"zoomOutFromMenu", A::canvasZoomOut},
+                          {"zoomToFitFromMenu", A::canvasZoomToFit}};
+    Canvas& canvas = *ed().canvas();
+    Transform start = canvas.worldFlipToCanvasTransform();
+    start.position = start.position + Float2{37, -21};
+    start.scale = start.scale * 1.3f;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.action);
+        canvas.setWorldFlipToCanvas(start, false, 0);
+        settle(0.5);
+        ASSERT_TRUE(choose(step.action));
+        const Transform byMenu = canvas.worldFlipToCanvasTransform();
+        canvas.setWorldFlipToCanvas(start, false, 0);
+        settle(0.5);
+        pressShortcut(step.key);
+        const Transform byKey = canvas.worldFlipToCanvasTransform();
+        EXPECT_NE(byMenu.scale.x, start.scale.x) << "the step changed the view";
+        EXPECT_EQ(byKey.position, byMenu.position);
+        EXPECT_EQ(byKey.scale, byMenu.scale);
+        EXPECT_EQ(byKey.rotation, byMenu.rotation);
+    }
+}
+
+// The canvas flipped through its keys and through the actions popover's rows: the same flags and
+// the same view, and back again.
+TEST_F(AppCommandDoorsTest, TheKeysAndTheActionsPopoverFlipTheCanvasAlike) {
+    Canvas& canvas = *ed().canvas();
+    const auto popoverRow = [&](const std::string& title) {
+        const auto popover = screen->projectActions().makeActionsPopover(false);
+        for (const auto& group : popover->actions)
+            for (const auto& action : group.actions)
+                if (action.title == title) {
+                    action.onPress();
+                    settle();
+                    return true;
+                }
+        return false;
+    };
+    struct Axis {
+        const char* name;
+        A key;
+        const char* row;
+    };
+    const Axis axes[] = {{"horizontally", A::flipCanvasX, "editor.flip_canvas_x"}, {"vertically", A::flipCanvasY, "editor.flip_canvas_y"}};
+    Preferences& preferences = *app->engine->preferences();
+    for (const Axis& axis : axes) {
+        SCOPED_TRACE(axis.name);
+        const Transform before = canvas.worldFlipToCanvasTransform();
+        pressShortcut(axis.key);
+        const auto byKey = std::tuple(canvas.flipX(), canvas.flipY(), preferences.flipCanvasX(), preferences.flipCanvasY(),
+                                      canvas.worldFlipToCanvasTransform().position);
+        pressShortcut(axis.key);
+        EXPECT_EQ(canvas.worldFlipToCanvasTransform().position, before.position) << "flipped back";
+        ASSERT_TRUE(popoverRow(axis.row));
+        EXPECT_EQ(std::tuple(canvas.flipX(), canvas.flipY(), preferences.flipCanvasX(), preferences.flipCanvasY(),
+                             canvas.worldFlipToCanvasTransform().position),
+                  byKey);
+        EXPECT_NE(canvas.flipX() || canvas.flipY(), false);
+        ASSERT_TRUE(popoverRow(axis.row));
+        EXPECT_FALSE(canvas.flipX() || canvas.flipY());
+    }
+}
+
+// Add, duplicate and extend a drawing through the keys and the timeline's buttons, each on a new
+// layer of its own with one drawing over frames 1 to 3 and the play cursor on frame 2: the same
+// drawings, current frame and undo step.
+TEST_F(AppCommandDoorsTest, TheKeysAndTheTimelinesButtonsAddDuplicateAndExtendDrawingsAlike) {
+    struct Command {
+        const char* name;
+        A key;
+        const char* button;
+    };
+    const Command commands[] = {{"add", A::addDrawing, "timeline.addDrawing"},
+                                {"duplicate", A::duplicateDrawing, "timeline.duplicateDrawing"},
+                                {"extend", A::extendDrawing, "timeline.extendDrawing"}};
+    // The layer's drawings as their spans, then the current frame and the last undo step.
+    const auto outcome = [&](const GUID& layer) {
+        std::ostringstream out;
+        const auto standard = layerAs<StandardAnimationLayer>(ae().currentClip()->layers[layer]);
+        for (const GUID& id : standard->drawings) {
+            const auto drawing = ae().currentClip()->drawings[id];
+            out << drawing->start << "-" << drawing->end << " ";
+        }
+        out << "at " << ae().currentFrame() << ", " << undoSteps().back();
+        return out.str();
+    };
+    const auto freshLayer = [&] {
+        const std::optional<GUID> layer = addAnimationLayerAboveSelection(ae(), false, nullptr);
+        EXPECT_TRUE(layer);
+        ae().setCurrentFrame(1);
+        addDrawing(ae());
+        extendDrawing(ae());
+        extendDrawing(ae());
+        ae().setCurrentFrame(2);
+        settle();
+        return layer.value_or(GUID());
+    };
+    for (const Command& command : commands) {
+        SCOPED_TRACE(command.name);
+        const GUID byKey = freshLayer();
+        pressShortcut(command.key);
+        const std::string keyed = outcome(byKey);
+        const GUID byButton = freshLayer();
+        ASSERT_TRUE(tap(command.button));
+        EXPECT_EQ(outcome(byButton), keyed);
+    }
+}
+
+// The frame steps, play and pause through the keys and the timeline's buttons: the same frame
+// and the same playing state.
+TEST_F(AppCommandDoorsTest, TheKeysAndTheTimelinesButtonsStepAndPlayAlike) {
+    struct Step {
+        const char* name;
+        A key;
+        const char* button;
+        int64_t frame;
+    };
+    const Step steps[] = {{"previous", A::goToPreviousFrame, "timeline.previousFrame", 4},
+                          {"next", A::goToNextFrame, "timeline.nextFrame", 6}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ae().setCurrentFrame(5);
+        settle(0.5);
+        pressShortcut(step.key);
+        EXPECT_EQ(ae().currentFrame(), step.frame);
+        ae().setCurrentFrame(5);
+        settle(0.5);
+        ASSERT_TRUE(tap(step.button));
+        EXPECT_EQ(ae().currentFrame(), step.frame);
+    }
+    // Looped, so that playing goes on past the scene's end.
+    PerClipEditState looped = ae().perClipEditState();
+    looped.loop.enabled = true;
+    ae().setPerClipEditState(looped);
+    pressShortcut(A::playPause);
+    EXPECT_TRUE(isPlaying(ae())) << "the space plays";
+    pressShortcut(A::playPause);
+    EXPECT_FALSE(isPlaying(ae())) << "and pauses";
+    ASSERT_TRUE(tap("timeline.play"));
+    EXPECT_TRUE(isPlaying(ae())) << "the play button";
+    ASSERT_TRUE(tap("timeline.pause"));
+    EXPECT_FALSE(isPlaying(ae())) << "the pause button";
+}
+
+// The export screen opened through the File menu, Ctrl+E and the actions popover's row: the same
+// screen on the clip being edited, playback stopped.
+TEST_F(AppCommandDoorsTest, TheMenuTheKeyAndThePopoverOpenTheSameExport) {
+    const std::function<void()> doors[] = {
+        [&] { ASSERT_TRUE(choose("exportProjectFromMenu")); },
+        [&] { pressShortcut(A::export_); },
+        [&] {
+            const auto popover = screen->projectActions().makeActionsPopover(false);
+            for (const auto& group : popover->actions)
+                for (const auto& action : group.actions)
+                    if (action.title == "export") action.onPress();
+            settle();
+        },
+    };
+    for (size_t door = 0; door < std::size(doors); ++door) {
+        SCOPED_TRACE(door);
+        startPlayback(ae());
+        const int64_t opened = screen->projectActions().exportRequests();
+        doors[door]();
+        EXPECT_EQ(screen->projectActions().exportRequests(), opened + 1);
+        EXPECT_EQ(screen->projectActions().lastExportClip(), ae().currentClip()->id());
+        EXPECT_TRUE(std::dynamic_pointer_cast<ExportViewController>(screen->presentedViewController()));
+        EXPECT_FALSE(isPlaying(ae()));
+        screen->dismiss(false);
+        settle();
+    }
 }
 
 }  // namespace

@@ -278,16 +278,6 @@ void EditorKeyCommands::perform(KeyboardShortcutEditorAction action) {
         brushTool->setBrushSize(increase ? size + step : size - step);
         brushTool->syncSliders();
     };
-    const auto flip = [&](bool x) {
-        const auto preferences = editor->engine()->preferences();
-        if (!preferences) return;
-        if (x)
-            preferences->setFlipCanvasX(!preferences->flipCanvasX());
-        else
-            preferences->setFlipCanvasY(!preferences->flipCanvasY());
-        editor->setNeedsRefresh(RefreshFlags::all);
-        canvas.setNeedsRender(std::nullopt, true, true);
-    };
     const auto delegateOf = [&]() { return animationEditor ? animationEditor->delegate() : nullptr; };
 
     switch (action) {
@@ -393,8 +383,8 @@ void EditorKeyCommands::perform(KeyboardShortcutEditorAction action) {
     }
     case A::canvasRotatePositive: zoomAndRotate(canvas, 1, ROTATION_STEP); return;
     case A::canvasRotateNegative: zoomAndRotate(canvas, 1, -ROTATION_STEP); return;
-    case A::flipCanvasX: flip(true); return;
-    case A::flipCanvasY: flip(false); return;
+    case A::flipCanvasX: toggleCanvasFlip(*editor, true); return;
+    case A::flipCanvasY: toggleCanvasFlip(*editor, false); return;
     case A::toggleFullscreen: mScreen.layout().toggleFullscreen(); return;
     case A::export_:
         if (const auto d = delegateOf()) d->openExportDialog();
