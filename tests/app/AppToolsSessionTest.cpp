@@ -847,5 +847,61 @@ TEST_F(AppToolsSession, TheTransformToolsSecondClickLetsGoOfMovedPixelsWhereThey
     EXPECT_GT(double(ink->size.x), p[2] * 0.5 * pixelsPerPoint) << "the stroke keeps its length: " << ink->description();
 }
 
+// The brush's key rebound from B to N in the settings' keyboard tab, by a click on its row and the
+// new key: N chooses the brush and B no longer does, neither through the editor's keys nor
+// through the Tools menu's key equivalents, as the tool toolbar's highlight shows.
+TEST_F(AppToolsSession, AKeyReboundInTheSettingsNoLongerChoosesItsToolByTheOldKey) {
+    engine->preferences()->setSettingsTab(Preferences::SettingsTab::keyboard);
+    ASSERT_TRUE(engine->saveSharedLibrary());
+    const auto app = launchInto(makeProject());
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(session.pressKeys("ctrl+comma"));
+    const auto inspector = session.waitForView("settings/inspector");
+    ASSERT_TRUE(inspector);
+    ASSERT_TRUE(session.waitForSettledMap());
+    // The brush's row, scrolled up into the list's view.
+    const auto list = session.waitForView("inspector.collection");
+    ASSERT_TRUE(list);
+    const std::string row = "inspector.shortcut_" + std::to_string(int(KeyboardShortcutEditorAction::brushTool));
+    const auto inside = [&](const WindowSession::Frame& f) { return f[1] >= (*list)[1] && f[1] + f[3] <= (*list)[1] + (*list)[3]; };
+    std::optional<WindowSession::Frame> found = session.views().contains(row) ? session.waitForView(row) : std::nullopt;
+    for (int turn = 0; turn < 30 && !(found && inside(*found)); ++turn) {
+        ASSERT_TRUE(session.scroll(WindowSession::centreOf(*list), 2));
+        ASSERT_TRUE(session.waitForSettledMap());
+        found = session.views().contains(row) ? session.waitForView(row) : std::nullopt;
+    }
+    ASSERT_TRUE(found);
+    ASSERT_TRUE(session.clickCentre(*found));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.pressKeys("n"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("rebound-1-settings");
+    ASSERT_TRUE(session.pressKeys("Escape"));
+    ASSERT_TRUE(session.waitForViewToGo("settings/inspector"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    // Whether the tool's item shows the chosen tool's highlight (just inside its edge another
+    // colour than the bar's), in a screenshot of the name.
+    const auto chosen = [&](const char* tool, const std::string& name) {
+        const auto item = session.waitForView(std::string("editor/tool/") + tool);
+        if (!item) return false;
+        const std::filesystem::path file = shot(name);
+        const double y = double((*item)[1] + (*item)[3] / 2);
+        const auto bar = screenPixel(file, {double((*item)[0] + 1), y}), inside = screenPixel(file, {double((*item)[0] + 6), y});
+        return bar && inside && !nearColour(inside, *bar, 12);
+    };
+    // E to the eraser, then B, the brush's key of before: the eraser stays; then N, the brush.
+    for (const char* key : {"e", "b"}) {
+        ASSERT_TRUE(session.pressKeys(key));
+        ASSERT_TRUE(session.waitForSettledMap());
+    }
+    EXPECT_TRUE(chosen("eraser", "rebound-2-eraser-stays")) << "B chose nothing";
+    EXPECT_FALSE(chosen("brush", "rebound-2-brush-not"));
+    ASSERT_TRUE(session.pressKeys("n"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    EXPECT_TRUE(chosen("brush", "rebound-3-brush")) << "N chose the brush";
+    app->signal(SIGTERM);
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
+}
+
 }  // namespace
 }  // namespace pemlark::apptest
