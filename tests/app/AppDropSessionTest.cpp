@@ -1,6 +1,7 @@
 // Files dragged into the flickmoth executable from another program's window (real XDND): onto
 // the start screen and onto the editor's canvas; and pictures another program put on the
 // clipboard (xclip), pasted into the editor, also after layers were copied in it.
+#include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/storage/ProjectPaths.hpp"
 #include "tests/app/AppDragSourceSupport.hpp"
 #include "tests/app/AppSessionSupport.hpp"
@@ -303,6 +304,82 @@ TEST_F(AppProcessOnDisplay, APictureCopiedInAnotherProgramAfterACopyInTheEditorI
     EXPECT_TRUE(session.views().contains("tools.transform.snapping")) << "the transform tool on the pasted picture";
     ASSERT_TRUE(session.quitByKeys());
     EXPECT_EQ(app->wait(), 0) << app->standardError();
+}
+
+// A picture copied in another program, then a path layer's position keyframe copied in the
+// timeline, deleted and pasted back with Ctrl+V: the keyframe comes back and no layer of the
+// picture is added, as the picture is older than the copy; the project saved as the program quits
+// holds both keyframes and no pixel layer.
+TEST_F(AppProcessOnDisplay, KeyframesCopiedAfterAPictureInAnotherProgramAreWhatCtrlVPastes) {
+    if (test::runShell("command -v xclip") != 0) PEMLARK_MISSING() << "no xclip (scripts/install-deps)";
+    // A frame-by-frame layer whose drawing holds a path layer moving from frame 0 to frame 4,
+    // chosen in the timeline's keyframe mode.
+    const std::shared_ptr<Project> project = newProject("Keyframes");
+    const AnimationClipHandle scene = project->scenes().front();
+    const auto clip = clips().get(scene, project->id(), nullptr);
+    ASSERT_TRUE(clip);
+    const auto sequence = addTimelineLayer(*clip, GUID("L"), "L");
+    auto drawing = std::make_shared<AnimationDrawing>(GUID("L.1"), sequence->id(), 1, 8);
+    auto path = std::make_shared<PathLayer>(GUID("P"));
+    drawing->add(*path);
+    KeyframeData moves;
+    moves.set(KeyframeChannel::channel("pos"),
+              KeyframeChannelData{{0, 4}, {EasingCurve::linear(), EasingCurve::linear()},
+                                  KeyframeValues{std::vector<PathControlPoint>{{{0, 0}, {}, {}}, {{20, 10}, {}, {}}}}});
+    path->keyframes = std::move(moves);
+    addDrawingTo(*clip, *sequence, drawing, {path});
+    ProjectEditState& state = project->mutableEditState();
+    state.selectedClip = scene.id;
+    state.selectedAnimationLayer = sequence->id();
+    state.selectedDrawing = drawing->id();
+    state.selectedDrawingLayer = path->id();
+    state.perClipState[scene.id].timelineMode = TimelineMode::keyframes;
+    ASSERT_TRUE(clips().saveAllChanges(project->id()));
+    ASSERT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
+    const GUID id = project->id();
+    engine.reset();
+    const std::filesystem::path outside = test::engineTestRoot() / "outside";
+    std::filesystem::create_directories(outside);
+    const std::filesystem::path red = outside / "red.png";
+    writeOneColourPicture(red, 200, 150, {230, 60, 20, 255});
+
+    const auto app = launchInto(id);
+    ASSERT_TRUE(app);
+    ASSERT_EQ(test::runShell("DISPLAY=" + display.name() + " xclip -selection clipboard -i -target image/png " +
+                             test::shellQuoted(red.string()) + " > /dev/null 2>&1"),
+              0);
+    // The keyframe's actions, from a click on it: the first click selects it, the next on the
+    // selected keyframe shows what it offers.
+    const auto keyframeAction = [&](const std::string& action) {
+        std::optional<WindowSession::Frame> row;
+        for (int click = 0; click < 3 && !row; ++click) {
+            const auto keyframe = session.waitForView("timeline.keyframe.Ppos1");
+            if (!keyframe || !session.waitForSettledMap() || !session.clickCentre(*keyframe)) return false;
+            row = session.waitForView("actions." + action, std::chrono::seconds(3));
+        }
+        return row && session.waitForSettledMap() && session.clickCentre(*row) && session.waitForViewToGo("actions.");
+    };
+    ASSERT_TRUE(session.waitForView("timeline.keyframe.Ppos1")) << "the position row shows its keyframes";
+    ASSERT_TRUE(keyframeAction("editor.copy"));
+    ASSERT_TRUE(keyframeAction("editor.delete"));
+    ASSERT_TRUE(session.waitForViewToGo("timeline.keyframe.Ppos1")) << "the keyframe is gone";
+    ASSERT_TRUE(session.pressKeys("ctrl+v"));
+    ASSERT_TRUE(session.waitForView("timeline.keyframe.Ppos1")) << "the keyframe is back";
+    ASSERT_TRUE(session.waitForSettledMap());
+    const std::filesystem::path shot = screenDir() / "keyframes-pasted-over-a-picture.png";
+    ASSERT_TRUE(session.screenshot(shot));
+    EXPECT_LT(pixelsOfColour(shot, {230, 60, 20}), 100) << "no picture on the canvas";
+    saveAndQuitByKeys(session, *app);
+
+    int64_t pixelLayers = 0;
+    size_t keyframes = 0;
+    for (const auto& layer : storedLayers(id)) {
+        pixelLayers += layer->type() == LayerType::pixel;
+        if (layer->id() == GUID("P") && layer->keyframes)
+            if (const KeyframeChannelData* pos = layer->keyframes->get(KeyframeChannel::channel("pos"))) keyframes = size_t(pos->count());
+    }
+    EXPECT_EQ(keyframes, 2u) << "both position keyframes";
+    EXPECT_EQ(pixelLayers, 0) << "no layer of the picture";
 }
 
 }  // namespace

@@ -788,5 +788,109 @@ TEST_F(AppToolsSession, EveryToolOfTheLeftToolbarIsReachedByTheWheelAndChosenInA
     EXPECT_EQ(app->wait(), 0) << app->standardError();
 }
 
+// The left of a stroke lassoed, dragged down with the transform tool and let go by a second click
+// on the tool: the project saved as the program quits holds the part that was moved where it was
+// put and the rest where it was, not the whole stroke moved.
+TEST_F(AppToolsSession, TheTransformToolsSecondClickLetsGoOfMovedPixelsWhereTheyWerePut) {
+    const GUID id = makeProject();
+    const auto app = launchInto(id);
+    ASSERT_TRUE(app);
+    const auto paper = documentOnScreen();
+    ASSERT_TRUE(paper);
+    const auto& p = *paper;
+    const double y = p[1] + p[3] / 2;
+    // The brush by its key: a click on its item, chosen already, opens the brush library.
+    ASSERT_TRUE(session.pressKeys("b"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    const graphics::Point from{p[0] + p[2] * 0.2, y}, to{p[0] + p[2] * 0.8, y};
+    ASSERT_TRUE(session.run(WindowSession::pressAt(from) + WindowSession::stepMoves(from, to, 24, 0.02) + " mouseup 1"));
+    ASSERT_TRUE(session.waitForView("editor/delete")) << "the stroke's layer is selected";
+    ASSERT_TRUE(session.waitForSettledMap());
+    // A diamond around the stroke's left part, closed by a click on its start marker.
+    ASSERT_TRUE(click("editor/tool/selection"));
+    const graphics::Point c{p[0] + p[2] * 0.3, y};
+    const double r = p[3] / 8;
+    const graphics::Point corners[] = {{c.x - r, c.y}, {c.x, c.y - r}, {c.x + r, c.y}, {c.x, c.y + r}, {c.x - r + 4, c.y + 4}};
+    std::string moves = WindowSession::pressAt(corners[0]);
+    for (size_t i = 1; i < std::size(corners); ++i) moves += WindowSession::stepMoves(corners[i - 1], corners[i], 8, 0.02);
+    ASSERT_TRUE(session.run(moves + " mouseup 1"));
+    ASSERT_TRUE(clickAt(corners[0]));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("moved-pixels-1-lassoed");
+    ASSERT_TRUE(click("editor/tool/pointer"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    const double down = p[3] / 4;
+    ASSERT_TRUE(session.drag(c, {c.x, c.y + down}));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("moved-pixels-2-dragged");
+    ASSERT_TRUE(click("editor/tool/pointer"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("moved-pixels-3-let-go");
+    saveAndQuitByKeys(session, *app);
+
+    readLibraryAgain();
+    const auto [ink, canvas] = storedInk(id);
+    ASSERT_TRUE(ink);
+    const double pixelsPerPoint = double(canvas.width) / p[2];
+    EXPECT_GT(double(ink->size.y), down * pixelsPerPoint * 0.8) << "the moved part lies below the rest: " << ink->description();
+    EXPECT_GT(double(ink->size.x), p[2] * 0.5 * pixelsPerPoint) << "the stroke keeps its length: " << ink->description();
+}
+
+// The brush's key rebound from B to N in the settings' keyboard tab, by a click on its row and the
+// new key: N chooses the brush and B no longer does, neither through the editor's keys nor
+// through the Tools menu's key equivalents, as the tool toolbar's highlight shows.
+TEST_F(AppToolsSession, AKeyReboundInTheSettingsNoLongerChoosesItsToolByTheOldKey) {
+    engine->preferences()->setSettingsTab(Preferences::SettingsTab::keyboard);
+    ASSERT_TRUE(engine->saveSharedLibrary());
+    const auto app = launchInto(makeProject());
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(session.pressKeys("ctrl+comma"));
+    const auto inspector = session.waitForView("settings/inspector");
+    ASSERT_TRUE(inspector);
+    ASSERT_TRUE(session.waitForSettledMap());
+    // The brush's row, scrolled up into the list's view.
+    const auto list = session.waitForView("inspector.collection");
+    ASSERT_TRUE(list);
+    const std::string row = "inspector.shortcut_" + std::to_string(int(KeyboardShortcutEditorAction::brushTool));
+    const auto inside = [&](const WindowSession::Frame& f) { return f[1] >= (*list)[1] && f[1] + f[3] <= (*list)[1] + (*list)[3]; };
+    std::optional<WindowSession::Frame> found = session.views().contains(row) ? session.waitForView(row) : std::nullopt;
+    for (int turn = 0; turn < 30 && !(found && inside(*found)); ++turn) {
+        ASSERT_TRUE(session.scroll(WindowSession::centreOf(*list), 2));
+        ASSERT_TRUE(session.waitForSettledMap());
+        found = session.views().contains(row) ? session.waitForView(row) : std::nullopt;
+    }
+    ASSERT_TRUE(found);
+    ASSERT_TRUE(session.clickCentre(*found));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.pressKeys("n"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("rebound-1-settings");
+    ASSERT_TRUE(session.pressKeys("Escape"));
+    ASSERT_TRUE(session.waitForViewToGo("settings/inspector"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    // Whether the tool's item shows the chosen tool's highlight (just inside its edge another
+    // colour than the bar's), in a screenshot of the name.
+    const auto chosen = [&](const char* tool, const std::string& name) {
+        const auto item = session.waitForView(std::string("editor/tool/") + tool);
+        if (!item) return false;
+        const std::filesystem::path file = shot(name);
+        const double y = double((*item)[1] + (*item)[3] / 2);
+        const auto bar = screenPixel(file, {double((*item)[0] + 1), y}), inside = screenPixel(file, {double((*item)[0] + 6), y});
+        return bar && inside && !nearColour(inside, *bar, 12);
+    };
+    // E to the eraser, then B, the brush's key of before: the eraser stays; then N, the brush.
+    for (const char* key : {"e", "b"}) {
+        ASSERT_TRUE(session.pressKeys(key));
+        ASSERT_TRUE(session.waitForSettledMap());
+    }
+    EXPECT_TRUE(chosen("eraser", "rebound-2-eraser-stays")) << "B chose nothing";
+    EXPECT_FALSE(chosen("brush", "rebound-2-brush-not"));
+    ASSERT_TRUE(session.pressKeys("n"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    EXPECT_TRUE(chosen("brush", "rebound-3-brush")) << "N chose the brush";
+    app->signal(SIGTERM);
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
+}
+
 }  // namespace
 }  // namespace pemlark::apptest

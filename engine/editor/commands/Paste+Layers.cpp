@@ -98,6 +98,15 @@ void refusePastedPictures(AnimationEditor& editor, const Error& refusal) {
                       editor.editor()->viewController().get());
 }
 
+// The desktop's pictures are pasted only while the editor's clipboard holds no copy of its own:
+// the pasteboard watch empties it when another program copies pictures, so a copy made in the
+// editor since (keyframes, effects, an easing) is the newer one, and a paste gives it alone.
+bool pastesPasteboardPictures(const Clipboard& clipboard) {
+    return (!clipboard.copiedContentLayers || clipboard.copiedContentLayers->layers.empty()) &&
+           !clipboard.copiedKeyframes && !clipboard.copiedDrawings && !clipboard.copiedAnimationLayers &&
+           !clipboard.copiedEffects && !clipboard.copiedEasing;
+}
+
 }  // namespace
 
 DuplicationResult duplicateClipboardEntry(const DuplicationResult& entry) {
@@ -131,7 +140,7 @@ bool canPasteContentLayers(const AnimationEditor& editor) {
     if (!context) return false;
     const Clipboard& clipboard = context->clipboard;
     const bool hasLayers = clipboard.copiedContentLayers && !clipboard.copiedContentLayers->layers.empty();
-    if (!hasLayers && !ui::Pasteboard::general().hasImages()) return false;
+    if (!hasLayers && !(pastesPasteboardPictures(clipboard) && ui::Pasteboard::general().hasImages())) return false;
     if (clipboard.copiedDrawings || clipboard.copiedAnimationLayers) return false;
     return canInsertContentLayers(editor);
 }
@@ -282,7 +291,7 @@ void pasteContentLayers(AnimationEditor& editor) {
     const Clipboard clipboard = context->clipboard;
     const ui::Pasteboard& pasteboard = ui::Pasteboard::general();
     std::vector<image::Image> pictures;
-    if (!clipboard.copiedContentLayers && pasteboard.hasImages()) {
+    if (pastesPasteboardPictures(clipboard) && pasteboard.hasImages()) {
         const Result<std::vector<image::Image>> images = pasteboard.images();
         // Gone since it was asked (another program's copy): nothing to paste.
         if (images && images->empty()) return;

@@ -40,8 +40,9 @@ void pasteAnimationLayers(AnimationEditor& editor, bool retimeGroupsToCurrentFra
 // the pasted span overlaps them; one that covers the paste frame ends before it. The current
 // frame moves to the paste frame. One undo step "action.paste_drawing".
 void pasteDrawings(AnimationEditor& editor);
-// Copied content layers, else pasteboard images, with no copied drawings or animation layers,
-// onto a selected frame-by-frame layer that is not an audio layer and not locked.
+// Copied content layers with no copied drawings or animation layers, else pasteboard images while
+// the clipboard holds no copy at all, onto a selected frame-by-frame layer that is not an audio
+// layer and not locked.
 [[nodiscard]] bool canPasteContentLayers(const AnimationEditor& editor);
 // Into the selected content layer's drawing right after it (inside its group), else at the end
 // of the selected drawing; pasteboard images become centred pixel layers in the project's

@@ -3,6 +3,8 @@
 #include "engine/editor/toolhost/Editor+Private.hpp"
 
 #include "engine/canvas/Canvas.hpp"
+#include "engine/core/Preferences.hpp"
+#include "engine/editor/EditorEngine.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -80,6 +82,17 @@ void fitCanvasToVisibleArea(const Editor& editor, Canvas& canvas) {
     target.position = internalsOf(editor).transformToFit.position;
     target.scale = internalsOf(editor).transformToFit.scale;
     canvas.setWorldFlipToCanvas(target, true, 0.12f);
+}
+
+void toggleCanvasFlip(Editor& editor, bool horizontally) {
+    const auto preferences = editor.engine()->preferences();
+    if (!preferences) return;
+    if (horizontally)
+        preferences->setFlipCanvasX(!preferences->flipCanvasX());
+    else
+        preferences->setFlipCanvasY(!preferences->flipCanvasY());
+    editor.setNeedsRefresh(RefreshFlags::all);
+    editor.canvas()->setNeedsRender(std::nullopt, true, true);
 }
 
 }  // namespace pemlark

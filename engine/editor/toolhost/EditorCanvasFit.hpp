@@ -28,5 +28,9 @@ void fitContentToVisibleArea(Editor& editor, bool animated, bool resetRotation);
 [[nodiscard]] bool isCanvasCloseToFit(const Editor& editor);
 // The canvas's own fit (its delegate's): with the option autoFitCanvas, animated to the fit.
 void fitCanvasToVisibleArea(const Editor& editor, Canvas& canvas);
+// The canvas mirrored across its vertical axis (horizontally) or its horizontal one, or back, for
+// every project: the preference toggled, the editor refreshed whole and the canvas drawn again.
+// The editor's keys and the project's actions popover flip through it.
+void toggleCanvasFlip(Editor& editor, bool horizontally);
 
 }  // namespace pemlark

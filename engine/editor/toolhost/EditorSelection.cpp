@@ -8,6 +8,7 @@
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/toolhost/EditorActivation.hpp"
 #include "engine/editor/toolhost/SelectionMaskQueue.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
 #include "engine/render/OverlayNodes.hpp"
@@ -38,6 +39,11 @@ const std::optional<Selection>& selection(const Editor& editor) { return interna
 void setSelection(Editor& editor, std::optional<Selection> selection) {
     internalsOf(editor).selection = std::move(selection);
     if (internalsOf(editor).overlayTimer) internalsOf(editor).overlayTimer->wake();
+}
+
+void deselect(Editor& editor) {
+    if (selection(editor) && editor.selectedTool() != ToolType::selection) flushWithoutRendering(editor);
+    if (const std::shared_ptr<Tool> tool = editor.getTool(ToolType::selection)) tool->clearSelection();
 }
 
 bool selectionMaskNeedsRender(const Editor& editor) { return internalsOf(editor).selectionMaskNeedsRender; }

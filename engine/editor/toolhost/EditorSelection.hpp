@@ -15,6 +15,11 @@ namespace pemlark {
 // A plain store; a changed area raises changeSelectionArea so that the mask is drawn again.
 [[nodiscard]] const std::optional<Selection>& selection(const Editor& editor);
 void setSelection(Editor& editor, std::optional<Selection> selection);
+// The deselect of every door (the right toolbar, the transform tool's second tap, the selection
+// tool's own button): a tool still holding the selected pixels (the transform tool moving them)
+// puts them down first, so that they and nothing else move; with the selection tool an outline
+// still open goes with its steps, and the deselect is one step back to the finished areas.
+void deselect(Editor& editor);
 [[nodiscard]] bool selectionMaskNeedsRender(const Editor& editor);
 void setSelectionMaskNeedsRender(Editor& editor, bool needs);
 // The drawn mask, captured by the Editor until the first refresh without a selection.

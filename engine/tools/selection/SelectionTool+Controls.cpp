@@ -167,7 +167,7 @@ std::vector<ToolControls> SelectionTool::createControls() {
     const auto deselect =
         SingleToolbarButton::create(Icon::tool_controls_clear_selection, localizedWithEnglishFallback("editor.deselect"), 100);
     deselect->set([weak] {
-        if (const auto self = weak.lock()) self->clearSelection();
+        if (const auto self = weak.lock()) pemlark::deselect(self->editor());
     });
 
     ActionsPopover::Options moreOptions = modeMenuOptions();

@@ -118,6 +118,9 @@ void EditorCanvasGestures::buildCanvasGestures() {
         indicator->setFrame({{rightEdge - 8 - 64, double(visible.origin.y) + double(visible.size.y) / 4}, {64, height}});
     };
     auto pageFlip = makeThreeFingerTouchRecognizer(std::move(flip));
+    // The flip begins once the three fingers move past the tap's allowance: begun at touch-down,
+    // it holds its edit group open while the tap's redo runs, which the history refuses then.
+    pageFlip->requireToFail(redoTap);
     if (const auto history = editor->history()) pageFlip->connect(history->editHistory());
     canvasView->addGestureRecognizer(pageFlip);
 }

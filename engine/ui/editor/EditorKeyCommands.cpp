@@ -50,13 +50,6 @@ using A = KeyboardShortcutEditorAction;
 // One step below the nearest single-precision value to 30 degrees.
 constexpr float ROTATION_STEP = 0.52359873f;
 
-void pasteSequence(AnimationEditor& animationEditor) {
-    pasteAnimationLayers(animationEditor, false);
-    pasteDrawings(animationEditor);
-    pasteKeyframes(animationEditor, std::nullopt);
-    pasteContentLayers(animationEditor);
-}
-
 // Zooms by factor and turns by angle about the canvas's centre; each axis keeps its mirroring.
 // A step taken while the view eases starts from where the view is going, so that steps add up
 // whatever the pace of the keys.
@@ -285,23 +278,15 @@ void EditorKeyCommands::perform(KeyboardShortcutEditorAction action) {
         brushTool->setBrushSize(increase ? size + step : size - step);
         brushTool->syncSliders();
     };
-    const auto flip = [&](bool x) {
-        const auto preferences = editor->engine()->preferences();
-        if (!preferences) return;
-        if (x)
-            preferences->setFlipCanvasX(!preferences->flipCanvasX());
-        else
-            preferences->setFlipCanvasY(!preferences->flipCanvasY());
-        editor->setNeedsRefresh(RefreshFlags::all);
-        canvas.setNeedsRender(std::nullopt, true, true);
-    };
     const auto delegateOf = [&]() { return animationEditor ? animationEditor->delegate() : nullptr; };
 
     switch (action) {
     case A::undo: pemlark::undo(*editor); return;
     case A::redo: pemlark::redo(*editor); return;
     case A::copy: withAnimationEditor([](AnimationEditor& a) { copy(a); }); return;
-    case A::paste: withAnimationEditor(pasteSequence); return;
+    // The menu's paste: the clipboard holds one kind of copy, which the first paste that can
+    // takes, so a key pastes what the menu does.
+    case A::paste: withAnimationEditor([](AnimationEditor& a) { pemlark::paste(a); }); return;
     case A::copyAnimationLayer:
         withAnimationEditor([](AnimationEditor& a) {
             const ProjectEditState& state = a.editState();
@@ -327,7 +312,7 @@ void EditorKeyCommands::perform(KeyboardShortcutEditorAction action) {
     case A::duplicate:
         withAnimationEditor([](AnimationEditor& a) {
             copy(a);
-            pasteSequence(a);
+            pemlark::paste(a);
         });
         return;
     case A::goToPreviousFrame:
@@ -398,8 +383,8 @@ void EditorKeyCommands::perform(KeyboardShortcutEditorAction action) {
     }
     case A::canvasRotatePositive: zoomAndRotate(canvas, 1, ROTATION_STEP); return;
     case A::canvasRotateNegative: zoomAndRotate(canvas, 1, -ROTATION_STEP); return;
-    case A::flipCanvasX: flip(true); return;
-    case A::flipCanvasY: flip(false); return;
+    case A::flipCanvasX: toggleCanvasFlip(*editor, true); return;
+    case A::flipCanvasY: toggleCanvasFlip(*editor, false); return;
     case A::toggleFullscreen: mScreen.layout().toggleFullscreen(); return;
     case A::export_:
         if (const auto d = delegateOf()) d->openExportDialog();

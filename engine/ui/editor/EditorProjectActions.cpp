@@ -1,12 +1,12 @@
 #include "engine/ui/editor/EditorProjectActions.hpp"
 
 #include "engine/canvas/Canvas.hpp"
-#include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/AnimationEditorPlayback.hpp"
 #include "engine/editor/LibraryPresenter.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorCanvasFit.hpp"
 #include "engine/editor/toolhost/EditorGuides.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/media/AudioClipHandle.hpp"
@@ -125,17 +125,9 @@ std::shared_ptr<ActionsPopover> EditorProjectActions::makeActionsPopover(bool in
                                  {"help", Icon::actions_help.image(), [weak] {
                                       if (const auto screen = weak.lock()) screen->projectActions().showHelp();
                                   }}});
-    const auto flip = [weak](bool x) {
+    const auto flip = [weak](bool horizontally) {
         const auto screen = weak.lock();
-        if (!screen || !screen->editor()) return;
-        const auto preferences = screen->engine()->preferences();
-        if (!preferences) return;
-        if (x)
-            preferences->setFlipCanvasX(!preferences->flipCanvasX());
-        else
-            preferences->setFlipCanvasY(!preferences->flipCanvasY());
-        screen->editor()->editor()->setNeedsRefresh(RefreshFlags::all);
-        screen->canvas()->setNeedsRender(std::nullopt, true, true);
+        if (screen && screen->editor()) toggleCanvasFlip(*screen->editor()->editor(), horizontally);
     };
     popover->addGroupIfNotEmpty({{"editor.flip_canvas_x", Icon::tool_controls_flip_horizontally.image(), [flip] { flip(true); }},
                                  {"editor.flip_canvas_y", Icon::tool_controls_flip_vertically.image(), [flip] { flip(false); }}});

@@ -11,7 +11,6 @@
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
-#include "engine/editor/toolhost/EditorActivation.hpp"
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/EditorShapePresets.hpp"
@@ -231,7 +230,7 @@ std::shared_ptr<Toolbar> EditorToolbars::makeLeftToolbar() {
         const auto selection = selectionToolOf(*e);
         if (!tool || !selection || !tool->state().createSelectionWithSecondToolTap) return;
         if (pemlark::selection(*e))
-            selection->clearSelection();
+            deselect(*e);
         else
             selection->selectAll();
     });
@@ -448,10 +447,7 @@ std::shared_ptr<Toolbar> EditorToolbars::makeRightToolbar() {
     clearSelection.hiddenIf = [hasSelection] { return !hasSelection(); };
     clearSelection.action = [weakEditor](Button&) {
         const auto e = weakEditor.lock();
-        if (!e || !pemlark::selection(*e)) return;
-        flushWithoutRendering(*e);
-        if (const auto tool = selectionToolOf(*e))
-            tool->clearSelection();
+        if (e && pemlark::selection(*e)) deselect(*e);
     };
     auto main = ToolbarItemGroup::make(
         {}, {makeColorButtonItem(), plainItem(Icon::features_layers, "editor/layers", std::move(layers)),

@@ -6,6 +6,7 @@
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
+#include "platform/ui/controls/Menu.hpp"
 
 #include <utility>
 
@@ -53,8 +54,11 @@ std::optional<KeyboardShortcut> defaultShortcut(A action) {
     return std::nullopt;
 }
 
-// The editor screen's key commands from the stored shortcuts.
+// The editor screen's key commands from the stored shortcuts, and the main menu built again: its
+// zoom and tool commands take the editor's keys as their key equivalents, which would otherwise
+// still show and answer the keys of before.
 void rebuildKeyCommands(SettingsViewController& screen, const Preferences& preferences) {
+    ui::MenuSystem::main().setNeedsRebuild();
     const std::shared_ptr<Editor> editor = screen.getEditor();
     if (!editor) return;
     if (const std::shared_ptr<EditorScreen>& view = editor->viewController())

@@ -1,0 +1,731 @@
+// The editor's commands reached through each of their doors (the main menu, the keys, the
+// toolbars' buttons, the popovers' rows, the canvas's taps), on one project in the app shell:
+// every door of a command leaves the same project and the same undo steps.
+#include "tests/app/AppTestSupport.hpp"
+
+#include "engine/canvas/Canvas.hpp"
+#include "engine/canvas/PencilInputGestureRecognizer.hpp"
+#include "engine/core/KeyboardShortcut.hpp"
+#include "engine/core/ResourceManager.hpp"
+#include "engine/core/ToolType.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/AnimationEditorPlayback.hpp"
+#include "engine/editor/commands/Copy.hpp"
+#include "engine/editor/commands/Drawings.hpp"
+#include "engine/editor/commands/Keyframes.hpp"
+#include "engine/editor/commands/LayerRecords.hpp"
+#include "engine/editor/commands/Layers.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
+#include "engine/gpu/Texture.hpp"
+#include "engine/gpu/TextureLoader.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "engine/toolkit/inspector/InspectorControls.hpp"
+#include "engine/toolkit/popovers/ActionsPopover.hpp"
+#include "engine/toolkit/toolbar/SingleToolbarButton.hpp"
+#include "engine/toolkit/views/NotificationView.hpp"
+#include "engine/tools/ToolModes.hpp"
+#include "engine/ui/editor/AnimationEditorViewController.hpp"
+#include "engine/ui/editor/EditorKeyCommands.hpp"
+#include "engine/ui/editor/EditorProjectActions.hpp"
+#include "engine/ui/editor/EditorBanner.hpp"
+#include "engine/ui/editor/EditorViewController.hpp"
+#include "engine/ui/export/ExportViewController.hpp"
+#include "engine/ui/inspector/TabbedInspectorView.hpp"
+#include "engine/ui/settings/SettingsViewController.hpp"
+#include "engine/ui/timeline/TimelineFrameActions.hpp"
+#include "engine/ui/timeline/TimelineViewController.hpp"
+#include "platform/image/Image.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/core/MediaTime.hpp"
+#include "platform/ui/input/Pasteboard.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
+
+#include <functional>
+#include <sstream>
+
+namespace pemlark::apptest {
+namespace {
+
+using A = KeyboardShortcutEditorAction;
+
+// A pixel layer's pixels where its texture lies on the canvas.
+struct Pixels {
+    IntRect area;
+    std::vector<uint32_t> values;
+    bool operator==(const Pixels&) const = default;
+    [[nodiscard]] uint32_t at(Int2 p) const {
+        const Int2 local = p - area.origin;
+        if (local.x < 0 || local.y < 0 || local.x >= area.size.x || local.y >= area.size.y) return 0;
+        return values[size_t(local.y * area.size.x + local.x)];
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Pixels& p) {
+    return os << "pixels over " << p.area.description() << " (" << p.values.size() << ")";
+}
+
+// An opaque colour that differs from pixel to pixel.
+uint32_t colourAt(Int2 p) { return 0xFF000000u | (uint32_t(p.x * 73856093) ^ uint32_t(p.y * 19349663)) & 0x00FFFFFFu; }
+
+class AppCommandDoorsTest : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        ui::MenuSystem::main().setNeedsRebuild();
+        launch();
+        connect();
+        startScreen()->didSelect(listedIds().front());
+        settle();
+        screen = AppDelegate::presentedEditorScreen();
+        ASSERT_TRUE(screen);
+        ui::Pasteboard::general().setImages({});
+    }
+    void TearDown() override {
+        ui::Pasteboard::general().setImages({});
+        screen.reset();
+        AppFixture::TearDown();
+    }
+    [[nodiscard]] AnimationEditor& ae() const { return *screen->editor(); }
+    [[nodiscard]] Editor& ed() const { return *ae().editor(); }
+    [[nodiscard]] EditorViewController& view() const {
+        return *std::dynamic_pointer_cast<EditorViewController>(ed().viewController());
+    }
+    [[nodiscard]] HistoryManager& history() const { return *screen->editContext()->history; }
+    [[nodiscard]] TimelineViewController& timeline() const {
+        return *std::dynamic_pointer_cast<TimelineViewController>(ae().timeline());
+    }
+    // The names of the undo steps, oldest first.
+    [[nodiscard]] std::vector<std::string> undoSteps() const {
+        std::vector<std::string> names;
+        for (const auto& group : history().undoStack()) names.push_back(HistoryManager::getEditName(group));
+        return names;
+    }
+    // A key pressed and let go over the editor, with the modifiers held.
+    void press(std::string_view input, uint32_t modifiers = ui::KEY_MODIFIER_NONE) {
+        ui::Key key;
+        key.characters = key.charactersIgnoringModifiers = std::string(input);
+        // Shift gives a letter's capital, as the keyboard does.
+        if ((modifiers & ui::KEY_MODIFIER_SHIFT) && input.size() == 1 && input[0] >= 'a' && input[0] <= 'z')
+            key.characters = std::string(1, char(input[0] - 'a' + 'A'));
+        key.modifierFlags = modifiers;
+        window->sendKey(ui::PressPhase::began, key, false, ui::mediaTime());
+        window->sendKey(ui::PressPhase::ended, key, false, ui::mediaTime());
+        settle(0.5);
+    }
+    // The editor's key of the action, pressed.
+    void pressShortcut(A action) {
+        const auto shortcut = KeyboardShortcut::shortcut(action, {});
+        ASSERT_TRUE(shortcut);
+        press(shortcut->charactersIgnoringModifiers, shortcut->modifiers.toUIKeyModifierFlags().rawValue);
+    }
+    bool tapAt(graphics::Point p) {
+        ui::test::sendTap(*window, ++mTouch, p, ui::mediaTime());
+        settle(0.5);
+        return true;
+    }
+    // A tap on the centre of the view of the identifier; false when none shows.
+    bool tap(std::string_view id) {
+        ui::View* found = ui::test::findViewByAccessibilityIdentifier(*window, id);
+        if (!found || found->isHidden()) return false;
+        const graphics::Rect b = found->bounds();
+        return tapAt(found->convertToView(graphics::Point{b.width() / 2, b.height() / 2}, nullptr));
+    }
+    // Fingers together on the canvas's centre and lifted together.
+    // Slid down by the distance in a few steps a frame apart when it is not 0, and asked what
+    // the editor shows before they lift.
+    void fingersTap(int fingers, double slide = 0, const std::function<void()>& beforeLift = {}) {
+        const std::shared_ptr<ui::MetalView>& canvasView = ed().canvas()->view();
+        const graphics::Rect b = canvasView->bounds();
+        const graphics::Point c = canvasView->convertToView(graphics::Point{b.width() / 2, b.height() / 2}, nullptr);
+        const uint64_t first = mTouch + 1;
+        mTouch += uint64_t(fingers);
+        double t = ui::mediaTime();
+        const auto send = [&](ui::TouchPhase phase, double dy) {
+            std::vector<ui::TouchInput> inputs;
+            for (int i = 0; i < fingers; ++i) {
+                const graphics::Point p{c.x + 30.0 * (i - 1), c.y + 10.0 * i + dy};
+                inputs.push_back({first + uint64_t(i), phase, {ui::test::touchSample(p, t)}, std::nullopt});
+            }
+            window->sendTouches(t, inputs);
+            t += 1.0 / 60;
+        };
+        send(ui::TouchPhase::began, 0);
+        const int steps = slide == 0 ? 0 : 8;
+        for (int step = 1; step <= steps; ++step) send(ui::TouchPhase::moved, slide * step / steps);
+        if (beforeLift) {
+            settle(0.1);
+            beforeLift();
+        }
+        send(ui::TouchPhase::ended, slide);
+        settle(0.5);
+    }
+    // The button of the running tool's toolbar titled with the key's text; none when none shows.
+    ui::View* toolButton(std::string_view titleKey) const {
+        const std::string title = localizedWithEnglishFallback(titleKey);
+        std::function<ui::View*(ui::View&)> walk = [&](ui::View& v) -> ui::View* {
+            if (const auto* b = dynamic_cast<SingleToolbarButton*>(&v); b && !b->isHidden() && b->label()->text() == title)
+                return &v;
+            for (const auto& child : v.subviews())
+                if (ui::View* found = walk(*child)) return found;
+            return nullptr;
+        };
+        return walk(*window);
+    }
+    bool tapToolButton(std::string_view titleKey) {
+        ui::View* found = toolButton(titleKey);
+        if (!found) return false;
+        const graphics::Rect b = found->bounds();
+        return tapAt(found->convertToView(graphics::Point{b.width() / 2, b.height() / 2}, nullptr));
+    }
+
+    // A new pixel layer of the current drawing on a frame-by-frame layer of its own, holding the
+    // area's pixels, selected.
+    GUID paintedLayer(IntRect area) {
+        EXPECT_TRUE(addAnimationLayerAboveSelection(ae(), false, nullptr));
+        const std::optional<GUID> id = addLayer(ae(), AddLayerInDrawingAction{LayerType::pixel, {}, std::nullopt, 0, true});
+        EXPECT_TRUE(id);
+        if (!id) return GUID();
+        ResourceManager& manager = *app->engine->resourceManager();
+        const auto texture = getAndCaptureTexture(manager, TextureDescriptor::create(area.size, TexturePixelFormat::bgra8));
+        std::vector<uint32_t> values;
+        for (int64_t y = 0; y < area.size.y; ++y)
+            for (int64_t x = 0; x < area.size.x; ++x) values.push_back(colourAt(area.origin + Int2{x, y}));
+        texture->setReleasePolicy(ResourceReleasePolicy::cache);
+        Texture::write(std::as_bytes(std::span(values)), *texture, std::nullopt, 0);
+        const auto layer = layerAs<PixelLayer>(ae().currentClip()->layers[*id]);
+        ae().projectResources()->addSharedOwner({texture->handle(), area}, std::nullopt, layer->owner());
+        manager.release(*texture);
+        ed().setSelectedLayer(*id);
+        settle();
+        return *id;
+    }
+    // The layer's pixels as the GPU holds them; empty for a layer without any.
+    Pixels pixelsOf(const GUID& id) {
+        ed().canvas()->flush();
+        const auto layer = layerAs<PixelLayer>(ae().currentClip()->layers[id]);
+        const auto shared = layer ? layer->getTexture(*ae().projectResources()) : std::nullopt;
+        if (!shared) return {};
+        ResourceManager& manager = *app->engine->resourceManager();
+        const auto texture = manager.tryGetAndCapture(std::make_shared<TextureHandle>(shared->texture), false);
+        if (!texture) return {};
+        Pixels out{shared->contentArea, std::vector<uint32_t>(size_t(texture->size().x * texture->size().y))};
+        Texture::getPixelData(*texture, std::nullopt, 0, std::as_writable_bytes(std::span(out.values)));
+        manager.release(*texture);
+        return out;
+    }
+    // A stroke of the selection tool through the world points, a sample each 20 ms, as the
+    // canvas's recogniser brackets it; the outline stays open.
+    void lasso(const std::vector<Float2>& points) {
+        PencilInputGestureRecognizer& pencil = *ed().canvas()->pencilInputRecognizer();
+        const AffineTransform toScreen = ed().canvas()->canvasToScreen() * ed().canvas()->worldToCanvas();
+        pencil.beginStroke();
+        double time = ui::mediaTime();
+        for (const Float2 p : points) {
+            PencilInputSet set;
+            PencilInput input;
+            input.position = p;
+            input.screenPosition = toScreen * p;
+            input.force = 0.5f;
+            input.type = ui::TouchType::pencil;
+            input.timestamp = time += 0.02;
+            set.inputs.push_back(input);
+            if (const auto d = pencil.pencilDelegate.lock()) d->didReceive(set);
+        }
+        pencil.endStroke(false);
+        settle(0.5);
+    }
+    // The selection's finished areas, and whether one is still being drawn.
+    [[nodiscard]] std::string selectionText() const {
+        const std::optional<Selection>& s = selection(ed());
+        if (!s) return "none";
+        return std::to_string(s->areas.size()) + (s->unfinishedArea() ? " + open" : "");
+    }
+
+    std::shared_ptr<AnimationEditorViewController> screen;
+    uint64_t mTouch = 0;
+};
+
+// Undo and redo take the same step back and forth through the Edit menu, Ctrl+Z and
+// Ctrl+Shift+Z, the right toolbar's buttons and the canvas's two- and three-finger taps.
+TEST_F(AppCommandDoorsTest, UndoAndRedoTakeOneStepThroughEveryDoor) {
+    struct Door {
+        const char* name;
+        std::function<void()> undo, redo;
+    };
+    const Door doors[] = {
+        {"the Edit menu", [&] { ASSERT_TRUE(choose("undoFromMenu")); }, [&] { ASSERT_TRUE(choose("redoFromMenu")); }},
+        {"the keys", [&] { pressShortcut(A::undo); }, [&] { pressShortcut(A::redo); }},
+        {"the toolbar", [&] { ASSERT_TRUE(tap("editor/undo")); }, [&] { ASSERT_TRUE(tap("editor/redo")); }},
+        {"the fingers", [&] { fingersTap(2); }, [&] { fingersTap(3); }},
+    };
+    ASSERT_TRUE(addAnimationLayerAboveSelection(ae(), false, nullptr));
+    ASSERT_TRUE(addAnimationLayerAboveSelection(ae(), false, nullptr));
+    settle();
+    const int64_t layers = ae().currentClip()->layers.count();
+    const std::vector<std::string> steps = undoSteps();
+    for (const Door& door : doors) {
+        SCOPED_TRACE(door.name);
+        door.undo();
+        EXPECT_EQ(ae().currentClip()->layers.count(), layers - 1);
+        EXPECT_EQ(undoSteps(), std::vector<std::string>(steps.begin(), steps.end() - 1));
+        EXPECT_EQ(history().redoStack().size(), 1u);
+        door.redo();
+        EXPECT_EQ(ae().currentClip()->layers.count(), layers);
+        EXPECT_EQ(undoSteps(), steps);
+        EXPECT_TRUE(history().redoStack().empty());
+    }
+    // Three fingers slid down flip the frames once the tap has failed, and redo nothing.
+    ASSERT_TRUE(choose("undoFromMenu"));
+    const int64_t frame = ae().currentFrame();
+    int64_t flipped = frame;
+    fingersTap(3, 200, [&] { flipped = ae().currentFrame(); });
+    EXPECT_NE(flipped, frame) << "the page flip shows another frame";
+    EXPECT_EQ(history().redoStack().size(), 1u);
+}
+
+// Delete through the Edit menu, the key and the right toolbar's button: the selected layer goes,
+// and with a selection the selected pixels go and the layer stays; each as one step of one name.
+TEST_F(AppCommandDoorsTest, DeleteTakesTheSameThroughTheMenuTheKeyAndTheToolbar) {
+    struct Door {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Door doors[] = {
+        {"the Edit menu", [&] { ASSERT_TRUE(choose("deleteFromMenu")); }},
+        {"the key", [&] { pressShortcut(A::delete_); }},
+        {"the toolbar", [&] { ASSERT_TRUE(tap("editor/delete")); }},
+    };
+    const IntRect area(100, 100, 40, 20);
+    for (const bool withSelection : {false, true}) {
+        std::optional<Pixels> first;
+        std::optional<std::string> firstStep;
+        for (const Door& door : doors) {
+            SCOPED_TRACE(std::string(door.name) + (withSelection ? ", with a selection" : ""));
+            const GUID layer = paintedLayer(area);
+            if (withSelection) {
+                ASSERT_TRUE(tap("editor/tool/selection"));
+                Selection s;
+                s.areas.push_back(SelectionRect{true, Rect(100, 100, 20, 20)});
+                setSelection(ed(), s);
+                settle();
+            }
+            const size_t before = history().undoStack().size();
+            door.run();
+            EXPECT_EQ(history().undoStack().size(), before + 1);
+            const bool kept = ae().currentClip()->layers[layer] != nullptr;
+            EXPECT_EQ(kept, withSelection);
+            const Pixels after = kept ? pixelsOf(layer) : Pixels{};
+            if (withSelection) {
+                EXPECT_EQ(after.at({110, 110}), 0u) << "the selected pixels went";
+                EXPECT_EQ(after.at({130, 110}), colourAt({130, 110})) << "the others stay";
+            }
+            if (!first) {
+                first = after;
+                firstStep = undoSteps().back();
+            } else {
+                EXPECT_EQ(after, *first);
+                EXPECT_EQ(undoSteps().back(), *firstStep);
+            }
+            setSelection(ed(), std::nullopt);
+        }
+    }
+}
+
+// The selected half of a layer moved down by the keys with the transform tool, then deselected
+// through the right toolbar or a second tap on the transform tool: the moved pixels stay where
+// they were put, the other half where it was. An outline still open with the selection tool goes
+// as one step through the right toolbar and the tool's own button, and its undo brings back the
+// finished areas only.
+TEST_F(AppCommandDoorsTest, DeselectGivesTheSameThroughEveryDoor) {
+    struct Door {
+        const char* name;
+        std::function<bool()> run;
+    };
+    const Door movedDoors[] = {
+        {"the right toolbar", [&] { return tap("editor/clearSelection"); }},
+        {"the transform tool's second tap", [&] { return tap("editor/tool/pointer"); }},
+    };
+    const IntRect area(100, 100, 40, 20);
+    for (const Door& door : movedDoors) {
+        SCOPED_TRACE(door.name);
+        const GUID layer = paintedLayer(area);
+        Selection s;
+        s.areas.push_back(SelectionRect{true, Rect(100, 100, 20, 20)});
+        setSelection(ed(), s);
+        ASSERT_TRUE(tap("editor/tool/pointer"));
+        ASSERT_EQ(ed().selectedTool(), ToolType::transform);
+        for (int i = 0; i < 3; ++i) press(ui::KEY_INPUT_DOWN_ARROW, ui::KEY_MODIFIER_SHIFT);
+        ASSERT_TRUE(door.run());
+        EXPECT_FALSE(selection(ed()));
+        pressShortcut(A::brushTool);
+        const Pixels after = pixelsOf(layer);
+        EXPECT_EQ(after.at({110, 140}), colourAt({110, 110})) << "the selected half moved down 30";
+        EXPECT_EQ(after.at({110, 110}), 0u) << "and left its place";
+        EXPECT_EQ(after.at({130, 110}), colourAt({130, 110})) << "the other half stayed";
+        EXPECT_EQ(after.at({130, 140}), 0u);
+    }
+
+    const Door openDoors[] = {
+        {"the right toolbar", [&] { return tap("editor/clearSelection"); }},
+        {"the selection tool's button", [&] { return tapToolButton("editor.deselect"); }},
+    };
+    for (const Door& door : openDoors) {
+        SCOPED_TRACE(door.name);
+        (void)paintedLayer(area);
+        ASSERT_TRUE(tap("editor/tool/selection"));
+        Selection s;
+        s.areas.push_back(SelectionRect{true, Rect(100, 100, 20, 20)});
+        setSelection(ed(), s);
+        const size_t before = history().undoStack().size();
+        lasso({{120, 100}, {140, 100}, {140, 120}, {125, 125}});
+        ASSERT_EQ(selectionText(), "1 + open");
+        ASSERT_TRUE(door.run());
+        EXPECT_EQ(selectionText(), "none");
+        EXPECT_EQ(history().undoStack().size(), before + 1) << "the open outline's steps gone, the deselect one";
+        ASSERT_TRUE(choose("undoFromMenu"));
+        EXPECT_EQ(selectionText(), "1") << "the finished area, without the open outline";
+        setSelection(ed(), std::nullopt);
+    }
+}
+
+// With copied keyframes and a picture on the desktop's clipboard, a paste through the Edit menu or
+// Ctrl+V gives the keyframes back and no picture, and the timeline's frame popover offers no
+// paste; with nothing copied in the editor each door pastes the picture as one layer.
+TEST_F(AppCommandDoorsTest, PasteGivesTheNewestCopyThroughEveryDoor) {
+    const GUID layer = paintedLayer(IntRect(100, 100, 40, 20));
+    const KeyframeTrack track{layer, KeyframeChannel::channel("op")};
+    image::Image picture;
+    picture.width = 4;
+    picture.height = 3;
+    picture.pixels.assign(size_t(4 * 3 * 4), std::byte{0xFF});
+    struct Door {
+        const char* name;
+        std::function<bool()> run;
+    };
+    const auto frameMenuPaste = [&]() -> bool {
+        const GUID drawing = *ae().currentClip()->layers[layer]->drawingId;
+        const auto menu = timeline().frameActions().makeFrameActions(ae().currentClip()->drawings[drawing]);
+        for (const auto& group : menu->actions)
+            for (const auto& action : group.actions)
+                if (action.title == "editor.paste") {
+                    action.onPress();
+                    settle();
+                    return true;
+                }
+        return false;
+    };
+    const Door doors[] = {
+        {"the Edit menu", [&] { return choose("pasteFromMenu"); }},
+        {"Ctrl+V", [&] {
+             pressShortcut(A::paste);
+             return true;
+         }},
+        {"the frame popover", frameMenuPaste},
+    };
+    const auto pixelLayers = [&] {
+        int64_t n = 0;
+        for (const auto& [id, l] : ae().currentClip()->layers) n += l->type() == LayerType::pixel;
+        return n;
+    };
+    const auto opacityKeyframes = [&] {
+        const auto l = ae().currentClip()->layers[layer];
+        const KeyframeChannelData* channel = l && l->keyframes ? l->keyframes->get(track.channel) : nullptr;
+        return channel ? size_t(channel->count()) : size_t(0);
+    };
+
+    // Two opacity keyframes copied and then deleted, their row selected.
+    ae().mutableEditState().selectedDrawingLayer = layer;
+    addChannelKeyframes(ae(), {track}, 0);
+    addChannelKeyframes(ae(), {track}, 4);
+    ASSERT_EQ(opacityKeyframes(), 2u);
+    copyKeyframes(ae(), {track}, std::nullopt);
+    deleteChannelKeyframes(ae(), {track}, {1, 1000}, std::nullopt);
+    ae().mutableEditState().selectedChannelsOrGroups = {track};
+    ASSERT_EQ(opacityKeyframes(), 0u);
+    ui::Pasteboard::general().setImages({picture});
+    settle();
+    for (const Door& door : doors) {
+        SCOPED_TRACE(std::string(door.name) + ", copied keyframes");
+        const int64_t layersBefore = pixelLayers();
+        const size_t stepsBefore = history().undoStack().size();
+        const bool offered = door.run();
+        if (std::string_view(door.name) == "the frame popover") {
+            EXPECT_FALSE(offered) << "no paste of drawings or layers is offered";
+            continue;
+        }
+        ASSERT_TRUE(offered);
+        EXPECT_EQ(pixelLayers(), layersBefore) << "no picture pasted";
+        EXPECT_EQ(opacityKeyframes(), 2u) << "the keyframes are back";
+        EXPECT_EQ(history().undoStack().size(), stepsBefore + 1);
+        EXPECT_EQ(undoSteps().back(), "action.paste_keyframes");
+        ASSERT_TRUE(choose("undoFromMenu"));
+        ASSERT_EQ(opacityKeyframes(), 0u);
+    }
+
+    ae().editContext()->clipboard = Clipboard{};
+    ae().mutableEditState().selectedChannelsOrGroups.clear();
+    for (const Door& door : doors) {
+        SCOPED_TRACE(std::string(door.name) + ", a picture alone");
+        ed().setSelectedLayer(layer);
+        settle();
+        const int64_t layersBefore = pixelLayers();
+        ASSERT_TRUE(door.run());
+        EXPECT_EQ(pixelLayers(), layersBefore + 1) << "the picture as a layer";
+        EXPECT_EQ(undoSteps().back(), "action.paste_layer");
+        ASSERT_TRUE(choose("undoFromMenu"));
+    }
+}
+
+// A key rebound in the settings takes its command in the menu too: the Tools menu shows the new
+// key, the new key chooses the tool and the old one no longer does, through either door.
+TEST_F(AppCommandDoorsTest, AKeyReboundInTheSettingsMovesInTheMenu) {
+    const auto toolsMenuRow = [&] {
+        const std::shared_ptr<ui::Command> command =
+            ui::MenuBuilder(ui::MenuSystem::main(), ui::MenuSystem::main().menu()).command("selectToolFromMenu.0");
+        return command ? command->keyEquivalentText() : std::string("none");
+    };
+    ASSERT_EQ(toolsMenuRow(), "B");
+    ASSERT_TRUE(choose("openSettingsFromMenu"));
+    const auto sheet = std::dynamic_pointer_cast<SettingsViewController>(screen->presentedViewController());
+    ASSERT_TRUE(sheet);
+    const KeyboardShortcutControl* row = nullptr;
+    for (const InspectorControlGroup& g :
+         sheet->tabbedInspector()->tabs.at(SettingsViewController::tabId(Preferences::SettingsTab::keyboard)))
+        for (const AnyInspectorControl& c : g.controls)
+            if (const auto* typed = c.as<KeyboardShortcutControl>(); typed && typed->label == localized("tool.brush"))
+                row = typed;
+    ASSERT_TRUE(row);
+    row->onValueChange(KeyboardShortcut{{}, "n"});
+    screen->dismiss(false);
+    settle();
+    EXPECT_EQ(toolsMenuRow(), "N");
+
+    ed().setSelectedTool(ToolType::transform);
+    press("b");
+    EXPECT_EQ(ed().selectedTool(), ToolType::transform) << "the old key chooses nothing";
+    press("n");
+    EXPECT_EQ(ed().selectedTool(), ToolType::brush);
+    ed().setSelectedTool(ToolType::transform);
+    ASSERT_TRUE(choose("selectToolFromMenu.0"));
+    EXPECT_EQ(ed().selectedTool(), ToolType::brush);
+}
+
+// Each tool chosen through the Tools menu, its key and its button of the tool toolbar: the same
+// tool and the same banner naming it.
+TEST_F(AppCommandDoorsTest, EveryToolIsChosenAlikeThroughTheMenuItsKeyAndItsButton) {
+    struct Tool {
+        ToolType tool;
+        A action;
+        const char* asset;
+    };
+    const Tool tools[] = {{ToolType::transform, A::transformTool, "pointer"}, {ToolType::selection, A::selectionTool, "selection"},
+                          {ToolType::brush, A::brushTool, "brush"},         {ToolType::eraser, A::eraserTool, "eraser"},
+                          {ToolType::smudge, A::smudgeTool, "smudge"},      {ToolType::fill, A::fillTool, "fill"},
+                          {ToolType::pipette, A::pipetteTool, "pipette"},   {ToolType::text, A::textTool, "text"},
+                          {ToolType::path, A::pathTool, "path"}};
+    const auto banner = [&] { return view().banner().notificationView()->label()->text(); };
+    for (const Tool& t : tools) {
+        const std::function<void()> doors[] = {
+            [&] { ASSERT_TRUE(choose("selectToolFromMenu." + std::to_string(static_cast<int>(t.tool)))); },
+            [&] { pressShortcut(t.action); },
+            [&] { ASSERT_TRUE(tap(std::string("editor/tool/") + t.asset)); },
+        };
+        for (size_t door = 0; door < std::size(doors); ++door) {
+            SCOPED_TRACE(std::string(t.asset) + ", door " + std::to_string(door));
+            ed().setSelectedTool(t.tool == ToolType::brush ? ToolType::eraser : ToolType::brush);
+            settle(0.5);
+            view().banner().notificationView()->label()->setText("");
+            doors[door]();
+            EXPECT_EQ(ed().selectedTool(), t.tool);
+            EXPECT_EQ(banner(), formatted(localized("tools.name"), description(t.tool)));
+        }
+    }
+}
+
+// Zoom in, zoom out and the fit through the View menu and their keys, each from the same view:
+// the same view after either door.
+TEST_F(AppCommandDoorsTest, TheViewMenuAndTheKeysZoomAndFitAlike) {
+    struct Step {
+        const char* action;
+        A key;
+    };
+    const Step steps[] = {{"zoomInFromMenu", A::canvasZoomIn}, {"zoomOutFromMenu", A::canvasZoomOut},
+                          {"zoomToFitFromMenu", A::canvasZoomToFit}};
+    Canvas& canvas = *ed().canvas();
+    Transform start = canvas.worldFlipToCanvasTransform();
+    start.position = start.position + Float2{37, -21};
+    start.scale = start.scale * 1.3f;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.action);
+        canvas.setWorldFlipToCanvas(start, false, 0);
+        settle(0.5);
+        ASSERT_TRUE(choose(step.action));
+        const Transform byMenu = canvas.worldFlipToCanvasTransform();
+        canvas.setWorldFlipToCanvas(start, false, 0);
+        settle(0.5);
+        pressShortcut(step.key);
+        const Transform byKey = canvas.worldFlipToCanvasTransform();
+        EXPECT_NE(byMenu.scale.x, start.scale.x) << "the step changed the view";
+        EXPECT_EQ(byKey.position, byMenu.position);
+        EXPECT_EQ(byKey.scale, byMenu.scale);
+        EXPECT_EQ(byKey.rotation, byMenu.rotation);
+    }
+}
+
+// The canvas flipped through its keys and through the actions popover's rows: the same flags and
+// the same view, and back again.
+TEST_F(AppCommandDoorsTest, TheKeysAndTheActionsPopoverFlipTheCanvasAlike) {
+    Canvas& canvas = *ed().canvas();
+    const auto popoverRow = [&](const std::string& title) {
+        const auto popover = screen->projectActions().makeActionsPopover(false);
+        for (const auto& group : popover->actions)
+            for (const auto& action : group.actions)
+                if (action.title == title) {
+                    action.onPress();
+                    settle();
+                    return true;
+                }
+        return false;
+    };
+    struct Axis {
+        const char* name;
+        A key;
+        const char* row;
+    };
+    const Axis axes[] = {{"horizontally", A::flipCanvasX, "editor.flip_canvas_x"}, {"vertically", A::flipCanvasY, "editor.flip_canvas_y"}};
+    Preferences& preferences = *app->engine->preferences();
+    for (const Axis& axis : axes) {
+        SCOPED_TRACE(axis.name);
+        const Transform before = canvas.worldFlipToCanvasTransform();
+        pressShortcut(axis.key);
+        const auto byKey = std::tuple(canvas.flipX(), canvas.flipY(), preferences.flipCanvasX(), preferences.flipCanvasY(),
+                                      canvas.worldFlipToCanvasTransform().position);
+        pressShortcut(axis.key);
+        EXPECT_EQ(canvas.worldFlipToCanvasTransform().position, before.position) << "flipped back";
+        ASSERT_TRUE(popoverRow(axis.row));
+        EXPECT_EQ(std::tuple(canvas.flipX(), canvas.flipY(), preferences.flipCanvasX(), preferences.flipCanvasY(),
+                             canvas.worldFlipToCanvasTransform().position),
+                  byKey);
+        EXPECT_NE(canvas.flipX() || canvas.flipY(), false);
+        ASSERT_TRUE(popoverRow(axis.row));
+        EXPECT_FALSE(canvas.flipX() || canvas.flipY());
+    }
+}
+
+// Add, duplicate and extend a drawing through the keys and the timeline's buttons, each on a new
+// layer of its own with one drawing over frames 1 to 3 and the play cursor on frame 2: the same
+// drawings, current frame and undo step.
+TEST_F(AppCommandDoorsTest, TheKeysAndTheTimelinesButtonsAddDuplicateAndExtendDrawingsAlike) {
+    struct Command {
+        const char* name;
+        A key;
+        const char* button;
+    };
+    const Command commands[] = {{"add", A::addDrawing, "timeline.addDrawing"},
+                                {"duplicate", A::duplicateDrawing, "timeline.duplicateDrawing"},
+                                {"extend", A::extendDrawing, "timeline.extendDrawing"}};
+    // The layer's drawings as their spans, then the current frame and the last undo step.
+    const auto outcome = [&](const GUID& layer) {
+        std::ostringstream out;
+        const auto standard = layerAs<StandardAnimationLayer>(ae().currentClip()->layers[layer]);
+        for (const GUID& id : standard->drawings) {
+            const auto drawing = ae().currentClip()->drawings[id];
+            out << drawing->start << "-" << drawing->end << " ";
+        }
+        out << "at " << ae().currentFrame() << ", " << undoSteps().back();
+        return out.str();
+    };
+    const auto freshLayer = [&] {
+        const std::optional<GUID> layer = addAnimationLayerAboveSelection(ae(), false, nullptr);
+        EXPECT_TRUE(layer);
+        ae().setCurrentFrame(1);
+        addDrawing(ae());
+        extendDrawing(ae());
+        extendDrawing(ae());
+        ae().setCurrentFrame(2);
+        settle();
+        return layer.value_or(GUID());
+    };
+    for (const Command& command : commands) {
+        SCOPED_TRACE(command.name);
+        const GUID byKey = freshLayer();
+        pressShortcut(command.key);
+        const std::string keyed = outcome(byKey);
+        const GUID byButton = freshLayer();
+        ASSERT_TRUE(tap(command.button));
+        EXPECT_EQ(outcome(byButton), keyed);
+    }
+}
+
+// The frame steps, play and pause through the keys and the timeline's buttons: the same frame
+// and the same playing state.
+TEST_F(AppCommandDoorsTest, TheKeysAndTheTimelinesButtonsStepAndPlayAlike) {
+    struct Step {
+        const char* name;
+        A key;
+        const char* button;
+        int64_t frame;
+    };
+    const Step steps[] = {{"previous", A::goToPreviousFrame, "timeline.previousFrame", 4},
+                          {"next", A::goToNextFrame, "timeline.nextFrame", 6}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ae().setCurrentFrame(5);
+        settle(0.5);
+        pressShortcut(step.key);
+        EXPECT_EQ(ae().currentFrame(), step.frame);
+        ae().setCurrentFrame(5);
+        settle(0.5);
+        ASSERT_TRUE(tap(step.button));
+        EXPECT_EQ(ae().currentFrame(), step.frame);
+    }
+    // Looped, so that playing goes on past the scene's end.
+    PerClipEditState looped = ae().perClipEditState();
+    looped.loop.enabled = true;
+    ae().setPerClipEditState(looped);
+    pressShortcut(A::playPause);
+    EXPECT_TRUE(isPlaying(ae())) << "the space plays";
+    pressShortcut(A::playPause);
+    EXPECT_FALSE(isPlaying(ae())) << "and pauses";
+    ASSERT_TRUE(tap("timeline.play"));
+    EXPECT_TRUE(isPlaying(ae())) << "the play button";
+    ASSERT_TRUE(tap("timeline.pause"));
+    EXPECT_FALSE(isPlaying(ae())) << "the pause button";
+}
+
+// The export screen opened through the File menu, Ctrl+E and the actions popover's row: the same
+// screen on the clip being edited, playback stopped.
+TEST_F(AppCommandDoorsTest, TheMenuTheKeyAndThePopoverOpenTheSameExport) {
+    const std::function<void()> doors[] = {
+        [&] { ASSERT_TRUE(choose("exportProjectFromMenu")); },
+        [&] { pressShortcut(A::export_); },
+        [&] {
+            const auto popover = screen->projectActions().makeActionsPopover(false);
+            for (const auto& group : popover->actions)
+                for (const auto& action : group.actions)
+                    if (action.title == "export") action.onPress();
+            settle();
+        },
+    };
+    for (size_t door = 0; door < std::size(doors); ++door) {
+        SCOPED_TRACE(door);
+        startPlayback(ae());
+        const int64_t opened = screen->projectActions().exportRequests();
+        doors[door]();
+        EXPECT_EQ(screen->projectActions().exportRequests(), opened + 1);
+        EXPECT_EQ(screen->projectActions().lastExportClip(), ae().currentClip()->id());
+        EXPECT_TRUE(std::dynamic_pointer_cast<ExportViewController>(screen->presentedViewController()));
+        EXPECT_FALSE(isPlaying(ae()));
+        screen->dismiss(false);
+        settle();
+    }
+}
+
+}  // namespace
+}  // namespace pemlark::apptest
