@@ -6,6 +6,7 @@
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/GizmoHandle.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorEditPermissions.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
@@ -143,8 +144,9 @@ TEST_F(TransformOverlayFixture, TheBoxAndThePivotAreWhereTheLayerIsDrawn) {
 // the handles) and its pivot handle where it puts the pivot, every drawn pixel inside it, a touch just inside each long side on the gizmo and
 // one just outside off it. A drag of the body moves the layer's own position by the drag; a drag of
 // the far corner away from the pivot scales the layer's own transform about it (rotation kept),
-// the corner ending under the touch and the pivot staying. The box was the one round the turned
-// rectangle, in the layer's own frame.
+// the corner ending under the touch and the pivot staying; the pivot moved to the middle of the
+// content comes to the middle of the box. The box was the one round the turned rectangle, in the
+// layer's own frame, and the middle of the content that box's, turned once more.
 TEST_F(TransformOverlayFixture, TheBoxOfATextOrSymbolTurnedByABoneIsWhereItIsDrawn) {
     editor().mutableEditState().effectsEnabled = true;
     const auto turnKey = [](BoneEffect& rig, float turn) {
@@ -318,6 +320,16 @@ TEST_F(TransformOverlayFixture, TheBoxOfATextOrSymbolTurnedByABoneIsWhereItIsDra
             const DrawnPixels scaled = drawn();
             EXPECT_GT(scaled.centres().size(), before.centres().size() * 14 / 10) << "drawn larger";
             EXPECT_EQ(pointsOutside(scaled.centres(), after, 1), 0) << "drawn pixels outside the scaled box";
+
+            // The pivot moved to the middle of the content (as a change of a text's size moves it):
+            // the middle of the box, which stays.
+            ASSERT_TRUE(autoAdjustPivot(editor(), {kind.layer->id(), std::nullopt}, false));
+            ed().setNeedsRefresh(RefreshFlags::modifyLayerProperty);
+            ed().refresh();
+            const Float2 centre = (after[0] + after[2]) / 2;
+            EXPECT_LT(distance(worldOf(Float2(gizmo->pivotHandle()->center())), centre), 0.05f) << "the pivot in the middle";
+            for (size_t k = 0; k < 4; ++k)
+                EXPECT_LT(distance(worldOf(Float2(gizmo->resizeHandles()[k]->center())), after[k]), 0.05f) << "corner " << k;
             ed().setSelectedTool(std::nullopt);
         }
 }
