@@ -5,8 +5,9 @@
 // click the whole text, also when the word was selected; with the path tool a click on a point
 // selects it and the next opens its actions; the text typed with the text tool takes the
 // editing keys of a text field; a click beside a text its bone turns chooses nothing, one on its
-// letters chooses it. What was entered, typed, drawn and chosen is read back from the project
-// the program saved as it quit.
+// letters chooses it, and with the pointer its gizmo stands on the turned text, whose corner
+// handle scales it. What was entered, typed, drawn, chosen and scaled is read back from the
+// project the program saved as it quit.
 //
 // xdotool sends each click's press and release at once and waits CLICK_DELAY between clicks; the
 // program stamps the clicks with the X server's times and judges the interval between taps by
@@ -19,6 +20,7 @@
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/layers/text/TextLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
+#include "engine/render/TextLayout.hpp"
 #include "engine/storage/ProjectSaves.hpp"
 #include "tests/app/AppStrokeSessionSupport.hpp"
 #include "tests/testkit/KindsTestSupport.hpp"
@@ -875,6 +877,132 @@ TEST_F(AppGizmoTapSession, AClickBesideATextTurnedByItsBoneChoosesNothingAndACli
     const std::shared_ptr<Project> stored = library().getProject(projectId);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->editState().selectedDrawingLayer, std::optional<GUID>(textId)) << "the text chosen by the click on it";
+}
+
+
+// A text in the drawing of layer "Words", bound to its own bone turned an eighth about the text's
+// origin (its pivot), beside a small square "Dot", chosen. With the pointer, a click on the text
+// chooses it and the gizmo's handles come where the screen shows the turned text's layout
+// rectangle: a handle's mark round the far corner of the turned rectangle, none round the corner
+// of the box round it. That corner dragged on away from the
+// pivot by a quarter of its distance scales the text by 1.25 about its origin, its turn by the
+// bone and its own place and rotation kept, as the saved project shows. The gizmo stood on the box
+// round the turned text, so the drag there moved the text instead.
+TEST_F(AppGizmoTapSession, TheGizmoOfATextTurnedByItsBoneStandsOnTheTurnedTextAndItsCornerScalesIt) {
+    if (!engine) engine = Engine::make();
+    const std::shared_ptr<Project> project = newProject("Gizmo turned text scaled", {640, 480});
+    const AnimationClipHandle scene = project->scenes().front();
+    const auto clip = clips().get(scene, project->id(), nullptr);
+    ASSERT_TRUE(clip);
+    const auto words = addTimelineLayer(*clip, GUID("gizmo-scaled.words"), "Words");
+    auto drawing = std::make_shared<AnimationDrawing>(GUID("gizmo-scaled.drawing"), words->id(), 1, 1);
+    const GUID textId("gizmo-scaled.text"), dotId("gizmo-scaled.dot");
+    const Float2 origin{160, 120};
+    const float turn = std::numbers::pi_v<float> / 4;
+    auto text = std::make_shared<TextLayer>(textId);
+    text->text = "Turned";
+    text->fontName = "DejaVu Sans";
+    text->fontSize = 40;
+    text->transform.position = origin;
+    drawing->add(*text);
+    auto rig = std::make_shared<BoneEffect>(GUID("gizmo-scaled.rig"));
+    Bone bone;
+    bone.bindPose = {{0, 0}, 0, 200};  // in the text's space: from its origin along its line
+    rig->bones = {bone};
+    KeyframeChannelData turned;
+    turned.insertKeyframe(0, EasingCurve::linear(), KeyframeSingleValue{turn}, 0);
+    rig->keyframes = KeyframeData{};
+    rig->keyframes->set(BoneEffect::Channels::ROT(0), std::move(turned));
+    rig->effectTargetId = text->id();
+    text->effects = std::vector<GUID>{rig->id()};
+    auto dot = std::make_shared<VectorLayer>(dotId);
+    dot->name = "Dot";
+    dot->shapes.push_back(test::squareShape({540, 60}, 30, {0, 0, 0, 1}));
+    drawing->add(*dot);
+    addDrawingTo(*clip, *words, drawing, {text, dot, rig});
+    // The text's layout rectangle, as the program lays it out with the same fonts.
+    TextDescriptor descriptor;
+    descriptor.text = text->text;
+    descriptor.font.font = FontHandle(text->fontName);
+    descriptor.font.fontSize = text->fontSize;
+    descriptor.layout.lineSpacing = text->lineSpacing;
+    const Rect layout = TextLayout::calculateLayoutData(descriptor, *engine->resourceManager()).textBounds;
+    ASSERT_GT(layout.size.x, 100) << "the text is laid out";
+    const GUID projectId = saveWithChosen(*project, scene, words->id(), dotId);
+
+    // Page points: the turned rectangle's far corner and the corner of the box round it.
+    const AffineTransform drawn = AffineTransform::forRotation(turn, origin) * AffineTransform{1, 0, 0, 1, origin.x, origin.y};
+    const Float2 corner = drawn * (layout.origin + layout.size);
+    const Rect around = layout.aabbAfterTransform(AffineTransform::forRotation(turn, {0, 0}));
+    const Float2 boxCorner = origin + around.origin + around.size;
+
+    const auto app = start();
+    ASSERT_TRUE(app);
+    const auto paper = openZoomedIn(projectId);
+    ASSERT_TRUE(paper);
+    const auto at = [&](Float2 p) { return on(*paper, p.x / 640, p.y / 480); };
+    ASSERT_TRUE(chooseTool("pointer"));
+    // The page with the Dot's gizmo, far from the text, once the turned text shows.
+    std::optional<Shot> bare;
+    ASSERT_TRUE(session.waitUntil([&] {
+        bare = readShot(shot("gizmo-scaled-1-dot-chosen"));
+        const graphics::Point middle = at(drawn * (layout.origin + layout.size * 0.5f)), unturned = at(origin + Float2{110, 20});
+        const auto inkNear = [&](graphics::Point c) {
+            for (long y = long(c.y) - 6; y <= long(c.y) + 6; ++y)
+                for (long x = long(c.x) - 6; x <= long(c.x) + 6; ++x)
+                    if (bare->inside(x, y) && isInk(bare->at(x, y))) return true;
+            return false;
+        };
+        return bare && inkNear(middle) && !inkNear(unturned);
+    })) << "the text drawn turned";
+    // Whether the pointer's overlay drew a handle's mark round the page point: the pixels it
+    // changed within 12 window points of it reach at least 4 points each way from it, as a
+    // handle's ring does and a line through it does not.
+    const auto markedAround = [&](const Shot& withGizmo, Float2 page) {
+        const graphics::Point c = at(page);
+        long left = 0, right = 0, up = 0, down = 0;
+        for (long y = long(c.y) - 12; y <= long(c.y) + 12; ++y)
+            for (long x = long(c.x) - 12; x <= long(c.x) + 12; ++x) {
+                if (changedPixels(*bare, withGizmo, {x, y, 1, 1}) == 0) continue;
+                left = std::max(left, long(c.x) - x), right = std::max(right, x - long(c.x));
+                up = std::max(up, long(c.y) - y), down = std::max(down, y - long(c.y));
+            }
+        return std::min({left, right, up, down}) >= 4;
+    };
+    ASSERT_TRUE(session.click(at(drawn * (layout.origin + layout.size * 0.5f))));
+    std::optional<Shot> withGizmo;
+    EXPECT_TRUE(session.waitUntil([&] {
+        withGizmo = readShot(shot("gizmo-scaled-2-text-chosen"));
+        return withGizmo && markedAround(*withGizmo, corner);
+    })) << "a handle at the turned text's far corner";
+    ASSERT_TRUE(withGizmo);
+    EXPECT_FALSE(markedAround(*withGizmo, boxCorner)) << "no handle at the corner of the box round it";
+
+    // The corner dragged on from the pivot (the text's origin) by a quarter of its distance.
+    const Float2 to = origin + (corner - origin) * 1.25f;
+    ASSERT_TRUE(session.drag(at(corner), at(to)));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("gizmo-scaled-3-dragged");
+    ASSERT_TRUE(session.quitByKeys());
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
+
+    const auto stored = storedScene(projectId);
+    ASSERT_TRUE(stored);
+    const auto storedText = layerAs<TextLayer>(stored->layers[textId]);
+    ASSERT_TRUE(storedText);
+    EXPECT_NEAR(storedText->transform.scale.x, 1.25f, 0.03f) << "scaled by the drag";
+    EXPECT_NEAR(storedText->transform.scale.y, 1.25f, 0.03f);
+    EXPECT_NEAR(storedText->transform.position.x, origin.x, 0.5f) << "about its origin";
+    EXPECT_NEAR(storedText->transform.position.y, origin.y, 0.5f);
+    EXPECT_EQ(storedText->transform.rotation, 0) << "its own rotation kept";
+    EXPECT_FALSE(storedText->keyframes && !storedText->keyframes->data.empty()) << "no keyframes";
+    const auto storedRig = layerAs<BoneEffect>(stored->layers[rig->id()]);
+    ASSERT_TRUE(storedRig && storedRig->keyframes);
+    const KeyframeChannelData* storedTurn = storedRig->keyframes->get(BoneEffect::Channels::ROT(0));
+    ASSERT_TRUE(storedTurn && storedTurn->count() == 1);
+    const std::vector<float>* keyed = storedTurn->values.as<float>();
+    ASSERT_TRUE(keyed && keyed->size() == 1);
+    EXPECT_FLOAT_EQ(keyed->front(), turn) << "the bone's turn as it was";
 }
 
 }  // namespace

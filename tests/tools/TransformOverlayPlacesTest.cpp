@@ -1,20 +1,28 @@
 // The transform tool's overlays against the frame the clip draws, on a real editor: the box's
 // corner and side handles on the edges of a layer's drawn pixels, the layer turned and inside
-// turned, stretched and mirrored groups; the drawing turned about the pivot handle; the motion
-// path's dots where the layer's middle is drawn at each frame of its animation.
+// turned, stretched and mirrored groups; the drawing turned about the pivot handle; the box of a
+// text and of a symbol that a bone turns on the rectangle as it is drawn, its handles dragged
+// there; the motion path's dots where the layer's middle is drawn at each frame of its animation.
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/GizmoHandle.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorEditPermissions.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/effects/BoneEffect.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/layers/symbol/SymbolLayer.hpp"
+#include "engine/model/layers/text/TextLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
+#include "engine/model/project/Project.hpp"
 #include "engine/tools/transform/MotionPathGizmo.hpp"
 #include "engine/tools/transform/TransformGizmo.hpp"
 #include "engine/tools/transform/TransformTool.hpp"
 #include "engine/tools/transform/TransformableLayerTransformSubTool.hpp"
 #include "tests/testkit/FrameCompareSupport.hpp"
+#include "tests/tools/DragStates.hpp"
 #include "tests/tools/DrawnPixelsSupport.hpp"
 #include "tests/tools/TransformToolTestSupport.hpp"
 
@@ -22,6 +30,7 @@
 
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -126,6 +135,203 @@ TEST_F(TransformOverlayFixture, TheBoxAndThePivotAreWhereTheLayerIsDrawn) {
         square->visible = false;
         clip().markLayerAsUpdated(square->id());
     }
+}
+
+// A red text with a bone of its own rooted at its origin, and a symbol of a clip showing a red
+// 40 x 24 square, bound to a bone of the drawing's layer rooted beside it, each turned by its bone
+// 0°, 30°, 45° and 90°. The box stands on the rectangle as it is drawn: its corners where the
+// drawn matrix puts the text's layout rectangle or the symbol's square (the square's edges under
+// the handles) and its pivot handle where it puts the pivot, every drawn pixel inside it, a touch just inside each long side on the gizmo and
+// one just outside off it. A drag of the body moves the layer's own position by the drag; a drag of
+// the far corner away from the pivot scales the layer's own transform about it (rotation kept),
+// the corner ending under the touch and the pivot staying; the pivot moved to the middle of the
+// content comes to the middle of the box. The box was the one round the turned rectangle, in the
+// layer's own frame, and the middle of the content that box's, turned once more.
+TEST_F(TransformOverlayFixture, TheBoxOfATextOrSymbolTurnedByABoneIsWhereItIsDrawn) {
+    editor().mutableEditState().effectsEnabled = true;
+    const auto turnKey = [](BoneEffect& rig, float turn) {
+        KeyframeChannelData data;
+        data.insertKeyframe(0, EasingCurve::linear(), KeyframeSingleValue{turn}, 0);
+        rig.keyframes = KeyframeData{};
+        rig.keyframes->set(BoneEffect::Channels::ROT(0), std::move(data));
+    };
+    // The text, its bone in its own space from its origin.
+    auto words = contentLayer<TextLayer>("words");
+    words->text = "Bones";
+    words->fontName = "DejaVu Sans";
+    words->fontSize = 18;
+    words->color = {1, 0, 0, 1};
+    auto wordsRig = std::make_shared<BoneEffect>(GUID("words rig"));
+    Bone wordsBone;
+    wordsBone.bindPose = {{0, 0}, 0, 40};
+    wordsRig->bones = {wordsBone};
+    wordsRig->effectTargetId = words->id();
+    words->effects = std::vector<GUID>{wordsRig->id()};
+    clip().layers.add(wordsRig);
+    clip().markLayerAsAdded(wordsRig->id());
+    // The symbol of a second scene's square, bound to a bone of the "paint" layer at (50, 40).
+    const auto inner = project->addScene("Inner", SmartSetupWorkflow::traditional, true, clips());
+    ASSERT_TRUE(inner);
+    const Rect square(0, 0, 40, 24);
+    for (const GUID& id : inner->data.animationLayerOrder)
+        if (const auto layer = layerAs<StandardAnimationLayer>(inner->layers[id])) {
+            auto innerDrawing = std::make_shared<AnimationDrawing>(GUID("inner.1"), layer->id(), 1, 1);
+            auto shape = std::make_shared<VectorLayer>(GUID("inner.square"));
+            shape->shapes.push_back(squareShape(square));
+            innerDrawing->add(*shape);
+            inner->layers.add(shape);
+            inner->drawings.add(innerDrawing);
+            layer->drawings.push_back(innerDrawing->id());
+            break;
+        }
+    auto symbol = std::make_shared<SymbolLayer>(inner->getHandle(), GUID("symbol"));
+    drawing->add(*symbol);
+    clip().layers.add(symbol);
+    clip().markLayerAsAdded(symbol->id());
+    auto paintRig = std::make_shared<BoneEffect>(GUID("paint rig"));
+    Bone paintBone;
+    paintBone.bindPose = {{50, 40}, 0, 30};
+    paintBone.boundLayers.insert(symbol->id());
+    paintRig->bones = {paintBone};
+    paintRig->effectTargetId = GUID("paint");
+    clip().layers[GUID("paint")]->effects = std::vector<GUID>{paintRig->id()};
+    clip().layers.add(paintRig);
+    clip().markLayerAsAdded(paintRig->id());
+
+    const auto textRect = [&] {
+        return editor().currentRenderData().withRenderData<TextLayer::RenderData>(
+            words->id(), [](TextLayer::RenderData& d) { return d.layoutData ? d.layoutData->textBounds : Rect::zero; });
+    };
+    struct Kind {
+        const char* label;
+        std::shared_ptr<BaseLayer> layer;
+        Transform* own;
+        Transform rest;
+        BoneEffect* rig;
+        std::function<Rect()> rect;  // in the frame it is drawn in
+        std::function<std::optional<Transform>()> skinned;
+    };
+    const Kind kinds[] = {
+        {"a text", words, &words->transform, Transform{{50, 20}, 0, {1, 1}, Float2{0, 0}}, wordsRig.get(), textRect,
+         [&] {
+             return editor().currentRenderData().withRenderData<TextLayer::RenderData>(
+                 words->id(), [](TextLayer::RenderData& d) { return d.skinnedTransform; });
+         }},
+        {"a symbol", symbol, &symbol->transform, Transform{{44, 30}, 0, {1, 1}, Float2{0, 0}}, paintRig.get(),
+         [&] { return square; },
+         [&] {
+             return editor().currentRenderData().withRenderData<SymbolLayer::RenderData>(
+                 symbol->id(), [](SymbolLayer::RenderData& d) { return d.skinnedTransform; });
+         }},
+    };
+    const float degree = std::numbers::pi_v<float> / 180;
+    for (const Kind& kind : kinds)
+        for (const float turn : {0.0f, 30 * degree, 45 * degree, 90 * degree}) {
+            SCOPED_TRACE(std::string(kind.label) + " turned " + std::to_string(int(std::round(turn / degree))) + "°");
+            words->visible = kind.layer == words;
+            symbol->visible = kind.layer == symbol;
+            *kind.own = kind.rest;
+            turnKey(*kind.rig, turn);
+            for (const GUID& id : {words->id(), symbol->id(), wordsRig->id(), paintRig->id()}) clip().markLayerAsUpdated(id);
+            TransformTool& tool = use(kind.layer->id());
+            const std::shared_ptr<TransformGizmo>& gizmo = tool.transformGizmo();
+            ASSERT_TRUE(gizmo && gizmo->superview() && !gizmo->isHidden());
+            const std::optional<Transform> skinned = kind.skinned();
+            ASSERT_TRUE(skinned) << "the bone moves the layer";
+            EXPECT_NEAR(std::remainder(skinned->rotation - turn, 2 * std::numbers::pi_v<float>), 0, 1e-4f);
+            const DrawnPixels before = drawn();
+            ASSERT_GT(before.centres().size(), 100u) << "the layer is drawn on the frame";
+
+            // The corners where the drawn matrix puts the rectangle's.
+            const Rect rect = kind.rect();
+            const AffineTransform drawnToWorld =
+                kind.layer->getParentToWorld(editor().currentRenderData()).value_or(AffineTransform{}) *
+                skinned->getAffineTransform();
+            std::vector<Float2> corners;
+            for (size_t k = 0; k < 8; ++k) {
+                const GizmoHandle& h = *gizmo->resizeHandles()[k];
+                ASSERT_FALSE(h.isHidden()) << "handle " << k;
+                const Float2 at = worldOf(Float2(h.center()));
+                const Float2 due = drawnToWorld * (rect.origin + TransformGizmo::RESIZE_HANDLE_PLACES[k] * rect.size);
+                EXPECT_LT(distance(at, due), 0.05f) << "handle " << k << " at " << at.x << ", " << at.y << ", the drawn rectangle's "
+                                                   << due.x << ", " << due.y;
+                if (k < 4) corners.push_back(at);
+            }
+            EXPECT_EQ(pointsOutside(before.centres(), corners, 1), 0) << "drawn pixels outside the box";
+            ASSERT_FALSE(gizmo->pivotHandle()->isHidden());
+            EXPECT_LT(distance(worldOf(Float2(gizmo->pivotHandle()->center())), drawnToWorld * *kind.rest.pivot), 0.05f)
+                << "the pivot handle where the layer's pivot is drawn";
+            const Float2 middle = (corners[0] + corners[2]) / 2;
+            if (kind.layer == symbol)
+                for (size_t k = 0; k < 8; ++k) {
+                    const Float2 at = worldOf(Float2(gizmo->resizeHandles()[k]->center()));
+                    const Float2 in = (middle - at) / length(middle - at) * 2;
+                    EXPECT_TRUE(before.at(at + in)) << "the square just inside handle " << k;
+                    EXPECT_FALSE(before.at(at - in)) << "nothing just outside handle " << k;
+                }
+            // A touch a unit and a half inside and outside each long side, a quarter along it (clear of
+            // the handles' reach): on the gizmo inside only.
+            const auto screenOf = [&](Float2 world) { return canvas->canvasToScreen() * (canvas->worldToCanvas() * world); };
+            for (const size_t k : {0, 2}) {
+                const Float2 a = corners[k], b = corners[(k + 1) % 4];
+                const Float2 along = a + (b - a) * 0.25f;
+                const Float2 inward = (middle - along) - (b - a) * (dot(middle - along, b - a) / dot(b - a, b - a));
+                const Float2 step = inward / length(inward) * 1.5f;
+                const Float2 inside = screenOf(along + step), outside = screenOf(along - step);
+                EXPECT_TRUE(gizmo->pointInside({inside.x, inside.y})) << "just inside side " << k;
+                EXPECT_FALSE(gizmo->pointInside({outside.x, outside.y})) << "just outside side " << k;
+            }
+
+            // The body dragged 30 screen points right and 15 down: the own position moves by that.
+            const Float2 down = screenOf(middle), moved{30, 15};
+            history().beginEdits();
+            gizmo->dragBody(BEGAN, down);
+            gizmo->dragBody(CHANGED, down + moved * 0.5f);
+            gizmo->dragBody(ENDED, down + moved);
+            history().endEdits();
+            ed().setNeedsRefresh(RefreshFlags::modifyAnimation);
+            ed().refresh();
+            const Float2 delta = worldOf(down + moved) - worldOf(down);
+            EXPECT_LT(distance(kind.own->position, kind.rest.position + delta), 1e-3f)
+                << "the own position at " << kind.own->position.x << ", " << kind.own->position.y;
+            EXPECT_EQ(kind.own->rotation, 0);
+
+            // The far corner from the pivot, dragged on from the pivot to a quarter further.
+            GizmoHandle& far = *gizmo->resizeHandles()[2];
+            const Float2 pivot = Float2(gizmo->pivotHandle()->center()), from = Float2(far.center());
+            const Float2 to = pivot + (from - pivot) * 1.25f;
+            const Transform beforeScale = *kind.own;
+            history().beginEdits();
+            gizmo->dragHandle(far, BEGAN, from);
+            gizmo->dragHandle(far, CHANGED, pivot + (from - pivot) * 1.1f);
+            gizmo->dragHandle(far, ENDED, to);
+            history().endEdits();
+            ed().setNeedsRefresh(RefreshFlags::modifyAnimation);
+            ed().refresh();
+            EXPECT_NEAR(kind.own->scale.x, 1.25f, 1e-3f);
+            EXPECT_NEAR(kind.own->scale.y, 1.25f, 1e-3f);
+            EXPECT_EQ(kind.own->rotation, 0) << "the own rotation kept";
+            EXPECT_LT(distance(kind.own->position, beforeScale.position), 1e-3f) << "about the pivot";
+            EXPECT_LT(distance(Float2(far.center()), to), 0.5f) << "the corner under the touch";
+            EXPECT_LT(distance(Float2(gizmo->pivotHandle()->center()), pivot), 0.5f) << "the pivot stays";
+            // Drawn scaled about the pivot: inside the box again.
+            std::vector<Float2> after;
+            for (size_t k = 0; k < 4; ++k) after.push_back(worldOf(Float2(gizmo->resizeHandles()[k]->center())));
+            const DrawnPixels scaled = drawn();
+            EXPECT_GT(scaled.centres().size(), before.centres().size() * 14 / 10) << "drawn larger";
+            EXPECT_EQ(pointsOutside(scaled.centres(), after, 1), 0) << "drawn pixels outside the scaled box";
+
+            // The pivot moved to the middle of the content (as a change of a text's size moves it):
+            // the middle of the box, which stays.
+            ASSERT_TRUE(autoAdjustPivot(editor(), {kind.layer->id(), std::nullopt}, false));
+            ed().setNeedsRefresh(RefreshFlags::modifyLayerProperty);
+            ed().refresh();
+            const Float2 centre = (after[0] + after[2]) / 2;
+            EXPECT_LT(distance(worldOf(Float2(gizmo->pivotHandle()->center())), centre), 0.05f) << "the pivot in the middle";
+            for (size_t k = 0; k < 4; ++k)
+                EXPECT_LT(distance(worldOf(Float2(gizmo->resizeHandles()[k]->center())), after[k]), 0.05f) << "corner " << k;
+            ed().setSelectedTool(std::nullopt);
+        }
 }
 
 // The motion path of a layer whose position moves along straight, eased and curved keyframes,

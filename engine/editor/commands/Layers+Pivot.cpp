@@ -11,6 +11,7 @@
 #include "engine/editor/toolhost/TransformDiffEdits.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/LayerProtocols.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/renderdata/LayerRenderContext.hpp"
 
@@ -52,6 +53,10 @@ bool autoAdjustPivot(AnimationEditor& editor, const AutoAdjustPivotAction& actio
         context.projectResources = editor.projectResources().get();
         context.services = &editor.renderDataServices();
         bounds = layer->calculateBounds(context);
+        // Where bones carry the layer as a whole, its local bounds are the box round its turned
+        // rectangle; the middle of the rectangle itself is the layer's own.
+        if (const auto* transformable = dynamic_cast<const TransformableLayer*>(layer.get()))
+            if (const std::optional<SkinnedFrame> skinned = transformable->getSkinnedFrame(context)) bounds = skinned->bounds;
     }
 
     const Transform old = *stored;

@@ -1,10 +1,13 @@
 #pragma once
 // Interfaces that some layer kinds adopt besides BaseLayer; callers ask for them with a cast.
+#include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/GUID.hpp"
+#include "engine/foundation/Rect.hpp"
 #include "engine/foundation/Transform.hpp"
 #include "engine/model/Forward.hpp"
 #include "engine/render/BlendMode.hpp"
 
+#include <optional>
 #include <vector>
 
 namespace pemlark {
@@ -24,6 +27,16 @@ public:
     [[nodiscard]] virtual BlendMode getBlendMode() const = 0;
 };
 
+// Where bones carry a layer as a whole past its transform (a text or a symbol they turn): the
+// matrix of its parent's space from where the transform places the layer to where it is drawn,
+// and the layer's own rectangle in the frame it is drawn in, which the local bounds enclose once
+// carried.
+struct SkinnedFrame {
+    AffineTransform carry;
+    Rect bounds;
+    bool operator==(const SkinnedFrame&) const = default;
+};
+
 // A kind placed by an evaluated transform.
 class TransformableLayer {
 public:
@@ -31,6 +44,9 @@ public:
     // A copy of the transform evaluated for the set's frame; the identity in a set the layer
     // was never updated in.
     [[nodiscard]] virtual Transform getCurrentTransform(RenderDataSet& renderData) const = 0;
+    // The frame bones draw the layer in, in the context's set; none where it is drawn where its
+    // transform places it, or where bones deform it point by point.
+    [[nodiscard]] virtual std::optional<SkinnedFrame> getSkinnedFrame(BoundsQueryContext&) const { return std::nullopt; }
 };
 
 // A kind with an alpha-lock toggle, which the editor's commands switch.

@@ -95,6 +95,8 @@ void TransformGizmo::dragBody(ContinuousInputState state, Float2 p, std::optiona
         dragWarpBody(*d, state, p, downAt.value_or(p));
         return;
     }
+    // The transform moves by the drag taken to the parent's space as it is, not as bones carry
+    // the content: they carry the move with it.
     const Transform old = d->getTransform();
     const Float2 anchor = sp->parentToScreen * old.position;
     if (state.isBegan()) {
@@ -194,6 +196,8 @@ void TransformGizmo::dragHandle(GizmoHandle& handle, ContinuousInputState state,
         if (state.isEnded()) mHandleBeingDragged.reset();
         return;
     }
+    // The handles work in the parent's space as the box is drawn in it (carried where bones
+    // carry the content), so that what they hold follows the touch where it is drawn.
     const ScalingMode mode = d->getScalingMode();
     const Transform old = d->getTransform();
     const AffineTransform M = old.getAffineTransform();
@@ -205,7 +209,7 @@ void TransformGizmo::dragHandle(GizmoHandle& handle, ContinuousInputState state,
     if (state.isBegan()) {
         mSnappingContext = d->getSnappingContext(false, isRotation);
         if (mSnappingContext && isPivot) {
-            mSnappingContext->addEdgesFromRect(mContentBounds.aabbAfterTransform(sp->parentToScreen * M));
+            mSnappingContext->addEdgesFromRect(mContentBounds.aabbAfterTransform(sp->drawnParentToScreen * M));
         } else if (mSnappingContext && !isRotation && mode == ScalingMode::perspective) {
             for (size_t k = 0; k < 4; ++k) mSnappingContext->add(Float2(mResizeHandles[k]->center()));
         }
@@ -218,7 +222,7 @@ void TransformGizmo::dragHandle(GizmoHandle& handle, ContinuousInputState state,
         const Float2 c = old.pivot ? *old.pivot : temporary ? pcb.origin + *temporary * pcb.size : pcb.center();
         const Float2 C = M * c;
         const auto angle = [&](Float2 x) {
-            const Float2 v = sp->screenToParent * x - C;
+            const Float2 v = sp->screenToDrawnParent * x - C;
             return std::atan2(v.y, v.x);
         };
         if (state.isBegan()) {
@@ -234,7 +238,7 @@ void TransformGizmo::dragHandle(GizmoHandle& handle, ContinuousInputState state,
     } else if (isPivot) {
         if (mSnappingContext) p = snap(p, *mSnappingContext);
         mPivotIsBeingEdited = !state.isEnded();
-        const Float2 P = sp->screenToParent * p;
+        const Float2 P = sp->screenToDrawnParent * p;
         const Float2 pivot = M.inverted() * P;
         if (mIsUsingTemporaryPivot) {
             sendTransform = false;
@@ -260,26 +264,26 @@ void TransformGizmo::dragHandle(GizmoHandle& handle, ContinuousInputState state,
         const Float2 B = M * (pcb.origin + place * pcb.size);
         const Float2 Ap = M * A;
         const Float2 v = B - Ap;
-        const Float2 screenA = sp->parentToScreen * Ap, screenB = sp->parentToScreen * B;
+        const Float2 screenA = sp->drawnParentToScreen * Ap, screenB = sp->drawnParentToScreen * B;
         if (freeform) {
             if (mSnappingContext && edge) {
                 if (state.isBegan()) mSnappingContext->setupForConstrainedSnapping(Line(screenA, screenB));
                 p = projectOntoLine(p, screenA, screenB);
             }
             if (mSnappingContext) p = snap(p, *mSnappingContext);
-            const Float2 t = sp->screenToParent * p - Ap;
+            const Float2 t = sp->screenToDrawnParent * p - Ap;
             const Float2 vl = inverseLinear(M, v), tl = inverseLinear(M, t);
             float fx = tl.x / vl.x, fy = tl.y / vl.y;
             if (fx == 0 || !std::isfinite(fx) || place.x == 0.5f || std::abs(200 * vl.x) < std::abs(vl.y)) fx = 1;
             if (fy == 0 || !std::isfinite(fy) || place.y == 0.5f || std::abs(200 * vl.y) < std::abs(vl.x)) fy = 1;
             changed.scale = old.scale * Float2{fx, fy};
         } else {
-            Float2 t = sp->screenToParent * p - Ap;
+            Float2 t = sp->screenToDrawnParent * p - Ap;
             const float vv = dot(v, v);
             t = vv == 0 ? Float2{} : v * (dot(t, v) / vv);
             if (mSnappingContext) {
                 if (state.isBegan()) mSnappingContext->setupForConstrainedSnapping(Line(screenA, screenB));
-                t = sp->screenToParent * snap(sp->parentToScreen * (Ap + t), *mSnappingContext) - Ap;
+                t = sp->screenToDrawnParent * snap(sp->drawnParentToScreen * (Ap + t), *mSnappingContext) - Ap;
             }
             float factor = length(t) / length(v);
             if (!std::isfinite(factor)) factor = 1;

@@ -14,6 +14,9 @@ struct TransformGizmo::Spaces {
     AffineTransform worldToScreen;
     AffineTransform parentToScreen;
     AffineTransform screenToParent;
+    // The parent's space as the box is drawn in it: carried where bones carry the content.
+    AffineTransform drawnParentToScreen;
+    AffineTransform screenToDrawnParent;
 };
 
 namespace transformgizmo {

@@ -158,6 +158,8 @@ std::optional<TransformGizmo::Spaces> TransformGizmo::spaces(TransformGizmoDeleg
     s.worldToScreen = s.canvasToScreen * c->worldToCanvas();
     s.parentToScreen = s.worldToScreen * d.getLayerParentToWorld();
     s.screenToParent = s.parentToScreen.inverted();
+    s.drawnParentToScreen = s.parentToScreen * mCarry;
+    s.screenToDrawnParent = s.drawnParentToScreen.inverted();
     return s;
 }
 
@@ -172,11 +174,17 @@ void TransformGizmo::refresh() {
     const AffineTransform worldToScreen = c->canvasToScreen() * c->worldToCanvas();
     const Transform transform = d->getTransform();
     const AffineTransform parentToWorld = d->getLayerParentToWorld();
-    const Rect content = d->getContentBounds();
+    Rect content = d->getContentBounds();
     const PerspectiveTransformOffsets perspective = d->getPerspectiveOffsets();
     const WarpTransformOffsets warp = d->getWarpOffsets();
     const ScalingMode mode = d->getScalingMode();
     const Float3x3 homography = perspective.homography();
+    // Where bones carry the content as a whole, the box stands where it is drawn. A perspective
+    // or warp effect acts on the layer's own bounds in its own frame, so those modes keep them.
+    std::optional<SkinnedFrame> skinned;
+    if (mode == ScalingMode::uniform || mode == ScalingMode::freeform) skinned = d->getSkinnedFrame();
+    if (skinned) content = skinned->bounds;
+    mCarry = skinned ? skinned->carry : AffineTransform::identity;
 
     mWarpedContentBounds = content;
     mWarpedBoundsPerspectiveOffsets = perspective;
@@ -228,7 +236,7 @@ void TransformGizmo::refresh() {
     if (auto tap = tapRec()) tap->setEnabled(!mIsEditingWarp);
     if (auto doubleTap = doubleTapRec()) doubleTap->setEnabled(!mIsEditingWarp);
 
-    const AffineTransform layerToScreen = worldToScreen * parentToWorld * transform.getAffineTransform();
+    const AffineTransform layerToScreen = worldToScreen * parentToWorld * mCarry * transform.getAffineTransform();
 
     // Box handles.
     if (!mIsEditingWarp) {

@@ -147,6 +147,7 @@ private:
     bool mIsUsingTemporaryPivot = false;
     bool mPivotIsBeingEdited = false;
     AffineTransform mScreenToLayer;
+    AffineTransform mCarry;  // of the delegate's skinned frame the box stands in; the identity without one
     Rect mContentBounds;
     Rect mWarpedContentBounds;
     Rect mPerspectiveContentBounds;

@@ -7,6 +7,7 @@
 #include "engine/foundation/Rect.hpp"
 #include "engine/foundation/Simd.hpp"
 #include "engine/foundation/Transform.hpp"
+#include "engine/model/layers/LayerProtocols.hpp"
 #include "engine/render/Forward.hpp"
 #include "engine/render/PerspectiveTransformOffsets.hpp"
 #include "engine/render/WarpTransformOffsets.hpp"
@@ -34,6 +35,10 @@ public:
     [[nodiscard]] virtual AffineTransform getLayerParentToWorld() { return AffineTransform::identity; }
     // The untransformed content, in layer space.
     [[nodiscard]] virtual Rect getContentBounds() = 0;
+    // Where bones carry the content as a whole past its transform: the carry (parent space) and
+    // the content's rectangle in the frame it is drawn in. The box and its handles stand and are
+    // dragged there; a drag of the body still moves the transform by the drag. None by default.
+    [[nodiscard]] virtual std::optional<SkinnedFrame> getSkinnedFrame() { return std::nullopt; }
     // A pivot relative to the content bounds (0 to 1 on each axis) used in place of the layer's.
     [[nodiscard]] virtual std::optional<Float2> getTemporaryRelativePivot() { return std::nullopt; }
     [[nodiscard]] virtual ScalingMode getScalingMode() { return ScalingMode::uniform; }

@@ -8,6 +8,7 @@
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/LayerProtocols.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/renderdata/LayerRenderContext.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
@@ -31,9 +32,8 @@ std::unordered_set<GUID> hierarchyIds(const TransformHierarchy& hierarchy) {
     return ids;
 }
 
-}  // namespace
-
-std::optional<Rect> calculateContentBounds(const BaseLayer& layer, Editor& editor, RenderDataSet& renderData) {
+// What the sub-tools measure a layer in: the current clip with its transform hierarchy.
+std::optional<BoundsQueryContext> contentBoundsContext(Editor& editor, RenderDataSet& renderData) {
     const std::shared_ptr<AnimationEditor> ae = editor.animationEditor();
     if (!ae || !ae->currentClip()) return std::nullopt;
     const AnimationClip& clip = *ae->currentClip();
@@ -44,7 +44,22 @@ std::optional<Rect> calculateContentBounds(const BaseLayer& layer, Editor& edito
     BoundsQueryContext::GroupHierarchy hierarchy;
     hierarchy.allLayersInHierarchy = hierarchyIds(clip.getTransformHierarchy());
     context.onlyIncludeGroupTransformChildrenInHierarchy = std::move(hierarchy);
-    return layer.calculateBounds(context);
+    return context;
+}
+
+}  // namespace
+
+std::optional<Rect> calculateContentBounds(const BaseLayer& layer, Editor& editor, RenderDataSet& renderData) {
+    std::optional<BoundsQueryContext> context = contentBoundsContext(editor, renderData);
+    if (!context) return std::nullopt;
+    return layer.calculateBounds(*context);
+}
+
+std::optional<SkinnedFrame> calculateSkinnedFrame(const BaseLayer& layer, Editor& editor, RenderDataSet& renderData) {
+    const auto* transformable = dynamic_cast<const TransformableLayer*>(&layer);
+    std::optional<BoundsQueryContext> context = contentBoundsContext(editor, renderData);
+    if (!transformable || !context) return std::nullopt;
+    return transformable->getSkinnedFrame(*context);
 }
 
 bool hasTransformKeyframes(const BaseLayer& layer) {

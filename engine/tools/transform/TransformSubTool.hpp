@@ -92,6 +92,10 @@ inline constexpr std::string_view TRANSFORM_CHANNEL_NAMES[] = {"pos", "x", "y", 
 // render data given, visual and control-polygon bounds off, a group's transform children only
 // when the clip's hierarchy holds them. None without an animation editor or a current clip.
 [[nodiscard]] std::optional<Rect> calculateContentBounds(const BaseLayer& layer, Editor& editor, RenderDataSet& renderData);
+// The frame bones draw a transformable layer in, measured as its content bounds are; none where
+// it is drawn where its transform places it, or without a current clip.
+[[nodiscard]] std::optional<SkinnedFrame> calculateSkinnedFrame(const BaseLayer& layer, Editor& editor,
+                                                                RenderDataSet& renderData);
 
 // The mirrored transform of the shared flip: the sub-tool's transform mirrored about its pivot
 // (the transform's, else the temporary relative pivot of the content bounds, else their centre)

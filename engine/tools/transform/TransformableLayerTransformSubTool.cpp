@@ -87,6 +87,7 @@ std::shared_ptr<BaseLayer> TransformableLayerTransformSubTool::findEffect(const 
 void TransformableLayerTransformSubTool::endEditing() {
     mLayerId.reset();
     mContentBounds = Rect();
+    mSkinnedFrame.reset();
     const std::shared_ptr<TransformTool> t = tool();
     if (t) hideMotionPath();
     if (!mControlsGizmo || !t) return;
@@ -108,7 +109,10 @@ void TransformableLayerTransformSubTool::refresh(RefreshFlags flags) {
         return;
     Editor& ed = t->editor();
     if (RenderDataSet* data = renderData())
-        if (const std::optional<Rect> bounds = calculateContentBounds(*l, ed, *data)) mContentBounds = *bounds;
+        if (const std::optional<Rect> bounds = calculateContentBounds(*l, ed, *data)) {
+            mContentBounds = *bounds;
+            mSkinnedFrame = calculateSkinnedFrame(*l, ed, *data);
+        }
     if (flags.contains(RefreshFlags::changeToolState) &&
         (!mPreviousScalingMode || *mPreviousScalingMode != t->scalingMode))
         selectEffectForScalingMode(*l);

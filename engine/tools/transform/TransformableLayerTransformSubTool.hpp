@@ -54,6 +54,8 @@ public:
     [[nodiscard]] Transform getTransform() override;
     [[nodiscard]] AffineTransform getLayerParentToWorld() override;
     [[nodiscard]] Rect getContentBounds() override { return mContentBounds; }
+    // The layer's skinned frame at the last refresh: a text or symbol that bones turn.
+    [[nodiscard]] std::optional<SkinnedFrame> getSkinnedFrame() override { return mSkinnedFrame; }
     [[nodiscard]] ScalingMode getScalingMode() override;
     // The layer's perspective (warp) effect's evaluated offsets, while it is visible and no other
     // effect is selected; else the rest values.
@@ -126,6 +128,7 @@ private:
     bool mControlsGizmo;
     std::optional<GUID> mLayerId;
     Rect mContentBounds;
+    std::optional<SkinnedFrame> mSkinnedFrame;
     std::optional<ScalingMode> mPreviousScalingMode;
     MotionPathControlPoints mMotionPathControlPoints;
     PathControlPointIndexSet mSelectedMotionPathControlPointIndices;

@@ -235,6 +235,13 @@ std::optional<Rect> SymbolLayer::calculateBoundsInWorldSpace(BoundsQueryContext&
     return local.aabbAfterTransform(concatenatedWith * boundsToWorld(entryOf(*this, *context.renderData)));
 }
 
+std::optional<SkinnedFrame> SymbolLayer::getSkinnedFrame(BoundsQueryContext& context) const {
+    const SymbolRD d = context.renderData->withRenderData<SymbolRD>(id(), [](SymbolRD& e) { return e; });
+    const AffineTransform own = d.transform.getAffineTransform();
+    if (!d.skinnedTransform || own.a * own.d - own.b * own.c == 0) return std::nullopt;
+    return SkinnedFrame{d.skinnedTransform->getAffineTransform() * own.inverted(), calculateDrawnBounds(context, d)};
+}
+
 // The point taken back through the matrix the symbol is drawn with (the skinned transform where
 // bones move it) onto what its clip shows, not onto the box round its turned shape.
 bool SymbolLayer::isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& context) const {

@@ -88,6 +88,9 @@ public:
     [[nodiscard]] float getCurrentOpacity(RenderDataSet& renderData) const override;
     [[nodiscard]] BlendMode getBlendMode() const override { return blendMode; }
     [[nodiscard]] Transform getCurrentTransform(RenderDataSet& renderData) const override;
+    // Where bones move the symbol: its skinned transform seen from its own, and what its clip
+    // shows (the local bounds before the bones).
+    [[nodiscard]] std::optional<SkinnedFrame> getSkinnedFrame(BoundsQueryContext& context) const override;
     // The clip frame shown, to the nearest integer (halves away from zero).
     [[nodiscard]] int64_t roundedClipFrame(RenderDataSet& renderData) const;
 

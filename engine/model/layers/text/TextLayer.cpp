@@ -185,6 +185,14 @@ bool TextLayer::isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& cont
     });
 }
 
+std::optional<SkinnedFrame> TextLayer::getSkinnedFrame(BoundsQueryContext& context) const {
+    return context.renderData->withRenderData<RenderData>(id(), [&](RenderData& d) -> std::optional<SkinnedFrame> {
+        const AffineTransform own = d.transform.getAffineTransform();
+        if (!d.skinnedTransform || !d.layoutData || own.a * own.d - own.b * own.c == 0) return std::nullopt;
+        return SkinnedFrame{placement(d) * own.inverted(), layoutRect(d, context.useVisualBounds)};
+    });
+}
+
 std::vector<KeyframeChannel> TextLayer::getChannelsForTimeline() const {
     std::vector<KeyframeChannel> channels;
     for (const char* name : {"pos", "rot", "s", "op", "fs", "lis", "les", "co", "sc", "sw", "et"})

@@ -58,6 +58,9 @@ public:
     [[nodiscard]] float getCurrentOpacity(RenderDataSet& renderData) const override;
     [[nodiscard]] BlendMode getBlendMode() const override { return blendMode; }
     [[nodiscard]] Transform getCurrentTransform(RenderDataSet& renderData) const override;
+    // Where bones turn the text: its skinned transform seen from its own, and the layout's
+    // rectangle.
+    [[nodiscard]] std::optional<SkinnedFrame> getSkinnedFrame(BoundsQueryContext& context) const override;
 
     void encode(json::Value& object) const override;
     // Versions above 5 are refused; older ones are read by the decoder of the older text records.
