@@ -1,7 +1,8 @@
 // Layered image documents exported from clips of squares: each mode read back by our reader (the
 // tree, the resources, the frames shown) and by ImageMagick (the merged image against our frame,
-// its layers), rendered layers against the frame, symbols as linked documents of their clips, and
-// sequences zipped under sanitised names.
+// its layers), rendered layers against the frame, symbols as linked documents of their clips,
+// records of layers that bones turn against their pixels, and sequences zipped under sanitised
+// names.
 #include "engine/core/FileIO.hpp"
 #include "engine/core/PSDOptions.hpp"
 #include "engine/foundation/Progress.hpp"
@@ -12,12 +13,17 @@
 #include "engine/io/psd/PSDReader.hpp"
 #include "engine/io/psd/PSDStrings.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/camera/CameraLayer.hpp"
+#include "engine/model/layers/effects/BoneEffect.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/layers/symbol/SymbolLayer.hpp"
 #include "engine/model/layers/text/TextLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/storage/StreamReader.hpp"
 #include "tests/io/ExportTestSupport.hpp"
+#include "tests/io/PSDAgPsdSupport.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/FileHandle.hpp"
@@ -31,6 +37,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <numbers>
 #include <string>
 #include <thread>
 #include <vector>
@@ -337,6 +345,249 @@ TEST_F(PSDExportTest, IgnoredEffectsAreInNoPictureOfTheDocument) {
         const std::vector<std::byte> merged = mergedImage(*doc);
         const size_t shadowPixel = size_t((30 * W + 8) * 4);
         EXPECT_EQ(int(merged[shadowPixel + 3]) > 200, c.shadowInMergedImage) << int(merged[shadowPixel + 3]);
+    }
+}
+
+// Where a picture's ink lies: its alpha-weighted middle, and the centres of its pixels over half
+// covered.
+struct InkPlace {
+    double coverage = 0;
+    Float2 middle{};
+    std::vector<Float2> solid;
+};
+
+InkPlace inkIn(const std::vector<std::byte>& bgra, int64_t width, const IntRect& region) {
+    InkPlace ink;
+    double sx = 0, sy = 0;
+    for (int32_t y = region.origin.y; y < region.origin.y + region.size.y; ++y)
+        for (int32_t x = region.origin.x; x < region.origin.x + region.size.x; ++x) {
+            const double alpha = double(std::to_integer<int>(bgra[size_t((y * width + x) * 4 + 3)])) / 255;
+            if (alpha == 0) continue;
+            const Float2 centre{float(x) + 0.5f, float(y) + 0.5f};
+            ink.coverage += alpha;
+            sx += alpha * centre.x;
+            sy += alpha * centre.y;
+            if (alpha >= 0.5) ink.solid.push_back(centre);
+        }
+    if (ink.coverage > 0) ink.middle = {float(sx / ink.coverage), float(sy / ink.coverage)};
+    return ink;
+}
+
+std::vector<std::byte> cropped(const std::vector<std::byte>& bgra, int64_t width, const IntRect& region) {
+    std::vector<std::byte> out;
+    for (int32_t y = region.origin.y; y < region.origin.y + region.size.y; ++y) {
+        const auto row = bgra.begin() + (int64_t(y) * width + region.origin.x) * 4;
+        out.insert(out.end(), row, row + int64_t(region.size.x) * 4);
+    }
+    return out;
+}
+
+// A text, a path and two symbols (of a clip and of a clip seen through a camera), each turned by
+// a bone of its own 0°, 45° and 90° about its origin, written with effects rasterised and
+// ignored. Each record's pixels are what the merged image shows there, turned when effects are
+// rasterised and as at 0° when they are ignored; and what a record kept live says agrees with
+// them: a type layer's transform takes the pixels back onto the text's own rectangle, the same
+// bounds at every turn, as the independent reader reads it too; a shape's outline lies on its
+// pixels; a placed layer's corners put the clip's square under them. Ignored, the type bounds were
+// the box round the turned rectangle (a 12-pixel "Hi" turned 45° began 10 pixels left of its
+// unturned pixels), the path's outline turned and the camera clip's placement the box round its
+// canvas; rasterised, a placement stood unturned under turned pixels.
+TEST_F(PSDExportTest, ARecordTurnedByABoneSaysWhatItsPixelsAndTheMergedImageShow) {
+    AnimationClip& clip = *scene(0);
+    const auto onTop = [&](const std::shared_ptr<BaseLayer>& layer) {
+        clip.layers.add(layer);
+        clip.data.animationLayerOrder.push_back(layer->id());
+        clip.markLayerAsAdded(layer->id());
+    };
+    auto words = std::make_shared<TextLayer>(GUID());
+    words->name = "Words";
+    words->text = "Hi";
+    words->fontName = "DejaVu Sans";
+    words->fontSize = 12;
+    words->color = RGBAColor{1, 0, 0, 1};
+    words->transform.position = {16, 4};
+    onTop(words);
+    auto bar = std::make_shared<PathLayer>(GUID());
+    bar->name = "Bar";
+    bar->path.subpaths.push_back({{{{0, 0}, {}, {}}, {{12, 0}, {}, {}}, {{12, 6}, {}, {}}, {{0, 6}, {}, {}}}, true});
+    bar->fill = Fill::color(RGBAColor{0, 0, 1, 1});
+    bar->transform.position = {44, 4};
+    bar->transform.pivot = Float2{0, 0};
+    onTop(bar);
+    // Both clips show a green 8 × 8 square at (2, 4) of their 16 × 16 canvas, off its middle.
+    const std::shared_ptr<AnimationClip> card = addSymbolClip("Card", {16, 16});
+    addInk(*card, "Face", {{1, 24}}, RGBAColor{0, 0.8f, 0, 1}, 8, {2, 4});
+    const std::shared_ptr<AnimationClip> framed = addSymbolClip("Framed", {16, 16});
+    addInk(*framed, "Face", {{1, 24}}, RGBAColor{0, 0.8f, 0, 1}, 8, {2, 4});
+    auto camera = std::make_shared<CameraLayer>(GUID());
+    camera->resolution = {16, 16};
+    framed->layers.add(camera);
+    framed->data.animationLayerOrder.push_back(camera->id());
+    framed->markLayerAsAdded(camera->id());
+    framed->data.cameraLayer = camera->id();
+    const std::shared_ptr<SymbolLayer> cardSymbol = addSymbol(clip, *card, "Card", {20, 28});
+    const std::shared_ptr<SymbolLayer> framedSymbol = addSymbol(clip, *framed, "Framed", {48, 28});
+    for (SymbolLayer* symbol : {cardSymbol.get(), framedSymbol.get()}) symbol->transform.pivot = Float2{0, 0};
+
+    struct Kind {
+        const char* name;
+        std::shared_ptr<BaseLayer> layer;
+        Float2 origin;
+        IntRect region;  // holds its ink at every turn, apart from the others'
+        std::shared_ptr<BoneEffect> rig;
+    };
+    std::vector<Kind> kinds = {{"Words", words, {16, 4}, IntRect({0, 0}, {32, 27}), nullptr},
+                               {"Bar", bar, {44, 4}, IntRect({34, 0}, {30, 22}), nullptr},
+                               {"Card", cardSymbol, {20, 28}, IntRect({0, 27}, {34, 21}), nullptr},
+                               {"Framed", framedSymbol, {48, 28}, IntRect({34, 24}, {30, 24}), nullptr}};
+    for (Kind& kind : kinds) {
+        kind.rig = std::make_shared<BoneEffect>(GUID());
+        Bone bone;
+        bone.bindPose = {{0, 0}, 0, 40};
+        kind.rig->bones = {bone};
+        kind.rig->effectTargetId = kind.layer->id();
+        kind.layer->effects = std::vector<GUID>{kind.rig->id()};
+        clip.layers.add(kind.rig);
+        clip.markLayerAsAdded(kind.rig->id());
+    }
+
+    struct Said {
+        Float2 inkInOwnFrame{};  // a type layer's ink taken back through its transform
+        std::array<double, 4> bounds{};  // its bounds: left, top, right, bottom
+    };
+    std::map<std::string, InkPlace> unturned;
+    std::map<std::string, Said> saidUnturned;
+    std::vector<std::filesystem::path> written;
+    std::vector<std::vector<std::array<double, 6>>> typeTransforms;  // per document, per type layer
+    const float degree = std::numbers::pi_v<float> / 180;
+    using Effects = PSDExportEffectsBehaviour;
+    for (const Effects effects : {Effects::ignore, Effects::rasterize})
+        for (const int turn : {0, 45, 90}) {
+            const bool ignored = effects == Effects::ignore;
+            const std::string label = std::string(ignored ? "ignored" : "rasterised") + " " + std::to_string(turn);
+            SCOPED_TRACE(label);
+            for (const Kind& kind : kinds) {
+                KeyframeChannelData data;
+                data.insertKeyframe(0, EasingCurve::linear(), KeyframeSingleValue{float(turn) * degree}, 0);
+                kind.rig->keyframes = KeyframeData{};
+                kind.rig->keyframes->set(BoneEffect::Channels::ROT(0), std::move(data));
+                clip.markLayerAsUpdated(kind.rig->id());
+                clip.markLayerAsUpdated(kind.layer->id());
+            }
+            PSDExportSettings s = settings("Bones " + label, PSDExportMode::singleFrame);
+            s.psdExportOptions.effectsBehaviour = effects;
+            const std::filesystem::path url = exported(s);
+            ASSERT_FALSE(url.empty());
+            written.push_back(url);
+            typeTransforms.emplace_back();
+            const auto doc = readDocument(url);
+            ASSERT_TRUE(doc);
+            const std::vector<std::byte> merged = mergedImage(*doc);
+            const float angle = ignored ? 0.0f : float(turn) * degree;
+            for (const Kind& kind : kinds) {
+                SCOPED_TRACE(kind.name);
+                const auto named = [&](const psd::LayerRecord& r) { return r.name == kind.name; };
+                const auto record = std::ranges::find_if(doc->info.layers, named);
+                ASSERT_NE(record, doc->info.layers.end()) << ::testing::PrintToString(namesOf(doc->info));
+                const std::vector<std::byte> pixels = placed(*record, W, H);
+                EXPECT_GE(psnr(cropped(pixels, W, kind.region), cropped(merged, W, kind.region), true), 40.0);
+                const InkPlace ink = inkIn(pixels, W, kind.region);
+                ASSERT_GT(ink.coverage, 20);
+                if (turn == 0) unturned[kind.name] = ink;
+                ASSERT_TRUE(unturned.contains(kind.name));
+                // Rasterised, the pixels turn about the origin with the bone; ignored, they stay.
+                const Float2 from = unturned[kind.name].middle - kind.origin;
+                const Float2 expected = kind.origin + Float2{from.x * std::cos(angle) - from.y * std::sin(angle),
+                                                             from.x * std::sin(angle) + from.y * std::cos(angle)};
+                EXPECT_NEAR(ink.middle.x, expected.x, 0.75);
+                EXPECT_NEAR(ink.middle.y, expected.y, 0.75);
+
+                if (const auto* text = std::get_if<psd::PSDLayerType::Text>(&record->type.value)) {
+                    EXPECT_EQ(text->properties.text, "Hi");
+                    using Block = psd::AdditionalLayerInfo;
+                    const auto typeTool = [](const Block& b) { return b.kind == Block::Kind::typeTool; };
+                    const auto block = std::ranges::find_if(record->additionalLayerInfo, typeTool);
+                    ASSERT_NE(block, record->additionalLayerInfo.end());
+                    const psd::TypeToolInfo& type = block->typeTool;
+                    typeTransforms.back().push_back({type.xx, type.xy, type.yx, type.yy, type.tx, type.ty});
+                    const psd::DescriptorItem* item = type.textData.item("bounds");
+                    const psd::Descriptor* bounds = item ? item->as<psd::Descriptor>() : nullptr;
+                    ASSERT_TRUE(bounds);
+                    Said said;
+                    const char* keys[] = {"Left", "Top ", "Rght", "Btom"};
+                    for (size_t k = 0; k < 4; ++k) {
+                        const psd::DescriptorItem* side = bounds->item(keys[k]);
+                        ASSERT_TRUE(side && side->as<psd::UnitDouble>()) << keys[k];
+                        said.bounds[k] = side->as<psd::UnitDouble>()->value;
+                    }
+                    const AffineTransform toOwn =
+                        AffineTransform(type.xx, type.yx, type.xy, type.yy, type.tx, type.ty).inverted();
+                    said.inkInOwnFrame = toOwn * ink.middle;
+                    if (turn == 0) saidUnturned[kind.name] = said;
+                    ASSERT_TRUE(saidUnturned.contains(kind.name));
+                    // The text's own rectangle at every turn, its ink where it was unturned.
+                    const Said& before = saidUnturned[kind.name];
+                    for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(said.bounds[k], before.bounds[k], 0.01) << k;
+                    EXPECT_NEAR(said.inkInOwnFrame.x, before.inkInOwnFrame.x, 0.75);
+                    EXPECT_NEAR(said.inkInOwnFrame.y, before.inkInOwnFrame.y, 0.75);
+                    const auto outside = std::ranges::count_if(ink.solid, [&](Float2 p) {
+                        const Float2 own = toOwn * p;
+                        return own.x < said.bounds[0] - 1 || own.y < said.bounds[1] - 1 || own.x > said.bounds[2] + 1 ||
+                               own.y > said.bounds[3] + 1;
+                    });
+                    EXPECT_EQ(outside, 0) << "of " << ink.solid.size() << " pixels";
+                } else if (const auto* shape = std::get_if<psd::PSDLayerType::Vector>(&record->type.value)) {
+                    ASSERT_TRUE(shape->properties.path);
+                    ASSERT_EQ(shape->properties.path->subpaths.size(), 1u);
+                    const auto& points = shape->properties.path->subpaths[0].controlPoints;
+                    ASSERT_EQ(points.size(), 4u);
+                    Float2 middle{}, low{1e9f, 1e9f}, high{-1e9f, -1e9f};
+                    for (const auto& point : points) {
+                        const Float2 at = point.position;
+                        middle += at * 0.25f;
+                        low = Float2{std::min(low.x, at.x), std::min(low.y, at.y)};
+                        high = Float2{std::max(high.x, at.x), std::max(high.y, at.y)};
+                    }
+                    EXPECT_NEAR(middle.x, ink.middle.x, 0.75);
+                    EXPECT_NEAR(middle.y, ink.middle.y, 0.75);
+                    const auto off = std::ranges::count_if(ink.solid, [&](Float2 p) {
+                        return p.x < low.x - 1 || p.y < low.y - 1 || p.x > high.x + 1 || p.y > high.y + 1;
+                    });
+                    EXPECT_EQ(off, 0) << "of " << ink.solid.size() << " pixels";
+                } else if (const auto* placement = std::get_if<psd::PSDLayerType::Placed>(&record->type.value)) {
+                    // The linked 16 × 16 document through its corners: the square's middle under the ink's.
+                    const auto& c = placement->properties.corners;
+                    const Float2 origin{c[0].first, c[0].second};
+                    const Float2 across = (Float2{c[1].first, c[1].second} - origin) * (1.0f / 16);
+                    const Float2 down = (Float2{c[3].first, c[3].second} - origin) * (1.0f / 16);
+                    const AffineTransform fromLinked(across.x, down.x, across.y, down.y, origin.x, origin.y);
+                    const Float2 inLinked = fromLinked.inverted() * ink.middle;
+                    EXPECT_NEAR(inLinked.x, 6, 0.75);
+                    EXPECT_NEAR(inLinked.y, 8, 0.75);
+                } else {
+                    EXPECT_FALSE(ignored) << "kept live when effects are ignored";
+                }
+            }
+        }
+
+    // The independent reader takes each type layer's transform as ours does.
+    psd::agpsdtest::AgPsdFiles library;
+    if (!library.missing.empty()) PEMLARK_MISSING() << library.missing;
+    const std::vector<json::Value> docs = library.read(written);
+    ASSERT_EQ(docs.size(), written.size());
+    using psd::agpsdtest::member;
+    for (size_t d = 0; d < docs.size(); ++d) {
+        SCOPED_TRACE(written[d].filename().string());
+        std::vector<const json::Value*> texts;
+        for (const json::Value& layer : member(docs[d], "children").elements())
+            if (psd::agpsdtest::text(layer, "kind") == "text") texts.push_back(&layer);
+        ASSERT_EQ(texts.size(), typeTransforms[d].size());
+        for (size_t t = 0; t < texts.size(); ++t) {
+            const auto& theirs = member(member(*texts[t], "text"), "transform").elements();
+            ASSERT_EQ(theirs.size(), 6u);
+            const std::array<double, 6>& ours = typeTransforms[d][t];
+            for (size_t k = 0; k < 6; ++k) EXPECT_NEAR(theirs[k].toDouble().value(), ours[k], 1e-3) << k;
+        }
     }
 }
 

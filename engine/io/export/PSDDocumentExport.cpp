@@ -50,10 +50,14 @@ std::string psdRecordName(size_t index, const psd::LayerRecord& record) {
     return "the layer record " + std::to_string(index) + " \"" + record.name + "\"";
 }
 
-// The render data of a clip at a frame, brought up to date.
-std::shared_ptr<RenderDataSet> psdRenderData(const ExportContext& context, AnimationClip& clip, int64_t frame) {
+// The render data of a clip at a frame, brought up to date: with effects as the options render
+// them, so that what a record says of a layer (its bounds, placement, outline, properties) is what
+// its pixels and the merged image show. Effects ignored, bones and modifiers move nothing.
+std::shared_ptr<RenderDataSet> psdRenderData(const ExportContext& context, AnimationClip& clip, int64_t frame,
+                                             const PSDExportOptions& options) {
     RenderDataSetManager& sets = *context.engine->renderDataSets();
-    std::shared_ptr<RenderDataSet> set = sets.get(RenderDataSetHandle{clip.id(), frame, false, std::nullopt, true});
+    std::shared_ptr<RenderDataSet> set =
+        sets.get(RenderDataSetHandle{clip.id(), frame, false, std::nullopt, psdRendersEffects(options)});
     if (clip.refreshFlags.holdsAnything()) {
         sets.setNeedsUpdate(*set, &clip.refreshFlags);
         clip.cachedData.reset();
@@ -197,9 +201,10 @@ dispatch::MainTask encodePSDRecordChannels(PSDWriteRun& run, size_t index, std::
     std::optional<GUID> layer = !drawing && entry.layerId && clip->getLayer(*entry.layerId) ? entry.layerId : std::nullopt;
     bool written = false;
     if (const std::shared_ptr<BaseLayer> subject = layer ? clip->getLayer(*layer) : nullptr) {
-        const std::shared_ptr<RenderDataSet> set = psdRenderData(run.context, *clip, planned.frame);
+        const PSDExportOptions& options = run.request.options;
+        const std::shared_ptr<RenderDataSet> set = psdRenderData(run.context, *clip, planned.frame, options);
         const AffineTransform camera = psd::cameraInverseTransform(*clip, *set);
-        switch (psdPlanesOf(*subject, run.request.options, *set, camera)) {
+        switch (psdPlanesOf(*subject, options, *set, camera)) {
             case PSDPlanes::render: break;
             case PSDPlanes::background: {
                 const RGBColor color = getBackgroundLayerColor(*set, subject->id());
@@ -282,9 +287,13 @@ void psdPlaceSymbol(PSDWriteRun& run, const AnimationClip& clip, const RenderDat
     // what the placement maps, not just the content drawn on the canvas.
     const bool viewedByCamera = linked->data.cameraLayer &&
                                 layerAs<CameraLayer>(linked->getLayer(*linked->data.cameraLayer).get()) != nullptr;
-    const Rect local = viewedByCamera ? layer.calculateBounds(bounds)
-                                      : Rect(0, 0, float(linked->resolution.width), float(linked->resolution.height));
-    const psd::PlacedLayerGeometry geometry{local, cameraInverse * psd::layerWorldTransform(layer, set)};
+    // Where bones carry the symbol, the matrix it is drawn with places that rectangle, not the
+    // box round its turned shape.
+    const psd::DrawnPlacement drawn = psd::layerDrawnPlacement(layer, bounds);
+    const Rect local = !viewedByCamera ? Rect(0, 0, float(linked->resolution.width), float(linked->resolution.height))
+                       : drawn.bounds  ? *drawn.bounds
+                                       : layer.calculateBounds(bounds);
+    const psd::PlacedLayerGeometry geometry{local, cameraInverse * drawn.toWorld};
     psd::addPlacedLayerInfo(run.linkedIds.uniqueId(shown, frame), layer.id().text(), geometry, record);
     const bool known = std::ranges::any_of(
         run.linkedClips, [&](const PSDLinkedClip& c) { return c.clip->id() == shown && c.frame == frame; });
@@ -388,11 +397,15 @@ std::optional<psd::AdditionalLayerInfo> psdTypeToolBlock(const BaseLayer& layer,
     const auto [descriptor, layout] = set.withRenderData<TextData>(
         layer.id(), [](TextData& d) { return std::pair{d.descriptor, d.layoutData}; });
     if (!layout) return std::nullopt;
+    // The layout's rectangles in the frame the text is drawn in, and that frame's matrix: where
+    // bones turn the text, its own rectangles under the turned matrix, as its pixels show them.
     BoundsQueryContext bounds(clip, set, projectId);
     bounds.parentClipIds = {clip.id()};
-    const Rect layoutBounds = layer.calculateBounds(bounds);
+    const psd::DrawnPlacement drawn = psd::layerDrawnPlacement(layer, bounds);
+    const Rect layoutBounds = drawn.bounds ? *drawn.bounds : layer.calculateBounds(bounds);
     bounds.useVisualBounds = true;
-    const Rect visualBounds = layer.calculateBounds(bounds);
+    const std::optional<Rect> drawnVisual = psd::layerDrawnPlacement(layer, bounds).bounds;
+    const Rect visualBounds = drawnVisual ? *drawnVisual : layer.calculateBounds(bounds);
 
     psd::TypeToolInput input;
     if (!layout->lines.empty()) {
@@ -402,7 +415,7 @@ std::optional<psd::AdditionalLayerInfo> psdTypeToolBlock(const BaseLayer& layer,
     input.preparedText = psd::prepareTypeToolText(descriptor.text);
     input.layoutBounds = layoutBounds;
     input.visualBounds = visualBounds;
-    input.transform = cameraInverse * psd::layerWorldTransform(layer, set);
+    input.transform = cameraInverse * drawn.toWorld;
     input.resolution = 72;
     input.textIndex = int32_t(textIndex);
     auto [engineData, record] =
@@ -475,16 +488,16 @@ dispatch::MainTask writePSDDocument(std::shared_ptr<FileHandle> file, PSDDocumen
     input.frameForStaticExport = request.frameForStaticExport;
     input.options = request.options;
     input.prepareRenderData = [&](int64_t clipIndex, int64_t frame) {
-        (void)psdRenderData(context, *clips[size_t(clipIndex)], frame);
+        (void)psdRenderData(context, *clips[size_t(clipIndex)], frame, request.options);
     };
     input.layerTransform = [&](int64_t clipIndex, const GUID& id) {
         const std::shared_ptr<BaseLayer> layer = clips[size_t(clipIndex)]->getLayer(id);
         if (!layer) return AffineTransform::identity;
-        return psd::layerWorldTransform(*layer, *psdRenderData(context, *clips[size_t(clipIndex)], 1));
+        return psd::layerWorldTransform(*layer, *psdRenderData(context, *clips[size_t(clipIndex)], 1, request.options));
     };
     input.cameraInverseTransform = [&](int64_t clipIndex) {
         AnimationClip& clip = *clips[size_t(clipIndex)];
-        return psd::cameraInverseTransform(clip, *psdRenderData(context, clip, 1));
+        return psd::cameraInverseTransform(clip, *psdRenderData(context, clip, 1, request.options));
     };
     std::optional<psd::PlanningResult> plan = psd::planRecords(input);
     if (!plan) co_return stop(Error(ErrorCode::writeFailed, "the layer records could not be planned"));
@@ -551,7 +564,7 @@ dispatch::MainTask writePSDDocument(std::shared_ptr<FileHandle> file, PSDDocumen
         const psd::LayerRecordToExport& planned = run.planned[i];
         AnimationClip& clip = *clips[size_t(planned.clipIndex)];
         recordClip = &clip;
-        const std::shared_ptr<RenderDataSet> set = psdRenderData(context, clip, planned.frame);
+        const std::shared_ptr<RenderDataSet> set = psdRenderData(context, clip, planned.frame, request.options);
         const AffineTransform camera = psd::cameraInverseTransform(clip, *set);
         const std::shared_ptr<BaseLayer> layer =
             planned.recordOrderEntry.id ? clip.getLayer(*planned.recordOrderEntry.id) : nullptr;

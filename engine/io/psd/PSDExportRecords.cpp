@@ -2,12 +2,14 @@
 
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/LayerProtocols.hpp"
 #include "engine/model/layers/camera/CameraLayer.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
+#include "engine/model/renderdata/LayerRenderContext.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/render/BlendMode.hpp"
@@ -91,6 +93,16 @@ AffineTransform cameraInverseTransform(const AnimationClip& clip, RenderDataSet&
 AffineTransform layerWorldTransform(const BaseLayer& layer, RenderDataSet& renderData) {
     const AffineTransform local = layer.getLocalToParent(renderData);
     return layer.getParentToWorld(renderData).value_or(AffineTransform::identity) * local;
+}
+
+DrawnPlacement layerDrawnPlacement(const BaseLayer& layer, BoundsQueryContext& context) {
+    RenderDataSet& renderData = *context.renderData;
+    const AffineTransform parent = layer.getParentToWorld(renderData).value_or(AffineTransform::identity);
+    const AffineTransform own = layer.getLocalToParent(renderData);
+    if (const auto* transformable = dynamic_cast<const TransformableLayer*>(&layer))
+        if (const std::optional<SkinnedFrame> frame = transformable->getSkinnedFrame(context))
+            return {parent * frame->carry * own, frame->bounds};
+    return {parent * own, std::nullopt};
 }
 
 const std::string& LinkedFileIds::uniqueId(const GUID& clipId, int64_t frame) {

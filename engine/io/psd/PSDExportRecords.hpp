@@ -2,7 +2,7 @@
 // Building the layer records of a written layered image document from their planned form: kind,
 // flags, blend mode, opacity, name, channel placeholders and tagged blocks in their fixed order;
 // and the services the records read: a clip's camera inverse transform, a layer's world
-// transform, the unique id of a linked clip state and the blend mode mapping.
+// transform and where it is drawn, the unique id of a linked clip state and the blend mode mapping.
 #include "engine/io/psd/PSDExportDescriptors.hpp"
 #include "engine/io/psd/PSDExportPlanning.hpp"
 
@@ -19,6 +19,7 @@ class AnimationClip;
 class AnimationDrawing;
 class BaseLayer;
 class RenderDataSet;
+struct BoundsQueryContext;
 enum class BlendMode : uint8_t;
 
 namespace psd {
@@ -31,6 +32,14 @@ namespace psd {
 [[nodiscard]] AffineTransform cameraInverseTransform(const AnimationClip& clip, RenderDataSet& renderData);
 // The layer's transform in the set after its parents'; the identity's parts where none is held.
 [[nodiscard]] AffineTransform layerWorldTransform(const BaseLayer& layer, RenderDataSet& renderData);
+// Where a layer is drawn in the context's set: the matrix from its rectangle to the world and,
+// where bones carry it whole (a text, a symbol), that rectangle as drawn, which its own bounds
+// only box. Elsewhere the matrix is its world transform and no rectangle is given.
+struct DrawnPlacement {
+    AffineTransform toWorld;
+    std::optional<Rect> bounds;
+};
+[[nodiscard]] DrawnPlacement layerDrawnPlacement(const BaseLayer& layer, BoundsQueryContext& context);
 
 // The unique ids of the linked clip states of one export, upper-case UUIDs made on first use.
 class LinkedFileIds {
