@@ -9,8 +9,12 @@
 #include "engine/editor/AnimationEditorRender.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/EditorRendering.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/editor/commands/Copy.hpp"
 #include "engine/editor/commands/CopyPasteType.hpp"
+#include "engine/editor/commands/DrawingRecords.hpp"
+#include "engine/editor/commands/Drawings.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
@@ -145,6 +149,49 @@ std::optional<CopyPasteType> selectionTarget(AnimationEditor& editor, const std:
         if (!stopped && !paths.empty()) return CopyPasteType{CopyPasteType::VectorGroup{group, std::move(paths)}};
     }
     return CopyPasteType{CopyPasteType::Raster{layer, selection}};
+}
+
+void copyWhatIsSelected(AnimationEditor& editor) {
+    if (pemlark::selection(*editor.editor())) copyPasteSelection(editor, {.addToClipboard = true});
+    else copy(editor);
+}
+
+void cutWhatIsSelected(AnimationEditor& editor) {
+    if (pemlark::selection(*editor.editor())) {
+        copyPasteSelection(editor, {.cut = true, .addToClipboard = true});
+        return;
+    }
+    const auto context = editor.editContext();
+    if (!context) return;
+    // The tool's pending work is committed now, as its own step, not inside the cut's.
+    editor.setEditorActive(false);
+    editor.setEditorActive(true);
+    const auto history = editor.history();
+    if (history) {
+        (void)history->beginEdits();
+        history->setEditName("action.cut_selection");
+    }
+    // What the copy took goes: the originals of the clipboard's new entry (a copy that found
+    // nothing leaves the clipboard, and nothing is deleted).
+    const Clipboard before = context->clipboard;
+    copy(editor);
+    const Clipboard& after = context->clipboard;
+    std::unordered_set<GUID> layers, drawings;
+    const auto originalsOf = [&](const DuplicationResult& copied) {
+        if (const auto found = copied.originalLayerIds.find(copied.id); found != copied.originalLayerIds.end())
+            layers.insert(found->second);
+        if (const auto found = copied.originalDrawingIds.find(copied.id); found != copied.originalDrawingIds.end())
+            drawings.insert(found->second);
+    };
+    if (after.copiedContentLayers && after.copiedContentLayers != before.copiedContentLayers)
+        for (const auto& entry : after.copiedContentLayers->layers) originalsOf(entry.duplicationData);
+    if (after.copiedAnimationLayers && after.copiedAnimationLayers != before.copiedAnimationLayers)
+        for (const auto& entry : after.copiedAnimationLayers->layers) originalsOf(entry.copyData);
+    if (after.copiedDrawings && after.copiedDrawings != before.copiedDrawings)
+        for (const auto& entry : after.copiedDrawings->drawings) originalsOf(entry.copyData);
+    if (!drawings.empty()) deleteDrawing(editor, DeleteDrawingAction{drawings});
+    if (!layers.empty()) deleteLayer(editor, DeleteLayerAction{layers});
+    if (history) history->endEdits();
 }
 
 void cutSelectionWithoutClipboard(AnimationEditor& editor, std::string_view localizationKey) {

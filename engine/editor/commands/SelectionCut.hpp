@@ -37,6 +37,12 @@ struct SelectionCopyOptions {
     std::optional<std::string> localizationKey;
 };
 void copyPasteSelection(AnimationEditor& editor, const SelectionCopyOptions& options);
+// The Copy of every door (the menu, the key, the selection tool's actions, the key's duplicate):
+// with a selection area what lies inside it (copyPasteSelection), else what copy() takes.
+void copyWhatIsSelected(AnimationEditor& editor);
+// The Cut of every door: with a selection area the area cut (copyPasteSelection), else what
+// copy() takes, copied and then deleted, as one step "action.cut_selection".
+void cutWhatIsSelected(AnimationEditor& editor);
 // The cut that clearing a layer runs: nothing reaches the clipboard.
 void cutSelectionWithoutClipboard(AnimationEditor& editor, std::string_view localizationKey);
 // Renders the source (any kind) as the canvas shows it, through the selection's mask, into
