@@ -39,6 +39,11 @@
 #include "engine/ui/editor/EditorKeyCommands.hpp"
 #include "engine/ui/editor/EditorProjectActions.hpp"
 #include "engine/ui/editor/EditorBanner.hpp"
+#include "engine/ui/editor/EditorPanels.hpp"
+#include "engine/ui/editor/EditorPopovers.hpp"
+#include "engine/ui/layers/LayerCell.hpp"
+#include "engine/ui/panels/LayersPanelView.hpp"
+#include "engine/ui/layers/LayersView.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
 #include "engine/ui/export/ExportViewController.hpp"
 #include "engine/ui/inspector/TabbedInspectorView.hpp"
@@ -339,6 +344,21 @@ protected:
                     return true;
                 }
         return false;
+    }
+    // The row of the layer's own actions popover in the layers list, pressed.
+    bool layerRow(const GUID& id, std::string_view titleKey) {
+        const auto panel = view().panels().layersPanel();
+        if (!panel) return false;
+        LayersView& list = *panel->layersView();
+        const auto cell = [&] { return dynamic_cast<LayerCell*>(list.collectionView()->cell(id).get()); };
+        if (!cell()) {
+            // The list shows its rows once its panel is open.
+            view().panels().togglePanels(true, false, false);
+            settle();
+        }
+        const auto layer = ae().currentClip()->layers[id];
+        if (!cell() || !layer) return false;
+        return pressRow(view().panels().popovers().makeLayerActionsPopover(list, *cell(), *layer), titleKey);
     }
     void dismissPopovers() {
         view().dismissPopoversAndKeyboard();
@@ -641,6 +661,99 @@ TEST_F(AppCommandDoorsTest, CopyCutAndDuplicateGiveTheSameThroughEveryDoor) {
                 EXPECT_EQ(after, *firstDrawing);
             }
             tidy();
+        }
+    }
+}
+
+// The transform tool moving the selected half of a pixel layer, then Delete through the key, the
+// Edit menu and the right toolbar, the layer popover's Clear, or a cut through Edit > Cut: only
+// the moved pixels go, the rest of the layer stays where it was (also where the moved half lies
+// over it), in one undo step that brings back the layer as it was before the move. A cut and
+// every copy door (the Edit menu, Ctrl+C) put the moved pixels on the clipboard as they show; a
+// copy lets go of them where they were moved, and Ctrl+D pastes them there.
+TEST_F(AppCommandDoorsTest, EveryDoorTakesOnlyThePixelsTheTransformToolMoves) {
+    struct Door {
+        const char* name;
+        std::function<bool(const GUID&)> run;
+        bool removes, copies;
+    };
+    const Door doors[] = {
+        {"the Delete key", [&](const GUID&) {
+             pressShortcut(A::delete_);
+             return true;
+         }, true, false},
+        {"Edit > Delete", [&](const GUID&) { return choose("deleteFromMenu"); }, true, false},
+        {"the right toolbar's delete", [&](const GUID&) { return tap("editor/delete"); }, true, false},
+        {"the layer popover's Clear", [&](const GUID& layer) { return layerRow(layer, "layer.action.clear"); }, true,
+         false},
+        {"Edit > Cut", [&](const GUID&) { return choose("cutFromMenu"); }, true, true},
+        {"Edit > Copy", [&](const GUID&) { return choose("copyFromMenu"); }, false, true},
+        {"Ctrl+C", [&](const GUID&) {
+             pressShortcut(A::copy);
+             return true;
+         }, false, true},
+        {"Ctrl+D", [&](const GUID&) {
+             pressShortcut(A::duplicate);
+             return true;
+         }, false, true},
+    };
+    struct Move {
+        const char* name;
+        std::string_view key;
+        int presses;
+        Int2 by;
+    };
+    const Move moves[] = {
+        {"down, off the layer's pixels", ui::KEY_INPUT_DOWN_ARROW, 3, {0, 30}},
+        {"right, over the other half", ui::KEY_INPUT_RIGHT_ARROW, 2, {20, 0}},
+    };
+    const IntRect area(100, 100, 40, 20);
+    for (const Move& move : moves) {
+        for (const Door& door : doors) {
+            SCOPED_TRACE(std::string(door.name) + ", moved " + move.name);
+            const GUID layer = paintedLayer(area);
+            const Pixels original = pixelsOf(layer);
+            Selection s;
+            s.areas.push_back(SelectionRect{true, Rect(100, 100, 20, 20)});
+            setSelection(ed(), s);
+            ASSERT_TRUE(tap("editor/tool/pointer"));
+            ASSERT_EQ(ed().selectedTool(), ToolType::transform);
+            ae().editContext()->clipboard = Clipboard{};
+            const std::vector<std::string> steps = undoSteps();
+            for (int i = 0; i < move.presses; ++i) press(move.key, ui::KEY_MODIFIER_SHIFT);
+            const size_t layers = drawingContent().size();
+            ASSERT_TRUE(door.run(layer));
+
+            const ClipboardContent clipboard = clipboardContent();
+            if (door.copies) {
+                ASSERT_EQ(clipboard.layers.size(), 1u) << "the moved pixels are on the clipboard";
+                const Pixels& copied = clipboard.layers[0].pixels;
+                EXPECT_EQ(copied.area, IntRect(IntRect(100, 100, 20, 20).origin + move.by, {20, 20}));
+                EXPECT_EQ(copied.at(Int2{110, 110} + move.by), colourAt({110, 110})) << "as they show";
+            } else {
+                EXPECT_EQ(clipboard, ClipboardContent{});
+            }
+            const Pixels after = pixelsOf(layer);
+            if (door.removes) {
+                EXPECT_EQ(after.area, IntRect(120, 100, 20, 20)) << "only the other half is left";
+                EXPECT_EQ(after.at({130, 110}), colourAt({130, 110})) << "where it was";
+                EXPECT_EQ(undoSteps().size(), steps.size() + 1) << "one step";
+                ASSERT_TRUE(choose("undoFromMenu"));
+                EXPECT_EQ(pixelsOf(layer), original) << "undone as before the move";
+                EXPECT_TRUE(selection(ed())) << "with the area selected";
+            } else {
+                EXPECT_EQ(after.at(Int2{110, 110} + move.by), colourAt({110, 110})) << "let go of where moved";
+                EXPECT_EQ(after.at({110, 110}), 0u);
+                if (std::string_view(door.name) == "Ctrl+D") {
+                    const std::vector<Content> now = drawingContent();
+                    ASSERT_EQ(now.size(), layers + 1) << "the moved pixels pasted as a layer";
+                    EXPECT_TRUE(std::any_of(now.begin(), now.end(), [&](const Content& c) {
+                        return c.pixels == clipboard.layers[0].pixels;
+                    }));
+                }
+            }
+            pressShortcut(A::brushTool);
+            setSelection(ed(), std::nullopt);
         }
     }
 }

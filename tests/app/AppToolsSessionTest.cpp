@@ -862,6 +862,38 @@ TEST_F(AppToolsSession, TheTransformToolsSecondClickLetsGoOfMovedPixelsWhereThey
     EXPECT_GT(double(ink->size.x), p[2] * 0.5 * pixelsPerPoint) << "the stroke keeps its length: " << ink->description();
 }
 
+// A stroke's left part lassoed and moved down with the transform tool, then the Delete key: the
+// moved part is gone and the rest of the stroke stays where it was, in the project saved as the
+// program quits (the whole layer went before).
+TEST_F(AppToolsSession, DeleteWhileTheTransformToolMovesLassoedPixelsRemovesOnlyThem) {
+    const GUID id = makeProject();
+    std::array<double, 4> p{};
+    const auto app = launchWithAStroke(id, p);
+    ASSERT_TRUE(app) << "the stroke's layer is selected";
+    const graphics::Point c{p[0] + p[2] * 0.3, p[1] + p[3] / 2};
+    const double r = p[3] / 8;
+    ASSERT_TRUE(lassoRound(c, r));
+    ASSERT_TRUE(dragWithTheTransformTool(c, {c.x, c.y + p[3] / 4}));
+    screenshot("moved-delete-1-dragged");
+    ASSERT_TRUE(session.pressKeys("Delete"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("moved-delete-2-deleted");
+    saveAndQuitByKeys(session, *app);
+
+    readLibraryAgain();
+    // A square inside the lasso's diamond, in canvas pixels.
+    const double pixelsPerPoint = 640 / p[2], side = 0.8 * r * pixelsPerPoint;
+    const Float2 centre{float((c.x - p[0]) * pixelsPerPoint), float((c.y - p[1]) * pixelsPerPoint)};
+    const IntRect lassoed(int64_t(centre.x - side / 2), int64_t(centre.y - side / 2), int64_t(side), int64_t(side));
+    const auto [inks, canvas] = storedInkByLayer(id, lassoed);
+    ASSERT_EQ(inks.size(), 1u) << "the rest of the stroke is kept";
+    const auto& [bounds, inside] = inks.begin()->second;
+    EXPECT_EQ(inside, 0) << "the lassoed part is gone from " << lassoed.description();
+    EXPECT_GT(double(bounds.size.x), p[2] * 0.55 * pixelsPerPoint) << "the rest stays where it was: " << bounds.description();
+    EXPECT_LT(double(bounds.origin.y + bounds.size.y), centre.y + side) << "nothing where the part was moved: "
+                                                                        << bounds.description();
+}
+
 // A stroke's left part lassoed, Ctrl+C and Ctrl+V; then the stroke's row chosen again, the same
 // lasso, Edit > Copy and Edit > Paste: both pasted layers hold the lassoed part alone, alike, in
 // the project saved as the program quits (Ctrl+C took the whole layer before).
