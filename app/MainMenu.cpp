@@ -264,12 +264,11 @@ ui::Responder::ActionHandler AppDelegate::handlerForAction(std::string_view acti
          }},
         {Action::cut,
          [](AppDelegate&) {
-             if (const auto editor = uncoveredEditor())
-                 copyPasteSelection(*editor, {.cut = true, .addToClipboard = true});
+             if (const auto editor = uncoveredEditor()) cutWhatIsSelected(*editor);
          }},
         {Action::copy,
          [](AppDelegate&) {
-             if (const auto editor = uncoveredEditor()) copyPasteSelection(*editor, {.addToClipboard = true});
+             if (const auto editor = uncoveredEditor()) copyWhatIsSelected(*editor);
          }},
         {Action::paste,
          [](AppDelegate&) {

@@ -10,19 +10,24 @@
 #include "engine/core/ToolType.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/AnimationEditorPlayback.hpp"
+#include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/editor/commands/Copy.hpp"
+#include "engine/editor/commands/EditStateEdits.hpp"
 #include "engine/editor/commands/Drawings.hpp"
 #include "engine/editor/commands/Keyframes.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/EditorDelegate.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/toolkit/inspector/InspectorControls.hpp"
@@ -34,6 +39,11 @@
 #include "engine/ui/editor/EditorKeyCommands.hpp"
 #include "engine/ui/editor/EditorProjectActions.hpp"
 #include "engine/ui/editor/EditorBanner.hpp"
+#include "engine/ui/editor/EditorPanels.hpp"
+#include "engine/ui/editor/EditorPopovers.hpp"
+#include "engine/ui/layers/LayerCell.hpp"
+#include "engine/ui/panels/LayersPanelView.hpp"
+#include "engine/ui/layers/LayersView.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
 #include "engine/ui/export/ExportViewController.hpp"
 #include "engine/ui/inspector/TabbedInspectorView.hpp"
@@ -44,6 +54,7 @@
 #include "platform/ui/controls/Label.hpp"
 #include "platform/ui/core/MediaTime.hpp"
 #include "platform/ui/input/Pasteboard.hpp"
+#include "tests/testkit/KindsTestSupport.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <functional>
@@ -72,6 +83,29 @@ std::ostream& operator<<(std::ostream& os, const Pixels& p) {
 
 // An opaque colour that differs from pixel to pixel.
 uint32_t colourAt(Int2 p) { return 0xFF000000u | (uint32_t(p.x * 73856093) ^ uint32_t(p.y * 19349663)) & 0x00FFFFFFu; }
+
+// A layer's content, without what differs between copies (ids, name, dates): its record and,
+// for a pixel layer, its pixels.
+struct Content {
+    std::string record;
+    Pixels pixels;
+    bool operator==(const Content&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Content& c) { return os << c.record << " " << c.pixels; }
+
+// What the clipboard holds: the kind of its entry and each copied layer's content, in order.
+struct ClipboardContent {
+    std::string kind;
+    std::vector<Content> layers;
+    bool operator==(const ClipboardContent&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const ClipboardContent& c) {
+    os << c.kind << ":";
+    for (const Content& l : c.layers) os << " [" << l << "]";
+    return os;
+}
 
 class AppCommandDoorsTest : public AppFixture {
 protected:
@@ -188,28 +222,20 @@ protected:
     // area's pixels, selected.
     GUID paintedLayer(IntRect area) {
         EXPECT_TRUE(addAnimationLayerAboveSelection(ae(), false, nullptr));
-        const std::optional<GUID> id = addLayer(ae(), AddLayerInDrawingAction{LayerType::pixel, {}, std::nullopt, 0, true});
-        EXPECT_TRUE(id);
-        if (!id) return GUID();
-        ResourceManager& manager = *app->engine->resourceManager();
-        const auto texture = getAndCaptureTexture(manager, TextureDescriptor::create(area.size, TexturePixelFormat::bgra8));
-        std::vector<uint32_t> values;
-        for (int64_t y = 0; y < area.size.y; ++y)
-            for (int64_t x = 0; x < area.size.x; ++x) values.push_back(colourAt(area.origin + Int2{x, y}));
-        texture->setReleasePolicy(ResourceReleasePolicy::cache);
-        Texture::write(std::as_bytes(std::span(values)), *texture, std::nullopt, 0);
-        const auto layer = layerAs<PixelLayer>(ae().currentClip()->layers[*id]);
-        ae().projectResources()->addSharedOwner({texture->handle(), area}, std::nullopt, layer->owner());
-        manager.release(*texture);
-        ed().setSelectedLayer(*id);
-        settle();
-        return *id;
+        return addContentOfKind(LayerType::pixel, area);
     }
     // The layer's pixels as the GPU holds them; empty for a layer without any.
     Pixels pixelsOf(const GUID& id) {
-        ed().canvas()->flush();
         const auto layer = layerAs<PixelLayer>(ae().currentClip()->layers[id]);
-        const auto shared = layer ? layer->getTexture(*ae().projectResources()) : std::nullopt;
+        return layer ? pixelsOwnedBy(layer->owner()) : Pixels{};
+    }
+    // The pixels of the shared texture the owner holds; empty when it holds none.
+    Pixels pixelsOwnedBy(const SharedTexture::Owner& owner) {
+        ed().canvas()->flush();
+        const auto shared = ae().projectResources()->sharedTextures.read([&](const auto& map) {
+            const auto found = map.find(owner);
+            return found == map.end() ? std::optional<SharedTexture>() : std::optional<SharedTexture>(found->second);
+        });
         if (!shared) return {};
         ResourceManager& manager = *app->engine->resourceManager();
         const auto texture = manager.tryGetAndCapture(std::make_shared<TextureHandle>(shared->texture), false);
@@ -219,6 +245,126 @@ protected:
         manager.release(*texture);
         return out;
     }
+    // The content of a layer of the project, or of a copy the clipboard holds.
+    Content contentOf(const BaseLayer& layer, bool onClipboard) {
+        const json::Value whole = layer.toJson();
+        json::Value record = json::Value::object();
+        for (const auto& [key, value] : whole.members())
+            if (key != "Id" && key != "DI" && key != "PI" && key != "Na" && key != "LD" && key != "lMD")
+                record.set(key, value);
+        Content c{record.dump(), {}};
+        if (layer.type() == LayerType::pixel)
+            c.pixels = pixelsOwnedBy(onClipboard ? SharedTexture::Owner{SharedTexture::Owner::OwnerType::clipboard, layer.id()}
+                                                 : static_cast<const PixelLayer&>(layer).owner());
+        return c;
+    }
+    // The current drawing's layers, in its order.
+    std::vector<Content> drawingContent() {
+        std::vector<Content> out;
+        const auto drawing = ed().delegate()->getDrawing(ed());
+        if (!drawing) return out;
+        for (const GUID& id : drawing->layers)
+            if (const auto layer = ae().currentClip()->layers[id]) out.push_back(contentOf(*layer, false));
+        return out;
+    }
+    ClipboardContent clipboardContent() {
+        const Clipboard& c = ae().editContext()->clipboard;
+        ClipboardContent out;
+        const auto add = [&](const DuplicationResult& copied) {
+            if (const auto layer = copied.getLayer(copied.id)) out.layers.push_back(contentOf(*layer, true));
+        };
+        if (c.copiedContentLayers) {
+            out.kind = "content layers";
+            for (const auto& entry : c.copiedContentLayers->layers) add(entry.duplicationData);
+        } else if (c.copiedAnimationLayers) {
+            out.kind = "animation layers";
+            for (const auto& entry : c.copiedAnimationLayers->layers) add(entry.copyData);
+        } else if (!c.isEmpty()) {
+            out.kind = "other";
+        }
+        return out;
+    }
+    // A new content layer of the kind in the current drawing on a frame-by-frame layer of its
+    // own, selected: a pixel layer holding the area's pixels, a vector layer with a filled
+    // rectangle over it, a path layer drawing its outline and fill.
+    GUID layerOfKind(LayerType kind, IntRect area) {
+        EXPECT_TRUE(addAnimationLayerAboveSelection(ae(), false, nullptr));
+        return addContentOfKind(kind, area);
+    }
+    // The same in the current drawing.
+    GUID addContentOfKind(LayerType kind, IntRect area) {
+        const Rect r(area);
+        const auto configure = [&](BaseLayer& layer) {
+            if (auto* vector = layerAs<VectorLayer>(&layer)) {
+                VectorLayerShape shape;
+                shape.path = test::rectanglePath(r);
+                shape.fill = Fill::color(RGBAColor{1, 0, 0, 1});
+                vector->shapes = {shape};
+            }
+            if (auto* path = layerAs<PathLayer>(&layer)) {
+                path->path = test::rectanglePath(r);
+                path->fill = Fill::color(RGBAColor{0, 0, 1, 1});
+                path->strokeColor = Fill::color(RGBAColor{1, 0, 0, 1});
+                path->strokeWidth = 2;
+            }
+        };
+        const std::optional<GUID> id = addLayer(ae(), AddLayerInDrawingAction{kind, configure, std::nullopt, 0, true});
+        EXPECT_TRUE(id);
+        if (!id) return GUID();
+        if (kind == LayerType::pixel) {
+            ResourceManager& manager = *app->engine->resourceManager();
+            const auto texture = getAndCaptureTexture(manager, TextureDescriptor::create(area.size, TexturePixelFormat::bgra8));
+            std::vector<uint32_t> values;
+            for (int64_t y = 0; y < area.size.y; ++y)
+                for (int64_t x = 0; x < area.size.x; ++x) values.push_back(colourAt(area.origin + Int2{x, y}));
+            texture->setReleasePolicy(ResourceReleasePolicy::cache);
+            Texture::write(std::as_bytes(std::span(values)), *texture, std::nullopt, 0);
+            const auto layer = layerAs<PixelLayer>(ae().currentClip()->layers[*id]);
+            ae().projectResources()->addSharedOwner({texture->handle(), area}, std::nullopt, layer->owner());
+            manager.release(*texture);
+        }
+        ed().setSelectedLayer(*id);
+        settle();
+        return *id;
+    }
+    // The row of the selection tool's more-actions popover, pressed; false when it is not offered.
+    bool selectionToolRow(std::string_view titleKey) {
+        if (!tapToolButton("editor.more")) return false;
+        const bool pressed = tap("actions." + localizedWithEnglishFallback(titleKey));
+        if (!pressed) dismissPopovers();
+        return pressed;
+    }
+    // The popover's row of the title, pressed; false when the popover offers none.
+    bool pressRow(const std::shared_ptr<ActionsPopover>& popover, std::string_view title) {
+        for (const auto& group : popover ? popover->actions : std::vector<ActionsPopover::Group>{})
+            for (const auto& action : group.actions)
+                if (action.title == title) {
+                    action.onPress();
+                    settle();
+                    return true;
+                }
+        return false;
+    }
+    // The row of the layer's own actions popover in the layers list, pressed.
+    bool layerRow(const GUID& id, std::string_view titleKey) {
+        const auto panel = view().panels().layersPanel();
+        if (!panel) return false;
+        LayersView& list = *panel->layersView();
+        const auto cell = [&] { return dynamic_cast<LayerCell*>(list.collectionView()->cell(id).get()); };
+        if (!cell()) {
+            // The list shows its rows once its panel is open.
+            view().panels().togglePanels(true, false, false);
+            settle();
+        }
+        const auto layer = ae().currentClip()->layers[id];
+        if (!cell() || !layer) return false;
+        return pressRow(view().panels().popovers().makeLayerActionsPopover(list, *cell(), *layer), titleKey);
+    }
+    void dismissPopovers() {
+        view().dismissPopoversAndKeyboard();
+        settle();
+    }
+
     // A stroke of the selection tool through the world points, a sample each 20 ms, as the
     // canvas's recogniser brackets it; the outline stays open.
     void lasso(const std::vector<Float2>& points) {
@@ -394,6 +540,224 @@ TEST_F(AppCommandDoorsTest, DeselectGivesTheSameThroughEveryDoor) {
     }
 }
 
+// Copy and Cut through the Edit menu, the keys and the selection tool's more-actions popover,
+// with and without a selection area, on pixel, vector and path layers: every door leaves the same
+// clipboard and the same drawing. With an area the clipboard holds what lies inside it; without
+// one, every selected layer of the drawing (the selected one and the others selected with it).
+// Ctrl+D gives what Edit > Copy and Edit > Paste give.
+TEST_F(AppCommandDoorsTest, CopyCutAndDuplicateGiveTheSameThroughEveryDoor) {
+    struct Door {
+        const char* name;
+        std::function<bool()> run;
+    };
+    const Door copyDoors[] = {
+        {"Edit > Copy", [&] { return choose("copyFromMenu"); }},
+        {"Ctrl+C", [&] {
+             pressShortcut(A::copy);
+             return true;
+         }},
+        {"the selection tool's Copy", [&] { return selectionToolRow("editor.copy"); }},
+    };
+    const Door cutDoors[] = {
+        {"Edit > Cut", [&] { return choose("cutFromMenu"); }},
+        {"the selection tool's Cut", [&] { return selectionToolRow("editor.cut"); }},
+    };
+    const Door duplicateDoors[] = {
+        {"Edit > Copy, Edit > Paste", [&] { return choose("copyFromMenu") && choose("pasteFromMenu"); }},
+        {"Ctrl+D", [&] {
+             pressShortcut(A::duplicate);
+             return true;
+         }},
+    };
+    struct Case {
+        const char* name;
+        LayerType kind;
+        bool area;
+    };
+    const Case cases[] = {
+        {"a pixel layer, an area", LayerType::pixel, true},
+        {"a vector layer, an area", LayerType::vector, true},
+        {"a path layer, an area", LayerType::path, true},
+        {"two pixel layers, no area", LayerType::pixel, false},
+        {"two path layers, no area", LayerType::path, false},
+    };
+    const IntRect area(100, 100, 40, 20);
+    const Rect selected(100, 96, 20, 28);
+    // The case's layers on a row of their own, the selection tool current, the area selected.
+    const auto stage = [&](const Case& c) {
+        const GUID layer = layerOfKind(c.kind, area);
+        if (!c.area) {
+            const GUID other = addContentOfKind(c.kind, IntRect(200, 200, 10, 10));
+            ed().setSelectedLayer(layer);
+            setSecondarySelection(ae(), SecondarySelectionList::drawingLayers, {other});
+        }
+        EXPECT_TRUE(tap("editor/tool/selection"));
+        if (c.area) {
+            Selection s;
+            s.areas.push_back(SelectionRect{true, selected});
+            setSelection(ed(), s);
+        }
+        settle();
+        ae().editContext()->clipboard = Clipboard{};
+        return layer;
+    };
+    const auto tidy = [&] {
+        setSelection(ed(), std::nullopt);
+        setSecondarySelection(ae(), SecondarySelectionList::drawingLayers, {});
+        settle();
+    };
+
+    for (const Case& c : cases) {
+        for (const bool cutting : {false, true}) {
+            std::optional<ClipboardContent> firstClipboard;
+            std::optional<std::vector<Content>> firstDrawing;
+            for (const Door& door : cutting ? std::span<const Door>(cutDoors) : std::span<const Door>(copyDoors)) {
+                SCOPED_TRACE(std::string(c.name) + ", " + door.name);
+                const GUID layer = stage(c);
+                const std::vector<Content> before = drawingContent();
+                ASSERT_TRUE(door.run());
+                const ClipboardContent clipboard = clipboardContent();
+                const std::vector<Content> after = drawingContent();
+                EXPECT_EQ(clipboard.kind, "content layers");
+                EXPECT_EQ(clipboard.layers.size(), c.area ? 1u : 2u);
+                if (!cutting) {
+                    EXPECT_EQ(after, before) << "a copy leaves the drawing";
+                } else if (!c.area) {
+                    EXPECT_TRUE(after.empty()) << "both selected layers went";
+                }
+                if (cutting && c.area) {
+                    ASSERT_EQ(after.size(), 1u) << "the layer stays, with what lay outside";
+                    EXPECT_NE(after, before);
+                }
+                if (c.area && c.kind == LayerType::pixel && clipboard.layers.size() == 1) {
+                    const Pixels& copied = clipboard.layers[0].pixels;
+                    EXPECT_EQ(copied.area, IntRect(100, 100, 20, 20)) << "what lies inside the area";
+                    EXPECT_EQ(copied.at({110, 110}), colourAt({110, 110}));
+                    if (cutting) {
+                        EXPECT_EQ(pixelsOf(layer).area, IntRect(120, 100, 20, 20));
+                    }
+                }
+                if (!firstClipboard) {
+                    firstClipboard = clipboard;
+                    firstDrawing = after;
+                } else {
+                    EXPECT_EQ(clipboard, *firstClipboard);
+                    EXPECT_EQ(after, *firstDrawing);
+                }
+                tidy();
+            }
+        }
+        std::optional<std::vector<Content>> firstDrawing;
+        for (const Door& door : duplicateDoors) {
+            SCOPED_TRACE(std::string(c.name) + ", " + door.name);
+            (void)stage(c);
+            const size_t layers = drawingContent().size();
+            ASSERT_TRUE(door.run());
+            const std::vector<Content> after = drawingContent();
+            EXPECT_EQ(after.size(), layers + (c.area ? 1 : 2)) << "the copies pasted";
+            if (!firstDrawing) {
+                firstDrawing = after;
+            } else {
+                EXPECT_EQ(after, *firstDrawing);
+            }
+            tidy();
+        }
+    }
+}
+
+// The transform tool moving the selected half of a pixel layer, then Delete through the key, the
+// Edit menu and the right toolbar, the layer popover's Clear, or a cut through Edit > Cut: only
+// the moved pixels go, the rest of the layer stays where it was (also where the moved half lies
+// over it), in one undo step that brings back the layer as it was before the move. A cut and
+// every copy door (the Edit menu, Ctrl+C) put the moved pixels on the clipboard as they show; a
+// copy lets go of them where they were moved, and Ctrl+D pastes them there.
+TEST_F(AppCommandDoorsTest, EveryDoorTakesOnlyThePixelsTheTransformToolMoves) {
+    struct Door {
+        const char* name;
+        std::function<bool(const GUID&)> run;
+        bool removes, copies;
+    };
+    const Door doors[] = {
+        {"the Delete key", [&](const GUID&) {
+             pressShortcut(A::delete_);
+             return true;
+         }, true, false},
+        {"Edit > Delete", [&](const GUID&) { return choose("deleteFromMenu"); }, true, false},
+        {"the right toolbar's delete", [&](const GUID&) { return tap("editor/delete"); }, true, false},
+        {"the layer popover's Clear", [&](const GUID& layer) { return layerRow(layer, "layer.action.clear"); }, true,
+         false},
+        {"Edit > Cut", [&](const GUID&) { return choose("cutFromMenu"); }, true, true},
+        {"Edit > Copy", [&](const GUID&) { return choose("copyFromMenu"); }, false, true},
+        {"Ctrl+C", [&](const GUID&) {
+             pressShortcut(A::copy);
+             return true;
+         }, false, true},
+        {"Ctrl+D", [&](const GUID&) {
+             pressShortcut(A::duplicate);
+             return true;
+         }, false, true},
+    };
+    struct Move {
+        const char* name;
+        std::string_view key;
+        int presses;
+        Int2 by;
+    };
+    const Move moves[] = {
+        {"down, off the layer's pixels", ui::KEY_INPUT_DOWN_ARROW, 3, {0, 30}},
+        {"right, over the other half", ui::KEY_INPUT_RIGHT_ARROW, 2, {20, 0}},
+    };
+    const IntRect area(100, 100, 40, 20);
+    for (const Move& move : moves) {
+        for (const Door& door : doors) {
+            SCOPED_TRACE(std::string(door.name) + ", moved " + move.name);
+            const GUID layer = paintedLayer(area);
+            const Pixels original = pixelsOf(layer);
+            Selection s;
+            s.areas.push_back(SelectionRect{true, Rect(100, 100, 20, 20)});
+            setSelection(ed(), s);
+            ASSERT_TRUE(tap("editor/tool/pointer"));
+            ASSERT_EQ(ed().selectedTool(), ToolType::transform);
+            ae().editContext()->clipboard = Clipboard{};
+            const std::vector<std::string> steps = undoSteps();
+            for (int i = 0; i < move.presses; ++i) press(move.key, ui::KEY_MODIFIER_SHIFT);
+            const size_t layers = drawingContent().size();
+            ASSERT_TRUE(door.run(layer));
+
+            const ClipboardContent clipboard = clipboardContent();
+            if (door.copies) {
+                ASSERT_EQ(clipboard.layers.size(), 1u) << "the moved pixels are on the clipboard";
+                const Pixels& copied = clipboard.layers[0].pixels;
+                EXPECT_EQ(copied.area, IntRect(IntRect(100, 100, 20, 20).origin + move.by, {20, 20}));
+                EXPECT_EQ(copied.at(Int2{110, 110} + move.by), colourAt({110, 110})) << "as they show";
+            } else {
+                EXPECT_EQ(clipboard, ClipboardContent{});
+            }
+            const Pixels after = pixelsOf(layer);
+            if (door.removes) {
+                EXPECT_EQ(after.area, IntRect(120, 100, 20, 20)) << "only the other half is left";
+                EXPECT_EQ(after.at({130, 110}), colourAt({130, 110})) << "where it was";
+                EXPECT_EQ(undoSteps().size(), steps.size() + 1) << "one step";
+                ASSERT_TRUE(choose("undoFromMenu"));
+                EXPECT_EQ(pixelsOf(layer), original) << "undone as before the move";
+                EXPECT_TRUE(selection(ed())) << "with the area selected";
+            } else {
+                EXPECT_EQ(after.at(Int2{110, 110} + move.by), colourAt({110, 110})) << "let go of where moved";
+                EXPECT_EQ(after.at({110, 110}), 0u);
+                if (std::string_view(door.name) == "Ctrl+D") {
+                    const std::vector<Content> now = drawingContent();
+                    ASSERT_EQ(now.size(), layers + 1) << "the moved pixels pasted as a layer";
+                    EXPECT_TRUE(std::any_of(now.begin(), now.end(), [&](const Content& c) {
+                        return c.pixels == clipboard.layers[0].pixels;
+                    }));
+                }
+            }
+            pressShortcut(A::brushTool);
+            setSelection(ed(), std::nullopt);
+        }
+    }
+}
+
 // With copied keyframes and a picture on the desktop's clipboard, a paste through the Edit menu or
 // Ctrl+V gives the keyframes back and no picture, and the timeline's frame popover offers no
 // paste; with nothing copied in the editor each door pastes the picture as one layer.
@@ -410,15 +774,7 @@ TEST_F(AppCommandDoorsTest, PasteGivesTheNewestCopyThroughEveryDoor) {
     };
     const auto frameMenuPaste = [&]() -> bool {
         const GUID drawing = *ae().currentClip()->layers[layer]->drawingId;
-        const auto menu = timeline().frameActions().makeFrameActions(ae().currentClip()->drawings[drawing]);
-        for (const auto& group : menu->actions)
-            for (const auto& action : group.actions)
-                if (action.title == "editor.paste") {
-                    action.onPress();
-                    settle();
-                    return true;
-                }
-        return false;
+        return pressRow(timeline().frameActions().makeFrameActions(ae().currentClip()->drawings[drawing]), "editor.paste");
     };
     const Door doors[] = {
         {"the Edit menu", [&] { return choose("pasteFromMenu"); }},
@@ -583,15 +939,7 @@ TEST_F(AppCommandDoorsTest, TheViewMenuAndTheKeysZoomAndFitAlike) {
 TEST_F(AppCommandDoorsTest, TheKeysAndTheActionsPopoverFlipTheCanvasAlike) {
     Canvas& canvas = *ed().canvas();
     const auto popoverRow = [&](const std::string& title) {
-        const auto popover = screen->projectActions().makeActionsPopover(false);
-        for (const auto& group : popover->actions)
-            for (const auto& action : group.actions)
-                if (action.title == title) {
-                    action.onPress();
-                    settle();
-                    return true;
-                }
-        return false;
+        return pressRow(screen->projectActions().makeActionsPopover(false), title);
     };
     struct Axis {
         const char* name;
@@ -726,6 +1074,7 @@ TEST_F(AppCommandDoorsTest, TheMenuTheKeyAndThePopoverOpenTheSameExport) {
         settle();
     }
 }
+
 
 }  // namespace
 }  // namespace pemlark::apptest

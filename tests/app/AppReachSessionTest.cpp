@@ -19,18 +19,8 @@ namespace {
 
 class AppReachSession : public AppProcessOnDisplay {
 protected:
-    // The rows of a layer list shown whole inside the view's frame.
     [[nodiscard]] std::vector<std::string> rowsInside(const std::string& list) const {
-        const auto views = session.views();
-        const auto at = views.find(list);
-        std::vector<std::string> rows;
-        if (at == views.end()) return rows;
-        const auto& l = at->second;
-        for (const auto& [id, f] : views)
-            if (id.starts_with("layers.row.") && f[2] > 0 && f[3] > 0 && f[0] >= l[0] && f[1] >= l[1] &&
-                f[0] + f[2] <= l[0] + l[2] && f[1] + f[3] <= l[1] + l[3])
-                rows.push_back(id);
-        return rows;
+        return layerRowsInside(session, list);
     }
     // How many pixels of the frame in the screenshot are grey, as a guide's faint lines on white
     // are (every channel between 150 and 245); -1 for a file that does not decode.

@@ -342,6 +342,20 @@ inline std::optional<WindowSession::Frame> waitForRowInside(const WindowSession&
 }
 
 // How many rows of layers show, in the layer list and the timeline's alike.
+// The rows of a layer list shown whole inside the list view's frame.
+inline std::vector<std::string> layerRowsInside(const WindowSession& session, const std::string& list) {
+    const auto views = session.views();
+    const auto at = views.find(list);
+    std::vector<std::string> rows;
+    if (at == views.end()) return rows;
+    const auto& l = at->second;
+    for (const auto& [id, f] : views)
+        if (id.starts_with("layers.row.") && f[2] > 0 && f[3] > 0 && f[0] >= l[0] && f[1] >= l[1] && f[0] + f[2] <= l[0] + l[2] &&
+            f[1] + f[3] <= l[1] + l[3])
+            rows.push_back(id);
+    return rows;
+}
+
 inline size_t layerRowsShown(const WindowSession& session) {
     size_t n = 0;
     for (const auto& [id, frame] : session.views()) n += id.rfind("layers.row.", 0) == 0;
@@ -784,17 +798,30 @@ protected:
     std::pair<std::optional<IntRect>, Resolution> demoInk() { return storedInk(ProjectPaths::demoProjectId); }
     // The same of the project's first scene.
     std::pair<std::optional<IntRect>, Resolution> storedInk(const GUID& id) {
+        const auto [layers, canvas] = storedInkByLayer(id);
+        std::optional<IntRect> ink;
+        for (const auto& [layer, stored] : layers) ink = ink ? ink->unionWith(stored.bounds) : stored.bounds;
+        return {ink, canvas};
+    }
+    // A pixel layer's ink: its bounds, and how many of its pixels lie inside a rectangle asked for.
+    struct LayerInk {
+        IntRect bounds;
+        int64_t inside = 0;
+    };
+    // The ink of each pixel layer of the project's first scene that has any, read from disk with
+    // a fresh engine (canvas pixels inside the rectangle counted), and its canvas size.
+    std::pair<std::map<GUID, LayerInk>, Resolution> storedInkByLayer(const GUID& id, const IntRect& counted = {}) {
         library().loadProjects();
         const std::shared_ptr<Project> project = library().getProject(id);
-        if (!project) return {std::nullopt, {}};
+        if (!project) return {{}, {}};
         library().openProject(project, services());
         const auto clip = clips().get(project->scenes().front(), id, nullptr);
         const auto resources = std::dynamic_pointer_cast<ProjectResources>(project->resources());
         if (!clip || !resources) {
             ADD_FAILURE() << "the scene does not load";
-            return {std::nullopt, {}};
+            return {{}, {}};
         }
-        std::optional<IntRect> ink;
+        std::map<GUID, LayerInk> inks;
         for (const auto& [id, layer] : clip->layers) {
             const auto pixel = std::dynamic_pointer_cast<PixelLayer>(layer);
             const auto shared = pixel ? pixel->getTexture(*resources) : std::nullopt;
@@ -809,17 +836,22 @@ protected:
             const size_t bpp = gpu::bytesPerPixel(format);
             std::vector<std::byte> texels(size_t(size.x * size.y) * bpp);
             Texture::getPixelData(*texture, std::nullopt, 0, texels);
+            std::optional<IntRect> ink;
+            int64_t inside = 0;
             for (int64_t y = 0; y < size.y; ++y)
                 for (int64_t x = 0; x < size.x; ++x) {
                     if (gpu::readTexel(format, texels.data() + size_t(y * size.x + x) * bpp).a <= 0.5f) continue;
                     const Int2 p = shared->contentArea.origin + Int2{x, y};
                     ink = ink ? ink->unionWith(IntRect{p.x, p.y, 1, 1}) : IntRect{p.x, p.y, 1, 1};
+                    inside += p.x >= counted.origin.x && p.y >= counted.origin.y && p.x < counted.origin.x + counted.size.x &&
+                              p.y < counted.origin.y + counted.size.y;
                 }
             engine->resourceManager()->release(*texture);
+            if (ink) inks.emplace(id, LayerInk{*ink, inside});
         }
         const Resolution canvas = clip->resolution;
         library().closeProject(*project, services());
-        return {ink, canvas};
+        return {inks, canvas};
     }
     // Where the document shows in the window: the box of its white paper in a screenshot (the
     // window sits at the screen's corner, so screen and window points agree).

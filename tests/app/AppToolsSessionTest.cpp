@@ -204,6 +204,52 @@ protected:
         return frame && session.clickCentre(*frame);
     }
     bool clickAt(graphics::Point p) { return session.run(WindowSession::pressAt(p) + " mouseup 1"); }
+    // A brush stroke along the paper's middle row from a fifth of its width to four fifths, the
+    // brush chosen by its key (a click on its item, chosen already, opens the brush library); true
+    // once the stroke's layer is selected.
+    bool strokeAcross(const std::array<double, 4>& p) {
+        const double y = p[1] + p[3] / 2;
+        const graphics::Point from{p[0] + p[2] * 0.2, y}, to{p[0] + p[2] * 0.8, y};
+        return session.pressKeys("b") && session.waitForSettledMap() &&
+               session.run(WindowSession::pressAt(from) + WindowSession::stepMoves(from, to, 24, 0.02) + " mouseup 1") &&
+               session.waitForView("editor/delete") && session.waitForSettledMap();
+    }
+    // The program started on the project, the paper's box on screen once the layers panel is
+    // open when asked (the paper moves aside for it), and a stroke across the paper; none when
+    // one of them fails.
+    std::unique_ptr<AppProcess> launchWithAStroke(const GUID& id, std::array<double, 4>& paper, bool layersPanel = false) {
+        auto app = launchInto(id);
+        if (!app) return nullptr;
+        if (layersPanel && !(click("editor/layers") && session.waitForView("editor.layers") && session.waitForSettledMap()))
+            return nullptr;
+        const auto seen = settledDocumentOnScreen();
+        if (!seen || !strokeAcross(*seen)) return nullptr;
+        paper = *seen;
+        return app;
+    }
+    // The lassoed part dragged from the point by the transform tool.
+    bool dragWithTheTransformTool(graphics::Point from, graphics::Point to) {
+        return click("editor/tool/pointer") && session.waitForSettledMap() && session.drag(from, to) &&
+               session.waitForSettledMap();
+    }
+    // A diamond of the lasso round the point, r to each side, closed by a click on its start
+    // marker.
+    bool lassoRound(graphics::Point c, double r) {
+        if (!click("editor/tool/selection")) return false;
+        const graphics::Point corners[] = {{c.x - r, c.y}, {c.x, c.y - r}, {c.x + r, c.y}, {c.x, c.y + r}, {c.x - r + 4, c.y + 4}};
+        std::string moves = WindowSession::pressAt(corners[0]);
+        for (size_t i = 1; i < std::size(corners); ++i) moves += WindowSession::stepMoves(corners[i - 1], corners[i], 8, 0.02);
+        return session.run(moves + " mouseup 1") && clickAt(corners[0]) && session.waitForSettledMap();
+    }
+    // The layers panel's rows, by the layers' ids.
+    [[nodiscard]] std::vector<std::string> layerRows() const { return layerRowsInside(session, "editor.layers"); }
+    // The command chosen from the Edit menu of the bar: the row clicked, the menu gone.
+    bool chooseFromEditMenu(const std::string& action) {
+        if (!click("ui/menubar/menu.edit")) return false;
+        const auto row = session.waitForView("ui/menu/" + action);
+        return row && session.waitForSettledMap() && session.clickCentre(*row) && session.waitForViewToGo("ui/menu/") &&
+               session.waitForSettledMap();
+    }
     // Types the text into the focused field and presses Return.
     bool typeAndReturn(const std::string& text) {
         return session.run("xdotool type --window \"$w\" " + text + " && xdotool key --window \"$w\" Return", false);
@@ -793,35 +839,15 @@ TEST_F(AppToolsSession, EveryToolOfTheLeftToolbarIsReachedByTheWheelAndChosenInA
 // put and the rest where it was, not the whole stroke moved.
 TEST_F(AppToolsSession, TheTransformToolsSecondClickLetsGoOfMovedPixelsWhereTheyWerePut) {
     const GUID id = makeProject();
-    const auto app = launchInto(id);
-    ASSERT_TRUE(app);
-    const auto paper = documentOnScreen();
-    ASSERT_TRUE(paper);
-    const auto& p = *paper;
-    const double y = p[1] + p[3] / 2;
-    // The brush by its key: a click on its item, chosen already, opens the brush library.
-    ASSERT_TRUE(session.pressKeys("b"));
-    ASSERT_TRUE(session.waitForSettledMap());
-    const graphics::Point from{p[0] + p[2] * 0.2, y}, to{p[0] + p[2] * 0.8, y};
-    ASSERT_TRUE(session.run(WindowSession::pressAt(from) + WindowSession::stepMoves(from, to, 24, 0.02) + " mouseup 1"));
-    ASSERT_TRUE(session.waitForView("editor/delete")) << "the stroke's layer is selected";
-    ASSERT_TRUE(session.waitForSettledMap());
-    // A diamond around the stroke's left part, closed by a click on its start marker.
-    ASSERT_TRUE(click("editor/tool/selection"));
-    const graphics::Point c{p[0] + p[2] * 0.3, y};
-    const double r = p[3] / 8;
-    const graphics::Point corners[] = {{c.x - r, c.y}, {c.x, c.y - r}, {c.x + r, c.y}, {c.x, c.y + r}, {c.x - r + 4, c.y + 4}};
-    std::string moves = WindowSession::pressAt(corners[0]);
-    for (size_t i = 1; i < std::size(corners); ++i) moves += WindowSession::stepMoves(corners[i - 1], corners[i], 8, 0.02);
-    ASSERT_TRUE(session.run(moves + " mouseup 1"));
-    ASSERT_TRUE(clickAt(corners[0]));
-    ASSERT_TRUE(session.waitForSettledMap());
+    std::array<double, 4> p{};
+    const auto app = launchWithAStroke(id, p);
+    ASSERT_TRUE(app) << "the stroke's layer is selected";
+    // A diamond around the stroke's left part.
+    const graphics::Point c{p[0] + p[2] * 0.3, p[1] + p[3] / 2};
+    ASSERT_TRUE(lassoRound(c, p[3] / 8));
     screenshot("moved-pixels-1-lassoed");
-    ASSERT_TRUE(click("editor/tool/pointer"));
-    ASSERT_TRUE(session.waitForSettledMap());
     const double down = p[3] / 4;
-    ASSERT_TRUE(session.drag(c, {c.x, c.y + down}));
-    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(dragWithTheTransformTool(c, {c.x, c.y + down}));
     screenshot("moved-pixels-2-dragged");
     ASSERT_TRUE(click("editor/tool/pointer"));
     ASSERT_TRUE(session.waitForSettledMap());
@@ -834,6 +860,89 @@ TEST_F(AppToolsSession, TheTransformToolsSecondClickLetsGoOfMovedPixelsWhereThey
     const double pixelsPerPoint = double(canvas.width) / p[2];
     EXPECT_GT(double(ink->size.y), down * pixelsPerPoint * 0.8) << "the moved part lies below the rest: " << ink->description();
     EXPECT_GT(double(ink->size.x), p[2] * 0.5 * pixelsPerPoint) << "the stroke keeps its length: " << ink->description();
+}
+
+// A stroke's left part lassoed and moved down with the transform tool, then the Delete key: the
+// moved part is gone and the rest of the stroke stays where it was, in the project saved as the
+// program quits (the whole layer went before).
+TEST_F(AppToolsSession, DeleteWhileTheTransformToolMovesLassoedPixelsRemovesOnlyThem) {
+    const GUID id = makeProject();
+    std::array<double, 4> p{};
+    const auto app = launchWithAStroke(id, p);
+    ASSERT_TRUE(app) << "the stroke's layer is selected";
+    const graphics::Point c{p[0] + p[2] * 0.3, p[1] + p[3] / 2};
+    const double r = p[3] / 8;
+    ASSERT_TRUE(lassoRound(c, r));
+    ASSERT_TRUE(dragWithTheTransformTool(c, {c.x, c.y + p[3] / 4}));
+    screenshot("moved-delete-1-dragged");
+    ASSERT_TRUE(session.pressKeys("Delete"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("moved-delete-2-deleted");
+    saveAndQuitByKeys(session, *app);
+
+    readLibraryAgain();
+    // A square inside the lasso's diamond, in canvas pixels.
+    const double pixelsPerPoint = 640 / p[2], side = 0.8 * r * pixelsPerPoint;
+    const Float2 centre{float((c.x - p[0]) * pixelsPerPoint), float((c.y - p[1]) * pixelsPerPoint)};
+    const IntRect lassoed(int64_t(centre.x - side / 2), int64_t(centre.y - side / 2), int64_t(side), int64_t(side));
+    const auto [inks, canvas] = storedInkByLayer(id, lassoed);
+    ASSERT_EQ(inks.size(), 1u) << "the rest of the stroke is kept";
+    const auto& [bounds, inside] = inks.begin()->second;
+    EXPECT_EQ(inside, 0) << "the lassoed part is gone from " << lassoed.description();
+    EXPECT_GT(double(bounds.size.x), p[2] * 0.55 * pixelsPerPoint) << "the rest stays where it was: " << bounds.description();
+    EXPECT_LT(double(bounds.origin.y + bounds.size.y), centre.y + side) << "nothing where the part was moved: "
+                                                                        << bounds.description();
+}
+
+// A stroke's left part lassoed, Ctrl+C and Ctrl+V; then the stroke's row chosen again, the same
+// lasso, Edit > Copy and Edit > Paste: both pasted layers hold the lassoed part alone, alike, in
+// the project saved as the program quits (Ctrl+C took the whole layer before).
+TEST_F(AppToolsSession, ALassoedPartCopiedAndPastedByTheKeysIsWhatTheEditMenuCopiesAndPastes) {
+    const GUID id = makeProject();
+    std::array<double, 4> p{};
+    const auto app = launchWithAStroke(id, p, true);
+    ASSERT_TRUE(app) << "the stroke's layer is selected, the layers panel open";
+    std::vector<std::string> rows;
+    ASSERT_TRUE(session.waitUntil([&] { return (rows = layerRows()).size() == 1; })) << "the stroke's row: " << rows.size();
+    const std::string strokeRow = rows.front();
+    const graphics::Point c{p[0] + p[2] * 0.3, p[1] + p[3] / 2};
+    const double r = p[3] / 8;
+    const std::pair<const char*, std::function<bool()>> doors[] = {
+        {"keys", [&] { return session.pressKeys("ctrl+c") && session.waitForSettledMap() && session.pressKeys("ctrl+v"); }},
+        {"menu", [&] { return chooseFromEditMenu("copyFromMenu") && chooseFromEditMenu("pasteFromMenu"); }},
+    };
+    for (size_t door = 0; door < std::size(doors); ++door) {
+        SCOPED_TRACE(doors[door].first);
+        // The stroke's row chosen again after the first paste (a click on the chosen row opens its
+        // actions).
+        if (door > 0) {
+            ASSERT_TRUE(click(strokeRow));
+            ASSERT_TRUE(session.waitForSettledMap());
+        }
+        ASSERT_TRUE(lassoRound(c, r));
+        screenshot(std::string("copied-lasso-") + doors[door].first + "-1-lassoed");
+        ASSERT_TRUE(doors[door].second());
+        ASSERT_TRUE(session.waitUntil([&] { return layerRows().size() == door + 2; })) << "a pasted layer";
+        ASSERT_TRUE(session.waitForSettledMap());
+        screenshot(std::string("copied-lasso-") + doors[door].first + "-2-pasted");
+    }
+    saveAndQuitByKeys(session, *app);
+
+    readLibraryAgain();
+    const auto [inks, canvas] = storedInkByLayer(id);
+    const GUID stroke(strokeRow.substr(std::string("layers.row.").size()));
+    ASSERT_EQ(inks.size(), 3u) << "the stroke and the two pasted parts";
+    ASSERT_TRUE(inks.contains(stroke));
+    const double pixelsPerPoint = double(canvas.width) / p[2];
+    std::vector<IntRect> pasted;
+    for (const auto& [layer, ink] : inks)
+        if (layer != stroke) pasted.push_back(ink.bounds);
+    for (const IntRect& part : pasted)
+        EXPECT_LT(double(part.size.x), 2.2 * r * pixelsPerPoint) << "the lassoed part alone: " << part.description();
+    const auto near = [](int64_t a, int64_t b) { return std::abs(a - b) <= 3; };
+    EXPECT_TRUE(near(pasted[0].origin.x, pasted[1].origin.x) && near(pasted[0].origin.y, pasted[1].origin.y) &&
+                near(pasted[0].size.x, pasted[1].size.x) && near(pasted[0].size.y, pasted[1].size.y))
+        << "alike: " << pasted[0].description() << ", " << pasted[1].description();
 }
 
 // The brush's key rebound from B to N in the settings' keyboard tab, by a click on its row and the

@@ -78,6 +78,10 @@ void clearResumeEditor(AnimationEditor& editor, bool active) {
 void clearLayer(AnimationEditor& editor, const ClearLayerAction& action) {
     const auto layer = editor.currentClip()->layers[action.layer];
     if (!layer || !clearHasContent(layer->type())) return;
+    // Selected pixels the transform tool shows moved, not put down yet, are what the selection
+    // holds: the move is let go of, so that ending the tool keeps the selection, and the area is
+    // cleared where the layer holds those pixels. The rest of the layer stays as it is.
+    if (const std::shared_ptr<Tool> tool = toolMovingSelectionOf(editor, layer->id())) tool->dropMovedSelection();
     const auto history = clearBeginGroup(editor.history());
     const LayerType type = layer->type();
     const std::string_view name = ClearLayerAction::LOCALIZATION_KEY;

@@ -9,8 +9,12 @@
 #include "engine/editor/AnimationEditorRender.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/EditorRendering.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/editor/commands/Copy.hpp"
 #include "engine/editor/commands/CopyPasteType.hpp"
+#include "engine/editor/commands/DrawingRecords.hpp"
+#include "engine/editor/commands/Drawings.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
@@ -147,6 +151,56 @@ std::optional<CopyPasteType> selectionTarget(AnimationEditor& editor, const std:
     return CopyPasteType{CopyPasteType::Raster{layer, selection}};
 }
 
+std::shared_ptr<Tool> toolMovingSelectionOf(AnimationEditor& editor, const GUID& layerId) {
+    Editor& ed = *editor.editor();
+    if (ed.selectedTool() != ToolType::transform || !ed.active()) return nullptr;
+    std::shared_ptr<Tool> tool = ed.getTool(ToolType::transform);
+    return tool && tool->movedSelectionLayer() == layerId ? tool : nullptr;
+}
+
+void copyWhatIsSelected(AnimationEditor& editor) {
+    if (pemlark::selection(*editor.editor())) copyPasteSelection(editor, {.addToClipboard = true});
+    else copy(editor);
+}
+
+void cutWhatIsSelected(AnimationEditor& editor) {
+    if (pemlark::selection(*editor.editor())) {
+        copyPasteSelection(editor, {.cut = true, .addToClipboard = true});
+        return;
+    }
+    const auto context = editor.editContext();
+    if (!context) return;
+    // The tool's pending work is committed now, as its own step, not inside the cut's.
+    editor.setEditorActive(false);
+    editor.setEditorActive(true);
+    const auto history = editor.history();
+    if (history) {
+        (void)history->beginEdits();
+        history->setEditName("action.cut_selection");
+    }
+    // What the copy took goes: the originals of the clipboard's new entry (a copy that found
+    // nothing leaves the clipboard, and nothing is deleted).
+    const Clipboard before = context->clipboard;
+    copy(editor);
+    const Clipboard& after = context->clipboard;
+    std::unordered_set<GUID> layers, drawings;
+    const auto originalsOf = [&](const DuplicationResult& copied) {
+        if (const auto found = copied.originalLayerIds.find(copied.id); found != copied.originalLayerIds.end())
+            layers.insert(found->second);
+        if (const auto found = copied.originalDrawingIds.find(copied.id); found != copied.originalDrawingIds.end())
+            drawings.insert(found->second);
+    };
+    if (after.copiedContentLayers && after.copiedContentLayers != before.copiedContentLayers)
+        for (const auto& entry : after.copiedContentLayers->layers) originalsOf(entry.duplicationData);
+    if (after.copiedAnimationLayers && after.copiedAnimationLayers != before.copiedAnimationLayers)
+        for (const auto& entry : after.copiedAnimationLayers->layers) originalsOf(entry.copyData);
+    if (after.copiedDrawings && after.copiedDrawings != before.copiedDrawings)
+        for (const auto& entry : after.copiedDrawings->drawings) originalsOf(entry.copyData);
+    if (!drawings.empty()) deleteDrawing(editor, DeleteDrawingAction{drawings});
+    if (!layers.empty()) deleteLayer(editor, DeleteLayerAction{layers});
+    if (history) history->endEdits();
+}
+
 void cutSelectionWithoutClipboard(AnimationEditor& editor, std::string_view localizationKey) {
     copyPasteSelection(editor, {.cut = true, .localizationKey = std::string(localizationKey)});
 }
@@ -155,10 +209,39 @@ void copyPasteSelection(AnimationEditor& editor, const SelectionCopyOptions& opt
     // options.paste is not read: a cut is pasted as an ordinary content layer.
     const bool cut = options.cut;
     const std::optional<std::string>& localizationKey = options.localizationKey;
+
+    // The transform tool's moved pixels of the selected layer, not put down yet, are what the
+    // selection holds: they are taken as they show before anything ends the tool. A cut lets go
+    // of the move, so that the pixels leave from where the layer holds them; a copy puts them
+    // down first, as the tool's own step. Nothing moved into the layer canvas: nothing to take.
+    std::shared_ptr<Texture> moved;
+    const std::shared_ptr<ResourceManager> manager = editor.engine()->resourceManager();
+    if (const std::optional<GUID> layer = editor.editor()->selectedLayer())
+        if (const std::shared_ptr<Tool> tool = toolMovingSelectionOf(editor, *layer)) {
+            moved = getAndCaptureTexture(*manager, TextureDescriptor::create(editor.editor()->options().pixelLayerSize,
+                                                                              editor.editor()->options().pixelFormat));
+            tool->renderMovedSelection(moved);
+            if (!selectionCutHasPixels(Texture::calculateContentBounds(*moved, std::nullopt))) {
+                manager->release(*moved);
+                editor.editor()->notifications().post(EMPTY_SELECTION_AREA_EDIT);
+                return;
+            }
+            if (cut) {
+                tool->dropMovedSelection();
+            } else {
+                editor.setEditorActive(false);
+                editor.setEditorActive(true);
+            }
+        }
+    const auto releaseMoved = [&] {
+        if (moved) manager->release(*moved);
+    };
+
     const auto history = editor.history();
     const int64_t alreadyInGroup = history ? history->beginEdits() : 0;
     if (history) history->setEditName(localizationKey ? *localizationKey : cut ? "action.cut_selection" : "action.selection");
-    const auto endGroup = [&history] {
+    const auto endGroup = [&history, &releaseMoved] {
+        releaseMoved();
         if (history) history->endEdits();
     };
 
@@ -167,7 +250,7 @@ void copyPasteSelection(AnimationEditor& editor, const SelectionCopyOptions& opt
             flushWithoutRendering(*editor.editor());
 
     const std::optional<GUID> selectedLayer = editor.editor()->selectedLayer();
-    if (!pemlark::selection(*editor.editor())) {
+    if (!pemlark::selection(*editor.editor()) && !moved) {
         if (selectedLayer) {
             copyContentLayers(editor, {*selectedLayer});
             if (cut) deleteLayer(editor, DeleteLayerAction{{*selectedLayer}});
@@ -220,7 +303,7 @@ void copyPasteSelection(AnimationEditor& editor, const SelectionCopyOptions& opt
         [&](const auto& t) {
             using T = std::decay_t<decltype(t)>;
             if constexpr (std::is_same_v<T, CopyPasteType::Raster>)
-                return extractSelectionIntoPixelLayer(editor, t.layerToCopyOrCut, *temporary, cut);
+                return extractSelectionIntoPixelLayer(editor, t.layerToCopyOrCut, *temporary, cut, moved);
             else if constexpr (std::is_same_v<T, CopyPasteType::Vector>)
                 return extractSelectionIntoVectorLayer(editor, t.layerToCopyOrCut, *temporary, cut);
             else if constexpr (std::is_same_v<T, CopyPasteType::Path>)
@@ -248,11 +331,9 @@ void copyPasteSelection(AnimationEditor& editor, const SelectionCopyOptions& opt
 }
 
 bool extractSelectionIntoPixelLayer(AnimationEditor& editor, const std::shared_ptr<BaseLayer>& source,
-                                    const GUID& newLayerId,
-                                    bool cut) {
-    const std::optional<Selection>& current = pemlark::selection(*editor.editor());
-    if (!source || !current) return false;
-    const Selection selection = *current;
+                                    const GUID& newLayerId, bool cut, const std::shared_ptr<Texture>& moved) {
+    const std::optional<Selection> selection = pemlark::selection(*editor.editor());
+    if (!source || (!selection && (!moved || cut))) return false;
     const auto newLayer = layerAs<PixelLayer>(editor.editor()->layerResolver()->getLayer(newLayerId));
     if (!newLayer) return false;
 
@@ -276,15 +357,18 @@ bool extractSelectionIntoPixelLayer(AnimationEditor& editor, const std::shared_p
             jitter, size, format, editor.editor()->layerResolver().get(), &set, editor.project()->id(), &animation,
             editor.renderDataServices());
         RenderQueue queue;
-        appendMaskedBySelection(queue, selection, jitter, size, manager, false, [&](RenderQueue& q) {
+        appendMaskedBySelection(queue, *selection, jitter, size, manager, false, [&](RenderQueue& q) {
             LayerRenderUtils::render(*source, context, nullptr, q);
         });
         renderSelectionCutSegment(renderer, queue, into, SelectionCutStart::cleared);
         return context.needsScreenSpaceAA && context.needsScreenSpaceAA->value();
     };
 
-    std::shared_ptr<Texture> extracted = getAndCaptureTexture(*manager, TextureDescriptor::create(size, format));
-    if (renderSample(extracted, 0)) {
+    std::shared_ptr<Texture> extracted = moved;
+    if (moved && moved->size() != size) return false;
+    if (moved) manager->capture(*moved);
+    else extracted = getAndCaptureTexture(*manager, TextureDescriptor::create(size, format));
+    if (!moved && renderSample(extracted, 0)) {
         const std::shared_ptr<Texture> sample = getAndCaptureTexture(*manager, TextureDescriptor::create(size, format));
         for (int64_t k = 1; k < SELECTION_CUT_SAMPLES; ++k) {
             renderSample(sample, k);
@@ -311,7 +395,7 @@ bool extractSelectionIntoPixelLayer(AnimationEditor& editor, const std::shared_p
             // reads the old texture in its place measures what stays and what changed as it writes.
             const auto measured = std::make_shared<gpu::MaskMultiplyBounds>();
             appendMaskedBySelection(
-                queue, selection, toTexture, area.size, manager, true,
+                queue, *selection, toTexture, area.size, manager, true,
                 [&](RenderQueue& q) { q.push(CompositeBlitNode(old->texture, IntRect{0, 0, area.size.x, area.size.y})); },
                 measured);
             renderSelectionCutSegment(renderer, queue, kept, SelectionCutStart::replaced);

@@ -4,6 +4,7 @@
 // clipboard when asked.
 #include "engine/editor/Forward.hpp"
 #include "engine/foundation/GUID.hpp"
+#include "engine/gpu/Forward.hpp"
 #include "engine/model/Forward.hpp"
 
 #include <memory>
@@ -37,14 +38,26 @@ struct SelectionCopyOptions {
     std::optional<std::string> localizationKey;
 };
 void copyPasteSelection(AnimationEditor& editor, const SelectionCopyOptions& options);
+// The Copy of every door (the menu, the key, the selection tool's actions, the key's duplicate):
+// with a selection area what lies inside it (copyPasteSelection), else what copy() takes.
+void copyWhatIsSelected(AnimationEditor& editor);
+// The Cut of every door: with a selection area the area cut (copyPasteSelection), else what
+// copy() takes, copied and then deleted, as one step "action.cut_selection".
+void cutWhatIsSelected(AnimationEditor& editor);
+// The transform tool while it shows the layer's selected pixels moved and has not put them down
+// yet; none otherwise. What the selection holds is then those pixels where they show.
+[[nodiscard]] std::shared_ptr<Tool> toolMovingSelectionOf(AnimationEditor& editor, const GUID& layerId);
 // The cut that clearing a layer runs: nothing reaches the clipboard.
 void cutSelectionWithoutClipboard(AnimationEditor& editor, std::string_view localizationKey);
 // Renders the source (any kind) as the canvas shows it, through the selection's mask, into
 // the pixel layer newLayerId, cropped to its visible pixels; with cut, a pixel source loses
 // the selected pixels. Every texture change is a recorded pixel edit. True when the new layer
 // received pixels; false, changing nothing, without a selection or a pixel layer of that id.
+// With moved, the new layer gets those pixels (the layer canvas in world pixels) in place of the
+// source's inside, and no selection is needed unless cutting.
 bool extractSelectionIntoPixelLayer(AnimationEditor& editor, const std::shared_ptr<BaseLayer>& source,
-                                    const GUID& newLayerId, bool cut);
+                                    const GUID& newLayerId, bool cut,
+                                    const std::shared_ptr<Texture>& moved = nullptr);
 
 // Each fills the temporary layer newLayerId with a copy of the source (transform frozen at
 // the current frame, no keyframes) holding only what lies inside the selection and, with

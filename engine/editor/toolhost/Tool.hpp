@@ -13,6 +13,7 @@
 #include "engine/editor/toolhost/RefreshFlags.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Simd.hpp"
+#include "engine/gpu/Forward.hpp"
 #include "engine/model/Forward.hpp"
 #include "engine/render/Forward.hpp"
 #include "engine/toolkit/Forward.hpp"
@@ -94,6 +95,15 @@ public:
     virtual bool clearPathEditSelection() { return false; }
     // Removes the editor's selection area and re-renders (the selection tool).
     virtual void clearSelection() {}
+    // The pixel layer whose selected pixels the tool shows moved and has not put down yet; none
+    // when it holds no such move (the transform tool).
+    [[nodiscard]] virtual std::optional<GUID> movedSelectionLayer() const { return std::nullopt; }
+    // Those moved pixels alone, as and where they show, drawn in world pixels into the target
+    // (cleared first); synchronous. Clears the target only while no such move is held.
+    virtual void renderMovedSelection(const std::shared_ptr<Texture>& target) { (void)target; }
+    // Lets go of the move without putting the pixels down: the layer shows them where it holds
+    // them, the selection stays, and the move's steps leave the history.
+    virtual void dropMovedSelection() {}
     // The pasted layer to merge down once the next transform of it ends; none: nothing merges
     // (the transform tool).
     virtual void setAutoMergeLayerAfterEdit(std::optional<GUID> layer) { (void)layer; }

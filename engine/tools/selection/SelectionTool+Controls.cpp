@@ -57,7 +57,7 @@ std::vector<ActionsPopover::Group> SelectionTool::moreActions() {
         };
     };
     group.push_back({localizedWithEnglishFallback("editor.copy"), Icon::actions_copy.image(),
-                     withEditor([](AnimationEditor& a) { copyPasteSelection(a, {.addToClipboard = true}); })});
+                     withEditor([](AnimationEditor& a) { copyWhatIsSelected(a); })});
     if (ae) {
         const std::optional<CopyPasteType> target = selectionTarget(*ae, ed.selectedLayer());
         bool cuttable = target.has_value();
@@ -66,7 +66,7 @@ std::vector<ActionsPopover::Group> SelectionTool::moreActions() {
             cuttable = raster->layerToCopyOrCut && raster->layerToCopyOrCut->type() == LayerType::pixel;
         if (cuttable)
             group.push_back({localizedWithEnglishFallback("editor.cut"), Icon::actions_cut.image(),
-                             withEditor([](AnimationEditor& a) { copyPasteSelection(a, {.cut = true, .addToClipboard = true}); })});
+                             withEditor([](AnimationEditor& a) { cutWhatIsSelected(a); })});
         if (canPasteContentLayers(*ae))
             group.push_back({localizedWithEnglishFallback("editor.paste"), Icon::actions_paste.image(),
                              withEditor([](AnimationEditor& a) { pasteContentLayers(a); })});

@@ -80,7 +80,8 @@ AffineTransform clipProjection(Int2 size) {
 
 }  // namespace
 
-void PixelLayerTransformSubTool::pushComposites(RenderQueue& queue, const Placement& at, const SharedTexture& texture) {
+void PixelLayerTransformSubTool::pushComposites(RenderQueue& queue, const Placement& at, const SharedTexture& texture,
+                                                bool withHole) {
     const std::shared_ptr<TransformTool> t = tool();
     ResourceManager& manager = *t->editor().engine()->resourceManager();
     const bool bent = hasWarpOrPerspective();
@@ -99,8 +100,9 @@ void PixelLayerTransformSubTool::pushComposites(RenderQueue& queue, const Placem
         return node;
     };
 
-    if (lifted && captureForQueue(manager, texture.texture)) {
-        manager.capture(*mSelectionMaskTexture);
+    // The mask is held until the queue is past the composites that read it.
+    if (lifted) manager.capture(*mSelectionMaskTexture);
+    if (lifted && withHole && captureForQueue(manager, texture.texture)) {
         CompositeNode hole = composite(texture.texture, quadPlacement(texture.contentArea));
         hole.textureFiltering = at.holeFiltering;
         hole.aaMode = AAMode::quadEdgeAA;
@@ -269,6 +271,51 @@ void PixelLayerTransformSubTool::renderTransformedContent(const std::shared_ptr<
     });
     ed.engine()->renderer()->render(queue.graph(), RenderTarget(target, gpu::LoadAction::clear), RenderMode::editing,
                                     false);
+}
+
+void PixelLayerTransformSubTool::renderMovedSelection(const std::shared_ptr<Texture>& target) {
+    const std::shared_ptr<PixelLayer> l = layer();
+    const std::shared_ptr<TransformTool> t = tool();
+    Editor* ed = t ? &t->editor() : nullptr;
+    const std::optional<SharedTexture> texture = l && ed ? l->getTexture(*ed->projectResources()) : std::nullopt;
+    RenderDataSet* data = renderData();
+    const bool nothing = !isMovingSelection() || !texture || !data || !mSelectionContentsTexture;
+    const bool nearest = t && t->state().resizingFilter == TransformToolState::ResizingFilter::nearestNeighbor;
+    const TSSAContext::AAQuality quality =
+        nearest || nothing ? TSSAContext::AAQuality::none : TSSAContext::AAQuality::high;
+    RenderQueue queue;
+    if (quality == TSSAContext::AAQuality::none) {
+        queue.push(SetRenderTargetNode(target->handle(), gpu::LoadAction::clear, std::nullopt));
+        queue.push(ClearNode());
+    }
+    if (nothing) {
+        if (ed) ed->engine()->renderer()->render(queue.graph(), RenderTarget(target, gpu::LoadAction::clear),
+                                                 RenderMode::editing, false);
+        return;
+    }
+
+    // As the canvas draws them, in world pixels: the layer's matrix, opacity and blend mode.
+    Placement at;
+    at.projection = clipProjection(target->size());
+    data->withRenderData<PixelLayer::RenderData>(l->id(), [&](PixelLayer::RenderData& d) {
+        at.opacity = d.opacity;
+        at.blendMode = d.blendMode;
+    });
+    at.holeFiltering = TextureFilteringMode::nearest;
+    at.contentFiltering = nearest ? TextureFilteringMode::nearest : TextureFilteringMode::linear;
+    at.canvasSize = ed->options().pixelLayerSize;
+    const AffineTransform world = l->getLocalToWorld(*data);
+    TSSAContext::renderWithAAIfNecessary(quality, target, queue, [&](const TSSAContext::RenderIterationData& step) {
+        queue.push(step.beginDisplaySegmentNode);
+        queue.push(ClearNode());
+        Placement jittered = at;
+        jittered.layerToTarget = step.aaOffset * world;
+        pushComposites(queue, jittered, *texture, false);
+        queue.push(EndDisplaySegmentNode());
+        return hasWarpOrPerspective();
+    });
+    ed->engine()->renderer()->render(queue.graph(), RenderTarget(target, gpu::LoadAction::clear), RenderMode::editing,
+                                     false);
 }
 
 }  // namespace pemlark

@@ -34,6 +34,16 @@ bool PixelLayerTransformSubTool::isIdentity() const {
     return mTemporaryTransform == Transform::identity && !hasWarpOrPerspective();
 }
 
+bool PixelLayerTransformSubTool::isMovingSelection() const {
+    const std::shared_ptr<TransformTool> t = tool();
+    return t && mLayerId && mSelectionMaskTexture && pemlark::selection(t->editor()) && !isIdentity();
+}
+
+void PixelLayerTransformSubTool::dropMove() {
+    resetTemporaryState();
+    requestFullRender();
+}
+
 std::shared_ptr<PixelLayer> PixelLayerTransformSubTool::layer() const {
     const std::shared_ptr<TransformTool> t = tool();
     if (!t || !mLayerId) return nullptr;

@@ -80,6 +80,15 @@ public:
     // origin; synchronous (returns once the GPU has finished).
     void renderTransformedContent(const std::shared_ptr<Texture>& target, Int2 origin);
 
+    // The editor's selection is being moved: its pixels are lifted and the temporary state is not
+    // the rest state, so they show elsewhere than the layer holds them.
+    [[nodiscard]] bool isMovingSelection() const;
+    // The moved selected pixels alone, as and where they show, into the target in world pixels,
+    // cleared first; synchronous. Nothing while no selection is moved.
+    void renderMovedSelection(const std::shared_ptr<Texture>& target);
+    // Back to the rest state without committing: the layer shows its pixels as it holds them.
+    void dropMove();
+
 private:
     [[nodiscard]] std::shared_ptr<TransformTool> tool() const { return mTransformTool.lock(); }
     [[nodiscard]] std::shared_ptr<TransformTool> owningTool() const override { return tool(); }
@@ -93,9 +102,11 @@ private:
     void commit();
     void buildSelectionLift(const PixelLayer& layer, const SharedTexture& texture);
     void releaseSelectionLift();
-    // The hole and content composites of the layer into the queue (Render.cpp).
+    // The hole and content composites of the layer into the queue (Render.cpp); without the hole,
+    // only what the content composite draws.
     struct Placement;
-    void pushComposites(RenderQueue& queue, const Placement& placement, const SharedTexture& texture);
+    void pushComposites(RenderQueue& queue, const Placement& placement, const SharedTexture& texture,
+                        bool withHole = true);
 
     std::weak_ptr<TransformTool> mTransformTool;
     bool mControlsGizmo;

@@ -148,6 +148,11 @@ public:
     // strokes are deleted, else a split vector layer loses its moved parts; whether it did the
     // clear (else the clear does its own work).
     bool clearPathEditSelection() override;
+    // The pixel sub-tool's moved selection, not committed yet.
+    [[nodiscard]] std::optional<GUID> movedSelectionLayer() const override;
+    void renderMovedSelection(const std::shared_ptr<Texture>& target) override;
+    // The pixel sub-tool back at rest, its temporary steps removed from the history.
+    void dropMovedSelection() override;
     void setAutoMergeLayerAfterEdit(std::optional<GUID> layer) override { autoMergeLayerAfterEdit = std::move(layer); }
 
 private:

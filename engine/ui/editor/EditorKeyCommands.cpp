@@ -11,6 +11,7 @@
 #include "engine/editor/AnimationPlaybackController.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/commands/Copy.hpp"
+#include "engine/editor/commands/SelectionCut.hpp"
 #include "engine/editor/commands/EditStateEdits.hpp"
 #include "engine/editor/commands/Drawings.hpp"
 #include "engine/editor/commands/Layers.hpp"
@@ -283,7 +284,8 @@ void EditorKeyCommands::perform(KeyboardShortcutEditorAction action) {
     switch (action) {
     case A::undo: pemlark::undo(*editor); return;
     case A::redo: pemlark::redo(*editor); return;
-    case A::copy: withAnimationEditor([](AnimationEditor& a) { copy(a); }); return;
+    // The menu's copy: what the selection area holds when there is one.
+    case A::copy: withAnimationEditor([](AnimationEditor& a) { copyWhatIsSelected(a); }); return;
     // The menu's paste: the clipboard holds one kind of copy, which the first paste that can
     // takes, so a key pastes what the menu does.
     case A::paste: withAnimationEditor([](AnimationEditor& a) { pemlark::paste(a); }); return;
@@ -311,7 +313,7 @@ void EditorKeyCommands::perform(KeyboardShortcutEditorAction action) {
     case A::delete_: withAnimationEditor([](AnimationEditor& a) { quickLayerDelete(a); }); return;
     case A::duplicate:
         withAnimationEditor([](AnimationEditor& a) {
-            copy(a);
+            copyWhatIsSelected(a);
             pemlark::paste(a);
         });
         return;
