@@ -179,6 +179,27 @@ void AppDelegate::buildMenu(ui::MenuBuilder& builder) {
                              ui::MenuIdentifier::help);
 }
 
+namespace {
+
+// The text being edited (a text field, the canvas text) where the menu's commands start, none
+// under a screen that covers it: it takes the Edit menu's cut, copy and paste as it takes their
+// keys, in place of the editor's layers. Every edited text selects all.
+ui::Responder* editedText() {
+    const std::shared_ptr<ui::Window> window = AppDelegate::appWindow();
+    ui::Responder* first = window ? window->actionChainStart() : nullptr;
+    return first && first->handlerForAction(ui::StandardAction::selectAll) ? first : nullptr;
+}
+
+// The Edit menu's row as the edited text's standard action; false without an edited text.
+bool editTheText(std::string_view standardAction) {
+    ui::Responder* text = editedText();
+    if (!text) return false;
+    if (const ui::Responder::ActionHandler handler = text->handlerForAction(standardAction)) handler(nullptr);
+    return true;
+}
+
+}  // namespace
+
 void AppDelegate::validateCommand(ui::Command& command) {
     if (!engine) return;
     const bool projectOpen = engine->projectManager()->library().openedProject() != nullptr;
@@ -189,6 +210,14 @@ void AppDelegate::validateCommand(ui::Command& command) {
             command.attributes |= ui::MENU_ELEMENT_ATTRIBUTE_DISABLED;
     };
     const std::string_view action = command.action;
+    if (action == Action::cut || action == Action::copy || action == Action::paste)
+        if (ui::Responder* text = editedText()) {
+            const std::string_view standard = action == Action::cut    ? ui::StandardAction::cut
+                                              : action == Action::copy ? ui::StandardAction::copy
+                                                                       : ui::StandardAction::paste;
+            setEnabled(static_cast<bool>(text->handlerForAction(standard)));
+            return;
+        }
     if (action == Action::openSettings || action == Action::openAppearanceSettings || action == Action::closeProject ||
         action == Action::backupProject || action == Action::exportProject || action == Action::cut ||
         action == Action::copy || action == Action::delete_) {
@@ -264,14 +293,17 @@ ui::Responder::ActionHandler AppDelegate::handlerForAction(std::string_view acti
          }},
         {Action::cut,
          [](AppDelegate&) {
+             if (editTheText(ui::StandardAction::cut)) return;
              if (const auto editor = uncoveredEditor()) cutWhatIsSelected(*editor);
          }},
         {Action::copy,
          [](AppDelegate&) {
+             if (editTheText(ui::StandardAction::copy)) return;
              if (const auto editor = uncoveredEditor()) copyWhatIsSelected(*editor);
          }},
         {Action::paste,
          [](AppDelegate&) {
+             if (editTheText(ui::StandardAction::paste)) return;
              if (const auto editor = uncoveredEditor()) paste(*editor);
          }},
         {Action::delete_,

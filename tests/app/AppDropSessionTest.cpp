@@ -273,29 +273,18 @@ TEST_F(AppProcessOnDisplay, APictureCopiedInAnotherProgramAfterACopyInTheEditorI
     std::filesystem::create_directories(outside);
     const std::filesystem::path red = outside / "red.png";
     writeOneColourPicture(red, 200, 150, {230, 60, 20, 255});
-    // Chosen from the Edit menu: the row clicked, the menu gone.
-    const auto chooseFromEditMenu = [&](const std::string& action) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (!session.clickView("ui/menubar/menu.edit")) return false;
-            const auto row = session.waitForView("ui/menu/" + action, std::chrono::seconds(20));
-            if (!row) continue;
-            if (!session.waitForSettledMap()) return false;
-            return session.clickCentre(*row) && session.waitForViewToGo("ui/menu/");
-        }
-        return false;
-    };
 
     const auto app = launchInto(ProjectPaths::demoProjectId);
     ASSERT_TRUE(app);
     size_t rows = 0;
     ASSERT_NO_FATAL_FAILURE(strokeAndShowLayers(session, rows));
-    ASSERT_TRUE(chooseFromEditMenu("copyFromMenu"));
+    ASSERT_TRUE(chooseFromEditMenu(session, "copyFromMenu"));
 
     // xclip owns the clipboard with the file, serving it, until another owner comes.
     ASSERT_EQ(test::runShell("DISPLAY=" + display.name() + " xclip -selection clipboard -i -target image/png " +
                              test::shellQuoted(red.string()) + " > /dev/null 2>&1"),
               0);
-    ASSERT_TRUE(chooseFromEditMenu("pasteFromMenu"));
+    ASSERT_TRUE(chooseFromEditMenu(session, "pasteFromMenu"));
     ASSERT_TRUE(session.waitUntil([&] { return layerRowsShown(session) == rows + 1; })) << "a pasted layer";
     ASSERT_TRUE(session.waitForSettledMap());
     const std::filesystem::path shot = screenDir() / "editor-paste-3-picture-after-a-copy.png";

@@ -475,6 +475,39 @@ TEST_F(AppGizmoTapSession, HomeEndShiftHomeAndDeleteEditTheCanvasTextAsInATextFi
     EXPECT_EQ(storedTexts(projectId), (std::vector<std::string>{"\nB"}));
 }
 
+// The Edit menu's Cut, Copy and Paste while a text is typed on the canvas act on its letters, as
+// Ctrl+X, C and V do, and never on the layer: they cut, copied and pasted the text layer whole.
+TEST_F(AppGizmoTapSession, TheEditMenuCutsCopiesAndPastesTheLettersOfTheCanvasTextAsItsKeysDo) {
+    const GUID projectId = makeProject("Text menu");
+    engine.reset();
+    const auto app = start();
+    ASSERT_TRUE(app);
+    const auto paper = openZoomedIn(projectId);
+    ASSERT_TRUE(paper);
+    const auto keys = [&](const std::string& k) { return session.pressKeys(k) && session.waitForSettledMap(); };
+    const auto type = [&](const std::string& t) { return session.type(t) && session.waitForSettledMap(); };
+
+    ASSERT_TRUE(chooseTool("text"));
+    ASSERT_TRUE(session.click(on(*paper, 200.0 / 640, 150.0 / 480)));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(type("ab cd"));
+    ASSERT_TRUE(keys("shift+Left shift+Left"));
+    ASSERT_TRUE(chooseFromEditMenu(session, "cutFromMenu"));
+    ASSERT_TRUE(keys("Home"));
+    ASSERT_TRUE(chooseFromEditMenu(session, "pasteFromMenu"));
+    ASSERT_TRUE(keys("shift+End"));
+    ASSERT_TRUE(chooseFromEditMenu(session, "copyFromMenu"));
+    ASSERT_TRUE(keys("End"));
+    ASSERT_TRUE(chooseFromEditMenu(session, "pasteFromMenu"));
+    // The keys do the same: the first "cd" cut by Ctrl+X and pasted twice at the end by Ctrl+V.
+    ASSERT_TRUE(keys("Home shift+Right shift+Right ctrl+x End ctrl+v ctrl+v"));
+    screenshot("text-menu-1-edited");
+    ASSERT_TRUE(keys("Escape"));
+    ASSERT_TRUE(session.quitByKeys());
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
+    EXPECT_EQ(storedTexts(projectId), (std::vector<std::string>{"ab ab cdcd"})) << "one text layer, its letters edited";
+}
+
 // The path tool's three points, the middle one 4 pixels below the page's top edge (within
 // snapping reach), then, a second apart, a click on it and another: it is selected, then its
 // actions open, and the path keeps its three points where they were. The path tool's tap on the

@@ -6,6 +6,7 @@
 #include "engine/core/ToolType.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
@@ -24,6 +25,7 @@
 #include "platform/ui/controls/Label.hpp"
 #include "platform/ui/controls/TextField.hpp"
 #include "platform/ui/core/MediaTime.hpp"
+#include "platform/ui/input/Pasteboard.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <algorithm>
@@ -170,6 +172,45 @@ TEST_F(AppMenuTest, WithAProjectOpenUndoAndRedoFollowTheHistory) {
     EXPECT_FALSE(validated("redoFromMenu").command->isDisabled());
     ASSERT_TRUE(choose("redoFromMenu"));
     EXPECT_EQ(screen->editor()->currentClip()->layers.count(), layers - 1);
+}
+
+// While a field of the editor is edited, the Edit menu's Cut, Copy and Paste take its letters, as
+// its keys do, and leave the layers and the editor's clipboard alone; Copy and Cut wait for
+// letters to be selected. Once the field is let go of, they are the editor's again.
+TEST_F(AppMenuTest, TheEditMenusClipboardCommandsActOnTheFieldBeingEdited) {
+    launch();
+    connect();
+    openDemo();
+    const auto screen = AppDelegate::presentedEditorScreen();
+    const auto view = std::dynamic_pointer_cast<ui::ViewController>(screen->editor()->editor()->viewController());
+    ASSERT_TRUE(view);
+    const auto field = std::make_shared<ui::TextField>(graphics::Rect{{100, 100}, {200, 30}});
+    view->view()->addSubview(field);
+    field->setText("Ink");
+    ASSERT_TRUE(field->becomeFirstResponder());
+    settle();
+    ui::Pasteboard::general().setString("before");
+    const int64_t layers = screen->editor()->currentClip()->layers.count();
+    const auto enabled = [&](const char* action) { return !validated(action).command->isDisabled(); };
+
+    field->setSelectedRange({3, 0});
+    EXPECT_FALSE(enabled("copyFromMenu")) << "nothing selected";
+    EXPECT_FALSE(enabled("cutFromMenu")) << "nothing selected";
+    ASSERT_TRUE(choose("pasteFromMenu"));
+    EXPECT_EQ(field->text(), "Inkbefore");
+    field->setSelectedRange({0, 3});
+    ASSERT_TRUE(choose("copyFromMenu"));
+    EXPECT_EQ(ui::Pasteboard::general().string(), "Ink");
+    ASSERT_TRUE(choose("cutFromMenu"));
+    EXPECT_EQ(field->text(), "before");
+    EXPECT_EQ(screen->editor()->currentClip()->layers.count(), layers) << "no layer cut or pasted";
+    const Clipboard& clipboard = screen->editContext()->clipboard;
+    EXPECT_TRUE(clipboard.isEmpty()) << "nothing copied of the editor";
+
+    ASSERT_TRUE(field->resignFirstResponder());
+    field->removeFromSuperview();
+    settle();
+    EXPECT_TRUE(enabled("copyFromMenu") && enabled("cutFromMenu")) << "the editor's copy and cut, as without a field";
 }
 
 TEST_F(AppMenuTest, TheToolsMenuSelectsEveryToolAndTheViewMenuZooms) {
@@ -474,8 +515,12 @@ TEST_F(AppMenuTest, NoCommandActsOnTheEditorOrItsProjectWhileAScreenCoversIt) {
         settle();
         ASSERT_FALSE(shown->presentingViewController());
         EXPECT_TRUE(view->editorKeyCommands().reachable());
+        // A field still edited would take the Edit menu's clipboard commands.
+        if (field) {
+            field->resignFirstResponder();
+            field->removeFromSuperview();
+        }
         EXPECT_EQ(enabledNow(), uncovered) << "the commands are back with the editor";
-        if (field) field->removeFromSuperview();
     }
     // A notice (an alert without buttons, as an import's word) lets the keys through to the editor,
     // and a popover of the editor's own (its colour panel) leaves them with it: the commands stay.

@@ -302,6 +302,19 @@ inline bool clickUntilShown(const WindowSession& session, const std::string& but
     return false;
 }
 
+// The command chosen from the Edit menu of the bar: the row clicked, the menu gone. On a loaded
+// machine a click can land before the menu is up: the menu is opened again while no row shows.
+inline bool chooseFromEditMenu(const WindowSession& session, const std::string& action) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!session.clickView("ui/menubar/menu.edit")) return false;
+        const auto row = session.waitForView("ui/menu/" + action, std::chrono::seconds(20));
+        if (!row) continue;
+        return session.waitForSettledMap() && session.clickCentre(*row) && session.waitForViewToGo("ui/menu/") &&
+               session.waitForSettledMap();
+    }
+    return false;
+}
+
 // Opens the export screen from the File menu's Export. On a loaded machine a click can land
 // before the menu is up: the menu is opened again while no export screen shows.
 inline bool openExportScreen(const WindowSession& session) {

@@ -244,12 +244,7 @@ protected:
     // The layers panel's rows, by the layers' ids.
     [[nodiscard]] std::vector<std::string> layerRows() const { return layerRowsInside(session, "editor.layers"); }
     // The command chosen from the Edit menu of the bar: the row clicked, the menu gone.
-    bool chooseFromEditMenu(const std::string& action) {
-        if (!click("ui/menubar/menu.edit")) return false;
-        const auto row = session.waitForView("ui/menu/" + action);
-        return row && session.waitForSettledMap() && session.clickCentre(*row) && session.waitForViewToGo("ui/menu/") &&
-               session.waitForSettledMap();
-    }
+    bool chooseFromEditMenu(const std::string& action) { return apptest::chooseFromEditMenu(session, action); }
     // Types the text into the focused field and presses Return.
     bool typeAndReturn(const std::string& text) {
         return session.run("xdotool type --window \"$w\" " + text + " && xdotool key --window \"$w\" Return", false);

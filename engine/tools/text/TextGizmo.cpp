@@ -25,6 +25,7 @@
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/foundation/Graphemes.hpp"
+#include "platform/ui/controls/Menu.hpp"
 #include "platform/ui/core/Color.hpp"
 #include "platform/ui/core/Layer.hpp"
 #include "platform/ui/core/Timer.hpp"
@@ -405,10 +406,8 @@ void TextGizmo::pressesBegan(const ui::PressSet& presses, const ui::PressesEvent
         // The clipboard's keys act on the text typed into, as in a text field, not on the
         // editor's layers.
         if (mods == ui::KEY_MODIFIER_COMMAND && (k == "c" || k == "x" || k == "v")) {
-            if (composing) continue;
-            if (k == "c") TextEdit::copy(text(), mContext);
-            else if (k == "x") TextEdit::cut(std::string(text()), mContext);
-            else TextEdit::paste(std::string(text()), mContext);
+            if (!composing)
+                clipboardEdit(k == "c" ? ui::StandardAction::copy : k == "x" ? ui::StandardAction::cut : ui::StandardAction::paste);
             continue;
         }
         // Typed characters: their text comes from the input method.
@@ -418,6 +417,26 @@ void TextGizmo::pressesBegan(const ui::PressSet& presses, const ui::PressesEvent
         rest.push_back(press);
     }
     if (!rest.empty() || presses.empty()) View::pressesBegan(rest, event);
+}
+
+void TextGizmo::clipboardEdit(std::string_view action) {
+    if (action == ui::StandardAction::copy) TextEdit::copy(text(), mContext);
+    else if (action == ui::StandardAction::cut) TextEdit::cut(std::string(text()), mContext);
+    else if (action == ui::StandardAction::paste) TextEdit::paste(std::string(text()), mContext);
+}
+
+ui::Responder::ActionHandler TextGizmo::handlerForAction(std::string_view action) {
+    if (!isFirstResponder()) return View::handlerForAction(action);
+    const std::weak_ptr<TextGizmo> weak = std::static_pointer_cast<TextGizmo>(shared_from_this());
+    if (action == ui::StandardAction::selectAll)
+        return [weak](const ui::Command*) {
+            if (const auto g = weak.lock()) g->selectAll();
+        };
+    if (action == ui::StandardAction::copy || action == ui::StandardAction::cut || action == ui::StandardAction::paste)
+        return [weak, action = std::string(action)](const ui::Command*) {
+            if (const auto g = weak.lock(); g && !g->mContext.markedRange()) g->clipboardEdit(action);
+        };
+    return View::handlerForAction(action);
 }
 
 void TextGizmo::selectAll() {

@@ -175,6 +175,8 @@ public:
     // pasteboard); typed characters wait for the input method's text; other presses go up the
     // chain.
     void pressesBegan(const ui::PressSet& presses, const ui::PressesEvent& event) override;
+    // While first responder, the standard cut, copy, paste and select all do what the keys do.
+    [[nodiscard]] ActionHandler handlerForAction(std::string_view action) override;
     void selectAll();
 
     // A width handle, a selection handle, or the text frame (edges included).
@@ -256,6 +258,8 @@ public:
     [[nodiscard]] std::shared_ptr<ui::TextRange> layoutLineRange(const ui::TextPosition& position) override;
 
 private:
+    // The standard cut, copy or paste on the text through the pasteboard.
+    void clipboardEdit(std::string_view action);
     void setUp();
     [[nodiscard]] std::shared_ptr<Editor> editor() const;
     // canvasToScreen × worldToCanvas × layerParentToWorld × the layer transform.
