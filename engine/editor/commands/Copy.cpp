@@ -87,12 +87,14 @@ void addClipboardTextureOwners(AnimationEditor& editor, const DuplicationResult&
     }
 }
 
-SelectedForCopy selectedForCopy(const AnimationEditor& editor) {
+void copy(AnimationEditor& editor) {
     const ProjectEditState& state = editor.editState();
     if (state.selectedAnimationLayer && state.selectedDrawing) {
         const auto layer = editor.currentClip()->layers[*state.selectedAnimationLayer];
-        if (isStandardAnimationLayer(layer) && static_cast<const StandardAnimationLayer&>(*layer).isAudioLayer)
-            return {SelectedForCopy::Kind::drawing, {*state.selectedDrawing}};
+        if (isStandardAnimationLayer(layer) && static_cast<const StandardAnimationLayer&>(*layer).isAudioLayer) {
+            copyDrawings(editor, {*state.selectedDrawing});
+            return;
+        }
     }
     std::unordered_set<GUID> animationLayers = state.secondarySelectedAnimationLayers;
     if (state.selectedAnimationLayer) animationLayers.insert(*state.selectedAnimationLayer);
@@ -100,17 +102,10 @@ SelectedForCopy selectedForCopy(const AnimationEditor& editor) {
     if (state.selectedDrawingLayer) drawingLayers.insert(*state.selectedDrawingLayer);
     const bool shared = std::any_of(animationLayers.begin(), animationLayers.end(),
                                     [&](const GUID& id) { return drawingLayers.contains(id); });
-    if (shared) return {SelectedForCopy::Kind::animationLayers, std::move(animationLayers)};
-    return {SelectedForCopy::Kind::contentLayers, std::move(drawingLayers)};
-}
-
-void copy(AnimationEditor& editor) {
-    const SelectedForCopy selected = selectedForCopy(editor);
-    switch (selected.kind) {
-        case SelectedForCopy::Kind::drawing: copyDrawings(editor, selected.ids); return;
-        case SelectedForCopy::Kind::animationLayers: copyAnimationLayers(editor, selected.ids); return;
-        case SelectedForCopy::Kind::contentLayers: copyContentLayers(editor, selected.ids); return;
-    }
+    if (shared)
+        copyAnimationLayers(editor, animationLayers);
+    else
+        copyContentLayers(editor, drawingLayers);
 }
 
 void copyDrawings(AnimationEditor& editor, const std::unordered_set<GUID>& drawingIds) {

@@ -6,7 +6,6 @@
 #include "engine/core/Forward.hpp"
 #include "engine/editor/Forward.hpp"
 #include "engine/foundation/Forward.hpp"
-#include "engine/foundation/GUID.hpp"
 #include "engine/model/Forward.hpp"
 
 #include <cstdint>
@@ -16,15 +15,8 @@
 
 namespace pemlark {
 
-// What copy() takes: the selected drawing of a selected audio layer; else the selected animation
-// layers when one of them is also a selected content layer; else the selected content layers.
-struct SelectedForCopy {
-    enum class Kind { drawing, animationLayers, contentLayers };
-    Kind kind = Kind::contentLayers;
-    std::unordered_set<GUID> ids;
-};
-[[nodiscard]] SelectedForCopy selectedForCopy(const AnimationEditor& editor);
-// Copies what selectedForCopy names.
+// The selected drawing of a selected audio layer; else the selected animation layers when one
+// of them is also a selected content layer; else the selected content layers.
 void copy(AnimationEditor& editor);
 // Stops without touching the clipboard at a drawing outside a frame-by-frame layer.
 void copyDrawings(AnimationEditor& editor, const std::unordered_set<GUID>& drawingIds);
