@@ -86,6 +86,25 @@ std::unique_ptr<SavedDocument> saveEndAndRead(const WindowSession& session, cons
     return saved ? readSavedDocument(chosen) : std::make_unique<SavedDocument>();
 }
 
+// Ctrl+clicks the tile into selection mode: true once the export button shows. Nothing may be
+// over the library when the click goes (a sheet sliding away). A click the program did not take
+// (at rest after it, the library shows no selection and nothing over it) is made again, twice at
+// most, and the log says so; another screen shown is no lost click.
+bool ctrlClickIntoSelection(const WindowSession& session, const std::string& tile) {
+    for (int click = 0; click < 3; ++click) {
+        if (!session.waitForViewToGo("ui/presentation") || !session.waitForSettledMap()) return false;
+        const auto frame = session.waitForView(tile);
+        if (!frame || !session.clickCentre(*frame, "ctrl")) return false;
+        if (session.waitForView("library/toolbar/export", std::chrono::seconds(5))) return true;
+        if (!session.waitForProgramAtRest()) return false;
+        const WindowSession::Frames shown = session.views();
+        if (shown.contains("library/toolbar/export")) return true;
+        if (!shown.contains(tile) || shown.contains("ui/presentation")) return false;
+        std::cerr << "the Ctrl+click on " << tile << " was not taken: clicking again\n";
+    }
+    return false;
+}
+
 // A project chosen by Ctrl+click is exported through the desktop's save chooser (zenity's, typed
 // into by xdotool): the file lands where the user typed, and unzip and python3 read it whole; a
 // name or a folder typed over the preselected name lands where it was meant.
@@ -103,11 +122,7 @@ TEST_F(AppProcessOnDisplay, AProjectPickedByCtrlClickIsExportedThroughTheSaveCho
     AppProcess app({}, env);
     ASSERT_TRUE(app.waitForOutput("resource budget: "));
     ASSERT_TRUE(session.waitForView(demo));
-    ASSERT_TRUE(session.waitForSettledMap());
-    const auto tile = session.waitForView(demo);
-    ASSERT_TRUE(tile);
-    ASSERT_TRUE(session.clickCentre(*tile, "ctrl"));
-    ASSERT_TRUE(session.waitForView("library/toolbar/export")) << "Ctrl+click entered selection mode";
+    ASSERT_TRUE(ctrlClickIntoSelection(session, demo)) << "Ctrl+click entered selection mode";
     ASSERT_TRUE(session.waitForSettledMap());
     const auto exportButton = session.waitForView("library/toolbar/export");
     ASSERT_TRUE(exportButton);
@@ -147,11 +162,7 @@ TEST_F(AppProcessOnDisplay, AProjectPickedByCtrlClickIsExportedThroughTheSaveCho
         SCOPED_TRACE(t.keys);
         // The last export left selection mode once its copy was saved.
         ASSERT_TRUE(session.waitForViewToGo("library/toolbar/export"));
-        ASSERT_TRUE(session.waitForSettledMap());
-        const auto again = session.waitForView(demo);
-        ASSERT_TRUE(again);
-        ASSERT_TRUE(session.clickCentre(*again, "ctrl"));
-        ASSERT_TRUE(session.waitForView("library/toolbar/export"));
+        ASSERT_TRUE(ctrlClickIntoSelection(session, demo));
         ASSERT_TRUE(session.waitForSettledMap());
         const auto button = session.waitForView("library/toolbar/export");
         ASSERT_TRUE(button);

@@ -52,6 +52,7 @@
 #include <mutex>
 #include <csignal>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -103,6 +104,7 @@ public:
         mErr = err[0];
     }
     ~AppProcess() {
+        if (mPid > 0 && ::testing::Test::HasFailure()) reportOnFailure();
         if (mPid > 0 && !mExited) {
             ::kill(mPid, SIGKILL);
             ::waitpid(mPid, nullptr, 0);
@@ -207,6 +209,21 @@ private:
         return std::nullopt;
     }
     // Appends what the pipe holds: one read, or all of it up to the end.
+    // What the program was doing when its test failed goes to the log: whether it still ran (its
+    // threads' stacks, where gdb is at hand) or how it ended, and the end of its standard error
+    // without the chooser's dconf warnings.
+    void reportOnFailure() {
+        const bool live = running();
+        std::string stacks;
+        if (live) test::runShell("timeout 60 gdb -p " + std::to_string(mPid) + " -batch -ex \"thread apply all bt\" 2>&1", &stacks);
+        std::string said;
+        std::istringstream lines(mStderr);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty() && line.find("dconf-WARNING") == std::string::npos) said += line + "\n";
+        if (said.size() > 8000) said.erase(0, said.size() - 8000);
+        std::cerr << "the program " << (live ? "still ran" : "had ended, status " + std::to_string(mStatus))
+                  << " when its test failed; its standard error ends:\n" << said << stacks << "\n";
+    }
     static void drain(int fd, std::string& into, bool toTheEnd) {
         char buffer[4096];
         for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {

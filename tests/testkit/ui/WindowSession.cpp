@@ -253,4 +253,24 @@ bool WindowSession::waitForSettledMap(std::chrono::milliseconds limit) const {
     return true;
 }
 
+bool WindowSession::waitForProgramAtRest(std::chrono::milliseconds limit) const {
+    if (mUiMap.empty()) return waitForSettledMap(limit);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::error_code ec;
+    auto looked = std::filesystem::last_write_time(mUiMap, ec);
+    Frames last = views();
+    for (int alike = 0; alike < 2;) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto time = std::filesystem::last_write_time(mUiMap, ec);
+        if (ec || time == looked) continue;
+        // A rewrite moves the time too, with other frames.
+        looked = time;
+        Frames frames = views();
+        alike = frames == last && !frames.empty() ? alike + 1 : 0;
+        last = std::move(frames);
+    }
+    return true;
+}
+
 }  // namespace pemlark::ui::test
