@@ -137,10 +137,8 @@ public:
         int status = 0;
         while (::waitpid(mPid, &status, WNOHANG) == 0) {
             if (std::chrono::steady_clock::now() > deadline) {
-                // What the program was doing goes with the failure, where gdb is at hand.
-                std::string stacks;
-                test::runShell("gdb -p " + std::to_string(mPid) + " -batch -ex \"thread apply all bt\"", &stacks);
-                mStderr += "\nstill running after " + std::to_string(limit.count()) + " s:\n" + stacks;
+                // What the program was doing goes with the failure.
+                mStderr += "\nstill running after " + std::to_string(limit.count()) + " s:\n" + stacks();
                 ::kill(mPid, SIGKILL);
                 ::waitpid(mPid, &status, 0);
                 break;
@@ -208,22 +206,27 @@ private:
             if (entry.path().filename().string().starts_with(prefix)) return entry.path();
         return std::nullopt;
     }
-    // Appends what the pipe holds: one read, or all of it up to the end.
+    // The running program's threads' stacks, where gdb is at hand.
+    [[nodiscard]] std::string stacks() const {
+        std::string out;
+        test::runShell("timeout 60 gdb -p " + std::to_string(mPid) + " -batch -ex \"thread apply all bt\" 2>&1", &out);
+        return out;
+    }
     // What the program was doing when its test failed goes to the log: whether it still ran (its
-    // threads' stacks, where gdb is at hand) or how it ended, and the end of its standard error
-    // without the chooser's dconf warnings.
+    // stacks) or how it ended, and the end of its standard error without the chooser's dconf
+    // warnings.
     void reportOnFailure() {
         const bool live = running();
-        std::string stacks;
-        if (live) test::runShell("timeout 60 gdb -p " + std::to_string(mPid) + " -batch -ex \"thread apply all bt\" 2>&1", &stacks);
+        const std::string threads = live ? stacks() : std::string();
         std::string said;
         std::istringstream lines(mStderr);
         for (std::string line; std::getline(lines, line);)
             if (!line.empty() && line.find("dconf-WARNING") == std::string::npos) said += line + "\n";
         if (said.size() > 8000) said.erase(0, said.size() - 8000);
         std::cerr << "the program " << (live ? "still ran" : "had ended, status " + std::to_string(mStatus))
-                  << " when its test failed; its standard error ends:\n" << said << stacks << "\n";
+                  << " when its test failed; its standard error ends:\n" << said << threads << "\n";
     }
+    // Appends what the pipe holds: one read, or all of it up to the end.
     static void drain(int fd, std::string& into, bool toTheEnd) {
         char buffer[4096];
         for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
