@@ -2,7 +2,9 @@
 // every key a text view takes, at the start, middle and end of a line, on a second line and over
 // a selection, the text and the selection come out as the program's own text view gives them
 // for the same text and key, and every edit undoes in one step; on wrapped lines Home and End
-// keep to the caret's own line.
+// keep to the caret's own line. Right-to-left lines, one and two and wrapped, take Home and End
+// to the same ends as the text view, the caret at their end included, and the arrows step as the
+// line runs.
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/StringIndexing.hpp"
@@ -46,6 +48,21 @@ ui::Key ctrl(std::string_view letter) { return key(letter, ui::KEYBOARD_A + (let
 const std::string LINES = "alpha beta\nalpha\nalpha beta gamma";
 // A character of two code units (e and its accent), one of one and an emoji (a surrogate pair).
 const std::string CHARACTERS = "e\u0301x\U0001F600y";
+// Hebrew, one line (9 code units) and two (9, a line break, 8): laid out right to left whatever
+// the font, as the script says.
+const std::string HEBREW = "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD";
+const std::string HEBREW_LINES = HEBREW + "\n\u05D1\u05D5\u05E7\u05E8 \u05D8\u05D5\u05D1";
+
+// Where the keys start from (a caret, or a selection made by Shift and the arrows), and the keys.
+struct Start {
+    const char* label;
+    const std::string& text;
+    int64_t anchor, caret;
+};
+struct Keys {
+    const char* label;
+    std::vector<ui::Key> keys;
+};
 
 class TextGizmoKeys : public TextToolFixture {
 protected:
@@ -90,6 +107,48 @@ protected:
         const ui::Utf16Range r = view->selectedRange();
         return {r.location, r.location + r.length};
     }
+    // Every series of keys from every start: the text, the selection and the pasteboard as in
+    // the text view, and an edit undone in one step.
+    void expectAsInTheView(TextGizmo& g, const std::vector<Start>& starts, const std::vector<Keys>& presses) {
+        for (const Start& start : starts)
+            for (const Keys& k : presses) {
+                SCOPED_TRACE(std::string(k.label) + " at " + start.label);
+                startAt(g, start.text, start.anchor, start.caret);
+                ASSERT_EQ(selectionOf(g), viewSelection()) << "the same selection to start from";
+                for (const ui::Key& press : k.keys) {
+                    const std::string before = words->text;
+                    const size_t steps = history().undoStack().size();
+                    // What the keys copy or cut, and what they paste.
+                    ui::Pasteboard::general().setString("pasted");
+                    window->sendKey(ui::PressPhase::began, press, false, 0);
+                    settle();
+                    const std::optional<std::string> copiedHere = ui::Pasteboard::general().string();
+                    ui::Pasteboard::general().setString("pasted");
+                    other->sendKey(ui::PressPhase::began, press, false, 0);
+                    EXPECT_EQ(words->text, view->text());
+                    EXPECT_EQ(selectionOf(g), viewSelection());
+                    EXPECT_EQ(copiedHere, ui::Pasteboard::general().string()) << "the pasteboard";
+                    ASSERT_TRUE(g.isFirstResponder()) << "still typing into the text";
+                    if (words->text == before) {
+                        EXPECT_EQ(history().undoStack().size(), steps) << "no edit";
+                        continue;
+                    }
+                    // One step undoes the edit, on the canvas as in the view.
+                    EXPECT_EQ(history().undoStack().size(), steps + 1);
+                    EXPECT_EQ(history().undoStack().back().localizationKey, "action.layer_text");
+                    pemlark::undo(ed());
+                    settle();
+                    view->undo();
+                    EXPECT_EQ(words->text, before);
+                    EXPECT_EQ(view->text(), before);
+                    break;
+                }
+            }
+    }
+    // The writing direction the gizmo gives at an index.
+    static ui::WritingDirection directionAt(TextGizmo& g, int64_t i) {
+        return g.baseWritingDirection(ui::TextOffsetPosition(i), ui::TextStorageDirection::forward);
+    }
 
     std::shared_ptr<ui::Window> other;
     std::shared_ptr<ui::ViewController> root;
@@ -97,12 +156,7 @@ protected:
 };
 
 TEST_F(TextGizmoKeys, EveryEditingKeyGivesWhatTheTextViewGivesAndEachEditUndoesInOneStep) {
-    struct Start {
-        const char* label;
-        const std::string& text;
-        int64_t anchor, caret;
-    };
-    const Start starts[] = {
+    const std::vector<Start> starts = {
         {"the start of the first line", LINES, 0, 0},
         {"the middle of the first line", LINES, 4, 4},
         {"the end of the first line", LINES, 10, 10},
@@ -114,11 +168,7 @@ TEST_F(TextGizmoKeys, EveryEditingKeyGivesWhatTheTextViewGivesAndEachEditUndoesI
         {"before a character of two code units", CHARACTERS, 0, 0},
         {"before an emoji", CHARACTERS, 3, 3},
     };
-    struct Keys {
-        const char* label;
-        std::vector<ui::Key> keys;
-    };
-    const Keys presses[] = {
+    const std::vector<Keys> presses = {
         {"Home", {HOME}},
         {"End", {END}},
         {"Shift+Home", {with(HOME, SHIFT)}},
@@ -141,41 +191,69 @@ TEST_F(TextGizmoKeys, EveryEditingKeyGivesWhatTheTextViewGivesAndEachEditUndoesI
         {"Ctrl+V", {ctrl("v")}},
     };
     TextTool& tool = textTool();
+    expectAsInTheView(editing(tool, 0), starts, presses);
+}
+
+// The start of a right-to-left line is its right end: Home and End go to the line's start and
+// end as in the text view wherever the caret is on it, at its end (where typing leaves it)
+// too; the arrows are left out, as the canvas steps them by the look of the line.
+TEST_F(TextGizmoKeys, HomeAndEndOnRightToLeftLinesGiveWhatTheTextViewGives) {
+    const std::vector<Start> starts = {
+        {"the start of a line", HEBREW, 0, 0},
+        {"the middle of a line", HEBREW, 4, 4},
+        {"the end of a line", HEBREW, 9, 9},
+        {"the start of the first of two lines", HEBREW_LINES, 0, 0},
+        {"the middle of the first line", HEBREW_LINES, 4, 4},
+        {"the end of the first line", HEBREW_LINES, 9, 9},
+        {"the start of the second line", HEBREW_LINES, 10, 10},
+        {"the middle of the second line", HEBREW_LINES, 14, 14},
+        {"the end of the second line", HEBREW_LINES, 18, 18},
+    };
+    const std::vector<Keys> presses = {
+        {"Home", {HOME}},
+        {"End", {END}},
+        {"Shift+Home", {with(HOME, SHIFT)}},
+        {"Shift+End", {with(END, SHIFT)}},
+        {"Shift+Home, then Shift+End", {with(HOME, SHIFT), with(END, SHIFT)}},
+        {"Shift+End, then Shift+Home", {with(END, SHIFT), with(HOME, SHIFT)}},
+        {"Home, then Delete", {HOME, DELETE}},
+    };
+    TextTool& tool = textTool();
     TextGizmo& g = editing(tool, 0);
-    for (const Start& start : starts)
-        for (const Keys& k : presses) {
-            SCOPED_TRACE(std::string(k.label) + " at " + start.label);
-            startAt(g, start.text, start.anchor, start.caret);
-            ASSERT_EQ(selectionOf(g), viewSelection()) << "the same selection to start from";
-            for (const ui::Key& press : k.keys) {
-                const std::string before = words->text;
-                const size_t steps = history().undoStack().size();
-                // What the keys copy or cut, and what they paste.
-                ui::Pasteboard::general().setString("pasted");
-                window->sendKey(ui::PressPhase::began, press, false, 0);
-                settle();
-                const std::optional<std::string> copiedHere = ui::Pasteboard::general().string();
-                ui::Pasteboard::general().setString("pasted");
-                other->sendKey(ui::PressPhase::began, press, false, 0);
-                EXPECT_EQ(words->text, view->text());
-                EXPECT_EQ(selectionOf(g), viewSelection());
-                EXPECT_EQ(copiedHere, ui::Pasteboard::general().string()) << "the pasteboard";
-                ASSERT_TRUE(g.isFirstResponder()) << "still typing into the text";
-                if (words->text == before) {
-                    EXPECT_EQ(history().undoStack().size(), steps) << "no edit";
-                    continue;
-                }
-                // One step undoes the edit, on the canvas as in the view.
-                EXPECT_EQ(history().undoStack().size(), steps + 1);
-                EXPECT_EQ(history().undoStack().back().localizationKey, "action.layer_text");
-                pemlark::undo(ed());
-                settle();
-                view->undo();
-                EXPECT_EQ(words->text, before);
-                EXPECT_EQ(view->text(), before);
-                break;
-            }
-        }
+    startAt(g, HEBREW_LINES, 0, 0);
+    for (const int64_t i : {4, 14})
+        ASSERT_EQ(directionAt(g, i), ui::WritingDirection::rightToLeft) << "laid out right to left, at " << i;
+    expectAsInTheView(g, starts, presses);
+}
+
+// Left and Right step as the line runs, also from its end, past its last character: there Right
+// goes into a right-to-left line and Left stays, as at its start Right stays.
+TEST_F(TextGizmoKeys, ArrowsStepAsARightToLeftLineRunsFromItsEndToo) {
+    struct Case {
+        const char* what;
+        const std::string& text;
+        int64_t caret;
+        ui::Key key;
+        std::pair<int64_t, int64_t> selection;
+    };
+    const Case cases[] = {
+        {"Right at the start, the right end", HEBREW, 0, RIGHT, {0, 0}},
+        {"Left at the start", HEBREW, 0, LEFT, {1, 1}},
+        {"Right in the middle", HEBREW, 4, RIGHT, {3, 3}},
+        {"Left in the middle", HEBREW, 4, LEFT, {5, 5}},
+        {"Right at the end, the left end", HEBREW, 9, RIGHT, {8, 8}},
+        {"Left at the end", HEBREW, 9, LEFT, {9, 9}},
+        {"Shift+Right at the end", HEBREW, 9, with(RIGHT, SHIFT), {8, 9}},
+        {"Right at the end of the second line", HEBREW_LINES, 18, RIGHT, {17, 17}},
+        {"Left at the end of the second line", HEBREW_LINES, 18, LEFT, {18, 18}},
+    };
+    TextTool& tool = textTool();
+    TextGizmo& g = editing(tool, 0);
+    for (const Case& c : cases) {
+        startAt(g, c.text, c.caret, c.caret);
+        window->sendKey(ui::PressPhase::began, c.key, false, 0);
+        EXPECT_EQ(selectionOf(g), c.selection) << c.what;
+    }
 }
 
 // Text wrapped at its width: Home and End go to the ends of the line the caret shows on, End
@@ -223,6 +301,49 @@ TEST_F(TextGizmoKeys, HomeAndEndOnWrappedTextKeepToTheCaretsOwnLine) {
     press(DELETE);
     settle();
     EXPECT_EQ(words->text, std::string("alpha beta gamma delta").erase(size_t(space), 1));
+}
+
+// Hebrew words wrapped at the text's width: Home and End keep to the caret's own line as on
+// left-to-right text, its right end the start, the caret at a wrap point shown at the earlier
+// line's end (a tap past that end) and at the text's end included.
+TEST_F(TextGizmoKeys, HomeAndEndOnWrappedRightToLeftTextKeepToTheCaretsOwnLine) {
+    words->text = HEBREW + " " + HEBREW;
+    words->lineBreakMode = TextLayer::LineBreakMode::autoBreak;
+    words->lineBreakWidth = 30;
+    TextTool& tool = textTool();
+    TextGizmo& g = editing(tool, 0);
+    settle();
+    ASSERT_TRUE(g.renderData().layoutData);
+    const std::vector<TextLine> lines = g.renderData().layoutData->lines;
+    ASSERT_GE(lines.size(), 3u) << "wrapped";
+    const TextRange second = lines[1].range, last = lines.back().range;
+    const int64_t space = second.location + second.length - 1, end = g.textLength();
+    ASSERT_EQ(words->text[*sameIndexUtf16(words->text, space)], ' ') << "the second line wraps at a space";
+    ASSERT_EQ(directionAt(g, second.location + 1), ui::WritingDirection::rightToLeft);
+    struct Case {
+        const char* what;
+        int64_t caret;
+        std::optional<int64_t> line;
+        std::vector<ui::Key> keys;
+        std::pair<int64_t, int64_t> selection;
+    };
+    const Case cases[] = {
+        {"Home in the second line", second.location + 2, std::nullopt, {HOME}, {second.location, second.location}},
+        {"End in the second line", second.location + 2, std::nullopt, {END}, {space, space}},
+        {"Home at the first line's end", second.location, 0, {HOME}, {0, 0}},
+        {"Shift+Home at the first line's end", second.location, 0, {with(HOME, SHIFT)}, {0, second.location}},
+        {"Shift+Left, then Shift+End, from the first line's end", second.location, 0,
+         {with(LEFT, SHIFT), with(END, SHIFT)}, {second.location, space}},
+        {"Home at the text's end", end, std::nullopt, {HOME}, {last.location, last.location}},
+        {"Shift+Home at the text's end", end, std::nullopt, {with(HOME, SHIFT)}, {last.location, end}},
+        {"End at the last line's start", last.location, std::nullopt, {END}, {end, end}},
+    };
+    for (const Case& c : cases) {
+        g.setSelectedTextRange(ui::TextOffsetRange::make(c.caret, c.caret));
+        g.context().affinity = c.line;
+        for (const ui::Key& k : c.keys) window->sendKey(ui::PressPhase::began, k, false, 0);
+        EXPECT_EQ(selectionOf(g), c.selection) << c.what;
+    }
 }
 
 }  // namespace
