@@ -4,7 +4,7 @@
 // for the same text and key, and every edit undoes in one step; on wrapped lines Home and End
 // keep to the caret's own line. Right-to-left lines, one and two and wrapped, take Home and End
 // to the same ends as the text view, the caret at their end included, and the arrows step as the
-// line runs.
+// line runs; after a selection handle's drag, Shift and an arrow move the dragged end.
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/StringIndexing.hpp"
@@ -343,6 +343,55 @@ TEST_F(TextGizmoKeys, HomeAndEndOnWrappedRightToLeftTextKeepToTheCaretsOwnLine) 
         g.context().affinity = c.line;
         for (const ui::Key& k : c.keys) window->sendKey(ui::PressPhase::began, k, false, 0);
         EXPECT_EQ(selectionOf(g), c.selection) << c.what;
+    }
+}
+
+// A selection handle dragged, Shift and an arrow move the end it dragged and keep the other, as
+// a text field keeps the end a drag started from; dragged past the other end, the two swap.
+TEST_F(TextGizmoKeys, AfterASelectionHandleIsDraggedShiftAndAnArrowMoveTheDraggedEnd) {
+    // Two characters apart are a drag's length; the text fits the window.
+    words->fontSize = 20;
+    struct Case {
+        const char* what;
+        bool startHandle;
+        int64_t to;
+        ui::Key key;
+        std::pair<int64_t, int64_t> selection;
+    };
+    const Case cases[] = {
+        {"the start handle to 4, Shift+Left", true, 4, with(LEFT, SHIFT), {3, 7}},
+        {"the start handle to 4, Shift+Right", true, 4, with(RIGHT, SHIFT), {5, 7}},
+        {"the end handle to 9, Shift+Left", false, 9, with(LEFT, SHIFT), {2, 8}},
+        {"the end handle to 9, Shift+Right", false, 9, with(RIGHT, SHIFT), {2, 10}},
+        {"the start handle past the end to 9, Shift+Left", true, 9, with(LEFT, SHIFT), {7, 8}},
+        {"the end handle past the start to 1, Shift+Left", false, 1, with(LEFT, SHIFT), {0, 2}},
+    };
+    TextTool& tool = textTool();
+    TextGizmo& g = editing(tool, 0);
+    settle();
+    // By way of a point below the text, so that a drag shorter than a pan's start moves too.
+    const auto drag = [&](Float2 from, Float2 to) {
+        const Float2 path[] = {from, from + Float2{0, 20}, to};
+        touch(3, ui::TouchPhase::began, from);
+        for (const Float2 p : path) {
+            wait(1.0 / 60);
+            touch(3, ui::TouchPhase::moved, p);
+        }
+        wait(1.0 / 60);
+        touch(3, ui::TouchPhase::ended, to);
+        settle();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g.setSelectedTextRange(ui::TextOffsetRange::make(2, 7));
+        const std::shared_ptr<TextSelectionHandle>& handle = c.startHandle ? g.selectionStartHandle() : g.selectionEndHandle();
+        ASSERT_FALSE(handle->isHidden());
+        drag({float(handle->center().x), float(handle->center().y)}, caretPoint(g, c.to));
+        const std::pair<int64_t, int64_t> dragged = {std::min<int64_t>(c.to, c.startHandle ? 7 : 2),
+                                                     std::max<int64_t>(c.to, c.startHandle ? 7 : 2)};
+        ASSERT_EQ(selectionOf(g), dragged) << "the drag moved the handle's end";
+        window->sendKey(ui::PressPhase::began, c.key, false, 0);
+        EXPECT_EQ(selectionOf(g), c.selection);
     }
 }
 

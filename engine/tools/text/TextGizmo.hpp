@@ -256,6 +256,9 @@ public:
     // The layout's line of the position (with the caret's line preference), to its last caret
     // position: before the line break that ends it or the character where it wraps.
     [[nodiscard]] std::shared_ptr<ui::TextRange> layoutLineRange(const ui::TextPosition& position) override;
+    // After a selection handle's drag, the end it left in place, so the keys extend from there
+    // (TextGizmo+Geometry.cpp); none for a selection made otherwise.
+    [[nodiscard]] std::shared_ptr<ui::TextPosition> selectionAnchor() override;
 
 private:
     // The standard cut, copy or paste on the text through the pasteboard.
