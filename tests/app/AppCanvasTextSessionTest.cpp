@@ -24,6 +24,14 @@ protected:
             if (const auto text = layerAs<TextLayer>(layer)) texts.push_back(text->text);
         return texts;
     }
+    // The project opened from the start screen, its page settled and the text tool chosen; the
+    // page's frame, none when a step failed.
+    std::optional<Frame> openWithTheTextTool(const GUID& projectId) {
+        if (!openFromStartScreen(session, "library/item/" + projectId.text())) return std::nullopt;
+        const auto paper = settledPaper();
+        if (!paper || !click("editor/tool/text") || !session.waitForSettledMap()) return std::nullopt;
+        return paper;
+    }
     bool keys(const std::string& k) const { return session.pressKeys(k) && session.waitForSettledMap(); }
     bool type(const std::string& t) const { return session.type(t) && session.waitForSettledMap(); }
 };
@@ -33,10 +41,8 @@ TEST_F(AppCanvasTextSession, HomeAndEndFromTheEndOfAHebrewLineGoToItsStartAndIts
     engine.reset();
     auto app = start();
     ASSERT_TRUE(app);
-    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + projectId.text()));
-    const auto paper = settledPaper();
+    const auto paper = openWithTheTextTool(projectId);
     ASSERT_TRUE(paper);
-    ASSERT_TRUE(click("editor/tool/text") && session.waitForSettledMap());
     // A new text at the click, its box reaching right and down from there.
     ASSERT_TRUE(session.click(on(*paper, 0.3, 0.3)));
     ASSERT_TRUE(session.waitForSettledMap());
@@ -55,10 +61,8 @@ TEST_F(AppCanvasTextSession, HomeAndEndFromTheEndOfAHebrewLineGoToItsStartAndIts
     // Relaunched: the click by the left end of the line puts the caret at its end (or near it).
     app = start();
     ASSERT_TRUE(app);
-    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + projectId.text()));
-    const auto again = settledPaper();
+    const auto again = openWithTheTextTool(projectId);
     ASSERT_TRUE(again);
-    ASSERT_TRUE(click("editor/tool/text") && session.waitForSettledMap());
     ASSERT_TRUE(session.click(on(*again, 0.32, 0.33)));
     ASSERT_TRUE(session.waitForSettledMap());
     ASSERT_TRUE(keys("End shift+Home"));
@@ -78,10 +82,8 @@ TEST_F(AppCanvasTextSession, AfterTheStartHandleIsDraggedShiftAndLeftMoveTheStar
     engine.reset();
     const auto app = start();
     ASSERT_TRUE(app);
-    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + projectId.text()));
-    const auto paper = settledPaper();
+    const auto paper = openWithTheTextTool(projectId);
     ASSERT_TRUE(paper);
-    ASSERT_TRUE(click("editor/tool/text") && session.waitForSettledMap());
     ASSERT_TRUE(session.click(on(*paper, 0.2, 0.3)));
     ASSERT_TRUE(session.waitForSettledMap());
     ASSERT_TRUE(type("abcdefgh"));

@@ -63,6 +63,20 @@ struct Keys {
     const char* label;
     std::vector<ui::Key> keys;
 };
+// Home and End, alone, with Shift and one after the other.
+const std::vector<Keys> HOME_AND_END = {
+    {"Home", {HOME}},
+    {"End", {END}},
+    {"Shift+Home", {with(HOME, SHIFT)}},
+    {"Shift+End", {with(END, SHIFT)}},
+    {"Shift+Home, then Shift+End", {with(HOME, SHIFT), with(END, SHIFT)}},
+    {"Shift+End, then Shift+Home", {with(END, SHIFT), with(HOME, SHIFT)}},
+};
+std::vector<Keys> homeAndEndAnd(const std::vector<Keys>& more) {
+    std::vector<Keys> all = HOME_AND_END;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+}
 
 class TextGizmoKeys : public TextToolFixture {
 protected:
@@ -145,6 +159,15 @@ protected:
                 }
             }
     }
+    // The text being edited wrapped at a width narrower than two of its words; its lines.
+    std::vector<TextLine> wrap(TextGizmo& g, const std::string& text) {
+        words->text = text;
+        words->lineBreakMode = TextLayer::LineBreakMode::autoBreak;
+        words->lineBreakWidth = 30;
+        layerDidChange(ed(), *words);
+        settle();
+        return g.renderData().layoutData ? g.renderData().layoutData->lines : std::vector<TextLine>{};
+    }
     // The writing direction the gizmo gives at an index.
     static ui::WritingDirection directionAt(TextGizmo& g, int64_t i) {
         return g.baseWritingDirection(ui::TextOffsetPosition(i), ui::TextStorageDirection::forward);
@@ -168,12 +191,7 @@ TEST_F(TextGizmoKeys, EveryEditingKeyGivesWhatTheTextViewGivesAndEachEditUndoesI
         {"before a character of two code units", CHARACTERS, 0, 0},
         {"before an emoji", CHARACTERS, 3, 3},
     };
-    const std::vector<Keys> presses = {
-        {"Home", {HOME}},
-        {"End", {END}},
-        {"Shift+Home", {with(HOME, SHIFT)}},
-        {"Shift+End", {with(END, SHIFT)}},
-        {"Shift+Home, then Shift+End", {with(HOME, SHIFT), with(END, SHIFT)}},
+    const std::vector<Keys> presses = homeAndEndAnd({
         {"Alt+Home", {with(HOME, ALT)}},
         {"Delete", {DELETE}},
         {"Shift+Delete", {with(DELETE, SHIFT)}},
@@ -189,7 +207,7 @@ TEST_F(TextGizmoKeys, EveryEditingKeyGivesWhatTheTextViewGivesAndEachEditUndoesI
         {"Ctrl+A", {ctrl("a")}},
         {"Ctrl+X", {ctrl("x")}},
         {"Ctrl+V", {ctrl("v")}},
-    };
+    });
     TextTool& tool = textTool();
     expectAsInTheView(editing(tool, 0), starts, presses);
 }
@@ -209,15 +227,7 @@ TEST_F(TextGizmoKeys, HomeAndEndOnRightToLeftLinesGiveWhatTheTextViewGives) {
         {"the middle of the second line", HEBREW_LINES, 14, 14},
         {"the end of the second line", HEBREW_LINES, 18, 18},
     };
-    const std::vector<Keys> presses = {
-        {"Home", {HOME}},
-        {"End", {END}},
-        {"Shift+Home", {with(HOME, SHIFT)}},
-        {"Shift+End", {with(END, SHIFT)}},
-        {"Shift+Home, then Shift+End", {with(HOME, SHIFT), with(END, SHIFT)}},
-        {"Shift+End, then Shift+Home", {with(END, SHIFT), with(HOME, SHIFT)}},
-        {"Home, then Delete", {HOME, DELETE}},
-    };
+    const std::vector<Keys> presses = homeAndEndAnd({{"Home, then Delete", {HOME, DELETE}}});
     TextTool& tool = textTool();
     TextGizmo& g = editing(tool, 0);
     startAt(g, HEBREW_LINES, 0, 0);
@@ -260,14 +270,9 @@ TEST_F(TextGizmoKeys, ArrowsStepAsARightToLeftLineRunsFromItsEndToo) {
 // before the space the line wraps at, so the caret stays on that line; Shift with them selects
 // to there; Delete at a wrap point removes the space.
 TEST_F(TextGizmoKeys, HomeAndEndOnWrappedTextKeepToTheCaretsOwnLine) {
-    words->text = "alpha beta gamma delta";
-    words->lineBreakMode = TextLayer::LineBreakMode::autoBreak;
-    words->lineBreakWidth = 30;
     TextTool& tool = textTool();
     TextGizmo& g = editing(tool, 0);
-    settle();
-    ASSERT_TRUE(g.renderData().layoutData);
-    const std::vector<TextLine> lines = g.renderData().layoutData->lines;
+    const std::vector<TextLine> lines = wrap(g, "alpha beta gamma delta");
     ASSERT_GE(lines.size(), 3u) << "wrapped";
     const TextRange second = lines[1].range;
     ASSERT_EQ(words->text[size_t(second.location + second.length - 1)], ' ') << "the second line wraps at a space";
@@ -307,14 +312,9 @@ TEST_F(TextGizmoKeys, HomeAndEndOnWrappedTextKeepToTheCaretsOwnLine) {
 // left-to-right text, its right end the start, the caret at a wrap point shown at the earlier
 // line's end (a tap past that end) and at the text's end included.
 TEST_F(TextGizmoKeys, HomeAndEndOnWrappedRightToLeftTextKeepToTheCaretsOwnLine) {
-    words->text = HEBREW + " " + HEBREW;
-    words->lineBreakMode = TextLayer::LineBreakMode::autoBreak;
-    words->lineBreakWidth = 30;
     TextTool& tool = textTool();
     TextGizmo& g = editing(tool, 0);
-    settle();
-    ASSERT_TRUE(g.renderData().layoutData);
-    const std::vector<TextLine> lines = g.renderData().layoutData->lines;
+    const std::vector<TextLine> lines = wrap(g, HEBREW + " " + HEBREW);
     ASSERT_GE(lines.size(), 3u) << "wrapped";
     const TextRange second = lines[1].range, last = lines.back().range;
     const int64_t space = second.location + second.length - 1, end = g.textLength();
