@@ -5,6 +5,8 @@
 // keep to the caret's own line. Right-to-left lines, one and two and wrapped, take Home and End
 // to the same ends as the text view, the caret at their end included, and the arrows step as the
 // line runs; after a selection handle's drag, Shift and an arrow move the dragged end.
+#include "engine/core/Preferences.hpp"
+#include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/StringIndexing.hpp"
@@ -392,6 +394,38 @@ TEST_F(TextGizmoKeys, AfterASelectionHandleIsDraggedShiftAndAnArrowMoveTheDragge
         ASSERT_EQ(selectionOf(g), dragged) << "the drag moved the handle's end";
         window->sendKey(ui::PressPhase::began, c.key, false, 0);
         EXPECT_EQ(selectionOf(g), c.selection);
+    }
+}
+
+// With pans set to select, Shift and an arrow while a pan selects move the end under the finger
+// and keep the one the pan started from, whichever way it went.
+TEST_F(TextGizmoKeys, WhileAPanSelectsShiftAndAnArrowMoveTheEndUnderTheFinger) {
+    struct Case {
+        const char* what;
+        int64_t from, to;
+        std::pair<int64_t, int64_t> selection;
+    };
+    const Case cases[] = {
+        {"a pan to the right", 2, 7, {2, 6}},
+        {"a pan to the left", 7, 2, {1, 7}},
+    };
+    TextTool& tool = textTool();
+    TextGizmo& g = editing(tool, 0);
+    settle();
+    const std::shared_ptr<Preferences> preferences = ed().engine()->preferences();
+    ASSERT_TRUE(preferences);
+    Preferences::Gestures gestures = preferences->gestures();
+    gestures.textLayerDragBehaviour = Preferences::Gestures::TextLayerDragBehaviour::createSelection;
+    preferences->setGestures(gestures);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g.setSelectedTextRange(ui::TextOffsetRange::make(0, 0));
+        // The pan's events as its recogniser hands them on.
+        g.handleDrag(ContinuousInputState::began, caretPoint(g, c.from), {0, 0});
+        g.handleDrag(ContinuousInputState::changed, caretPoint(g, c.to), {0, 0});
+        window->sendKey(ui::PressPhase::began, with(LEFT, SHIFT), false, 0);
+        EXPECT_EQ(selectionOf(g), c.selection);
+        g.handleDrag(ContinuousInputState::ended, caretPoint(g, c.to), {0, 0});
     }
 }
 

@@ -239,7 +239,7 @@ void TextGizmo::selectionHandleDragged(TextSelectionHandle& handle) {
 std::shared_ptr<ui::TextPosition> TextGizmo::selectionAnchor() {
     const TextEditingContext::Selection& s = mContext.selection();
     if (!s.tempCaretIndex) return nullptr;
-    return ui::TextOffsetPosition::make(fixedSelectionEnd(s));
+    return ui::TextOffsetPosition::make(mPanSelects ? *s.tempCaretIndex : fixedSelectionEnd(s));
 }
 
 }  // namespace pemlark
