@@ -1,8 +1,8 @@
 #pragma once
 // What the window sessions of a stroke on a project share: the program's doors out (Ctrl+Q,
 // SIGTERM, the close button, the window destroyed by another client), screenshots read as pixels,
-// the page's paper found in them, a stroke drawn on it and the drawing compared when the project
-// opens again.
+// the page's paper and the ink on it found in them, a stroke drawn on it and the drawing compared
+// when the project opens again.
 #include "tests/app/AppSessionSupport.hpp"
 
 #include "engine/core/FileIO.hpp"
@@ -205,6 +205,33 @@ protected:
             paper = seen;
         }
         return std::nullopt;
+    }
+    // The window frame of the dark pixels between two window points of the page, in a
+    // screenshot of the name; none without any.
+    std::optional<WindowSession::Frame> inkBetween(graphics::Point from, graphics::Point to, const std::string& name) const {
+        const auto picture = readShot(shot(name));
+        if (!picture) return std::nullopt;
+        long x0 = LONG_MAX, y0 = LONG_MAX, x1 = -1, y1 = -1;
+        for (long y = long(from.y); y < long(to.y); ++y)
+            for (long x = long(from.x); x < long(to.x); ++x) {
+                if (!picture->inside(x, y) || !isInk(picture->at(x, y))) continue;
+                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+            }
+        if (x1 < 0) return std::nullopt;
+        return WindowSession::Frame{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    }
+    // The dark pixels between the two points once two screenshots in a row show them alike and
+    // at least minWidth wide (the glyphs all drawn); none when they did not.
+    std::optional<WindowSession::Frame> settledInkBetween(graphics::Point from, graphics::Point to, const std::string& name,
+                                                          long minWidth) const {
+        std::optional<WindowSession::Frame> last;
+        const bool settled = session.waitUntil([&] {
+            const auto seen = inkBetween(from, to, name);
+            const bool same = seen && seen == last && (*seen)[2] >= minWidth;
+            last = seen;
+            return same;
+        });
+        return settled ? last : std::nullopt;
     }
     // A point of the paper by fractions of its width and height.
     static graphics::Point on(const Frame& paper, double fx, double fy) {

@@ -2,7 +2,11 @@
 // every key a text view takes, at the start, middle and end of a line, on a second line and over
 // a selection, the text and the selection come out as the program's own text view gives them
 // for the same text and key, and every edit undoes in one step; on wrapped lines Home and End
-// keep to the caret's own line.
+// keep to the caret's own line. Right-to-left lines, one and two and wrapped, take Home and End
+// to the same ends as the text view, the caret at their end included, and the arrows step as the
+// line runs; after a selection handle's drag, Shift and an arrow move the dragged end.
+#include "engine/core/Preferences.hpp"
+#include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/StringIndexing.hpp"
@@ -46,6 +50,35 @@ ui::Key ctrl(std::string_view letter) { return key(letter, ui::KEYBOARD_A + (let
 const std::string LINES = "alpha beta\nalpha\nalpha beta gamma";
 // A character of two code units (e and its accent), one of one and an emoji (a surrogate pair).
 const std::string CHARACTERS = "e\u0301x\U0001F600y";
+// Hebrew, one line (9 code units) and two (9, a line break, 8): laid out right to left whatever
+// the font, as the script says.
+const std::string HEBREW = "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD";
+const std::string HEBREW_LINES = HEBREW + "\n\u05D1\u05D5\u05E7\u05E8 \u05D8\u05D5\u05D1";
+
+// Where the keys start from (a caret, or a selection made by Shift and the arrows), and the keys.
+struct Start {
+    const char* label;
+    const std::string& text;
+    int64_t anchor, caret;
+};
+struct Keys {
+    const char* label;
+    std::vector<ui::Key> keys;
+};
+// Home and End, alone, with Shift and one after the other.
+const std::vector<Keys> HOME_AND_END = {
+    {"Home", {HOME}},
+    {"End", {END}},
+    {"Shift+Home", {with(HOME, SHIFT)}},
+    {"Shift+End", {with(END, SHIFT)}},
+    {"Shift+Home, then Shift+End", {with(HOME, SHIFT), with(END, SHIFT)}},
+    {"Shift+End, then Shift+Home", {with(END, SHIFT), with(HOME, SHIFT)}},
+};
+std::vector<Keys> homeAndEndAnd(const std::vector<Keys>& more) {
+    std::vector<Keys> all = HOME_AND_END;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+}
 
 class TextGizmoKeys : public TextToolFixture {
 protected:
@@ -90,6 +123,57 @@ protected:
         const ui::Utf16Range r = view->selectedRange();
         return {r.location, r.location + r.length};
     }
+    // Every series of keys from every start: the text, the selection and the pasteboard as in
+    // the text view, and an edit undone in one step.
+    void expectAsInTheView(TextGizmo& g, const std::vector<Start>& starts, const std::vector<Keys>& presses) {
+        for (const Start& start : starts)
+            for (const Keys& k : presses) {
+                SCOPED_TRACE(std::string(k.label) + " at " + start.label);
+                startAt(g, start.text, start.anchor, start.caret);
+                ASSERT_EQ(selectionOf(g), viewSelection()) << "the same selection to start from";
+                for (const ui::Key& press : k.keys) {
+                    const std::string before = words->text;
+                    const size_t steps = history().undoStack().size();
+                    // What the keys copy or cut, and what they paste.
+                    ui::Pasteboard::general().setString("pasted");
+                    window->sendKey(ui::PressPhase::began, press, false, 0);
+                    settle();
+                    const std::optional<std::string> copiedHere = ui::Pasteboard::general().string();
+                    ui::Pasteboard::general().setString("pasted");
+                    other->sendKey(ui::PressPhase::began, press, false, 0);
+                    EXPECT_EQ(words->text, view->text());
+                    EXPECT_EQ(selectionOf(g), viewSelection());
+                    EXPECT_EQ(copiedHere, ui::Pasteboard::general().string()) << "the pasteboard";
+                    ASSERT_TRUE(g.isFirstResponder()) << "still typing into the text";
+                    if (words->text == before) {
+                        EXPECT_EQ(history().undoStack().size(), steps) << "no edit";
+                        continue;
+                    }
+                    // One step undoes the edit, on the canvas as in the view.
+                    EXPECT_EQ(history().undoStack().size(), steps + 1);
+                    EXPECT_EQ(history().undoStack().back().localizationKey, "action.layer_text");
+                    pemlark::undo(ed());
+                    settle();
+                    view->undo();
+                    EXPECT_EQ(words->text, before);
+                    EXPECT_EQ(view->text(), before);
+                    break;
+                }
+            }
+    }
+    // The text being edited wrapped at a width narrower than two of its words; its lines.
+    std::vector<TextLine> wrap(TextGizmo& g, const std::string& text) {
+        words->text = text;
+        words->lineBreakMode = TextLayer::LineBreakMode::autoBreak;
+        words->lineBreakWidth = 30;
+        layerDidChange(ed(), *words);
+        settle();
+        return g.renderData().layoutData ? g.renderData().layoutData->lines : std::vector<TextLine>{};
+    }
+    // The writing direction the gizmo gives at an index.
+    static ui::WritingDirection directionAt(TextGizmo& g, int64_t i) {
+        return g.baseWritingDirection(ui::TextOffsetPosition(i), ui::TextStorageDirection::forward);
+    }
 
     std::shared_ptr<ui::Window> other;
     std::shared_ptr<ui::ViewController> root;
@@ -97,12 +181,7 @@ protected:
 };
 
 TEST_F(TextGizmoKeys, EveryEditingKeyGivesWhatTheTextViewGivesAndEachEditUndoesInOneStep) {
-    struct Start {
-        const char* label;
-        const std::string& text;
-        int64_t anchor, caret;
-    };
-    const Start starts[] = {
+    const std::vector<Start> starts = {
         {"the start of the first line", LINES, 0, 0},
         {"the middle of the first line", LINES, 4, 4},
         {"the end of the first line", LINES, 10, 10},
@@ -114,16 +193,7 @@ TEST_F(TextGizmoKeys, EveryEditingKeyGivesWhatTheTextViewGivesAndEachEditUndoesI
         {"before a character of two code units", CHARACTERS, 0, 0},
         {"before an emoji", CHARACTERS, 3, 3},
     };
-    struct Keys {
-        const char* label;
-        std::vector<ui::Key> keys;
-    };
-    const Keys presses[] = {
-        {"Home", {HOME}},
-        {"End", {END}},
-        {"Shift+Home", {with(HOME, SHIFT)}},
-        {"Shift+End", {with(END, SHIFT)}},
-        {"Shift+Home, then Shift+End", {with(HOME, SHIFT), with(END, SHIFT)}},
+    const std::vector<Keys> presses = homeAndEndAnd({
         {"Alt+Home", {with(HOME, ALT)}},
         {"Delete", {DELETE}},
         {"Shift+Delete", {with(DELETE, SHIFT)}},
@@ -139,57 +209,72 @@ TEST_F(TextGizmoKeys, EveryEditingKeyGivesWhatTheTextViewGivesAndEachEditUndoesI
         {"Ctrl+A", {ctrl("a")}},
         {"Ctrl+X", {ctrl("x")}},
         {"Ctrl+V", {ctrl("v")}},
+    });
+    TextTool& tool = textTool();
+    expectAsInTheView(editing(tool, 0), starts, presses);
+}
+
+// The start of a right-to-left line is its right end: Home and End go to the line's start and
+// end as in the text view wherever the caret is on it, at its end (where typing leaves it)
+// too; the arrows are left out, as the canvas steps them by the look of the line.
+TEST_F(TextGizmoKeys, HomeAndEndOnRightToLeftLinesGiveWhatTheTextViewGives) {
+    const std::vector<Start> starts = {
+        {"the start of a line", HEBREW, 0, 0},
+        {"the middle of a line", HEBREW, 4, 4},
+        {"the end of a line", HEBREW, 9, 9},
+        {"the start of the first of two lines", HEBREW_LINES, 0, 0},
+        {"the middle of the first line", HEBREW_LINES, 4, 4},
+        {"the end of the first line", HEBREW_LINES, 9, 9},
+        {"the start of the second line", HEBREW_LINES, 10, 10},
+        {"the middle of the second line", HEBREW_LINES, 14, 14},
+        {"the end of the second line", HEBREW_LINES, 18, 18},
+    };
+    const std::vector<Keys> presses = homeAndEndAnd({{"Home, then Delete", {HOME, DELETE}}});
+    TextTool& tool = textTool();
+    TextGizmo& g = editing(tool, 0);
+    startAt(g, HEBREW_LINES, 0, 0);
+    for (const int64_t i : {4, 14})
+        ASSERT_EQ(directionAt(g, i), ui::WritingDirection::rightToLeft) << "laid out right to left, at " << i;
+    expectAsInTheView(g, starts, presses);
+}
+
+// Left and Right step as the line runs, also from its end, past its last character: there Right
+// goes into a right-to-left line and Left stays, as at its start Right stays.
+TEST_F(TextGizmoKeys, ArrowsStepAsARightToLeftLineRunsFromItsEndToo) {
+    struct Case {
+        const char* what;
+        const std::string& text;
+        int64_t caret;
+        ui::Key key;
+        std::pair<int64_t, int64_t> selection;
+    };
+    const Case cases[] = {
+        {"Right at the start, the right end", HEBREW, 0, RIGHT, {0, 0}},
+        {"Left at the start", HEBREW, 0, LEFT, {1, 1}},
+        {"Right in the middle", HEBREW, 4, RIGHT, {3, 3}},
+        {"Left in the middle", HEBREW, 4, LEFT, {5, 5}},
+        {"Right at the end, the left end", HEBREW, 9, RIGHT, {8, 8}},
+        {"Left at the end", HEBREW, 9, LEFT, {9, 9}},
+        {"Shift+Right at the end", HEBREW, 9, with(RIGHT, SHIFT), {8, 9}},
+        {"Right at the end of the second line", HEBREW_LINES, 18, RIGHT, {17, 17}},
+        {"Left at the end of the second line", HEBREW_LINES, 18, LEFT, {18, 18}},
     };
     TextTool& tool = textTool();
     TextGizmo& g = editing(tool, 0);
-    for (const Start& start : starts)
-        for (const Keys& k : presses) {
-            SCOPED_TRACE(std::string(k.label) + " at " + start.label);
-            startAt(g, start.text, start.anchor, start.caret);
-            ASSERT_EQ(selectionOf(g), viewSelection()) << "the same selection to start from";
-            for (const ui::Key& press : k.keys) {
-                const std::string before = words->text;
-                const size_t steps = history().undoStack().size();
-                // What the keys copy or cut, and what they paste.
-                ui::Pasteboard::general().setString("pasted");
-                window->sendKey(ui::PressPhase::began, press, false, 0);
-                settle();
-                const std::optional<std::string> copiedHere = ui::Pasteboard::general().string();
-                ui::Pasteboard::general().setString("pasted");
-                other->sendKey(ui::PressPhase::began, press, false, 0);
-                EXPECT_EQ(words->text, view->text());
-                EXPECT_EQ(selectionOf(g), viewSelection());
-                EXPECT_EQ(copiedHere, ui::Pasteboard::general().string()) << "the pasteboard";
-                ASSERT_TRUE(g.isFirstResponder()) << "still typing into the text";
-                if (words->text == before) {
-                    EXPECT_EQ(history().undoStack().size(), steps) << "no edit";
-                    continue;
-                }
-                // One step undoes the edit, on the canvas as in the view.
-                EXPECT_EQ(history().undoStack().size(), steps + 1);
-                EXPECT_EQ(history().undoStack().back().localizationKey, "action.layer_text");
-                pemlark::undo(ed());
-                settle();
-                view->undo();
-                EXPECT_EQ(words->text, before);
-                EXPECT_EQ(view->text(), before);
-                break;
-            }
-        }
+    for (const Case& c : cases) {
+        startAt(g, c.text, c.caret, c.caret);
+        window->sendKey(ui::PressPhase::began, c.key, false, 0);
+        EXPECT_EQ(selectionOf(g), c.selection) << c.what;
+    }
 }
 
 // Text wrapped at its width: Home and End go to the ends of the line the caret shows on, End
 // before the space the line wraps at, so the caret stays on that line; Shift with them selects
 // to there; Delete at a wrap point removes the space.
 TEST_F(TextGizmoKeys, HomeAndEndOnWrappedTextKeepToTheCaretsOwnLine) {
-    words->text = "alpha beta gamma delta";
-    words->lineBreakMode = TextLayer::LineBreakMode::autoBreak;
-    words->lineBreakWidth = 30;
     TextTool& tool = textTool();
     TextGizmo& g = editing(tool, 0);
-    settle();
-    ASSERT_TRUE(g.renderData().layoutData);
-    const std::vector<TextLine> lines = g.renderData().layoutData->lines;
+    const std::vector<TextLine> lines = wrap(g, "alpha beta gamma delta");
     ASSERT_GE(lines.size(), 3u) << "wrapped";
     const TextRange second = lines[1].range;
     ASSERT_EQ(words->text[size_t(second.location + second.length - 1)], ' ') << "the second line wraps at a space";
@@ -223,6 +308,125 @@ TEST_F(TextGizmoKeys, HomeAndEndOnWrappedTextKeepToTheCaretsOwnLine) {
     press(DELETE);
     settle();
     EXPECT_EQ(words->text, std::string("alpha beta gamma delta").erase(size_t(space), 1));
+}
+
+// Hebrew words wrapped at the text's width: Home and End keep to the caret's own line as on
+// left-to-right text, its right end the start, the caret at a wrap point shown at the earlier
+// line's end (a tap past that end) and at the text's end included.
+TEST_F(TextGizmoKeys, HomeAndEndOnWrappedRightToLeftTextKeepToTheCaretsOwnLine) {
+    TextTool& tool = textTool();
+    TextGizmo& g = editing(tool, 0);
+    const std::vector<TextLine> lines = wrap(g, HEBREW + " " + HEBREW);
+    ASSERT_GE(lines.size(), 3u) << "wrapped";
+    const TextRange second = lines[1].range, last = lines.back().range;
+    const int64_t space = second.location + second.length - 1, end = g.textLength();
+    ASSERT_EQ(words->text[*sameIndexUtf16(words->text, space)], ' ') << "the second line wraps at a space";
+    ASSERT_EQ(directionAt(g, second.location + 1), ui::WritingDirection::rightToLeft);
+    struct Case {
+        const char* what;
+        int64_t caret;
+        std::optional<int64_t> line;
+        std::vector<ui::Key> keys;
+        std::pair<int64_t, int64_t> selection;
+    };
+    const Case cases[] = {
+        {"Home in the second line", second.location + 2, std::nullopt, {HOME}, {second.location, second.location}},
+        {"End in the second line", second.location + 2, std::nullopt, {END}, {space, space}},
+        {"Home at the first line's end", second.location, 0, {HOME}, {0, 0}},
+        {"Shift+Home at the first line's end", second.location, 0, {with(HOME, SHIFT)}, {0, second.location}},
+        {"Shift+Left, then Shift+End, from the first line's end", second.location, 0,
+         {with(LEFT, SHIFT), with(END, SHIFT)}, {second.location, space}},
+        {"Home at the text's end", end, std::nullopt, {HOME}, {last.location, last.location}},
+        {"Shift+Home at the text's end", end, std::nullopt, {with(HOME, SHIFT)}, {last.location, end}},
+        {"End at the last line's start", last.location, std::nullopt, {END}, {end, end}},
+    };
+    for (const Case& c : cases) {
+        g.setSelectedTextRange(ui::TextOffsetRange::make(c.caret, c.caret));
+        g.context().affinity = c.line;
+        for (const ui::Key& k : c.keys) window->sendKey(ui::PressPhase::began, k, false, 0);
+        EXPECT_EQ(selectionOf(g), c.selection) << c.what;
+    }
+}
+
+// A selection handle dragged, Shift and an arrow move the end it dragged and keep the other, as
+// a text field keeps the end a drag started from; dragged past the other end, the two swap.
+TEST_F(TextGizmoKeys, AfterASelectionHandleIsDraggedShiftAndAnArrowMoveTheDraggedEnd) {
+    // Two characters apart are a drag's length; the text fits the window.
+    words->fontSize = 20;
+    struct Case {
+        const char* what;
+        bool startHandle;
+        int64_t to;
+        ui::Key key;
+        std::pair<int64_t, int64_t> selection;
+    };
+    const Case cases[] = {
+        {"the start handle to 4, Shift+Left", true, 4, with(LEFT, SHIFT), {3, 7}},
+        {"the start handle to 4, Shift+Right", true, 4, with(RIGHT, SHIFT), {5, 7}},
+        {"the end handle to 9, Shift+Left", false, 9, with(LEFT, SHIFT), {2, 8}},
+        {"the end handle to 9, Shift+Right", false, 9, with(RIGHT, SHIFT), {2, 10}},
+        {"the start handle past the end to 9, Shift+Left", true, 9, with(LEFT, SHIFT), {7, 8}},
+        {"the end handle past the start to 1, Shift+Left", false, 1, with(LEFT, SHIFT), {0, 2}},
+    };
+    TextTool& tool = textTool();
+    TextGizmo& g = editing(tool, 0);
+    settle();
+    // By way of a point below the text, so that a drag shorter than a pan's start moves too.
+    const auto drag = [&](Float2 from, Float2 to) {
+        const Float2 path[] = {from, from + Float2{0, 20}, to};
+        touch(3, ui::TouchPhase::began, from);
+        for (const Float2 p : path) {
+            wait(1.0 / 60);
+            touch(3, ui::TouchPhase::moved, p);
+        }
+        wait(1.0 / 60);
+        touch(3, ui::TouchPhase::ended, to);
+        settle();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g.setSelectedTextRange(ui::TextOffsetRange::make(2, 7));
+        const std::shared_ptr<TextSelectionHandle>& handle = c.startHandle ? g.selectionStartHandle() : g.selectionEndHandle();
+        ASSERT_FALSE(handle->isHidden());
+        drag({float(handle->center().x), float(handle->center().y)}, caretPoint(g, c.to));
+        const std::pair<int64_t, int64_t> dragged = {std::min<int64_t>(c.to, c.startHandle ? 7 : 2),
+                                                     std::max<int64_t>(c.to, c.startHandle ? 7 : 2)};
+        ASSERT_EQ(selectionOf(g), dragged) << "the drag moved the handle's end";
+        window->sendKey(ui::PressPhase::began, c.key, false, 0);
+        EXPECT_EQ(selectionOf(g), c.selection);
+    }
+}
+
+// With pans set to select, Shift and an arrow while a pan selects move the end under the finger
+// and keep the one the pan started from, whichever way it went.
+TEST_F(TextGizmoKeys, WhileAPanSelectsShiftAndAnArrowMoveTheEndUnderTheFinger) {
+    struct Case {
+        const char* what;
+        int64_t from, to;
+        std::pair<int64_t, int64_t> selection;
+    };
+    const Case cases[] = {
+        {"a pan to the right", 2, 7, {2, 6}},
+        {"a pan to the left", 7, 2, {1, 7}},
+    };
+    TextTool& tool = textTool();
+    TextGizmo& g = editing(tool, 0);
+    settle();
+    const std::shared_ptr<Preferences> preferences = ed().engine()->preferences();
+    ASSERT_TRUE(preferences);
+    Preferences::Gestures gestures = preferences->gestures();
+    gestures.textLayerDragBehaviour = Preferences::Gestures::TextLayerDragBehaviour::createSelection;
+    preferences->setGestures(gestures);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g.setSelectedTextRange(ui::TextOffsetRange::make(0, 0));
+        // The pan's events as its recogniser hands them on.
+        g.handleDrag(ContinuousInputState::began, caretPoint(g, c.from), {0, 0});
+        g.handleDrag(ContinuousInputState::changed, caretPoint(g, c.to), {0, 0});
+        window->sendKey(ui::PressPhase::began, with(LEFT, SHIFT), false, 0);
+        EXPECT_EQ(selectionOf(g), c.selection);
+        g.handleDrag(ContinuousInputState::ended, caretPoint(g, c.to), {0, 0});
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The text gizmo's geometry from the layout: the line of an index with the caret's line
 // preference, caret points (split where runs of opposite direction meet), the position nearest
-// to a point, the highlight rectangles of a range, and the selection handles placed on them.
+// to a point, the highlight rectangles of a range, and the selection handles placed on them and
+// dragged, with the end a drag keeps in place as the keys' anchor.
 #include "engine/tools/text/TextGizmo.hpp"
 
 #include "engine/canvas/Canvas.hpp"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -25,6 +27,12 @@ std::pair<float, float> geometryPair(Float2 p) { return {p.x, p.y}; }
 Rect textHighlightBetween(Float2 p, Float2 q, float lineHeight) { return Rect(std::min(p.x, q.x), p.y, std::abs(q.x - p.x), lineHeight); }
 
 bool textLineHolds(const TextRange& r, int64_t x) { return r.location <= x && x < r.location + r.length; }
+
+// The end of the selection a handle's drag keeps in place: the one that is not the dragged end
+// (tempCaretIndex), else the start.
+int64_t fixedSelectionEnd(const TextEditingContext::Selection& s) {
+    return !s.tempCaretIndex || *s.tempCaretIndex != s.startIndex ? s.startIndex : s.endIndex;
+}
 
 struct TextHighlightSegment {
     std::vector<Rect> rects;
@@ -220,12 +228,18 @@ void TextGizmo::selectionHandleDragged(TextSelectionHandle& handle) {
         s.tempCaretIndex = handle.idX != 0 ? s.endIndex : s.startIndex;
         mContext.setSelection(s);
     }
-    const int64_t fixed = !s.tempCaretIndex || *s.tempCaretIndex != s.startIndex ? s.startIndex : s.endIndex;
+    const int64_t fixed = fixedSelectionEnd(s);
     TextEditingContext::Selection next{std::min(fixed, i), std::max(fixed, i)};
     next.tempCaretIndex = i;
     mContext.setSelection(next);
     updateSelectionGeometry();
     placeSelectionHandles();
+}
+
+std::shared_ptr<ui::TextPosition> TextGizmo::selectionAnchor() {
+    const TextEditingContext::Selection& s = mContext.selection();
+    if (!s.tempCaretIndex) return nullptr;
+    return ui::TextOffsetPosition::make(mPanSelects ? *s.tempCaretIndex : fixedSelectionEnd(s));
 }
 
 }  // namespace pemlark

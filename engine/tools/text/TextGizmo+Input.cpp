@@ -23,6 +23,9 @@ using OffsetRange = ui::TextOffsetRange;
 const OffsetPosition* offsetPositionOf(const ui::TextPosition& p) { return dynamic_cast<const OffsetPosition*>(&p); }
 const OffsetRange* offsetRangeOf(const ui::TextRange& r) { return dynamic_cast<const OffsetRange*>(&r); }
 
+// A line runs one way: its direction is that of its first character; none for an empty line.
+std::optional<TextDirection> lineDirection(const TextLine& line) { return line.getDirection(line.range.location); }
+
 bool isCharacterBoundary(const std::vector<size_t>& bounds, int64_t i) {
     return i >= 0 && std::binary_search(bounds.begin(), bounds.end(), size_t(i));
 }
@@ -171,7 +174,9 @@ std::shared_ptr<ui::TextPosition> TextGizmo::position(const ui::TextPosition& fr
     using D = ui::TextLayoutDirection;
     if (direction == D::right || direction == D::left) {
         const LineCaret c = lineCaretOffsets(layout.lines[*line], p, 0);
-        int64_t s = c.direction == TextDirection::rightToLeft ? -k : k;
+        // A caret past the line's runs (at its end) steps as the line runs.
+        const std::optional<TextDirection> d = c.direction ? c.direction : lineDirection(layout.lines[*line]);
+        int64_t s = d == TextDirection::rightToLeft ? -k : k;
         if (c.primary.x != c.secondary.x) s = -s;
         if (direction == D::left) s = -s;
         const int64_t q = p + s;
@@ -212,8 +217,9 @@ std::shared_ptr<ui::TextPosition> TextGizmo::positionWithin(const ui::TextRange&
     if (farthestIn != D::left && farthestIn != D::right) return OffsetPosition::make(r->upper);
     const bool left = farthestIn == D::left;
     std::optional<TextDirection> d;
+    // The range's first character is on the line that holds it, whatever line the caret shows on.
     if (mRenderData.layoutData)
-        if (const std::optional<size_t> line = lineOfIndex(*mRenderData.layoutData, r->lower, mContext.affinity))
+        if (const std::optional<size_t> line = lineOfIndex(*mRenderData.layoutData, r->lower, std::nullopt))
             d = mRenderData.layoutData->lines[*line].getDirection(r->lower);
     if (!d) return OffsetPosition::make(left ? r->lower : r->upper);
     return OffsetPosition::make((*d == TextDirection::rightToLeft) != left ? r->lower : r->upper);
@@ -235,7 +241,9 @@ ui::WritingDirection TextGizmo::baseWritingDirection(const ui::TextPosition& pos
     if (!p || !mRenderData.layoutData) return ui::WritingDirection::natural;
     const std::optional<size_t> line = lineOfIndex(*mRenderData.layoutData, p->offset, mContext.affinity);
     if (!line) return ui::WritingDirection::natural;
-    const std::optional<TextDirection> d = mRenderData.layoutData->lines[*line].getDirection(p->offset);
+    // The line's, as positionWithin reads it for the line's range (at its first character): a
+    // caret at the line's end, past its runs, has it too.
+    const std::optional<TextDirection> d = lineDirection(mRenderData.layoutData->lines[*line]);
     if (!d) return ui::WritingDirection::natural;
     return *d == TextDirection::rightToLeft ? ui::WritingDirection::rightToLeft : ui::WritingDirection::leftToRight;
 }

@@ -525,6 +525,7 @@ void TextGizmo::selectWordAtCaret() {
 
 void TextGizmo::handleDrag(ContinuousInputState state, Float2 location, Float2 translation) {
     if (state == ContinuousInputState::cancelled) {
+        mPanSelects = false;
         restartCaretBlink();
         return;
     }
@@ -540,6 +541,7 @@ void TextGizmo::handleDrag(ContinuousInputState state, Float2 location, Float2 t
             TextEditingContext::Selection s = mContext.selection();
             if (state.isBegan()) s.tempCaretIndex = i;
             if (state.isEnded()) s.tempCaretIndex.reset();
+            mPanSelects = !state.isEnded();
             mContext.setSelection(s);
             if (const std::optional<int64_t> a = mContext.selection().tempCaretIndex) {
                 TextEditingContext::Selection next{std::min(*a, i), std::max(*a, i)};

@@ -256,6 +256,10 @@ public:
     // The layout's line of the position (with the caret's line preference), to its last caret
     // position: before the line break that ends it or the character where it wraps.
     [[nodiscard]] std::shared_ptr<ui::TextRange> layoutLineRange(const ui::TextPosition& position) override;
+    // The end a drag keeps in place, so the keys extend from there (TextGizmo+Geometry.cpp): while
+    // a pan selects, where it started; after a selection handle's drag, the end it left; none
+    // for a selection made otherwise.
+    [[nodiscard]] std::shared_ptr<ui::TextPosition> selectionAnchor() override;
 
 private:
     // The standard cut, copy or paste on the text through the pasteboard.
@@ -288,6 +292,8 @@ private:
     TextEditingContext mContext;
     Caret mCaret;
     bool mNeedsFocusOnCaret = false;
+    // While a pan selects: the selection's tempCaretIndex is where it started, not a dragged end.
+    bool mPanSelects = false;
     std::optional<GUID> mLastLayerId;
     TextLayer::RenderData mRenderData;
     AffineTransform mLayerParentToWorld;
