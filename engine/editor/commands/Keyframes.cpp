@@ -152,8 +152,9 @@ void deleteChannelKeyframes(AnimationEditor& editor, const std::unordered_set<Ke
 }
 
 void loopKeyframes(AnimationEditor& editor, const std::unordered_set<KeyframeTrack>& tracks) {
-    const auto history = keyframeBeginEdits(editor, "action.loop_keyframes");
     const std::vector<KeyframeTrack> ordered = keyframeTracksInOrder(tracks);
+    if (!keyframeLayersAllowEdit(editor, keyframeTrackLayers(ordered))) return;
+    const auto history = keyframeBeginEdits(editor, "action.loop_keyframes");
     // The span: the earliest and the latest selected keyframe; a track's selected positions
     // apply to each of its leaf channels.
     std::optional<int64_t> lowest;
