@@ -27,6 +27,7 @@
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
@@ -1059,6 +1060,16 @@ TEST_F(AppCommandDoorsTest, EveryDoorOfADrawingCommandRefusesALockedLayerUntilIt
         std::function<bool()> run;  // false when the door is not there
         bool alerts = true;
         bool offeredWhileLocked = true;
+        std::function<void()> prepare = {};  // before the layer is locked
+    };
+    // A timeline group of the scene beside the layer, made by prepare.
+    GUID group;
+    const auto makeGroup = [&] {
+        auto made = std::make_shared<GroupLayer>(GUID());
+        group = made->id();
+        ae().currentClip()->layers.add(made);
+        ae().currentClip()->data.animationLayerOrder.push_back(group);
+        ae().currentClip()->markLayerAsAdded(group);
     };
     const Door doors[] = {
         {"Extend by its key", [&] { pressShortcut(A::extendDrawing); return true; }},
@@ -1085,6 +1096,12 @@ TEST_F(AppCommandDoorsTest, EveryDoorOfADrawingCommandRefusesALockedLayerUntilIt
              return frameActions("editor.loop_drawings");
          }},
         {"Delete from the drawing's actions", [&] { return frameActions("editor.delete"); }},
+        {"Delete from the drawing's actions with a group selected too",
+         [&] {
+             ae().mutableEditState().secondarySelectedAnimationLayers = {group};
+             return frameActions("editor.delete");
+         },
+         true, true, makeGroup},
         {"Delete by its key", [&] { pressShortcut(A::delete_); return true; }},
         {"Delete from the Edit menu", [&] { return choose("deleteFromMenu"); }},
         {"Delete from the right toolbar", [&] { return tap("editor/delete"); }},
@@ -1194,6 +1211,7 @@ TEST_F(AppCommandDoorsTest, EveryDoorOfADrawingCommandRefusesALockedLayerUntilIt
         content = addContentOfKind(LayerType::vector, IntRect(100, 100, 40, 20));
         for (const int64_t frame : {0, 1}) addChannelKeyframes(ae(), {{content, x}}, frame);
         ed().setSelectedLayer(content);
+        if (door.prepare) door.prepare();
         settle();
         ASSERT_TRUE(rowActions("layer.action.lock"));
         ASSERT_TRUE(locked());
@@ -1231,6 +1249,7 @@ TEST_F(AppCommandDoorsTest, EveryDoorOfADrawingCommandRefusesALockedLayerUntilIt
         ae().mutableEditState().selectedChannelsOrGroups.clear();
         ae().mutableEditState().selectedKeyframeIndices.clear();
         ae().mutableEditState().secondarySelectedAnimationDrawings.clear();
+        ae().mutableEditState().secondarySelectedAnimationLayers.clear();
         dismissPopovers();
         // Undone back to the scene it started from, which the next door's layer joins.
         while (history().undoStack().size() > start) pemlark::undo(ed());
