@@ -4,6 +4,7 @@
 #include "tests/app/AppTestSupport.hpp"
 
 #include "engine/canvas/Canvas.hpp"
+#include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/canvas/PencilInputGestureRecognizer.hpp"
 #include "engine/core/KeyboardShortcut.hpp"
 #include "engine/core/ResourceManager.hpp"
@@ -19,12 +20,14 @@
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditorDelegate.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
@@ -48,7 +51,10 @@
 #include "engine/ui/export/ExportViewController.hpp"
 #include "engine/ui/inspector/TabbedInspectorView.hpp"
 #include "engine/ui/settings/SettingsViewController.hpp"
+#include "engine/ui/timeline/DrawingRetimingHandles.hpp"
+#include "engine/ui/timeline/TimelineCells.hpp"
 #include "engine/ui/timeline/TimelineFrameActions.hpp"
+#include "engine/ui/timeline/TimelineLayerActions.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
 #include "platform/image/Image.hpp"
 #include "platform/ui/controls/Label.hpp"
@@ -1008,6 +1014,246 @@ TEST_F(AppCommandDoorsTest, TheKeysAndTheTimelinesButtonsAddDuplicateAndExtendDr
         const GUID byButton = freshLayer();
         ASSERT_TRUE(tap(command.button));
         EXPECT_EQ(outcome(byButton), keyed);
+    }
+}
+
+// Every door of a command that changes a frame-by-frame layer's drawings, frames or keyframes, on a
+// layer locked from its row's actions: "Animation Layer Is Locked" with Cancel and Unlock, nothing
+// changed and no undo step; Unlock is one step, after which the same door goes ahead. A paste of
+// drawings is not offered onto a locked layer (the menu's Paste disabled, the drawing's actions
+// without it) and its key does nothing; the row's Unlock then lets it through.
+TEST_F(AppCommandDoorsTest, EveryDoorOfADrawingCommandRefusesALockedLayerUntilItsAlertUnlocksIt) {
+    const KeyframeChannel x = KeyframeChannel::channel("x");
+    GUID layer, content;
+    const auto drawingAt = [&](int64_t frame) -> std::shared_ptr<AnimationDrawing> {
+        for (const GUID& id : layerAs<StandardAnimationLayer>(ae().currentClip()->layers[layer])->drawings)
+            if (const auto d = ae().currentClip()->drawings[id]; d && d->start <= frame && frame <= d->end) return d;
+        return nullptr;
+    };
+    const auto rowActions = [&](std::string_view row) {
+        return pressRow(timeline().layerActions().makeLayerActions(layer, nullptr), row);
+    };
+    const auto frameActions = [&](std::string_view row) {
+        return pressRow(timeline().frameActions().makeFrameActions(drawingAt(ae().currentFrame())), row);
+    };
+    const auto keyframeActions = [&](std::string_view row) {
+        return pressRow(timeline().frameActions().makeKeyframeActions({{content, x}}, true, {2, 2}, true), row);
+    };
+    // The other drawing of 1-3 and 4 selected with the one under the play cursor.
+    const auto withTheNext = [&] {
+        ae().mutableEditState().secondarySelectedAnimationDrawings = {drawingAt(4)->id()};
+    };
+    // Keyframes of the content's x shown, both of them selected.
+    const auto keyframeRows = [&] {
+        PerClipEditState perClip = ae().perClipEditState();
+        perClip.timelineMode = TimelineMode::keyframes;
+        ae().setPerClipEditState(perClip);
+        ae().mutableEditState().selectedChannelsOrGroups = {{content, x}};
+        ed().setSelectedLayer(content);
+        ed().setNeedsRefresh(RefreshFlags::changeKeyframingMode | RefreshFlags::changeUILayout |
+                             RefreshFlags::changeSelection | RefreshFlags::modifyAnimation);
+        settle();
+        ae().mutableEditState().selectedKeyframeIndices = {{{content, x}, {0, 1}}};
+    };
+    struct Door {
+        const char* name;
+        std::function<bool()> run;  // false when the door is not there
+        bool alerts = true;
+        bool offeredWhileLocked = true;
+        std::function<void()> prepare = {};  // before the layer is locked
+    };
+    // A timeline group of the scene beside the layer, made by prepare.
+    GUID group;
+    const auto makeGroup = [&] {
+        auto made = std::make_shared<GroupLayer>(GUID());
+        group = made->id();
+        ae().currentClip()->layers.add(made);
+        ae().currentClip()->data.animationLayerOrder.push_back(group);
+        ae().currentClip()->markLayerAsAdded(group);
+    };
+    const Door doors[] = {
+        {"Extend by its key", [&] { pressShortcut(A::extendDrawing); return true; }},
+        {"Extend by the timeline's button", [&] { return tap("timeline.extendDrawing"); }},
+        {"Add Drawing by its key", [&] { pressShortcut(A::addDrawing); return true; }},
+        {"Add Drawing by the timeline's button", [&] { return tap("timeline.addDrawing"); }},
+        {"Add Drawing from the drawing's actions", [&] { return frameActions("editor.add_drawing"); }},
+        {"Duplicate by its key", [&] { pressShortcut(A::duplicateDrawing); return true; }},
+        {"Duplicate by the timeline's button", [&] { return tap("timeline.duplicateDrawing"); }},
+        {"Duplicate two drawings",
+         [&] {
+             withTheNext();
+             return tap("timeline.duplicateDrawing");
+         }},
+        {"Split from the drawing's actions", [&] { return frameActions("editor.split_drawing"); }},
+        {"Reverse from the drawing's actions",
+         [&] {
+             withTheNext();
+             return frameActions("editor.reverse_drawings");
+         }},
+        {"Loop from the drawing's actions",
+         [&] {
+             withTheNext();
+             return frameActions("editor.loop_drawings");
+         }},
+        {"Delete from the drawing's actions", [&] { return frameActions("editor.delete"); }},
+        {"Delete from the drawing's actions with a group selected too",
+         [&] {
+             ae().mutableEditState().secondarySelectedAnimationLayers = {group};
+             return frameActions("editor.delete");
+         },
+         true, true, makeGroup},
+        {"Delete by its key", [&] { pressShortcut(A::delete_); return true; }},
+        {"Delete from the Edit menu", [&] { return choose("deleteFromMenu"); }},
+        {"Delete from the right toolbar", [&] { return tap("editor/delete"); }},
+        {"Clear from the drawing's actions", [&] { return frameActions("layer.action.clear"); }},
+        {"Clear from the row's actions", [&] { return rowActions("layer.action.clear"); }},
+        {"the drawing's end handle dragged",
+         [&] {
+             const auto cell = std::dynamic_pointer_cast<AnimationDrawingCell>(timeline().rows()->cell(drawingAt(2)->id()));
+             if (!cell || !cell->retimingHandles()) return false;
+             auto& right = *cell->retimingHandles()->rightHandle;
+             const double w = timeline().singleFrameWidth(), l = timelineLeftInset(timeline());
+             const auto rec = right.dragRec();
+             if (!rec) return false;
+             rec->continuousGestureHistoryContext.beginEditsIfNeeded();
+             right.handleDrag(l + 3 * w, ui::GestureRecognizer::State::began);
+             right.handleDrag(l + 4 * w, ui::GestureRecognizer::State::changed);
+             right.handleDrag(l + 4 * w, ui::GestureRecognizer::State::ended);
+             rec->continuousGestureHistoryContext.endEditsIfBegun();
+             settle();
+             return true;
+         }},
+        {"Add Keyframe by the timeline's button",
+         [&] {
+             keyframeRows();
+             ae().setCurrentFrame(3);
+             settle();
+             return tap("timeline.addKeyframe");
+         }},
+        {"Delete Keyframe by the timeline's button",
+         [&] {
+             keyframeRows();
+             return tap("timeline.deleteKeyframe");
+         }},
+        {"Delete from the keyframe's actions", [&] { return keyframeActions("editor.delete"); }},
+        {"Loop from the keyframe's actions",
+         [&] {
+             keyframeRows();
+             return keyframeActions("editor.loop");
+         }},
+        {"Paste from the keyframe's actions",
+         [&] {
+             keyframeRows();
+             copyKeyframes(ae(), {{content, x}}, std::nullopt);
+             return keyframeActions("editor.paste");
+         }},
+        {"Paste of keyframes by its key",
+         [&] {
+             keyframeRows();
+             copyKeyframes(ae(), {{content, x}}, std::pair<int64_t, int64_t>{1, 1});
+             ae().setCurrentFrame(3);
+             pressShortcut(A::paste);
+             return true;
+         }},
+        {"Paste of drawings by its key",
+         [&] {
+             copyDrawings(ae(), {drawingAt(4)->id()});
+             pressShortcut(A::paste);
+             return true;
+         },
+         false},
+        {"Paste of drawings from the Edit menu",
+         [&] {
+             copyDrawings(ae(), {drawingAt(4)->id()});
+             return choose("pasteFromMenu");
+         },
+         false, false},
+        {"Paste of drawings from the drawing's actions",
+         [&] {
+             copyDrawings(ae(), {drawingAt(4)->id()});
+             return frameActions("editor.paste");
+         },
+         false, false},
+    };
+    // What the doors change: the layer's drawings with their content, the number of the clip's
+    // layers, the selected layer's keyframes and the steps.
+    const auto outcome = [&] {
+        std::ostringstream out;
+        for (const GUID& id : layerAs<StandardAnimationLayer>(ae().currentClip()->layers[layer])->drawings) {
+            const auto d = ae().currentClip()->drawings[id];
+            out << d->start << "-" << d->end << " [";
+            for (const GUID& l : d->layers)
+                if (const auto held = ae().currentClip()->layers[l]) out << contentOf(*held, false).record << " ";
+            out << "] ";
+        }
+        out << ae().currentClip()->layers.count() << " layers, " << undoSteps().size() << " steps";
+        return out.str();
+    };
+    const auto locked = [&] { return ae().currentClip()->layers[layer]->locked; };
+    for (const Door& door : doors) {
+        SCOPED_TRACE(door.name);
+        const size_t start = history().undoStack().size();
+        // A layer of its own with drawings over 1-3, 4 and 5, a vector with x keyed at frames 1 and
+        // 2 in the first, the play cursor on frame 2; locked from its row's actions.
+        const std::optional<GUID> added = addAnimationLayerAboveSelection(ae(), false, nullptr);
+        ASSERT_TRUE(added);
+        layer = *added;
+        ae().setCurrentFrame(1);
+        addDrawing(ae());
+        extendDrawing(ae());
+        extendDrawing(ae());
+        for (const int64_t frame : {4, 5}) {
+            ae().setCurrentFrame(frame);
+            addDrawing(ae());
+        }
+        ae().setCurrentFrame(2);
+        settle();
+        content = addContentOfKind(LayerType::vector, IntRect(100, 100, 40, 20));
+        for (const int64_t frame : {0, 1}) addChannelKeyframes(ae(), {{content, x}}, frame);
+        ed().setSelectedLayer(content);
+        if (door.prepare) door.prepare();
+        settle();
+        ASSERT_TRUE(rowActions("layer.action.lock"));
+        ASSERT_TRUE(locked());
+        const std::string before = outcome();
+        ASSERT_EQ(before.substr(0, 4), "1-3 ") << before;
+        alerts.clear();
+
+        EXPECT_EQ(door.run(), door.offeredWhileLocked);
+        settle();
+        EXPECT_EQ(outcome(), before);
+        if (door.alerts) {
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_EQ(alerts[0]->title(), "Animation Layer Is Locked");
+            ASSERT_EQ(alerts[0]->actions().size(), 2u);
+            EXPECT_EQ(alerts[0]->actions()[0].title, "Cancel");
+            EXPECT_EQ(alerts[0]->actions()[1].title, "Unlock");
+            alerts[0]->performAction(1);
+        } else {
+            EXPECT_TRUE(alerts.empty());
+            ASSERT_TRUE(rowActions("layer.action.unlock"));
+        }
+        settle();
+        EXPECT_FALSE(locked());
+        ASSERT_EQ(undoSteps().back(), "action.layer_toggle_lock");
+        const size_t unlocked = undoSteps().size();
+        alerts.clear();
+        EXPECT_TRUE(door.run());
+        settle();
+        EXPECT_TRUE(alerts.empty());
+        EXPECT_EQ(undoSteps().size(), unlocked + 1) << "the same door goes ahead";
+        // Back to the frame-by-frame rows for the next layer.
+        PerClipEditState perClip = ae().perClipEditState();
+        perClip.timelineMode = TimelineMode::frameByFrame;
+        ae().setPerClipEditState(perClip);
+        ae().mutableEditState().selectedChannelsOrGroups.clear();
+        ae().mutableEditState().selectedKeyframeIndices.clear();
+        ae().mutableEditState().secondarySelectedAnimationDrawings.clear();
+        ae().mutableEditState().secondarySelectedAnimationLayers.clear();
+        dismissPopovers();
+        // Undone back to the scene it started from, which the next door's layer joins.
+        while (history().undoStack().size() > start) pemlark::undo(ed());
+        settle();
     }
 }
 

@@ -3,8 +3,11 @@
 // their content, and looping a span of keyframes; each undone and redone to the same clip.
 #include "tests/editor/EditorEditsTestSupport.hpp"
 
+#include "engine/editor/commands/Copy.hpp"
 #include "engine/editor/commands/KeyframeRecords.hpp"
 #include "engine/editor/commands/Keyframes.hpp"
+#include "engine/editor/commands/Paste.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
 
 #include <gtest/gtest.h>
 
@@ -147,13 +150,21 @@ TEST_F(AnimationEditorKeyframesTest, AddChannelKeyframesAtTheCurrentFrameOfTheLa
 
 TEST_F(AnimationEditorKeyframesTest, LockedLayersRefuseTheWholeCommandWithOneAlert) {
     setKeys(*path, {{0, 1}, {4, 2}});
-    setKeys(*text, {{0, 1}});
+    setKeys(*text, {{0, 1}, {6, 3}});
+    // Copied before the lock: the paste below finds matching tracks on both layers.
+    copyKeyframes(editor(), {{path->id(), KF_X}}, std::nullopt);
     text->locked = true;
     history().reset();
     const KeyframesClipState before = clipState();
     const std::unordered_set<KeyframeTrack> tracks{{text->id(), KF_X}, {text->id(), KF_Y}, {path->id(), KF_X}};
     EXPECT_EQ(countAlerts([&] { addChannelKeyframes(editor(), tracks, 2); }), 1);
     EXPECT_EQ(countAlerts([&] { deleteChannelKeyframes(editor(), tracks, {1, 9}, std::nullopt); }), 1);
+    state().selectedKeyframeIndices = {{{text->id(), KF_X}, {0, 1}}, {{path->id(), KF_X}, {0, 1}}};
+    EXPECT_EQ(countAlerts([&] { loopKeyframes(editor(), tracks); }), 1) << "a loop's ends and easing";
+    state().selectedChannelsOrGroups = {{path->id(), KF_X}, {text->id(), KF_X}};
+    ASSERT_TRUE(canPasteKeyframes(editor())) << "the paste is offered, and refused when chosen";
+    EXPECT_EQ(countAlerts([&] { pasteKeyframes(editor(), 3); }), 1);
+    EXPECT_EQ(countAlerts([&] { pasteKeyframes(editor(), std::nullopt); }), 1);
     const auto data = std::make_shared<KeyframesMoveData>(std::vector{item(*path, 4), item(*text, 0)}, 0);
     EXPECT_EQ(countAlerts([&] {
                   hover(data, 3);

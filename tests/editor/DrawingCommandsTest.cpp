@@ -7,20 +7,25 @@
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/commands/Clips.hpp"
 #include "engine/editor/commands/Copy.hpp"
+#include "engine/editor/commands/DrawingMoves.hpp"
 #include "engine/editor/commands/Drawings.hpp"
 #include "engine/editor/commands/EditProjectAction.hpp"
 #include "engine/editor/commands/Keyframes.hpp"
 #include "engine/editor/commands/Layers.hpp"
+#include "engine/editor/commands/Rasterize.hpp"
 #include "engine/editor/toolhost/EditorKeyframes.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/ui/timeline/TimelineCollectionLayout.hpp"
+#include "platform/ui/window/AlertController.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <unordered_set>
 
 namespace pemlark {
 namespace {
@@ -162,6 +167,133 @@ TEST_F(DrawingCommandsTest, ALockedOrHiddenLayerRefusesTheAddition) {
         EXPECT_EQ(ranges(*layer), (Ranges{{1, 2}}));
         EXPECT_EQ(steps(), 0u);
     }
+}
+
+// Every command that changes a frame-by-frame layer's drawings or a group's frames, on a locked
+// layer and on a hidden one: one alert naming the layer, nothing changed and no undo step; the
+// alert's Unlock (or Show) is one step, after which the same command goes ahead.
+TEST_F(DrawingCommandsTest, ALockedOrHiddenLayerRefusesEveryDrawingCommandUntilItsAlertFreesIt) {
+    settings(true, false, 1);
+    struct Case {
+        const char* name;
+        bool hiddenRefuses;
+        // Makes what the command acts on, named n, and gives the layer to lock or hide.
+        std::function<GUID(const std::string& n)> make;
+        std::function<void(const std::string& n)> run;
+    };
+    // A layer of drawings over 1-2, 4-5 and 7-8 (content in the middle one), the middle one
+    // selected and the play cursor on it.
+    const auto drawings = [&](const std::string& n) {
+        const auto layer = timeline(n, {{1, 2}, {4, 5}, {7, 8}});
+        addSquare(clip(), *drawing(n + ".4"), n + " content");
+        state().selectedDrawing = GUID(n + ".4");
+        state().secondarySelectedAnimationDrawings.clear();
+        state().secondarySelectedAnimationLayers.clear();
+        editor().setCurrentFrame(4);
+        return layer->id();
+    };
+    const auto ids = [](const std::string& n, std::initializer_list<int> starts) {
+        std::unordered_set<GUID> out;
+        for (const int start : starts) out.insert(GUID(n + "." + std::to_string(start)));
+        return out;
+    };
+    const Case cases[] = {
+        {"extend", true, drawings, [&](const std::string&) { extendDrawing(editor()); }},
+        {"extend beside a free layer", true,
+         [&](const std::string& n) {
+             const GUID locked = drawings(n);
+             const auto other = addTimelineLayer(clip(), n + " free", {{4, 5}});
+             state().secondarySelectedAnimationLayers = {other->id()};
+             return locked;
+         },
+         [&](const std::string&) { extendDrawing(editor()); }},
+        {"add", true, drawings, [&](const std::string&) { pemlark::addDrawing(editor()); }},
+        {"split", true, drawings,
+         [&](const std::string& n) {
+             AddDrawingAction action(GUID(n), 5, AddDrawingAction::ContentMode::copy());
+             pemlark::addDrawing(editor(), action, true);
+         }},
+        {"duplicate", true, drawings, [&](const std::string&) { duplicateDrawing(editor()); }},
+        {"duplicate two", false, drawings,
+         [&](const std::string& n) {
+             state().secondarySelectedAnimationDrawings = {GUID(n + ".1")};
+             duplicateDrawing(editor());
+         }},
+        {"retime", true, drawings,
+         [&](const std::string& n) {
+             tryRetimeDrawings(editor(), {{{GUID(n + ".4"), GUID(n)}}, 0, 1});
+         }},
+        {"reverse", true, drawings, [&](const std::string& n) { reverseDrawings(editor(), {ids(n, {1, 4})}); }},
+        {"loop some", true, drawings, [&](const std::string& n) { loopDrawings(editor(), ids(n, {4, 7})); }},
+        {"delete", true, drawings, [&](const std::string& n) { deleteDrawing(editor(), {ids(n, {4})}); }},
+        // The content layers go as the layers panel deletes them, which a hidden layer allows.
+        {"clear", false, drawings, [&](const std::string&) { clearSelectedDrawingsAndTimelineGroups(editor()); }},
+        {"clear beside a free layer", false,
+         [&](const std::string& n) {
+             const GUID locked = drawings(n);
+             const auto other = addTimelineLayer(clip(), n + " free", {{4, 5}});
+             addSquare(clip(), *drawing(n + " free.4"), n + " free content");
+             state().secondarySelectedAnimationDrawings = {GUID(n + " free.4")};
+             return locked;
+         },
+         [&](const std::string&) { clearSelectedDrawingsAndTimelineGroups(editor()); }},
+        // The layer's row's Clear: one alert for all of its drawings.
+        {"clear the layer", false,
+         [&](const std::string& n) {
+             const GUID locked = drawings(n);
+             for (const int start : {1, 7}) addSquare(clip(), *drawing(n + "." + std::to_string(start)), n + " more " + std::to_string(start));
+             return locked;
+         },
+         [&](const std::string&) { clearSelectedAnimationLayers(editor()); }},
+        {"extend a group to the end", true,
+         [&](const std::string& n) {
+             drawings(n + " inside");
+             auto group = std::make_shared<GroupLayer>(GUID(n));
+             group->endFrame = 3;
+             clip().layers.add(group);
+             clip().markLayerAsAdded(group->id());
+             clip().data.animationLayerOrder.push_back(group->id());
+             return group->id();
+         },
+         [&](const std::string& n) { extendToEnd(editor(), GUID(n)); }},
+    };
+    std::vector<std::shared_ptr<ui::AlertController>> alerts;
+    const auto remove = Alert::notifications().on<std::shared_ptr<ui::AlertController>>(
+        std::string(Alert::ALERTS_DISABLED_NOTIFICATION),
+        [&](std::shared_ptr<ui::AlertController> alert) { alerts.push_back(std::move(alert)); });
+    for (const Case& c : cases)
+        for (const bool hidden : {false, true}) {
+            const std::string name = std::string(c.name) + (hidden ? " hidden" : " locked");
+            SCOPED_TRACE(name);
+            const GUID id = c.make(name);
+            BaseLayer& layer = *clip().layers[id];
+            (hidden ? layer.visible : layer.locked) = !hidden;
+            history().reset();
+            alerts.clear();
+            const auto before = stored();
+            c.run(name);
+            if (hidden && !c.hiddenRefuses) {
+                EXPECT_TRUE(alerts.empty());
+                EXPECT_FALSE(stored() == before) << "a hidden layer's drawings change";
+                continue;
+            }
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_EQ(alerts[0]->title(), formatted(localized(hidden ? "alert.layer.hidden.title" : "alert.layer.locked.title"),
+                                                     localized("layer.animation")));
+            EXPECT_TRUE(stored() == before);
+            EXPECT_EQ(steps(), 0u);
+            // Unlock (or Show) is a step of its own; the command then goes ahead.
+            ASSERT_EQ(alerts[0]->actions().size(), 2u);
+            alerts[0]->performAction(1);
+            EXPECT_TRUE(layer.visible && !layer.locked);
+            EXPECT_EQ(steps(), 1u);
+            const auto freed = stored();
+            c.run(name);
+            EXPECT_FALSE(stored() == freed);
+            EXPECT_EQ(steps(), 2u);
+            EXPECT_EQ(alerts.size(), 1u);
+        }
+    remove();
 }
 
 TEST_F(DrawingCommandsTest, AddingOnTheSelectionNamesTheNewPlaceholderAndMovesTheFrame) {

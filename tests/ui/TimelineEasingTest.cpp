@@ -169,6 +169,34 @@ TEST_F(TimelineEasingTest, TheSameEasingIsStillAStepAndAGoneEditorReadsAndWrites
     EXPECT_EQ(easings("A", "x")[1], nth(1));
 }
 
+// A row of a locked layer, or of a hidden one, among the rows: one alert, no easing written on any
+// row and no step; once the layer is unlocked the same write goes ahead.
+TEST_F(TimelineEasingTest, ALockedOrHiddenLayerAmongTheRowsRefusesTheWholeWrite) {
+    playheadAt(12);
+    int alerts = 0;
+    const auto remove = Alert::notifications().on(std::string(Alert::ALERTS_DISABLED_NOTIFICATION), [&] { ++alerts; });
+    TimelineEasingCurveChannelWrapper wrapper(shared(), timelinePanel(), {row("A", "x"), row("B", "x")});
+    BaseLayer& b = *clip().layers[GUID("B")];
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "hidden" : "locked");
+        (hidden ? b.visible : b.locked) = !hidden;
+        alerts = 0;
+        const auto before = test::storedClipRecords(clip());
+        wrapper.set(EasingCurve::hold());
+        EXPECT_EQ(alerts, 1);
+        EXPECT_EQ(test::storedClipRecords(clip()), before);
+        EXPECT_TRUE(history().undoStack().empty());
+        b.visible = true;
+        b.locked = false;
+    }
+    alerts = 0;
+    wrapper.set(EasingCurve::hold());
+    EXPECT_EQ(easings("A", "x")[1], EasingCurve::hold());
+    EXPECT_EQ(easings("B", "x")[1], EasingCurve::hold());
+    EXPECT_EQ(alerts, 0);
+    remove();
+}
+
 // A popover over the wrapper of row A.x at the playhead keyframe 1, its view loaded.
 class EasingPopoverTest : public TimelineEasingTest {
 protected:

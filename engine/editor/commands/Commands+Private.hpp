@@ -44,14 +44,9 @@ void duplicateSelectedDrawings(AnimationEditor& editor, const std::unordered_set
 // before it moves into the loop group).
 void loopRecordSiblings(AnimationEditor& editor, const std::optional<GUID>& parent);
 void loopRecordModifiedLayer(AnimationEditor& editor, const std::shared_ptr<BaseLayer>& layer);
-// Whether the layer may be retimed or dragged; a refusal shows its alert.
-bool drawingLayerAllowsEdit(AnimationEditor& editor, const GUID& layerId);
 
 // --- Keyframes (Keyframes.cpp) -----------------------------------------------------------------------
-// Keyframe commands: whether the layers (each with the animation layer of its drawing) may
-// be edited, else the first refusal's alert is shown; and the frame a layer's local frame 0
-// is on (its drawing's start, else 1).
-[[nodiscard]] bool keyframeLayersEditable(AnimationEditor& editor, const std::vector<GUID>& layerIds);
+// Keyframe commands: the frame a layer's local frame 0 is on (its drawing's start, else 1).
 [[nodiscard]] int64_t keyframeFrameOffset(const AnimationEditor& editor, const BaseLayer& layer);
 
 // --- Layers (Layers+Move.cpp) ------------------------------------------------------------------------

@@ -12,7 +12,6 @@
 #include "engine/editor/history/GenericEdit.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
-#include "engine/editor/toolhost/EditorEditPermissions.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/layers/BaseLayer+Properties.hpp"
@@ -24,21 +23,12 @@
 
 namespace pemlark {
 
-bool drawingLayerAllowsEdit(AnimationEditor& editor, const GUID& layerId) {
-    if (allowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor())) return true;
-    if (!editor.currentClip()->layers[layerId]) return true;
-    if (const auto refusal = disallowedEditInfo(editor, layerId, std::nullopt, true)) {
-        showDisallowedLayerEditAlert(editor, *refusal);
-        return false;
-    }
-    return true;
-}
-
 void tryRetimeDrawings(AnimationEditor& editor, const RetimeDrawingAction& action) {
     const auto history = editor.history();
     if (action.drawings.empty() || !history) return;
-    for (const auto& entry : action.drawings)
-        if (!drawingLayerAllowsEdit(editor, entry.layerId)) return;
+    std::vector<GUID> layers;
+    for (const auto& entry : action.drawings) layers.push_back(entry.layerId);
+    if (!timelineLayersAllowEdit(editor, layers)) return;
     (void)history->beginEdits();
     history->setEditName(RetimeDrawingAction::LOCALIZATION_KEY);
     std::vector<RetimeDrawingAction::DrawingToRetime> entries = action.drawings;
@@ -110,6 +100,9 @@ void tryRetimeDrawings(AnimationEditor& editor, const RetimeDrawingAction& actio
 }
 
 void deleteLayersOfSelection(AnimationEditor& editor, std::unordered_set<GUID> ids) {
+    // One deletion of every drawing's content: a locked layer among them refuses all at once, with
+    // one alert.
+    DeleteLayerAction content;
     std::unordered_set<GUID> visited;
     while (!ids.empty()) {
         const GUID id = *ids.begin();
@@ -117,8 +110,7 @@ void deleteLayersOfSelection(AnimationEditor& editor, std::unordered_set<GUID> i
         // A group among its own members (damaged data) is expanded once.
         if (!visited.insert(id).second) continue;
         if (const auto drawing = editor.currentClip()->getDrawing(id)) {
-            if (!drawing->layers.empty())
-                deleteLayer(editor, DeleteLayerAction{{drawing->layers.begin(), drawing->layers.end()}});
+            content.layers.insert(drawing->layers.begin(), drawing->layers.end());
         } else if (const auto layer = editor.currentClip()->layers[id]) {
             if (const auto group = layerAs<GroupLayer>(layer))
                 ids.insert(group->children.begin(), group->children.end());
@@ -126,6 +118,7 @@ void deleteLayersOfSelection(AnimationEditor& editor, std::unordered_set<GUID> i
                 ids.insert(timeline->drawings.begin(), timeline->drawings.end());
         }
     }
+    deleteLayer(editor, content);
 }
 
 }  // namespace pemlark

@@ -8,6 +8,7 @@
 #include "engine/editor/commands/Commands+Private.hpp"
 #include "engine/editor/commands/DrawingRecords.hpp"
 #include "engine/editor/commands/Keyframes.hpp"
+#include "engine/editor/commands/Permissions.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/EditArrayAction.hpp"
@@ -162,11 +163,9 @@ void updateMoveData(AnimationEditor& editor, int64_t frame, int64_t layerIndex, 
     moveData.isIdentityMove = false;
     moveData.moves.clear();
     if (!moveData.alreadyCheckedLayerLockStatus) {
-        for (const auto& item : moveData.dragItems)
-            if (!drawingLayerAllowsEdit(editor, item.layerId)) {
-                moveData.moveIsAllowed = false;
-                break;
-            }
+        std::vector<GUID> layers;
+        for (const auto& item : moveData.dragItems) layers.push_back(item.layerId);
+        if (!timelineLayersAllowEdit(editor, layers)) moveData.moveIsAllowed = false;
         moveData.alreadyCheckedLayerLockStatus = true;
     }
     if (!moveData.moveIsAllowed || moveData.dragItems.empty()) return;

@@ -12,8 +12,8 @@ namespace pemlark {
 
 // Moves the start or end edges of the drawings; refused on a locked or hidden layer.
 void tryRetimeDrawings(AnimationEditor& editor, const RetimeDrawingAction& action);
-// Deletes the content layers of each drawing among the ids, of a group's children and of a
-// frame-by-frame layer's drawings; the drawings and layers themselves stay.
+// Deletes, as one deletion, the content layers of each drawing among the ids, of a group's
+// children and of a frame-by-frame layer's drawings; the drawings and layers themselves stay.
 void deleteLayersOfSelection(AnimationEditor& editor, std::unordered_set<GUID> ids);
 
 // Plans where the dragged items land for a hover at frame on row layerIndex of the hierarchy.

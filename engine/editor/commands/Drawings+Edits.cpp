@@ -16,7 +16,6 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/EditArrayAction.hpp"
-#include "engine/editor/toolhost/EditorEditPermissions.hpp"
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/Duplication.hpp"
@@ -27,6 +26,7 @@
 #include "engine/model/project/ProjectEditState.hpp"
 
 #include <algorithm>
+#include <array>
 #include <unordered_set>
 
 namespace pemlark {
@@ -53,6 +53,8 @@ void reverseDrawings(AnimationEditor& editor, const ReverseDrawingsAction& actio
     std::stable_sort(drawings.begin(), drawings.end(), [](const auto& a, const auto& b) { return a->start < b->start; });
     const auto layer = layerAs<StandardAnimationLayer>(editor.currentClip()->layers[layerId]);
     if (!layer) return;
+    // Mirrored drawings are retimed: a locked or hidden layer refuses, as its handles do.
+    if (!timelineLayersAllowEdit(editor, std::array{layerId})) return;
     const int64_t first = drawings.front()->start;
     const int64_t last = drawings.back()->end;
     // The layer's other drawings stay where they are: one that a mirrored drawing would overlap
@@ -98,16 +100,14 @@ void reverseDrawings(AnimationEditor& editor, const ReverseDrawingsAction& actio
 
 void deleteDrawing(AnimationEditor& editor, const DeleteDrawingAction& action) {
     std::vector<std::shared_ptr<AnimationDrawing>> drawings;
+    std::vector<GUID> layers;
     for (const GUID& id : action.drawingIds) {
         auto drawing = editor.currentClip()->getDrawing(id);
         if (!drawing || !drawing->layerId) return;
-        if (!allowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor()))
-            if (const auto refusal = disallowedEditInfo(editor, *drawing->layerId, std::nullopt, true)) {
-                showDisallowedLayerEditAlert(editor, *refusal);
-                return;
-            }
+        layers.push_back(*drawing->layerId);
         drawings.push_back(std::move(drawing));
     }
+    if (!timelineLayersAllowEdit(editor, layers)) return;
     const auto history = beginDrawingEdit(editor, DeleteDrawingAction::LOCALIZATION_KEY);
     const bool magnetic = editor.editState().magneticTimeline;
     const auto& props = standardAnimationLayerProperties();
@@ -215,6 +215,13 @@ void loopDrawings(AnimationEditor& editor, const std::unordered_set<GUID>& ids) 
         }
     involved = editor.currentClip()->filterOutChildrenOfSelectedGroups(involved);
     if (involved.empty()) return;
+    // A layer giving up some of its drawings changes as a drag of them would change it: a locked or
+    // hidden one refuses the loop. A layer that moves whole into the loop is moved as the layers
+    // panel moves a locked layer.
+    std::vector<GUID> giving;
+    for (const GUID& id : involved)
+        if (drawingsToMove.contains(id)) giving.push_back(id);
+    if (!timelineLayersAllowEdit(editor, giving)) return;
     const auto history = beginDrawingEdit(editor, "action.loop_drawings");
     FlattenedHierarchy hierarchy(std::make_shared<AnimationLayerVisualHierarchyResolver>(editor.weak_from_this()),
                                  nullptr, FlattenedHierarchy::Order::bottomToTop, false);

@@ -21,7 +21,6 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/EditArrayAction.hpp"
-#include "engine/editor/toolhost/EditorEditPermissions.hpp"
 #include "engine/editor/toolhost/EditorKeyframes.hpp"
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/Localization.hpp"
@@ -37,6 +36,7 @@
 #include "platform/foundation/Fatal.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace pemlark {
 namespace {
@@ -193,11 +193,7 @@ void addDrawing(AnimationEditor& editor, AddDrawingAction& action, bool forceAll
     const bool magnetic = editor.editState().magneticTimeline;
     const auto layer = layerAs<StandardAnimationLayer>(editor.currentClip()->layers[action.layer]);
     if (!layer) return;
-    if (!allowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor()))
-        if (const auto refusal = disallowedEditInfo(editor, layer->id(), std::nullopt, true)) {
-            showDisallowedLayerEditAlert(editor, *refusal);
-            return;
-        }
+    if (!timelineLayersAllowEdit(editor, std::array{layer->id()})) return;
     const Kind mode = action.contentMode.kind;
     if (mode == Kind::copy && editor.editor()->active()) editor.setEditorActive(false);
     const auto history = beginDrawingEdit(editor, action.localizationKey());
@@ -305,22 +301,20 @@ void duplicateDrawing(AnimationEditor& editor) {
 
 void duplicateSelectedDrawings(AnimationEditor& editor, const std::unordered_set<GUID>& drawings, int64_t frame) {
     std::vector<std::shared_ptr<StandardAnimationLayer>> layers;
+    std::vector<GUID> ids;
     for (const GUID& id : drawings) {
         const auto drawing = editor.currentClip()->getDrawing(id);
         if (!drawing || !drawing->layerId) return;
         const auto layer = layerAs<StandardAnimationLayer>(
             editor.currentClip()->layers[*drawing->layerId]);
         if (!layer) return;
-        if (std::find(layers.begin(), layers.end(), layer) == layers.end()) layers.push_back(layer);
+        if (std::find(layers.begin(), layers.end(), layer) == layers.end()) {
+            layers.push_back(layer);
+            ids.push_back(layer->id());
+        }
     }
-    if (!allowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor()))
-        for (const auto& layer : layers)
-            if (layer->locked) {
-                showDisallowedLayerEditAlert(editor,
-                                             {DisallowedLayerEditInfo::LayerKind::animationLayer,
-                                              DisallowedLayerEditInfo::Reason::locked, layer->id(), layer->type()});
-                return;
-            }
+    // A hidden layer's drawings are duplicated, as its drawings are pasted.
+    if (!timelineLayersAllowEdit(editor, ids, false)) return;
     // Each layer's selected drawings go through the clipboard, which is put aside meanwhile (with
     // its texture ownerships) and comes back afterwards.
     const std::shared_ptr<ProjectEditContext> context = editor.editContext();
@@ -365,6 +359,9 @@ void extendDrawing(AnimationEditor& editor) {
 
 void extendDrawing(AnimationEditor& editor, const ExtendDrawingAction& action) {
     if (action.layers.empty()) return;
+    // A lengthening is a retime: a locked or hidden layer refuses the whole step, as its drawing's
+    // end handle and Add Drawing do.
+    if (!timelineLayersAllowEdit(editor, std::vector<GUID>(action.layers.begin(), action.layers.end()))) return;
     const auto history = beginDrawingEdit(editor, ExtendDrawingAction::LOCALIZATION_KEY);
     const int64_t frame = editor.editState().currentFrame;
     for (const GUID& id : action.layers) {

@@ -5,6 +5,7 @@
 #include "engine/editor/commands/Keyframes.hpp"
 
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/commands/Permissions.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
@@ -16,6 +17,7 @@
 #include "engine/model/values/AnimationDrawing.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace pemlark {
 namespace {
@@ -98,6 +100,8 @@ void retimeGroupLayer(AnimationEditor& editor, const GUID& id, int64_t newStart,
 void extendToEnd(AnimationEditor& editor, const GUID& id) {
     const auto group = layerAs<GroupLayer>(editor.currentClip()->layers[id]);
     if (!group) return;
+    // A lengthening of the group: a locked or hidden one refuses, as its end handle does.
+    if (!timelineLayersAllowEdit(editor, std::array{id})) return;
     const auto history = editor.history();
     if (history) {
         (void)history->beginEdits();

@@ -6,6 +6,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/commands/Commands+Private.hpp"
 #include "engine/editor/commands/KeyframeRecords.hpp"
+#include "engine/editor/commands/Permissions.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
@@ -65,7 +66,7 @@ void moveKeyframesAndUpdateMoveData(AnimationEditor& editor, const MoveKeyframes
         std::vector<GUID> layerIds;
         for (const auto& item : data.dragItems)
             if (clip.layers[item.keyframeInfo.layerId]) layerIds.push_back(item.keyframeInfo.layerId);
-        if (!keyframeLayersEditable(editor, layerIds)) data.layersAreEditable = false;
+        if (!keyframeLayersAllowEdit(editor, layerIds)) data.layersAreEditable = false;
         data.alreadyCheckedLayerLockedStatus = true;
     }
     const int64_t itemCount = int64_t(data.dragItems.size());

@@ -9,7 +9,6 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/EditKeyframeAction.hpp"
-#include "engine/editor/toolhost/EditorEditPermissions.hpp"
 #include "engine/editor/toolhost/EditorKeyframes.hpp"
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -70,21 +69,6 @@ std::optional<int64_t> keyframeIndexAt(const std::vector<int64_t>& frames, int64
 
 }  // namespace
 
-bool keyframeLayersEditable(AnimationEditor& editor, const std::vector<GUID>& layerIds) {
-    if (allowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor())) return true;
-    for (const GUID& id : layerIds) {
-        std::optional<GUID> animationLayer;
-        if (const auto layer = editor.currentClip()->layers[id])
-            if (const auto drawing = editor.currentClip()->findDrawingOfLayerOrEffect(*layer))
-                animationLayer = drawing->layerId;
-        if (const auto refusal = disallowedEditInfo(editor, animationLayer, id, true)) {
-            showDisallowedLayerEditAlert(editor, *refusal);
-            return false;
-        }
-    }
-    return true;
-}
-
 int64_t keyframeFrameOffset(const AnimationEditor& editor, const BaseLayer& layer) {
     const auto drawing = editor.currentClip()->findDrawingOfLayerOrEffect(layer);
     return drawing ? drawing->start : 1;
@@ -94,7 +78,7 @@ void addChannelKeyframes(AnimationEditor& editor, const std::unordered_set<Keyfr
                          std::optional<int64_t> localFrame) {
     if (tracks.empty()) return;
     const std::vector<KeyframeTrack> ordered = keyframeTracksInOrder(tracks);
-    if (!keyframeLayersEditable(editor, keyframeTrackLayers(ordered))) return;
+    if (!keyframeLayersAllowEdit(editor, keyframeTrackLayers(ordered))) return;
     const auto history = keyframeBeginEdits(editor, "action.add_keyframe");
     Editor& host = *editor.editor();
     for (const KeyframeTrack& track : ordered) {
@@ -123,7 +107,7 @@ void deleteChannelKeyframes(AnimationEditor& editor, const std::unordered_set<Ke
                             const std::optional<KeyframeIndicesPerTrack>& keyframeIndicesPerChannel) {
     if (tracks.empty()) return;
     const std::vector<KeyframeTrack> ordered = keyframeTracksInOrder(tracks);
-    if (!keyframeLayersEditable(editor, keyframeTrackLayers(ordered))) return;
+    if (!keyframeLayersAllowEdit(editor, keyframeTrackLayers(ordered))) return;
     const auto history = keyframeBeginEdits(editor, "action.delete_keyframe");
     Editor& host = *editor.editor();
     const KeyframeIndicesPerTrack* selection =
@@ -168,8 +152,9 @@ void deleteChannelKeyframes(AnimationEditor& editor, const std::unordered_set<Ke
 }
 
 void loopKeyframes(AnimationEditor& editor, const std::unordered_set<KeyframeTrack>& tracks) {
-    const auto history = keyframeBeginEdits(editor, "action.loop_keyframes");
     const std::vector<KeyframeTrack> ordered = keyframeTracksInOrder(tracks);
+    if (!keyframeLayersAllowEdit(editor, keyframeTrackLayers(ordered))) return;
+    const auto history = keyframeBeginEdits(editor, "action.loop_keyframes");
     // The span: the earliest and the latest selected keyframe; a track's selected positions
     // apply to each of its leaf channels.
     std::optional<int64_t> lowest;

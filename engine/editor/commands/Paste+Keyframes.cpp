@@ -6,6 +6,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/clipboard/Clipboard.hpp"
+#include "engine/editor/commands/Permissions.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorKeyframes.hpp"
@@ -84,6 +85,11 @@ bool canPasteKeyframes(const AnimationEditor& editor) { return matchKeyframePast
 void pasteKeyframes(AnimationEditor& editor, std::optional<int64_t> atAbsoluteFrame) {
     const std::optional<CanPasteKeyframesResult> match = matchKeyframePasteTracks(editor);
     if (!match) return;
+    std::vector<GUID> targets;
+    for (const MatchingKeyframePasteTrack& track : match->matchingCopiedKeyframes)
+        if (std::find(targets.begin(), targets.end(), track.targetLayerId) == targets.end())
+            targets.push_back(track.targetLayerId);
+    if (!keyframeLayersAllowEdit(editor, targets)) return;
     const auto history = editor.history();
     if (history) {
         (void)history->beginEdits();

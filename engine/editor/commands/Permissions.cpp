@@ -4,12 +4,14 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "platform/ui/window/AlertController.hpp"
 
@@ -89,6 +91,31 @@ void showDisallowedLayerEditAlert(AnimationEditor& editor, const DisallowedLayer
                           else changeLayerLock(*self, {{id}, false});
                       }});
     Alert::presentOrNotify(alert, *editor.editor()->viewController(), true);
+}
+
+bool timelineLayersAllowEdit(AnimationEditor& editor, std::span<const GUID> layers, bool checkHidden) {
+    if (allowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor())) return true;
+    for (const GUID& id : layers)
+        if (const auto refusal = disallowedEditInfo(editor, id, std::nullopt, checkHidden)) {
+            showDisallowedLayerEditAlert(editor, *refusal);
+            return false;
+        }
+    return true;
+}
+
+bool keyframeLayersAllowEdit(AnimationEditor& editor, std::span<const GUID> layers) {
+    if (allowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor())) return true;
+    for (const GUID& id : layers) {
+        std::optional<GUID> animationLayer;
+        if (const auto layer = editor.currentClip()->layers[id])
+            if (const auto drawing = editor.currentClip()->findDrawingOfLayerOrEffect(*layer))
+                animationLayer = drawing->layerId;
+        if (const auto refusal = disallowedEditInfo(editor, animationLayer, id, true)) {
+            showDisallowedLayerEditAlert(editor, *refusal);
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace pemlark

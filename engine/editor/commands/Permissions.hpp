@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace pemlark {
 
@@ -30,5 +31,14 @@ struct DisallowedLayerEditInfo {
                                                                         bool checkHidden);
 // The alert of a refusal, whose action unlocks or shows the layer as one undoable step.
 void showDisallowedLayerEditAlert(AnimationEditor& editor, const DisallowedLayerEditInfo& info);
+
+// The one check every door of a timeline command reaches before anything changes: whether each
+// listed layer may be edited (always, when the editor allows all edits); the first refusal's
+// alert is shown. Layers the clip does not hold pass.
+// Timeline layers (frame-by-frame layers and groups); hidden ones refuse only when checkHidden.
+[[nodiscard]] bool timelineLayersAllowEdit(AnimationEditor& editor, std::span<const GUID> layers,
+                                           bool checkHidden = true);
+// Layers whose keyframes change, each with the animation layer of the drawing it lies in.
+[[nodiscard]] bool keyframeLayersAllowEdit(AnimationEditor& editor, std::span<const GUID> layers);
 
 }  // namespace pemlark

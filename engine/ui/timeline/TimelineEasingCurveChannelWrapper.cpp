@@ -2,6 +2,7 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/commands/Permissions.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditKeyframeAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
@@ -91,6 +92,10 @@ std::optional<EasingCurve> TimelineEasingCurveChannelWrapper::get() const {
 void TimelineEasingCurveChannelWrapper::set(const EasingCurve& easing) {
     const auto e = editor.lock();
     if (!e) return;
+    std::vector<GUID> layers;
+    for (const KeyframeTrack& row : ordered(tracks))
+        if (std::find(layers.begin(), layers.end(), row.layerId) == layers.end()) layers.push_back(row.layerId);
+    if (!keyframeLayersAllowEdit(*e, layers)) return;
     const auto history = e->history();
     if (history) {
         (void)history->beginEdits();

@@ -2,7 +2,7 @@
 // The easing the easing-curve popover edits, and the timeline's form of it: the easing of the
 // selected keyframes of a fixed set of property rows (the keyframe at or before the playhead
 // standing in for a row without a selection). set() writes every such keyframe as one
-// "action.easing_curve" step. Reads the selection, the keyframes and the playhead afresh at
+// "action.easing_curve" step, or, when a row's layer is locked or hidden, shows why not. Reads the selection, the keyframes and the playhead afresh at
 // every call. Main thread only.
 #include "engine/core/EasingCurve.hpp"
 #include "engine/model/project/ProjectEditState.hpp"

@@ -14,6 +14,7 @@
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/commands/Paste.hpp"
+#include "engine/editor/commands/Permissions.hpp"
 #include "engine/editor/commands/SymbolRecords.hpp"
 #include "engine/editor/commands/Symbols.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
@@ -79,6 +80,14 @@ std::vector<Action> clearAndDelete(const std::weak_ptr<AnimationEditor>& weak) {
              DeleteLayerAction layers;
              for (const GUID& id : frameSelectedLayers(e->editState()))
                  if (const auto l = e->currentClip()->layers[id]; l && l->type() == LayerType::group) layers.layers.insert(id);
+             // Neither part goes when a layer of the other refuses, each asked as its command asks.
+             std::vector<GUID> owners;
+             for (const GUID& id : drawings.drawingIds)
+                 if (const auto d = e->currentClip()->drawings[id]; d && d->layerId) owners.push_back(*d->layerId);
+             const std::vector<GUID> groups(layers.layers.begin(), layers.layers.end());
+             if (!drawings.drawingIds.empty() && !groups.empty() &&
+                 (!timelineLayersAllowEdit(*e, owners) || !timelineLayersAllowEdit(*e, groups, false)))
+                 return;
              const auto history = e->history();
              if (history) history->beginEdits();
              deleteDrawing(*e, drawings);
