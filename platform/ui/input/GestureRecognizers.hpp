@@ -37,6 +37,7 @@ public:
     void touchesCancelled(const TouchSet& touches, const TouchEvent& event) override;
     void reset() override;
     [[nodiscard]] bool acceptsScroll(const ScrollInput& input) const override;
+    void scrollBegan(const ScrollInput& input) override;
     void scrollMoved(const ScrollInput& input) override;
     void scrollEnded(const ScrollInput& input) override;
 
@@ -69,6 +70,7 @@ public:
     void reset() override;
     // Zooming steps: the scale multiplies by each step's magnification, about the pointer.
     [[nodiscard]] bool acceptsScroll(const ScrollInput& input) const override;
+    void scrollBegan(const ScrollInput& input) override;
     void scrollMoved(const ScrollInput& input) override;
     void scrollEnded(const ScrollInput& input) override;
 
