@@ -43,6 +43,21 @@ protected:
         }
     }
     double now() const { return mediaTime(); }
+    // A view beside the scroll view, at (200, 200) 200 x 200, with a two-finger pan and a pinch.
+    struct WheelTargets {
+        std::shared_ptr<View> view;
+        std::shared_ptr<PanRecognizer> pan;
+        std::shared_ptr<PinchRecognizer> pinch;
+    };
+    WheelTargets wheelTargets() {
+        WheelTargets t{std::make_shared<View>(Rect{{200, 200}, {200, 200}}), std::make_shared<PanRecognizer>(),
+                       std::make_shared<PinchRecognizer>()};
+        window->addSubview(t.view);
+        t.pan->minimumNumberOfTouches = 2;
+        t.view->addGestureRecognizer(t.pan);
+        t.view->addGestureRecognizer(t.pinch);
+        return t;
+    }
     // A one-finger drag by the steps (points), one step every 10 ms, ending without a pause.
     void drag(Point from, std::initializer_list<Point> steps, bool lift = true) {
         double t = now();
@@ -384,13 +399,7 @@ TEST_F(UiScrollView, WheelUnitsBecomePointsAndZoomSteps) {
 }
 
 TEST_F(UiScrollView, OverAViewThatDoesNotScrollTheWheelIsATwoFingerPanAndCtrlAPinch) {
-    auto canvas = std::make_shared<View>(Rect{{200, 200}, {200, 200}});
-    window->addSubview(canvas);
-    auto pan = std::make_shared<PanRecognizer>();
-    pan->minimumNumberOfTouches = 2;
-    auto pinch = std::make_shared<PinchRecognizer>();
-    canvas->addGestureRecognizer(pan);
-    canvas->addGestureRecognizer(pinch);
+    const auto [canvas, pan, pinch] = wheelTargets();
     std::string heard;
     Point translation, location;
     pan->addTarget([&](GestureRecognizer& r) {
@@ -429,6 +438,10 @@ TEST_F(UiScrollView, OverAViewThatDoesNotScrollTheWheelIsATwoFingerPanAndCtrlAPi
     pan->minimumNumberOfTouches = 1;
     window->sendScroll(wheelScrollInput(0, -1, false, false, {250, 260}, now()));
     EXPECT_EQ(heard, "");
+    // Nor of a drag one finger drives that more may join.
+    pan->maximumNumberOfTouches = 10;
+    window->sendScroll(wheelScrollInput(0, -1, false, false, {250, 260}, now()));
+    EXPECT_EQ(heard, "");
 }
 
 // Targets written for touches read a pinch in one of two ways: the scale since it began, applied
@@ -437,13 +450,7 @@ TEST_F(UiScrollView, OverAViewThatDoesNotScrollTheWheelIsATwoFingerPanAndCtrlAPi
 // notch a gesture of its own) and a quick burst (one gesture) reach both ways alike: each notch
 // zooms by 1.1, or pans by one step.
 TEST_F(UiScrollView, OneNotchASlowSeriesAndAQuickBurstOfTheWheelReachEveryTargetAlike) {
-    auto canvas = std::make_shared<View>(Rect{{200, 200}, {200, 200}});
-    window->addSubview(canvas);
-    auto pan = std::make_shared<PanRecognizer>();
-    pan->minimumNumberOfTouches = 2;
-    auto pinch = std::make_shared<PinchRecognizer>();
-    canvas->addGestureRecognizer(pan);
-    canvas->addGestureRecognizer(pinch);
+    const auto [canvas, pan, pinch] = wheelTargets();
     struct Reading {
         std::string states;
         double atBegan = 0;    // the value the beginning carries

@@ -53,7 +53,7 @@ struct HoverSample {
 
 // A step of a mouse wheel or touchpad scroll over the window. Without zoom the window gives it to
 // the nearest view under the pointer that scrolls itself (a scroll view), else to the nearest
-// pan recogniser that takes two touches, as a two-finger pan; with zoom (Ctrl held, a touchpad
+// pan recogniser made for two touches, as a two-finger pan; with zoom (Ctrl held, a touchpad
 // pinch) to the nearest pinch recogniser, as a pinch about the pointer.
 struct ScrollInput {
     double timestamp = 0;

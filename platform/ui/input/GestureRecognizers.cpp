@@ -118,7 +118,7 @@ void PanRecognizer::reset() {
 }
 
 bool PanRecognizer::acceptsScroll(const ScrollInput& input) const {
-    return pansWithScrollWheel && !input.zoom && minimumNumberOfTouches <= 2 && maximumNumberOfTouches >= 2 &&
+    return pansWithScrollWheel && !input.zoom && minimumNumberOfTouches == 2 && maximumNumberOfTouches >= 2 &&
            touches().empty();
 }
 
