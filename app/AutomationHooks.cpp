@@ -68,9 +68,10 @@ struct MapWriter : std::enable_shared_from_this<MapWriter> {
         if (text != written) {
             replaceFile(file, text);
             written = text;
-        } else if (!window->window()->compositor().isAnimating()) {
+        } else if (!window->window()->compositor().isAnimating() && !window->window()->isScrolling()) {
             // The file's time says when the views were last found at rest: a reader that saw two
-            // such looks after its input, alike, knows the views took it.
+            // such looks after its input, alike, knows the views took it (a scroll's gesture
+            // included, which ends a moment after its last step).
             std::error_code ec;
             std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now(), ec);
         }

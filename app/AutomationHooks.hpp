@@ -4,10 +4,10 @@
 // the window shows, in window pixels ("<identifier> <x> <y> <width> <height>" a line), for
 // xdotool: the frame cut to the bounds of every ancestor that clips and of the window, zero-sized
 // where it would be when nothing of it shows. The views are looked at twenty times a second: the
-// file is rewritten whole when they changed, and its time is set when they did not and no
-// animation runs, so a reader can tell when they are at rest. FLICKMOTH_FIRST_FRAME_FILE gets the
-// milliseconds from the program's start to the window's first shown frame, once. Without the
-// variables nothing runs. Main thread only.
+// file is rewritten whole when they changed, and its time is set when they did not, no animation
+// runs and no scroll's gesture is under way, so a reader can tell when they are at rest.
+// FLICKMOTH_FIRST_FRAME_FILE gets the milliseconds from the program's start to the window's first
+// shown frame, once. Without the variables nothing runs. Main thread only.
 #include <memory>
 #include <string>
 

@@ -92,7 +92,8 @@ void PinchTransformController::handleWheelPan() {
     mLastWheelTranslation = t;
     const float s = static_cast<float>(view->contentScaleFactor());
     step = step * s;
-    if (!step.isFinite()) return;
+    // The scroll's beginning moves nothing: no step.
+    if (!step.isFinite() || (step.x == 0 && step.y == 0)) return;
     if (auto d = delegate()) d->rescale(Float2(mWheelPan->location(view.get())) * s, step, 1, 0, ContinuousInputState::changed);
 }
 
@@ -106,7 +107,8 @@ void PinchTransformController::handleZoomingScroll(PinchGestureRecognizer& rec) 
     const float k = static_cast<float>(rec.scale());
     float factor = k / lastScale;
     lastScale = k;
-    if (!std::isfinite(factor) || factor <= 0) return;
+    // The scroll's beginning, at a scale of 1, zooms nothing: no step.
+    if (!std::isfinite(factor) || factor <= 0 || factor == 1) return;
     const float s = static_cast<float>(view->contentScaleFactor());
     if (auto d = delegate()) d->rescale(Float2(rec.location(view.get())) * s, {0, 0}, factor, 0, ContinuousInputState::changed);
 }

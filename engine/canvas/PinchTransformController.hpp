@@ -2,10 +2,11 @@
 // Turns a two-finger pinch on a view into move, scale and rotate steps for a delegate, and so the
 // steps of a mouse wheel or touchpad: scrolling pans, a zooming scroll (Ctrl and the wheel, a
 // touchpad's pinch) scales about the pointer. A scroll's steps are all `changed`: it is no pinch,
-// so it neither snaps the rotation nor fits the canvas when it ends. When a touch pinch begins the delegate first prepares, then the recognisers in recsToCancel (the one-finger
-// drawing and dragging recognisers) are cancelled, so a pinch never leaves a stroke or a drag
-// behind; those recognisers may recognise simultaneously with the pinch. The canvas and the
-// drawing-guide gizmo own one each. Main thread only.
+// so it neither snaps the rotation nor fits the canvas when it ends, and its beginning, which
+// moves nothing, sends no step. When a touch pinch begins the delegate first prepares, then the
+// recognisers in recsToCancel (the one-finger drawing and dragging recognisers) are cancelled, so
+// a pinch never leaves a stroke or a drag behind; those recognisers may recognise simultaneously
+// with the pinch. The canvas and the drawing-guide gizmo own one each. Main thread only.
 #include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/foundation/Simd.hpp"
 #include "platform/graphics/Geometry.hpp"

@@ -1,7 +1,8 @@
 // Scroll views: the ends with insets, rubber-banded drags and the spring back, deceleration at
 // both rates, animated offsets, scroll-to-visible, the directional lock, delayed and cancelled
 // content touches, the wheel under the pointer (nested views, the end passed on), the wheel as a
-// two-finger pan and Ctrl+wheel as a pinch at the pointer, and the one overridable offset setter.
+// two-finger pan and Ctrl+wheel as a pinch at the pointer (one notch, a slow series and a burst
+// alike), and the one overridable offset setter.
 #include "tests/testkit/ui/UiTestSupport.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
@@ -42,6 +43,21 @@ protected:
         }
     }
     double now() const { return mediaTime(); }
+    // A view beside the scroll view, at (200, 200) 200 x 200, with a two-finger pan and a pinch.
+    struct WheelTargets {
+        std::shared_ptr<View> view;
+        std::shared_ptr<PanRecognizer> pan;
+        std::shared_ptr<PinchRecognizer> pinch;
+    };
+    WheelTargets wheelTargets() {
+        WheelTargets t{std::make_shared<View>(Rect{{200, 200}, {200, 200}}), std::make_shared<PanRecognizer>(),
+                       std::make_shared<PinchRecognizer>()};
+        window->addSubview(t.view);
+        t.pan->minimumNumberOfTouches = 2;
+        t.view->addGestureRecognizer(t.pan);
+        t.view->addGestureRecognizer(t.pinch);
+        return t;
+    }
     // A one-finger drag by the steps (points), one step every 10 ms, ending without a pause.
     void drag(Point from, std::initializer_list<Point> steps, bool lift = true) {
         double t = now();
@@ -383,13 +399,7 @@ TEST_F(UiScrollView, WheelUnitsBecomePointsAndZoomSteps) {
 }
 
 TEST_F(UiScrollView, OverAViewThatDoesNotScrollTheWheelIsATwoFingerPanAndCtrlAPinch) {
-    auto canvas = std::make_shared<View>(Rect{{200, 200}, {200, 200}});
-    window->addSubview(canvas);
-    auto pan = std::make_shared<PanRecognizer>();
-    pan->minimumNumberOfTouches = 2;
-    auto pinch = std::make_shared<PinchRecognizer>();
-    canvas->addGestureRecognizer(pan);
-    canvas->addGestureRecognizer(pinch);
+    const auto [canvas, pan, pinch] = wheelTargets();
     std::string heard;
     Point translation, location;
     pan->addTarget([&](GestureRecognizer& r) {
@@ -406,28 +416,96 @@ TEST_F(UiScrollView, OverAViewThatDoesNotScrollTheWheelIsATwoFingerPanAndCtrlAPi
     });
     window->sendScroll(wheelScrollInput(0, -1, false, false, {250, 260}, now()));
     window->sendScroll(wheelScrollInput(0.5, -1, false, false, {250, 260}, now() + 0.01));
-    EXPECT_EQ(heard, "bc");
+    EXPECT_EQ(heard, "bcc") << "the first step begins at rest, then moves";
     EXPECT_EQ(translation, (Point{-20, -80})) << "the content follows the fingers, against the scroll";
     EXPECT_EQ(location, (Point{50, 60}));
     run(GestureRecognizer::SCROLL_END_DELAY + 0.05);
-    EXPECT_EQ(heard, "bce");
+    EXPECT_EQ(heard, "bcce");
     heard.clear();
     window->sendScroll(wheelScrollInput(0, 1, true, false, {300, 300}, now()));
     window->sendScroll(wheelScrollInput(0, 1, true, false, {300, 300}, now()));
-    EXPECT_EQ(heard, "BC");
+    EXPECT_EQ(heard, "BCC");
     EXPECT_NEAR(scale, 1.21, 1e-12);
     EXPECT_EQ(pinchAt, (Point{100, 100}));
     // A wheel step elsewhere ends the pinch at once.
     window->sendScroll(wheelScrollInput(0, -1, false, false, {250, 260}, now()));
-    EXPECT_EQ(heard, "BCEb");
+    EXPECT_EQ(heard, "BCCEbc");
     run(1);
-    EXPECT_EQ(heard, "BCEbe");
+    EXPECT_EQ(heard, "BCCEbce");
     // With one finger only, the wheel is no pan of it.
     heard.clear();
     pan->maximumNumberOfTouches = 1;
     pan->minimumNumberOfTouches = 1;
     window->sendScroll(wheelScrollInput(0, -1, false, false, {250, 260}, now()));
     EXPECT_EQ(heard, "");
+    // Nor of a drag one finger drives that more may join.
+    pan->maximumNumberOfTouches = 10;
+    window->sendScroll(wheelScrollInput(0, -1, false, false, {250, 260}, now()));
+    EXPECT_EQ(heard, "");
+}
+
+// Targets written for touches read a pinch in one of two ways: the scale since it began, applied
+// on changes only (the timeline's zoom), or the factor since the previous action, from the
+// beginning on (the canvas's); a pan likewise by its translation. One notch, a slow series (each
+// notch a gesture of its own) and a quick burst (one gesture) reach both ways alike: each notch
+// zooms by 1.1, or pans by one step.
+TEST_F(UiScrollView, OneNotchASlowSeriesAndAQuickBurstOfTheWheelReachEveryTargetAlike) {
+    const auto [canvas, pan, pinch] = wheelTargets();
+    struct Reading {
+        std::string states;
+        double atBegan = 0;    // the value the beginning carries
+        double onChanges = 0;  // applied on changes, from the value when it began
+        double base = 0;
+        double stepwise = 0;   // applied step by step from the beginning on
+        double last = 0;
+    };
+    Reading zoom, scroll;
+    const auto read = [](Reading& r, GestureRecognizer::State state, double value, bool multiplies) {
+        r.states += std::string(toString(state)).substr(0, 1);
+        if (state == GestureRecognizer::State::began) {
+            r.atBegan = value;
+            r.base = r.onChanges;
+            r.last = multiplies ? 1 : 0;
+        }
+        if (state == GestureRecognizer::State::changed) r.onChanges = multiplies ? r.base * value : r.base + value;
+        if (state != GestureRecognizer::State::began && state != GestureRecognizer::State::changed) return;
+        r.stepwise = multiplies ? r.stepwise * value / r.last : r.stepwise + value - r.last;
+        r.last = value;
+    };
+    pinch->addTarget([&](GestureRecognizer& r) { read(zoom, r.state(), pinch->scale(), true); });
+    pan->addTarget([&](GestureRecognizer& r) { read(scroll, r.state(), pan->translation(canvas.get()).y, false); });
+
+    struct Case {
+        const char* label;
+        int notches;
+        double gap;  // seconds between notches
+        const char* states;
+    };
+    const Case cases[] = {
+        {"one notch", 1, 0, "bce"},
+        {"a slow series", 3, 0.5, "bcebcebce"},
+        {"a quick burst", 6, 0.05, "bcccccce"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        zoom = {.onChanges = 1, .stepwise = 1};
+        scroll = {};
+        for (bool zooms : {true, false}) {
+            for (int i = 0; i < c.notches; ++i) {
+                if (i > 0) run(c.gap);
+                window->sendScroll(wheelScrollInput(0, zooms ? 1 : -1, zooms, false, {300, 300}, now()));
+            }
+            run(GestureRecognizer::SCROLL_END_DELAY + 0.05);
+        }
+        EXPECT_EQ(zoom.states, c.states);
+        EXPECT_EQ(zoom.atBegan, 1) << "a pinch begins at a scale of 1";
+        EXPECT_NEAR(zoom.onChanges, std::pow(ZOOM_STEP, c.notches), 1e-9);
+        EXPECT_NEAR(zoom.stepwise, std::pow(ZOOM_STEP, c.notches), 1e-9);
+        EXPECT_EQ(scroll.states, c.states);
+        EXPECT_EQ(scroll.atBegan, 0) << "a pan begins where it is";
+        EXPECT_NEAR(scroll.onChanges, -WHEEL_STEP * c.notches, 1e-9) << "the content follows the fingers";
+        EXPECT_NEAR(scroll.stepwise, -WHEEL_STEP * c.notches, 1e-9);
+    }
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // finger's pinch cancels a gizmo drag; the selection drag moves a layer from anywhere, or fails
 // with the layer picking on and nothing under the finger; two selected layers move together by
 // finger, and a pinch during that drag leaves them as they were; half a vector layer picked up
-// by a selection is warped by a finger on a grid point and undone in one step.
+// by a selection is warped by a finger on a grid point and undone in one step; the wheel over the
+// gizmo pans the canvas and leaves the layer.
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/EditorEngine.hpp"
@@ -24,6 +25,7 @@
 #include "engine/tools/transform/TransformTool.hpp"
 #include "engine/tools/transform/TransformableLayerTransformSubTool.hpp"
 #include "platform/ui/core/MediaTime.hpp"
+#include "platform/ui/window/PointerEvents.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
 #include "tests/tools/TransformToolTestSupport.hpp"
 #include "tests/testkit/TempDirectory.hpp"
@@ -80,6 +82,48 @@ TEST_F(TransformInputFixture, ABodyDragMovesThePixelsByTheDeltaInOneStep) {
     }
     pemlark::undo(ed());
     EXPECT_EQ(imageOf(layer->id()), before);
+}
+
+// The wheel over the gizmo pans the canvas, as two fingers there do, and leaves the layer where it
+// is: the gizmo's one-finger drag takes no wheel. It took it as a drag from the last touch down,
+// and moved the layer by the distance from there to the pointer.
+TEST_F(TransformInputFixture, TheWheelOverTheGizmoPansTheCanvasAndLeavesTheLayer) {
+    auto layer = painted(*drawing, "pix", 4, IntRect(8, 8, 112, 80));
+    TransformTool& tool = use(layer->id());
+    TransformGizmo& gizmo = *tool.transformGizmo();
+    ASSERT_FALSE(gizmo.isHidden());
+    // A tap at the box's middle: the last touch down, where a drag by the wheel began.
+    const Float2 centre = gizmo.getContentCenterInScreenSpace();
+    touch(1, TouchPhase::began, centre);
+    wait(1.0 / 60);
+    touch(1, TouchPhase::ended, centre);
+    wait(1);
+    // A point of the box where the gizmo itself, not a handle, is under the pointer.
+    const ui::Event scroll(ui::EventType::scroll, ui::mediaTime());
+    const AffineTransform layerToScreen = gizmo.screenToLayer().inverted();
+    std::optional<Float2> over;
+    for (const float f : {0.3f, 0.7f, 0.2f, 0.8f}) {
+        const Float2 p = layerToScreen * (gizmo.contentBounds().origin + gizmo.contentBounds().size * Float2{f, f});
+        if (!over && window->hitTest({p.x, p.y}, &scroll).get() == &gizmo) over = p;
+    }
+    ASSERT_TRUE(over) << "the pointer over the gizmo";
+    const Float2 at = *over;
+    PixelLayerTransformSubTool& sub = tool.pixelLayerTransformSubTool();
+    const Float2 position = sub.temporaryTransform().position;
+    const size_t stepsBefore = steps();
+    const Float2 page = canvas->worldFlipToCanvasTransform().position;
+    for (int i = 0; i < 3; ++i) {
+        window->sendScroll(ui::wheelScrollInput(0, -1, false, false, {at.x, at.y}, ui::mediaTime()));
+        wait(0.05);
+    }
+    wait(1);
+    ed().refresh();
+    EXPECT_EQ(sub.temporaryTransform().position, position) << "the layer stays";
+    EXPECT_EQ(steps(), stepsBefore) << "no step";
+    // Three steps, in view pixels.
+    const float pixels = float(ui::WHEEL_STEP * gizmo.superview()->contentScaleFactor()) * 3;
+    EXPECT_NEAR(canvas->worldFlipToCanvasTransform().position.y - page.y, -pixels, 1e-3f) << "the page moves up";
+    EXPECT_NEAR(canvas->worldFlipToCanvasTransform().position.x, page.x, 1e-3f);
 }
 
 TEST_F(TransformInputFixture, ACornerHandleDragScalesAndAPinchCancelsADrag) {

@@ -1,6 +1,7 @@
 // The editor view of an open clip: the refresh by flags, the key commands and their priority,
-// the brush steps, the top toolbar's width, the project group's compact switch, the side
-// toolbars' conditions and frames, full screen, the stylus and dropped files.
+// the brush steps, Ctrl and the wheel over the canvas and the timeline, the top toolbar's width,
+// the project group's compact switch, the side toolbars' conditions and frames, full screen, the
+// stylus and dropped files.
 #include "engine/canvas/DrawingGuideGizmo.hpp"
 #include "engine/editor/toolhost/EditorCanvasFit.hpp"
 #include "engine/editor/toolhost/EditorGuides.hpp"
@@ -36,10 +37,13 @@
 #include "engine/tools/brush/BrushTool.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
 #include "engine/ui/editor/EditorTopToolbar.hpp"
+#include "engine/ui/timeline/TimelineTaps.hpp"
+#include "engine/ui/timeline/TimelineViewController.hpp"
 #include "platform/gpu/Texture.hpp"
 #include "platform/image/Image.hpp"
 #include "platform/ui/controls/Label.hpp"
 #include "platform/ui/controls/TextField.hpp"
+#include "platform/ui/core/MediaTime.hpp"
 #include "platform/ui/window/PointerEvents.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
@@ -49,8 +53,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
 namespace pemlark::editorscreentest {
 namespace {
@@ -301,6 +307,50 @@ TEST_F(EditorViewTest, CtrlAndTheWheelOverTheCanvasZoomAboutThePointerAndTheWhee
     scroll(-1, false);
     EXPECT_EQ(canvas.worldFlipToCanvasTransform().scale.x, out.scale.x) << "the plain wheel does not zoom";
     EXPECT_NE(canvas.worldFlipToCanvasTransform().position.y, out.position.y) << "it pans";
+}
+
+// One Ctrl+wheel notch zooms the timeline's frames and the canvas by one step, as each notch of a
+// slow series (a gesture each) or of a quick burst (one gesture) does.
+TEST_F(EditorViewTest, OneCtrlWheelNotchZoomsTheTimelineAndTheCanvasByOneStepAsEachOfASeriesDoes) {
+    open();
+    const auto timeline = std::dynamic_pointer_cast<TimelineViewController>(view().timeline());
+    ASSERT_TRUE(timeline);
+    const auto rows = timeline->rows();
+    ui::View* canvasView = find("editor/canvas");
+    ASSERT_TRUE(rows && canvasView);
+    const graphics::Rect rowsFrame = rows->convertToView(rows->bounds(), nullptr);
+    const graphics::Rect canvasFrame = canvasView->convertToView(canvasView->bounds(), nullptr);
+    struct Target {
+        const char* label;
+        graphics::Point at;
+        std::function<double()> zoom;
+    };
+    const Target targets[] = {
+        {"the timeline's frame width", {rowsFrame.minX() + 300, rowsFrame.minY() + 25},
+         [&] { return animationEditor().perClipEditState().singleFrameWidth; }},
+        {"the canvas's scale", {canvasFrame.minX() + canvasFrame.width() * 0.4, canvasFrame.minY() + canvasFrame.height() * 0.4},
+         [&] { return double(ed().canvas()->worldFlipToCanvasTransform().scale.x); }},
+    };
+    struct Case {
+        const char* label;
+        int notches;
+        int refreshesBetween;  // 17 ms each; the wheel's gesture ends 0.2 s after its last notch
+    };
+    const Case cases[] = {{"one notch", 1, 0}, {"a slow series", 3, 30}, {"a quick burst", 6, 2}};
+    for (const Target& target : targets) {
+        SCOPED_TRACE(target.label);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.label);
+            const double before = target.zoom();
+            for (int i = 0; i < c.notches; ++i) {
+                if (i > 0) settle(c.refreshesBetween);
+                window->sendScroll(ui::wheelScrollInput(0, -1, true, false, target.at, ui::mediaTime()));
+            }
+            settle(20);
+            EXPECT_NEAR(target.zoom() / before, std::pow(ui::ZOOM_STEP, -c.notches), 1e-5);
+        }
+    }
+    EXPECT_FALSE(timeline->taps().isChangingTimelineZoom()) << "the wheel rests";
 }
 
 TEST_F(EditorViewTest, TheTopToolbarsWidthIsItsBaseThePreferredWidthsAndTheGaps) {

@@ -106,6 +106,7 @@ graphics::Point GestureRecognizer::locationOfTouch(int64_t index, const View* vi
 }
 
 bool GestureRecognizer::acceptsScroll(const ScrollInput&) const { return false; }
+void GestureRecognizer::scrollBegan(const ScrollInput& input) { mScrollLocation = input.location; }
 void GestureRecognizer::scrollMoved(const ScrollInput& input) { mScrollLocation = input.location; }
 void GestureRecognizer::scrollEnded(const ScrollInput& input) { mScrollLocation = input.location; }
 

@@ -53,7 +53,7 @@ struct HoverSample {
 
 // A step of a mouse wheel or touchpad scroll over the window. Without zoom the window gives it to
 // the nearest view under the pointer that scrolls itself (a scroll view), else to the nearest
-// pan recogniser that takes two touches, as a two-finger pan; with zoom (Ctrl held, a touchpad
+// pan recogniser made for two touches, as a two-finger pan; with zoom (Ctrl held, a touchpad
 // pinch) to the nearest pinch recogniser, as a pinch about the pointer.
 struct ScrollInput {
     double timestamp = 0;
@@ -157,11 +157,16 @@ public:
     [[nodiscard]] bool delaysTouchesBegan() const { return mDelaysTouchesBegan; }
     void setDelaysTouchesBegan(bool delays) { mDelaysTouchesBegan = delays; }
 
-    // Scroll steps reach recognisers that accept them (see ScrollInput); the window ends a scroll
-    // SCROLL_END_DELAY seconds after its last step, or when the next step goes elsewhere. The
-    // base keeps the pointer as the location while there are no touches.
+    // Scroll steps reach recognisers that accept them (see ScrollInput). As touches do, the first
+    // step begins the gesture at rest (no translation, a scale of 1) and its targets hear that
+    // before the step moves it: every step, the first too, is a change, so one step alone acts
+    // as each of a series does. The window ends a scroll SCROLL_END_DELAY seconds after its last
+    // step, or when the next step goes elsewhere. The base keeps the pointer as the location
+    // while there are no touches.
     static constexpr double SCROLL_END_DELAY = 0.2;
     [[nodiscard]] virtual bool acceptsScroll(const ScrollInput& input) const;
+    virtual void scrollBegan(const ScrollInput& input);
+    // Moves a gesture that scrollBegan began; nothing otherwise.
     virtual void scrollMoved(const ScrollInput& input);
     virtual void scrollEnded(const ScrollInput& input);
 

@@ -118,23 +118,27 @@ void PanRecognizer::reset() {
 }
 
 bool PanRecognizer::acceptsScroll(const ScrollInput& input) const {
-    return pansWithScrollWheel && !input.zoom && minimumNumberOfTouches <= 2 && maximumNumberOfTouches >= 2 &&
+    return pansWithScrollWheel && !input.zoom && minimumNumberOfTouches == 2 && maximumNumberOfTouches >= 2 &&
            touches().empty();
 }
 
+void PanRecognizer::scrollBegan(const ScrollInput& input) {
+    GestureRecognizer::scrollBegan(input);
+    mOffset = mLastCentroid = mVelocity = {};
+    mLastTime = input.timestamp;
+    setState(State::began);
+}
+
 void PanRecognizer::scrollMoved(const ScrollInput& input) {
+    if (!running(state())) return;
     GestureRecognizer::scrollMoved(input);
     // The fingers move the content: against the scroll.
     const graphics::Point step{-input.delta.x, -input.delta.y};
-    if (state() == State::possible) {
-        mOffset = mLastCentroid = {};
-        mLastTime = input.timestamp;
-    }
     const double dt = input.timestamp - mLastTime;
     if (dt > 0) mVelocity = {step.x / dt, step.y / dt};
     mLastTime = input.timestamp;
     mLastCentroid = {mLastCentroid.x + step.x, mLastCentroid.y + step.y};
-    setState(state() == State::possible ? State::began : State::changed);
+    setState(State::changed);
 }
 
 void PanRecognizer::scrollEnded(const ScrollInput& input) {
@@ -148,15 +152,22 @@ void PanRecognizer::scrollEnded(const ScrollInput& input) {
 
 bool PinchRecognizer::acceptsScroll(const ScrollInput& input) const { return input.zoom && touches().empty(); }
 
+void PinchRecognizer::scrollBegan(const ScrollInput& input) {
+    GestureRecognizer::scrollBegan(input);
+    mVelocity = 0;
+    mLastTime = input.timestamp;
+    setState(State::began);
+}
+
 void PinchRecognizer::scrollMoved(const ScrollInput& input) {
+    if (!running(state())) return;
     GestureRecognizer::scrollMoved(input);
     const double m = input.magnification > 0 && std::isfinite(input.magnification) ? input.magnification : 1;
-    if (state() == State::possible) mLastTime = input.timestamp;
     const double dt = input.timestamp - mLastTime;
     mVelocity = dt > 0 ? mScale * (m - 1) / dt : 0;
     mLastTime = input.timestamp;
     mScale *= m;
-    setState(state() == State::possible ? State::began : State::changed);
+    setState(State::changed);
 }
 
 void PinchRecognizer::scrollEnded(const ScrollInput& input) {

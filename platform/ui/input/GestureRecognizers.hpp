@@ -21,8 +21,10 @@ public:
 
     int64_t minimumNumberOfTouches = 1;
     int64_t maximumNumberOfTouches = std::numeric_limits<int64_t>::max();
-    // Scroll steps count as a two-finger pan (when two touches are allowed); a scroll view
-    // turns this off for its own pan, as it scrolls by the wheel itself.
+    // Scroll steps count as a pan of two fingers for a pan made for two (minimumNumberOfTouches
+    // 2, the canvas's): a drag that one finger drives takes none even when more may join it, so
+    // the wheel over a gizmo on the canvas pans the canvas, as two fingers there do. A scroll
+    // view turns this off for its own pan, as it scrolls by the wheel itself.
     bool pansWithScrollWheel = true;
 
     // Movement of the centroid since the gesture began, in a view's coordinates (its linear part).
@@ -37,6 +39,7 @@ public:
     void touchesCancelled(const TouchSet& touches, const TouchEvent& event) override;
     void reset() override;
     [[nodiscard]] bool acceptsScroll(const ScrollInput& input) const override;
+    void scrollBegan(const ScrollInput& input) override;
     void scrollMoved(const ScrollInput& input) override;
     void scrollEnded(const ScrollInput& input) override;
 
@@ -69,6 +72,7 @@ public:
     void reset() override;
     // Zooming steps: the scale multiplies by each step's magnification, about the pointer.
     [[nodiscard]] bool acceptsScroll(const ScrollInput& input) const override;
+    void scrollBegan(const ScrollInput& input) override;
     void scrollMoved(const ScrollInput& input) override;
     void scrollEnded(const ScrollInput& input) override;
 

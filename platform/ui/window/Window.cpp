@@ -680,7 +680,6 @@ void Window::releaseSettledHeldTouches() {
 
 void Window::sendScroll(const ScrollInput& input) {
     if (mToolTips) mToolTips->dismiss();
-    GestureArena::Scope scope;
     const auto self = std::static_pointer_cast<Window>(shared_from_this());
     const Event hitEvent(EventType::scroll, input.timestamp);
     const std::shared_ptr<View> hit = hitTest(input.location, &hitEvent);
@@ -689,13 +688,14 @@ void Window::sendScroll(const ScrollInput& input) {
             endScroll();
             return;
         }
-        for (const auto& r : v->gestureRecognizers()) {
-            if (!r->isEnabled() || !r->acceptsScroll(input)) continue;
+        for (const auto& candidate : v->gestureRecognizers()) {
+            if (!candidate->isEnabled() || !candidate->acceptsScroll(input)) continue;
+            const std::shared_ptr<GestureRecognizer> r = candidate;  // its actions may change the view's list
             if (mScrolling.lock() != r) endScroll();
             mScrolling = r;
             mLastScroll = input;
             GestureArena::setWindow(*r, self);
-            r->scrollMoved(input);
+            moveScroll(*r, input);
             if (mScrollEndTimer) mScrollEndTimer->invalidate();
             std::weak_ptr<View> weak = weak_from_this();
             mScrollEndTimer = Timer::scheduledTimer(GestureRecognizer::SCROLL_END_DELAY, false, [weak](Timer&) {
@@ -704,6 +704,19 @@ void Window::sendScroll(const ScrollInput& input) {
             return;
         }
     }
+}
+
+void Window::moveScroll(GestureRecognizer& recognizer, const ScrollInput& input) {
+    using State = GestureRecognizer::State;
+    if (recognizer.state() == State::possible) {
+        // Settled alone, so that the targets hear the beginning before the step.
+        GestureArena::Scope scope;
+        recognizer.scrollBegan(input);
+    }
+    // A target may have cancelled it as it began, or the arena failed it.
+    if (recognizer.state() != State::began && recognizer.state() != State::changed) return;
+    GestureArena::Scope scope;
+    recognizer.scrollMoved(input);
 }
 
 void Window::endScroll() {

@@ -77,6 +77,9 @@ public:
     // Delivers one step of a wheel or touchpad scroll (see ScrollInput): to the nearest view under
     // the pointer whose scrollWheel takes it, else to the nearest recogniser that accepts it.
     void sendScroll(const ScrollInput& input);
+    // Whether a scroll's gesture is under way: its end, SCROLL_END_DELAY after its last step, is
+    // still to come.
+    [[nodiscard]] bool isScrolling() const { return !mScrolling.expired(); }
     // The contacts that are down.
     [[nodiscard]] TouchSet activeTouches() const;
 
@@ -191,6 +194,9 @@ private:
     void releaseHeldTouch(uint64_t identifier);
     // Releases held touches whose delaying recognisers have failed or that lifted.
     void releaseSettledHeldTouches();
+    // A step to the recogniser that takes the scroll: the first begins its gesture, as touches
+    // do, before the step moves it.
+    void moveScroll(GestureRecognizer& recognizer, const ScrollInput& input);
     void endScroll();
     // The recogniser leaves every contact's list: it gets no more of those touches.
     void detach(const GestureRecognizer& recognizer);

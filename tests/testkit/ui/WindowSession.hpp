@@ -105,9 +105,9 @@ public:
     // its compositor runs no animation: a reload, a transition or a slide is over.
     bool waitForSettledMap(std::chrono::milliseconds limit = LIMIT) const;
     // The program's window: waits until the program has looked at its views at rest twice since
-    // the call (it sets the map's file time while nothing moves) and found them alike, so what it
-    // was sent before has been taken; a busy program is waited for. A window of this process:
-    // waitForSettledMap.
+    // the call (it sets the map's file time while nothing moves and no scroll's gesture is under
+    // way) and found them alike, so what it was sent before has been taken; a busy program is
+    // waited for. A window of this process: waitForSettledMap.
     bool waitForProgramAtRest(std::chrono::milliseconds limit = LIMIT) const;
 
 private:
