@@ -31,6 +31,23 @@ protected:
         engine.reset();
         return id;
     }
+    // The program started with the project open in its editor, the text tool chosen and a click on
+    // the point of the 640 x 480 page; none when a step failed.
+    std::unique_ptr<AppProcess> clickWithTheTextTool(const GUID& project, graphics::Point at) {
+        auto app = start();
+        if (!app || !openFromStartScreen(session, "library/item/" + project.text())) return nullptr;
+        const auto paper = settledPaper();
+        if (!paper || !chooseTool("text") || !session.click(on(*paper, at.x / 640, at.y / 480)) ||
+            !session.waitForSettledMap())
+            return nullptr;
+        return app;
+    }
+    // Escape ends the typing, Ctrl+Q the program, which saves and exits with 0.
+    void endTypingAndQuit(AppProcess& app) {
+        ASSERT_TRUE(keys("Escape"));
+        ASSERT_TRUE(session.quitByKeys());
+        EXPECT_EQ(app.wait(), 0) << app.standardError();
+    }
     bool keys(const std::string& k) const { return session.pressKeys(k) && session.waitForSettledMap(); }
     bool typed(const std::string& t) const { return session.type(t) && session.waitForSettledMap(); }
     // The name of the project's layer as the program saved it; none without the layer.
@@ -46,39 +63,23 @@ protected:
 // Relaunched, a click into the text, Home and Edit ▸ Delete take its first letter.
 TEST_F(AppEditedTextSession, EditDeleteTakesTheSelectedLettersOfTheCanvasTextAndThenTheLetterAfterTheCaret) {
     const GUID projectId = makeInkProject();
-    auto app = start();
+    auto app = clickWithTheTextTool(projectId, {200, 150});
     ASSERT_TRUE(app);
-    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + projectId.text()));
-    const auto paper = settledPaper();
-    ASSERT_TRUE(paper);
-    ASSERT_TRUE(chooseTool("text"));
-    ASSERT_TRUE(session.click(on(*paper, 200.0 / 640, 150.0 / 480)));
-    ASSERT_TRUE(session.waitForSettledMap());
     ASSERT_TRUE(typed("Hello there"));
     ASSERT_TRUE(keys("shift+Left shift+Left shift+Left"));
     ASSERT_TRUE(chooseFromEditMenu(session, "deleteFromMenu"));
     screenshot("edited-text-1-canvas-deleted");
-    ASSERT_TRUE(keys("Escape"));
-    ASSERT_TRUE(session.quitByKeys());
-    EXPECT_EQ(app->wait(), 0) << app->standardError();
+    ASSERT_NO_FATAL_FAILURE(endTypingAndQuit(*app));
     EXPECT_EQ(storedTexts(projectId), (std::vector<std::string>{"Hello th"})) << "one text layer, three letters less";
 
     // Relaunched: the text comes back selected; a click well inside its first letters edits it.
     engine.reset();
-    app = start();
+    app = clickWithTheTextTool(projectId, {230, 175});
     ASSERT_TRUE(app);
-    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + projectId.text()));
-    const auto again = settledPaper();
-    ASSERT_TRUE(again);
-    ASSERT_TRUE(chooseTool("text"));
-    ASSERT_TRUE(session.click(on(*again, 230.0 / 640, 175.0 / 480)));
-    ASSERT_TRUE(session.waitForSettledMap());
     ASSERT_TRUE(keys("Home"));
     ASSERT_TRUE(chooseFromEditMenu(session, "deleteFromMenu"));
     screenshot("edited-text-2-canvas-after-the-caret");
-    ASSERT_TRUE(keys("Escape"));
-    ASSERT_TRUE(session.quitByKeys());
-    EXPECT_EQ(app->wait(), 0) << app->standardError();
+    ASSERT_NO_FATAL_FAILURE(endTypingAndQuit(*app));
     EXPECT_EQ(storedTexts(projectId), (std::vector<std::string>{"ello th"}));
 }
 
