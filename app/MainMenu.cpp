@@ -182,19 +182,32 @@ void AppDelegate::buildMenu(ui::MenuBuilder& builder) {
 namespace {
 
 // The text being edited (a text field, the canvas text) where the menu's commands start, none
-// under a screen that covers it: it takes the Edit menu's cut, copy and paste as it takes their
-// keys, in place of the editor's layers. Every edited text selects all.
+// under a screen that covers it: it takes the Edit menu's rows as it takes their keys, in place
+// of the editor's layers and history. Every edited text selects all.
 ui::Responder* editedText() {
     const std::shared_ptr<ui::Window> window = AppDelegate::appWindow();
     ui::Responder* first = window ? window->actionChainStart() : nullptr;
     return first && first->handlerForAction(ui::StandardAction::selectAll) ? first : nullptr;
 }
 
-// The Edit menu's row as the edited text's standard action; false without an edited text.
-bool editTheText(std::string_view standardAction) {
-    ui::Responder* text = editedText();
+// The standard action of an edited text that the Edit menu's row stands for; none for others.
+std::optional<std::string_view> textActionOf(std::string_view action) {
+    if (action == Action::undo) return ui::StandardAction::undo;
+    if (action == Action::redo) return ui::StandardAction::redo;
+    if (action == Action::cut) return ui::StandardAction::cut;
+    if (action == Action::copy) return ui::StandardAction::copy;
+    if (action == Action::paste) return ui::StandardAction::paste;
+    if (action == Action::delete_) return ui::StandardAction::delete_;
+    return std::nullopt;
+}
+
+// The Edit menu's row as the edited text's standard action; false without an edited text or
+// for another row.
+bool editTheText(std::string_view action) {
+    const std::optional<std::string_view> standard = textActionOf(action);
+    ui::Responder* text = standard ? editedText() : nullptr;
     if (!text) return false;
-    if (const ui::Responder::ActionHandler handler = text->handlerForAction(standardAction)) handler(nullptr);
+    if (const ui::Responder::ActionHandler handler = text->handlerForAction(*standard)) handler(nullptr);
     return true;
 }
 
@@ -210,12 +223,9 @@ void AppDelegate::validateCommand(ui::Command& command) {
             command.attributes |= ui::MENU_ELEMENT_ATTRIBUTE_DISABLED;
     };
     const std::string_view action = command.action;
-    if (action == Action::cut || action == Action::copy || action == Action::paste)
+    if (const std::optional<std::string_view> standard = textActionOf(action))
         if (ui::Responder* text = editedText()) {
-            const std::string_view standard = action == Action::cut    ? ui::StandardAction::cut
-                                              : action == Action::copy ? ui::StandardAction::copy
-                                                                       : ui::StandardAction::paste;
-            setEnabled(static_cast<bool>(text->handlerForAction(standard)));
+            setEnabled(static_cast<bool>(text->handlerForAction(*standard)));
             return;
         }
     if (action == Action::openSettings || action == Action::openAppearanceSettings || action == Action::closeProject ||
@@ -293,17 +303,14 @@ ui::Responder::ActionHandler AppDelegate::handlerForAction(std::string_view acti
          }},
         {Action::cut,
          [](AppDelegate&) {
-             if (editTheText(ui::StandardAction::cut)) return;
              if (const auto editor = uncoveredEditor()) cutWhatIsSelected(*editor);
          }},
         {Action::copy,
          [](AppDelegate&) {
-             if (editTheText(ui::StandardAction::copy)) return;
              if (const auto editor = uncoveredEditor()) copyWhatIsSelected(*editor);
          }},
         {Action::paste,
          [](AppDelegate&) {
-             if (editTheText(ui::StandardAction::paste)) return;
              if (const auto editor = uncoveredEditor()) paste(*editor);
          }},
         {Action::delete_,
@@ -340,7 +347,9 @@ ui::Responder::ActionHandler AppDelegate::handlerForAction(std::string_view acti
         };
     }
     if (const auto found = handlers.find(action); found != handlers.end())
-        return [this, handler = found->second](const ui::Command*) { handler(*this); };
+        return [this, action = found->first, handler = found->second](const ui::Command*) {
+            if (!editTheText(action)) handler(*this);
+        };
     return ApplicationDelegate::handlerForAction(action);
 }
 

@@ -38,6 +38,8 @@
 #include "engine/toolkit/toolbar/SingleToolbarButton.hpp"
 #include "engine/toolkit/views/NotificationView.hpp"
 #include "engine/tools/ToolModes.hpp"
+#include "engine/tools/text/TextGizmo.hpp"
+#include "engine/tools/text/TextTool.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
 #include "engine/ui/editor/EditorKeyCommands.hpp"
 #include "engine/ui/editor/EditorProjectActions.hpp"
@@ -58,6 +60,7 @@
 #include "engine/ui/timeline/TimelineViewController.hpp"
 #include "platform/image/Image.hpp"
 #include "platform/ui/controls/Label.hpp"
+#include "platform/ui/controls/TextField.hpp"
 #include "platform/ui/core/MediaTime.hpp"
 #include "platform/ui/input/Pasteboard.hpp"
 #include "tests/testkit/KindsTestSupport.hpp"
@@ -1319,6 +1322,166 @@ TEST_F(AppCommandDoorsTest, TheMenuTheKeyAndThePopoverOpenTheSameExport) {
         screen->dismiss(false);
         settle();
     }
+}
+
+// What an edited text and the editor round it show after a door: the text, its selection, the
+// pasteboard, and what the editor has gained since the text was first edited.
+struct EditedTextState {
+    std::string text;
+    std::pair<int64_t, int64_t> selection;
+    std::optional<std::string> pasteboard;
+    int64_t layersAdded = 0;
+    std::vector<std::string> stepsAdded;
+    bool operator==(const EditedTextState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const EditedTextState& s) {
+    os << "\"" << s.text << "\" selected " << s.selection.first << ".." << s.selection.second << ", pasteboard "
+       << s.pasteboard.value_or("(none)") << ", " << s.layersAdded << " layers added, steps";
+    for (const std::string& step : s.stepsAdded) os << " " << step;
+    return os;
+}
+
+// While a text is edited, a field of the editor or a text typed on the canvas, each row of the
+// Edit menu acts on its letters as its key does (Delete, Ctrl+X, C, V, Z and Shift+Z), from a
+// selection made by Shift+Left and from a caret, and leaves the editor's layers and history as
+// the key does; a row the text cannot take is disabled, and its key changes nothing there. Delete
+// deleted the text layer and Undo and Redo took the editor's steps under a field.
+TEST_F(AppCommandDoorsTest, WhileATextIsEditedEachEditMenuRowActsOnItAsItsKeyDoes) {
+    using Keys = std::vector<std::pair<std::string, uint32_t>>;
+    constexpr uint32_t CTRL = ui::KEY_MODIFIER_COMMAND, SHIFT = ui::KEY_MODIFIER_SHIFT;
+    const std::pair<std::string, uint32_t> shiftLeft{ui::KEY_INPUT_LEFT_ARROW, SHIFT}, left{ui::KEY_INPUT_LEFT_ARROW, 0};
+    const Keys lastThree{shiftLeft, shiftLeft, shiftLeft}, afterHello{left, left, left, left, left};
+    struct Row {
+        const char* label;
+        Keys before;
+        const char* action;
+        std::string_view key;
+        uint32_t modifiers;
+        // The text after the key; none where the field's and the canvas's differ (the canvas's
+        // typing is the editor's step to undo, the field was given its text).
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"Delete over the last three letters", lastThree, "deleteFromMenu", ui::KEY_INPUT_DELETE, 0, "Hello th"},
+        {"Delete after a caret", afterHello, "deleteFromMenu", ui::KEY_INPUT_DELETE, 0, "Hello here"},
+        {"Delete at the end", {}, "deleteFromMenu", ui::KEY_INPUT_DELETE, 0, "Hello there"},
+        {"Cut", lastThree, "cutFromMenu", "x", CTRL, "Hello th"},
+        {"Copy", lastThree, "copyFromMenu", "c", CTRL, "Hello there"},
+        {"Paste over the last three letters", lastThree, "pasteFromMenu", "v", CTRL, "Hello thpasted"},
+        {"Paste at a caret", afterHello, "pasteFromMenu", "v", CTRL, "Hello pastedthere"},
+        {"Undo of a Backspace", {{"\b", 0}}, "undoFromMenu", "z", CTRL, "Hello there"},
+        {"Redo of an undone Backspace", {{"\b", 0}, {"z", CTRL}}, "redoFromMenu", "z", CTRL | SHIFT, "Hello ther"},
+        {"Undo with no Backspace before it", {}, "undoFromMenu", "z", CTRL, nullptr},
+        {"Redo with nothing undone", {}, "redoFromMenu", "z", CTRL | SHIFT, "Hello there"},
+    };
+    // A step of the editor's own, which Undo under a field took.
+    ASSERT_TRUE(addAnimationLayerAboveSelection(ae(), false, nullptr));
+    settle();
+    std::shared_ptr<ui::TextField> field;
+    const auto gizmo = [&]() -> TextGizmo* { return ed().toolOf<TextTool>(ToolType::text).textGizmo().get(); };
+    struct Target {
+        const char* name;
+        // The layers the text adds: the canvas's text is a layer.
+        int64_t ownLayers;
+        // Makes the text "Hello there" edited with the caret at its end; false when it is not.
+        std::function<bool()> begin;
+        std::function<std::string()> text;
+        std::function<std::pair<int64_t, int64_t>()> selection;
+        std::function<void()> end;
+    };
+    const Target targets[] = {
+        {"a field of the editor", 0,
+         [&] {
+             field = std::make_shared<ui::TextField>(graphics::Rect{{100, 100}, {200, 30}});
+             view().view()->addSubview(field);
+             field->setText("Hello there");
+             const bool editing = field->becomeFirstResponder();
+             settle();
+             return editing;
+         },
+         [&] { return field->text(); },
+         [&] {
+             const ui::Utf16Range r = field->selectedRange();
+             return std::pair{r.location, r.location + r.length};
+         },
+         [&] {
+             field->resignFirstResponder();
+             field->removeFromSuperview();
+             field.reset();
+             settle();
+         }},
+        {"the text typed on the canvas", 1,
+         [&] {
+             view().editorKeyCommands().chooseTool(ToolType::text);
+             settle();
+             const std::shared_ptr<ui::MetalView>& canvasView = ed().canvas()->view();
+             const graphics::Rect b = canvasView->bounds();
+             tapAt(canvasView->convertToView(graphics::Point{b.width() * 0.3, b.height() * 0.3}, nullptr));
+             if (!gizmo() || !gizmo()->isFirstResponder()) return false;
+             window->sendText("Hello there");
+             settle();
+             return true;
+         },
+         [&] { return gizmo() ? std::string(gizmo()->text()) : std::string(); },
+         [&] {
+             const TextEditingContext::Selection& s = gizmo()->context().selection();
+             return std::pair{s.startIndex, s.endIndex};
+         },
+         [&] {
+             press(ui::KEY_INPUT_ESCAPE);
+             view().editorKeyCommands().chooseTool(ToolType::brush);
+             settle();
+         }},
+    };
+    for (const Target& target : targets)
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.label) + " in " + target.name);
+            // The row's door, after the keys before it, from the text just edited; then the
+            // editor taken back to where it was.
+            const auto through = [&](const std::function<void()>& door, EditedTextState* prepared) {
+                const int64_t layers = ae().currentClip()->layers.count();
+                const size_t steps = history().undoStack().size();
+                EditedTextState state;
+                if (!target.begin()) {
+                    ADD_FAILURE() << "the text is not edited";
+                    return state;
+                }
+                for (const auto& [input, modifiers] : row.before) press(input, modifiers);
+                const auto now = [&] {
+                    const std::vector<std::string> names = undoSteps();
+                    return EditedTextState{target.text(), target.selection(), ui::Pasteboard::general().string(),
+                                           ae().currentClip()->layers.count() - layers,
+                                           std::vector<std::string>(names.begin() + int64_t(std::min(steps, names.size())),
+                                                                    names.end())};
+                };
+                ui::Pasteboard::general().setString("pasted");
+                if (prepared) *prepared = now();
+                door();
+                state = now();
+                target.end();
+                while (history().undoStack().size() > steps) pemlark::undo(ed());
+                settle();
+                return state;
+            };
+            EditedTextState prepared;
+            const EditedTextState keyed = through([&] { press(row.key, row.modifiers); }, &prepared);
+            bool offered = false;
+            const EditedTextState chosen = through([&] {
+                offered = !validated(row.action).command->isDisabled();
+                if (offered) {
+                    EXPECT_TRUE(choose(row.action));
+                }
+            }, nullptr);
+            if (row.expected) {
+                EXPECT_EQ(keyed.text, row.expected);
+            }
+            EXPECT_EQ(keyed.layersAdded, target.ownLayers) << "the layers stay as the text found them";
+            EXPECT_EQ(chosen, keyed) << (offered ? "chosen" : "disabled");
+            if (!offered) {
+                EXPECT_EQ(keyed, prepared) << "a row the text cannot take: its key changes nothing";
+            }
+        }
 }
 
 

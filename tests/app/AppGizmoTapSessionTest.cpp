@@ -151,14 +151,6 @@ protected:
         if (!paper || (*paper)[2] <= (*fitted)[2] * 3 / 2) return std::nullopt;
         return paper;
     }
-    // The texts of the project's text layers as the program saved them, sorted.
-    std::vector<std::string> storedTexts(const GUID& id) {
-        std::vector<std::string> texts;
-        for (const auto& layer : storedLayers(id))
-            if (const auto text = layerAs<TextLayer>(layer)) texts.push_back(text->text);
-        std::sort(texts.begin(), texts.end());
-        return texts;
-    }
     // The project's first scene as the program saved it, read by a new engine.
     std::shared_ptr<AnimationClip> storedScene(const GUID& id) {
         readLibraryAgain();
@@ -182,8 +174,6 @@ protected:
             return changed >= 20;
         }, std::chrono::seconds(30));
     }
-    // Chooses a tool of the left toolbar once the screen has settled.
-    bool chooseTool(const std::string& tool) { return click("editor/tool/" + tool) && session.waitForSettledMap(); }
     // Whether the tool's item of the left toolbar shows the highlight of the chosen tool: just
     // inside its edge another colour than the bar's.
     bool toolShownChosen(const std::string& tool, const std::string& name) const {

@@ -14,6 +14,7 @@
 #include "engine/foundation/Progress.hpp"
 #include "engine/storage/ProjectPaths.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
+#include "engine/toolkit/inputs/TextInputs.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/toolkit/views/NotificationView.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
@@ -23,6 +24,7 @@
 #include "engine/ui/settings/SettingsViewController.hpp"
 #include "platform/system/UrlOpener.hpp"
 #include "platform/ui/controls/Label.hpp"
+#include "platform/ui/controls/MenuBarView.hpp"
 #include "platform/ui/controls/TextField.hpp"
 #include "platform/ui/core/MediaTime.hpp"
 #include "platform/ui/input/Pasteboard.hpp"
@@ -85,6 +87,17 @@ protected:
         startScreen()->didSelect(listedIds().front());
         settle();
         ASSERT_TRUE(AppDelegate::presentedEditorScreen());
+    }
+    // The field put over the presented editor with the text, and edited; false when it does not
+    // take the focus.
+    bool editOverTheEditor(const std::shared_ptr<ui::TextField>& field, std::string_view text) {
+        const auto screen = AppDelegate::presentedEditorScreen();
+        const auto view =
+            screen ? std::dynamic_pointer_cast<ui::ViewController>(screen->editor()->editor()->viewController()) : nullptr;
+        if (!view) return false;
+        view->view()->addSubview(field);
+        field->setText(text);
+        return field->becomeFirstResponder();
     }
 };
 
@@ -182,12 +195,8 @@ TEST_F(AppMenuTest, TheEditMenusClipboardCommandsActOnTheFieldBeingEdited) {
     connect();
     openDemo();
     const auto screen = AppDelegate::presentedEditorScreen();
-    const auto view = std::dynamic_pointer_cast<ui::ViewController>(screen->editor()->editor()->viewController());
-    ASSERT_TRUE(view);
     const auto field = std::make_shared<ui::TextField>(graphics::Rect{{100, 100}, {200, 30}});
-    view->view()->addSubview(field);
-    field->setText("Ink");
-    ASSERT_TRUE(field->becomeFirstResponder());
+    ASSERT_TRUE(editOverTheEditor(field, "Ink"));
     settle();
     ui::Pasteboard::general().setString("before");
     const int64_t layers = screen->editor()->currentClip()->layers.count();
@@ -211,6 +220,47 @@ TEST_F(AppMenuTest, TheEditMenusClipboardCommandsActOnTheFieldBeingEdited) {
     field->removeFromSuperview();
     settle();
     EXPECT_TRUE(enabled("copyFromMenu") && enabled("cutFromMenu")) << "the editor's copy and cut, as without a field";
+}
+
+// A field of the app being edited puts a shield over the window, so that a tap elsewhere ends the
+// editing, but leaves the window's menu bar in reach: a tap on Edit opens the menu over the field
+// still edited, and its Delete row takes the selected letters. The first tap on the bar ended the
+// editing, and the next chose Delete for the editor's layers.
+TEST_F(AppMenuTest, TheMenuBarStaysInReachOverAFieldBeingEdited) {
+    launch();
+    connect();
+    openDemo();
+    const auto screen = AppDelegate::presentedEditorScreen();
+    const std::shared_ptr<TextField> field = TextField::make(graphics::Rect{{100, 100}, {200, 30}});
+    ASSERT_TRUE(editOverTheEditor(field, "Hello there"));
+    settle();
+    ASSERT_TRUE(field->hittestBlockView()) << "the shield is up";
+    field->setSelectedRange({8, 3});
+    const int64_t layers = screen->editor()->currentClip()->layers.count();
+    uint64_t touch = 0;
+    const auto tapAt = [&](graphics::Point p) {
+        ui::test::sendTap(*window, ++touch, p, ui::mediaTime());
+        settle();
+    };
+    const auto tapOn = [&](std::string_view id) {
+        ui::View* found = ui::test::findViewByAccessibilityIdentifier(*window, id);
+        if (!found) return false;
+        const graphics::Rect b = found->bounds();
+        tapAt(found->convertToView(graphics::Point{b.width() / 2, b.height() / 2}, nullptr));
+        return true;
+    };
+    ASSERT_TRUE(tapOn("ui/menubar/menu.edit"));
+    ASSERT_TRUE(window->menuBar()->isOpen()) << "the Edit menu opened";
+    EXPECT_TRUE(field->isFirstResponder()) << "still edited";
+    ASSERT_TRUE(tapOn("ui/menu/deleteFromMenu"));
+    EXPECT_FALSE(window->menuBar()->isOpen());
+    EXPECT_EQ(field->text(), "Hello th");
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_EQ(screen->editor()->currentClip()->layers.count(), layers);
+    // A tap beside the field is the shield's: the editing ends.
+    tapAt({400, 400});
+    EXPECT_FALSE(field->isFirstResponder());
+    field->removeFromSuperview();
 }
 
 TEST_F(AppMenuTest, TheToolsMenuSelectsEveryToolAndTheViewMenuZooms) {

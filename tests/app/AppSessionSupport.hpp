@@ -19,6 +19,7 @@
 #include "engine/render/BlendMode.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/layers/symbol/SymbolLayer.hpp"
+#include "engine/model/layers/text/TextLayer.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/root/Engine.hpp"
@@ -297,6 +298,29 @@ inline bool openTimelineRows(const WindowSession& session) {
         return false;
     });
     return shown.value_or(false);
+}
+
+// Opens the actions of the selected timeline layer by a click on its row in the layer column. On a
+// loaded machine a click can land while the timeline still lays out: it clicks again while no
+// actions opened.
+inline bool openSelectedTimelineLayerActions(const WindowSession& session, const GUID& layer) {
+    const auto column = session.waitForView("timeline.layerColumn");
+    if (!column) return false;
+    const auto rowInColumn = [&]() -> std::optional<WindowSession::Frame> {
+        const auto views = session.views();
+        const auto row = views.find("layers.row." + layer.text());
+        if (row == views.end() || row->second[0] < (*column)[0] || row->second[0] >= (*column)[0] + (*column)[2])
+            return std::nullopt;
+        return row->second;
+    };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::optional<WindowSession::Frame> row;
+        if (!session.waitUntil([&] { return (row = rowInColumn()).has_value(); }) || !session.waitForSettledMap() ||
+            !session.clickCentre(*row))
+            return false;
+        if (session.waitForView("timeline/layer/actions", std::chrono::seconds(5))) return true;
+    }
+    return false;
 }
 
 // Clicks a start-screen cell until the editor shows: on a loaded machine a click can land while
@@ -702,6 +726,14 @@ protected:
             for (const auto& [layerId, layer] : clip->layers) layers.push_back(layer);
         library().closeProject(*project, services());
         return layers;
+    }
+    // The texts of the project's text layers as the program saved them, sorted.
+    std::vector<std::string> storedTexts(const GUID& id) {
+        std::vector<std::string> texts;
+        for (const auto& layer : storedLayers(id))
+            if (const auto text = layerAs<TextLayer>(layer)) texts.push_back(text->text);
+        std::sort(texts.begin(), texts.end());
+        return texts;
     }
     // The names of the library's projects, sorted, as a new engine reads them after the program quit.
     std::vector<std::string> projectNamesReadAgain() {

@@ -365,23 +365,7 @@ TEST_F(AppSplitSession, ASymbolSplitFromItsDrawingShowsTheFramesItShowedAlsoAfte
     EXPECT_EQ(strokesShown("split-symbol-1-drawings", strokes), strokes);
 
     // The selected layer's row clicked again opens its actions: Create Symbol.
-    const auto column = session.waitForView("timeline.layerColumn");
-    ASSERT_TRUE(column);
-    const auto rowOfStrokes = [&]() -> std::optional<Frame> {
-        const auto views = session.views();
-        const auto row = views.find("layers.row.strokes");
-        if (row == views.end() || row->second[0] < (*column)[0] || row->second[0] >= (*column)[0] + (*column)[2])
-            return std::nullopt;
-        return row->second;
-    };
-    bool opened = false;
-    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-        std::optional<Frame> row;
-        ASSERT_TRUE(session.waitUntil([&] { return (row = rowOfStrokes()).has_value(); })) << "the layer's row";
-        ASSERT_TRUE(session.waitForSettledMap() && session.clickCentre(*row));
-        opened = session.waitForView("timeline/layer/actions", std::chrono::seconds(5)).has_value();
-    }
-    ASSERT_TRUE(opened) << "the row's actions";
+    ASSERT_TRUE(openSelectedTimelineLayerActions(session, GUID("strokes"))) << "the row's actions";
     ASSERT_TRUE(click("actions.layer.action.create_symbol"));
     ASSERT_TRUE(session.waitUntil([&] { return topRowCells().size() == 1; })) << "one drawing over 1-4";
     ASSERT_TRUE(session.waitForSettledMap());

@@ -131,6 +131,8 @@ protected:
         const auto frame = session.waitForView(id);
         return frame && session.waitForSettledMap() && session.clickView(id);
     }
+    // Chooses a tool of the left toolbar once the screen has settled.
+    bool chooseTool(const std::string& tool) { return click("editor/tool/" + tool) && session.waitForSettledMap(); }
     // Picks the effect from the inspector's effects list, scrolled down to it while it lies
     // below the list's end (or is not laid out yet); true once the list has closed.
     bool pickEffect(const std::string& kind) {

@@ -5,12 +5,15 @@
 #include "engine/toolkit/inputs/KeyboardOffsetViews.hpp"
 #include "engine/toolkit/views/HittestViews.hpp"
 #include "platform/dispatch/Dispatch.hpp"
+#include "platform/ui/controls/MenuBarView.hpp"
 #include "platform/ui/window/Window.hpp"
 
 namespace pemlark {
 namespace {
 
 // The shield over the window while a field is edited: a lift anywhere on it ends the editing.
+// The window's menu bar stays in reach, as a system's menu bar outside the window would: its Edit
+// menu acts on the field being edited.
 class EditingShield final : public HittestBlockingView {
 public:
     using HittestBlockingView::HittestBlockingView;
@@ -18,6 +21,19 @@ public:
     void touchesEnded(const ui::TouchSet& touches, const ui::TouchEvent& event) override {
         (void)touches, (void)event;
         if (onTap) onTap();
+    }
+    [[nodiscard]] std::shared_ptr<ui::View> hitTest(graphics::Point p, const ui::Event* event = nullptr) override {
+        return overMenuBar(p, event) ? nullptr : HittestBlockingView::hitTest(p, event);
+    }
+    [[nodiscard]] bool pointInside(graphics::Point p, const ui::Event* event = nullptr) const override {
+        return !overMenuBar(p, event) && HittestBlockingView::pointInside(p, event);
+    }
+
+private:
+    [[nodiscard]] bool overMenuBar(graphics::Point p, const ui::Event* event) const {
+        const auto w = window();
+        const ui::MenuBarView* bar = w ? w->menuBar().get() : nullptr;
+        return bar && !bar->isHidden() && bar->pointInside(convertToView(p, bar), event);
     }
 };
 

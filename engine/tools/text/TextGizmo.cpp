@@ -12,6 +12,7 @@
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorCanvasFit.hpp"
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
@@ -436,6 +437,23 @@ ui::Responder::ActionHandler TextGizmo::handlerForAction(std::string_view action
         return [weak, action = std::string(action)](const ui::Command*) {
             if (const auto g = weak.lock(); g && !g->mContext.markedRange()) g->clipboardEdit(action);
         };
+    if (action == ui::StandardAction::delete_) {
+        const TextEditingContext::Selection& s = mContext.selection();
+        if (s.startIndex == s.endIndex && s.endIndex >= textLength()) return nullptr;
+        return [weak](const ui::Command*) {
+            if (const auto g = weak.lock()) g->mKeys.deleteSelectionOrNextCharacter(*g);
+        };
+    }
+    // The editor's undo and redo, which hold the text's edits, as their keys give them.
+    if (action == ui::StandardAction::undo || action == ui::StandardAction::redo) {
+        const bool undo = action == ui::StandardAction::undo;
+        const std::shared_ptr<Editor> e = editor();
+        const std::shared_ptr<HistoryManager> history = e ? e->history() : nullptr;
+        if (!history || !(undo ? history->canUndo() : history->canRedo())) return nullptr;
+        return [weak, undo](const ui::Command*) {
+            if (const auto g = weak.lock()) undo ? g->dummyKeyboardUndo() : g->dummyKeyboardRedo();
+        };
+    }
     return View::handlerForAction(action);
 }
 

@@ -175,7 +175,8 @@ public:
     // pasteboard); typed characters wait for the input method's text; other presses go up the
     // chain.
     void pressesBegan(const ui::PressSet& presses, const ui::PressesEvent& event) override;
-    // While first responder, the standard cut, copy, paste and select all do what the keys do.
+    // While first responder, the standard cut, copy, paste, delete, select all, undo and redo do
+    // what their keys do; delete, undo and redo only while they have something to act on.
     [[nodiscard]] ActionHandler handlerForAction(std::string_view action) override;
     void selectAll();
 

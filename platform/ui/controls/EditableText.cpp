@@ -149,6 +149,10 @@ void EditableText::paste() {
     edit(selectedRange(), u, false);
 }
 
+void EditableText::deleteForward() {
+    if (mEditable) mKeys.deleteSelectionOrNextCharacter(*this);
+}
+
 void EditableText::undo() {
     if (mUndo.empty() || !mEditable) return;
     if (mMarked) unmarkText();
@@ -184,6 +188,8 @@ Responder::ActionHandler EditableText::editingHandler(std::string_view action, s
     if (action == StandardAction::copy && selected) return on(&EditableText::copy);
     if (action == StandardAction::cut && selected && mEditable) return on(&EditableText::cut);
     if (action == StandardAction::paste && mEditable) return on(&EditableText::paste);
+    if (action == StandardAction::delete_ && mEditable && (selected || mCaret < int64_t(mText.size())))
+        return on(&EditableText::deleteForward);
     if (action == StandardAction::selectAll) return on(&EditableText::selectAll);
     if (action == StandardAction::undo && canUndo()) return on(&EditableText::undo);
     if (action == StandardAction::redo && canRedo()) return on(&EditableText::redo);

@@ -65,6 +65,8 @@ public:
     void copy();
     void cut();
     void paste();
+    // Delete's edit: the selection, else the character after the caret.
+    void deleteForward();
     void undo();
     void redo();
     [[nodiscard]] bool canUndo() const { return !mUndo.empty(); }

@@ -125,4 +125,8 @@ void TextInputKeys::deleteForward(TextInput& input) {
     if (doomed) input.replace(*doomed, "");
 }
 
+void TextInputKeys::deleteSelectionOrNextCharacter(TextInput& input) {
+    if (!input.markedTextRange()) deleteForward(input);
+}
+
 }  // namespace pemlark::ui

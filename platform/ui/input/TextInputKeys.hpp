@@ -20,6 +20,9 @@ class TextInputKeys {
 public:
     // Whether the key is an editing key: taken, even when it changed nothing. Others go on.
     bool handle(TextInput& input, const Key& key);
+    // Delete's edit for a door other than the key (the Edit menu's Delete): the selection, else
+    // the character after the caret; nothing while the input method composes.
+    void deleteSelectionOrNextCharacter(TextInput& input);
 
 private:
     enum class Move : uint8_t { left, right, up, down, lineStart, lineEnd };
