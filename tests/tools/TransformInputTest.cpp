@@ -4,7 +4,8 @@
 // finger's pinch cancels a gizmo drag; the selection drag moves a layer from anywhere, or fails
 // with the layer picking on and nothing under the finger; two selected layers move together by
 // finger, and a pinch during that drag leaves them as they were; half a vector layer picked up
-// by a selection is warped by a finger on a grid point and undone in one step.
+// by a selection is warped by a finger on a grid point and undone in one step; a tap beside a
+// layer a keyed flip squashes to a line picks the layer beneath.
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/EditorEngine.hpp"
@@ -14,6 +15,7 @@
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
+#include "engine/model/keyframes/Transform+Keyframes.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/tools/transform/MultiLayerTransformSubTool.hpp"
@@ -237,6 +239,52 @@ TEST_F(TransformInputFixture, ATapPicksTheLayerUnderTheFingerWhenAllowed) {
     tap();
     EXPECT_EQ(ed().selectedLayer(), b->id());
     EXPECT_EQ(tool.currentSubTool()->getTransformedLayerIds(), std::unordered_set<GUID>{b->id()});
+}
+
+// The middle frame of a linear flip (scale x keyed 1 at frame 1 and -1 at frame 11, at frame 6)
+// squashes "flip" onto the line x = 50 over "under": a tap beside that line, where the flipping
+// layer stood, picks the layer beneath, through the transform tool's gizmo while the tool holds the
+// flipping layer and through the hit tests after; a tap on empty canvas picks nothing. Before, each
+// took the point back through the squashing matrix and hit a band across the whole canvas.
+TEST_F(TransformInputFixture, ATapBesideALayerSquashedByAKeyedFlipPicksWhatLiesBeneath) {
+    auto flipping = addTimelineLayer(clip(), "flipping", {{1, 11}});
+    AnimationDrawing& shown = *clip().drawings[GUID("flipping.1")];
+    auto under = painted(shown, "under", 3, IntRect(10, 10, 40, 40));
+    auto flip = painted(shown, "flip", 5, IntRect(10, 10, 80, 40));
+    flip->transform.position = {50, 30};
+    flip->transform.pivot = Float2{50, 30};
+    flip->transform.autoUpdatePivot = false;
+    KeyframeChannelData scaleX;
+    scaleX.insertKeyframe(0, EasingCurve::linear(), KeyframeSingleValue{1.0f}, 0);
+    scaleX.insertKeyframe(10, EasingCurve::linear(), KeyframeSingleValue{-1.0f}, 1);
+    flip->keyframes = KeyframeData{};
+    flip->keyframes->set(TransformChannels::SX(), std::move(scaleX));
+    clip().markLayerAsUpdated(flip->id());
+    const std::shared_ptr<Preferences> preferences = ed().engine()->preferences();
+    Preferences::Gestures gestures = preferences->gestures();
+    gestures.selectLayersOnCanvas = true;
+    preferences->setGestures(gestures);
+    state().selectedAnimationLayer = flipping->id();
+    editor().setCurrentFrame(6);
+    TransformTool& tool = use(flip->id());
+    ASSERT_EQ(flip->getCurrentTransform(editor().currentRenderData()).scale.x, 0) << "frame 6 squashes it";
+    const AffineTransform worldToScreen = canvas->canvasToScreen() * canvas->worldToCanvas();
+    const auto tap = [&](Float2 world) {
+        const Float2 at = worldToScreen * world;
+        touch(3, TouchPhase::began, at);
+        wait(0.02);
+        touch(3, TouchPhase::ended, at);
+        wait(0.5);
+        ed().refresh();
+    };
+    tap({30, 30});
+    EXPECT_EQ(ed().selectedLayer(), under->id()) << "the gizmo of the squashed layer let the tap through";
+    ASSERT_TRUE(tool.currentSubTool());
+    EXPECT_EQ(tool.currentSubTool()->getTransformedLayerIds(), std::unordered_set<GUID>{under->id()});
+    tap({75, 30});
+    EXPECT_EQ(ed().selectedLayer(), under->id()) << "nothing is drawn there: nothing picked";
+    tap({40, 45});
+    EXPECT_EQ(ed().selectedLayer(), under->id());
 }
 
 TEST_F(TransformInputFixture, HalfAVectorLayerIsPickedUpWarpedByFingerAndUndoneInOneStep) {
