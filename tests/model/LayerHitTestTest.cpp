@@ -10,7 +10,6 @@
 // nowhere when it is a point, across the whole canvas.
 #include "engine/core/Font.hpp"
 #include "engine/core/ResourceManager.hpp"
-#include "engine/model/keyframes/Transform+Keyframes.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/model/renderdata/LayerRenderContext.hpp"
@@ -317,11 +316,7 @@ std::vector<Situation> situations() {
         {"the middle frame of a keyed flip squashes it across", 6,
          [](HitStage& s, const Kind& kind, BaseLayer& layer, const Rect&, const AffineTransform& placed) -> Drawn {
              BaseLayer& owner = kind.owner(s, layer);
-             if (!owner.keyframes) owner.keyframes = KeyframeData{};
-             KeyframeChannelData scaleX;
-             scaleX.insertKeyframe(0, EasingCurve::linear(), KeyframeSingleValue{1.0f}, 0);
-             scaleX.insertKeyframe(10, EasingCurve::linear(), KeyframeSingleValue{-1.0f}, 1);
-             owner.keyframes->set(TransformChannels::SX(), std::move(scaleX));
+             test::keyFlipAcross(owner);
              const Transform& t = transformOf(owner);
              return fixed(placedAt(t.position, t.rotation, {0, t.scale.y}).getAffineTransform() *
                           t.getAffineTransform().inverted() * placed);

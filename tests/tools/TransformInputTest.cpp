@@ -15,7 +15,6 @@
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
-#include "engine/model/keyframes/Transform+Keyframes.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/tools/transform/MultiLayerTransformSubTool.hpp"
@@ -28,6 +27,7 @@
 #include "platform/ui/core/MediaTime.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
 #include "tests/tools/TransformToolTestSupport.hpp"
+#include "tests/testkit/KindsTestSupport.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
@@ -254,11 +254,7 @@ TEST_F(TransformInputFixture, ATapBesideALayerSquashedByAKeyedFlipPicksWhatLiesB
     flip->transform.position = {50, 30};
     flip->transform.pivot = Float2{50, 30};
     flip->transform.autoUpdatePivot = false;
-    KeyframeChannelData scaleX;
-    scaleX.insertKeyframe(0, EasingCurve::linear(), KeyframeSingleValue{1.0f}, 0);
-    scaleX.insertKeyframe(10, EasingCurve::linear(), KeyframeSingleValue{-1.0f}, 1);
-    flip->keyframes = KeyframeData{};
-    flip->keyframes->set(TransformChannels::SX(), std::move(scaleX));
+    keyFlipAcross(*flip);
     clip().markLayerAsUpdated(flip->id());
     const std::shared_ptr<Preferences> preferences = ed().engine()->preferences();
     Preferences::Gestures gestures = preferences->gestures();
