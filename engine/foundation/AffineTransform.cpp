@@ -20,6 +20,16 @@ M invertedOf(const M& m) {
 }
 
 template <class M>
+std::optional<M> inverseOf(const M& m) {
+    const auto det = m.a * m.d - m.b * m.c;
+    if (det == 0 || !std::isfinite(det)) return std::nullopt;
+    const M inverse = invertedOf(m);
+    for (auto v : {inverse.a, inverse.b, inverse.c, inverse.d, inverse.tx, inverse.ty})
+        if (!std::isfinite(v)) return std::nullopt;
+    return inverse;
+}
+
+template <class M>
 Transform decompositionOf(const M& m) {
     using T = decltype(m.a);
     T lengthX = std::sqrt(m.a * m.a + m.c * m.c);
@@ -86,6 +96,11 @@ Result<M> transformFromJson(const json::Value& v, const char* what) {
 template <class T>
 AffineTransformOf<T> AffineTransformOf<T>::inverted() const {
     return invertedOf(*this);
+}
+
+template <class T>
+std::optional<AffineTransformOf<T>> AffineTransformOf<T>::inverse() const {
+    return inverseOf(*this);
 }
 
 template <class T>

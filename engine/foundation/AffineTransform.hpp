@@ -62,8 +62,12 @@ struct AffineTransformOf {
         return {l.a + r.a, l.b + r.b, l.c + r.c, l.d + r.d, l.tx + r.tx, l.ty + r.ty};
     }
 
-    // The inverse; a transform whose determinant is exactly 0 comes back unchanged.
+    // The inverse; a transform whose determinant is exactly 0 comes back unchanged. A point
+    // taken back through a transform that may squash the plane takes inverse().
     [[nodiscard]] AffineTransformOf inverted() const;
+    // The inverse; none when the transform squashes the plane (its determinant is 0) or it or its
+    // inverse is not finite.
+    [[nodiscard]] std::optional<AffineTransformOf> inverse() const;
     // Position, rotation in [−π/2, π/2] and signed scale; skew is lost. The double version
     // computes in double and narrows to the float layer transform.
     [[nodiscard]] Transform decompose() const;

@@ -25,7 +25,6 @@
 #include "tests/app/AppStrokeSessionSupport.hpp"
 #include "tests/testkit/KindsTestSupport.hpp"
 
-#include <map>
 #include <numbers>
 
 namespace pemlark::apptest {
@@ -729,20 +728,6 @@ TEST_F(AppGizmoTapSession, ADoubleClickWhereABoneMovedASymbolOpensItsClip) {
     const auto storedSymbol = layerAs<SymbolLayer>(stored->layers[SYMBOL_ID]);
     ASSERT_TRUE(storedSymbol);
     EXPECT_EQ(storedSymbol->transform.position, (Float2{60, 190})) << "the bone moves only what is drawn";
-}
-
-// The most frequent colour of a frame of a screenshot: a layer row's background, which its
-// selection changes.
-std::array<int, 3> backgroundOf(const Shot& shot, const WindowSession::Frame& frame) {
-    std::map<std::array<int, 3>, long> counts;
-    for (long y = frame[1]; y < frame[1] + frame[3]; ++y)
-        for (long x = frame[0]; x < frame[0] + frame[2]; ++x)
-            if (shot.inside(x, y)) ++counts[shot.at(x, y)];
-    std::array<int, 3> most{-1, -1, -1};
-    long best = 0;
-    for (const auto& [colour, n] : counts)
-        if (n > best) most = colour, best = n;
-    return most;
 }
 
 // A long text in the drawing of layer "Words", bound to its own bone turned an eighth about the

@@ -9,7 +9,9 @@
 #include "engine/storage/ProjectPaths.hpp"
 #include "engine/storage/ProjectSaves.hpp"
 
+#include <array>
 #include <climits>
+#include <map>
 
 namespace pemlark::apptest {
 
@@ -56,6 +58,20 @@ inline std::optional<Shot> readShot(const std::filesystem::path& png) {
         out[2] = px[blue];
     }
     return shot;
+}
+
+// The most frequent colour of a frame of a screenshot: a layer row's background, which its
+// selection changes.
+inline std::array<int, 3> backgroundOf(const Shot& shot, const Frame& frame) {
+    std::map<std::array<int, 3>, long> counts;
+    for (long y = frame[1]; y < frame[1] + frame[3]; ++y)
+        for (long x = frame[0]; x < frame[0] + frame[2]; ++x)
+            if (shot.inside(x, y)) ++counts[shot.at(x, y)];
+    std::array<int, 3> most{-1, -1, -1};
+    long best = 0;
+    for (const auto& [colour, n] : counts)
+        if (n > best) most = colour, best = n;
+    return most;
 }
 
 // How many pixels of the box differ between two screenshots by more than a small step in some

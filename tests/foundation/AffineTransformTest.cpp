@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <unordered_set>
@@ -65,6 +66,39 @@ TEST(AffineTransform, Inverse) {
     EXPECT_NEAR(round.d, 1, 1e-12);
     EXPECT_NEAR(round.tx, 0, 1e-12);
     EXPECT_NEAR(round.ty, 0, 1e-12);
+}
+
+// inverse() has an answer exactly where a point can be taken back: none for a transform that
+// squashes the plane onto a line or a point, nor for one that is not finite.
+TEST(AffineTransform, InverseOnlyWhereOneExists) {
+    constexpr float INF = std::numeric_limits<float>::infinity();
+    const AffineTransform turned = AffineTransform::forRotation(PI / 4, {0, 0});
+    struct Case {
+        const char* label;
+        AffineTransform m;
+        bool exists;
+    };
+    const Case cases[] = {
+        {"a move and a scale", {2, 0, 0, 3, 5, 7}, true},
+        {"a general transform", {1, 2, -3, 0.5f, 4, -1}, true},
+        {"a scale of 1e-20 in x", {1e-20f, 0, 0, 1, 0, 0}, true},
+        {"a scale x of 0", {0, 0, 0, 1, 150, 120}, false},
+        {"a scale y of 0", {1, 0, 0, 0, 150, 120}, false},
+        {"a scale of 0", {0, 0, 0, 0, 150, 120}, false},
+        {"a turned scale x of 0", turned * AffineTransform{0, 0, 0, 1, 0, 0}, false},
+        {"a scale too small to invert", {1e-30f, 0, 0, 1e-30f, 0, 0}, false},
+        {"an infinite scale", {INF, 0, 0, 1, 0, 0}, false},
+        {"an infinite move", {1, 0, 0, 1, INF, 0}, false},
+        {"a scale that is not a number", {std::nanf(""), 0, 0, 1, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::optional<AffineTransform> inverse = c.m.inverse();
+        ASSERT_EQ(inverse.has_value(), c.exists);
+        if (!inverse) continue;
+        EXPECT_EQ(*inverse, c.m.inverted());
+        expectNear(*inverse * (c.m * Float2{3, -2}), {3, -2}, 1e-4f);
+    }
 }
 
 TEST(AffineTransform, Factories) {

@@ -5,6 +5,9 @@
 // a spin, flipped, or turned and scaled by the layer's own transform. Across the box round the
 // drawn rectangle and the place it stood at, the point is on the layer exactly where the drawn
 // rectangle holds it, through the door picking uses (the hit test with the layer's effects).
+// Squashed by a scale of 0 (in one axis, keyed through 0, in both, in a turned group, blurred),
+// the rectangle is drawn as a segment or a point: the layer is hit on that segment only, and
+// nowhere when it is a point, across the whole canvas.
 #include "engine/core/Font.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
@@ -17,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -107,21 +111,28 @@ struct HitStage : test::KindsStage {
     }
 };
 
+BaseLayer& itself(HitStage&, BaseLayer& layer) { return layer; }
+
 // A kind: the layer made in the stage (in the group when one is given) with its origin at PLACE,
-// the transform its own situations change (for the animation layer its member's), and whether
-// bones, render effects and modifiers reach it.
+// the layer whose own transform its situations change (for the animation layer its member), and
+// whether bones, render effects and modifiers reach it.
 struct Kind {
     const char* name;
     std::function<std::shared_ptr<BaseLayer>(HitStage&, GroupLayer*)> make;
-    std::function<Transform&(HitStage&, BaseLayer&)> transform;
+    std::function<BaseLayer&(HitStage&, BaseLayer&)> owner = itself;
     bool skinned = true;
     bool drawn = true;
     bool modified = true;
 };
 
-template <class L>
-Transform& ownTransform(HitStage&, BaseLayer& layer) {
-    return static_cast<L&>(layer).transform;
+Transform& transformOf(BaseLayer& layer) {
+    if (auto* l = layerAs<PixelLayer>(&layer)) return l->transform;
+    if (auto* l = layerAs<VectorLayer>(&layer)) return l->transform;
+    if (auto* l = layerAs<PathLayer>(&layer)) return l->transform;
+    if (auto* l = layerAs<TextLayer>(&layer)) return l->transform;
+    if (auto* l = layerAs<SymbolLayer>(&layer)) return l->transform;
+    if (auto* l = layerAs<TransformLayer>(&layer)) return l->transform;
+    return layerAs<GroupLayer>(&layer)->transform;
 }
 
 std::vector<Kind> kinds() {
@@ -132,15 +143,13 @@ std::vector<Kind> kinds() {
              s.resources->addSharedOwner(test::sharedNamed("texture", IntRect(0, 0, 200, 40)), std::nullopt, p->owner());
              p->transform = placedAt(PLACE);
              return p;
-         },
-         ownTransform<PixelLayer>},
+         }},
         {"vector",
          [](HitStage& s, GroupLayer* group) -> std::shared_ptr<BaseLayer> {
              auto v = s.put(rectangleLayer("layer"), group);
              v->transform = placedAt(PLACE);
              return v;
-         },
-         ownTransform<VectorLayer>},
+         }},
         {"path",
          [](HitStage& s, GroupLayer* group) -> std::shared_ptr<BaseLayer> {
              auto p = s.put(std::make_shared<PathLayer>(g("layer")), group);
@@ -148,8 +157,7 @@ std::vector<Kind> kinds() {
              p->fill = Fill::color({0, 0, 0, 1});
              p->transform = placedAt(PLACE);
              return p;
-         },
-         ownTransform<PathLayer>},
+         }},
         {"text",
          [](HitStage& s, GroupLayer* group) -> std::shared_ptr<BaseLayer> {
              auto t = s.put(std::make_shared<TextLayer>(g("layer")), group);
@@ -157,15 +165,13 @@ std::vector<Kind> kinds() {
              t->fontSize = 40;
              t->transform = placedAt(PLACE);
              return t;
-         },
-         ownTransform<TextLayer>},
+         }},
         {"symbol",
          [](HitStage& s, GroupLayer* group) -> std::shared_ptr<BaseLayer> {
              auto symbol = s.put(std::make_shared<SymbolLayer>(s.inner->getHandle(), g("layer")), group);
              symbol->transform = placedAt(PLACE);
              return symbol;
-         },
-         ownTransform<SymbolLayer>},
+         }},
         {"transform",
          [](HitStage& s, GroupLayer* group) -> std::shared_ptr<BaseLayer> {
              auto t = s.put(std::make_shared<TransformLayer>(g("layer")), group);
@@ -173,7 +179,7 @@ std::vector<Kind> kinds() {
              t->transform = placedAt(PLACE);
              return t;
          },
-         ownTransform<TransformLayer>, false, false},
+         itself, false, false},
         {"group",
          [](HitStage& s, GroupLayer* group) -> std::shared_ptr<BaseLayer> {
              auto own = s.put(std::make_shared<GroupLayer>(g("layer")), group);
@@ -181,8 +187,7 @@ std::vector<Kind> kinds() {
              auto member = s.put(rectangleLayer("member"), own.get());
              member->transform = placedAt({0, 0});
              return own;
-         },
-         ownTransform<GroupLayer>},
+         }},
         {"animation layer",
          [](HitStage& s, GroupLayer* group) -> std::shared_ptr<BaseLayer> {
              auto layer = s.put(std::make_shared<StandardAnimationLayer>(g("layer")), group);
@@ -195,9 +200,7 @@ std::vector<Kind> kinds() {
              layer->drawings.push_back(drawing->id());
              return layer;
          },
-         [](HitStage& s, BaseLayer&) -> Transform& {
-             return static_cast<VectorLayer&>(*s.clip->layers[g("member")]).transform;
-         },
+         [](HitStage& s, BaseLayer&) -> BaseLayer& { return *s.clip->layers[g("member")]; },
          true, true, false},
     };
 }
@@ -212,13 +215,32 @@ Drawn fixed(AffineTransform m) {
 }
 
 // A situation set up in the stage around the layer, whose rectangle (in its own space) and
-// placement (own space to world) were measured before; evaluated at `frame`.
+// placement (own space to world) were measured before.
+using Apply = std::function<Drawn(HitStage&, const Kind&, BaseLayer&, const Rect&, const AffineTransform&)>;
+
+// A situation applied to the layer, evaluated at `frame`.
 struct Situation {
     const char* name;
     int64_t frame;
-    std::function<Drawn(HitStage&, const Kind&, BaseLayer&, const Rect&, const AffineTransform&)> apply;
+    Apply apply;
     bool inGroup = false;  // the layer is made inside a turned and scaled group
 };
+
+// The own transform of the kind's owner set to t: the map its rectangle is then drawn with, from
+// the placement measured before (own space to world, or to the group for a layer in one).
+AffineTransform becomes(HitStage& s, const Kind& kind, BaseLayer& layer, const AffineTransform& placed,
+                        const Transform& t) {
+    Transform& own = transformOf(kind.owner(s, layer));
+    const AffineTransform before = own.getAffineTransform();
+    own = t;
+    return own.getAffineTransform() * before.inverted() * placed;
+}
+
+Apply ownTransformBecomes(Transform t) {
+    return [t](HitStage& s, const Kind& kind, BaseLayer& layer, const Rect&, const AffineTransform& placed) -> Drawn {
+        return fixed(becomes(s, kind, layer, placed, t));
+    };
+}
 
 std::shared_ptr<GroupLayer> turnedGroup(HitStage& s) {
     auto group = s.addTop(std::make_shared<GroupLayer>(g("parent")));
@@ -288,21 +310,105 @@ std::vector<Situation> situations() {
                  return placedAt(PLACE, turn).getAffineTransform();
              };
          }},
-        {"flipped", 1,
+        {"flipped", 1, ownTransformBecomes(placedAt(PLACE, 0, {-1, 1}))},
+        {"its own transform turns and scales it", 1, ownTransformBecomes(placedAt(PLACE, EIGHTH_TURN, {1.5f, 0.75f}))},
+        // Scale x keyed 1 at frame 1 and -1 at frame 11, linear: 0 at frame 6.
+        {"the middle frame of a keyed flip squashes it across", 6,
          [](HitStage& s, const Kind& kind, BaseLayer& layer, const Rect&, const AffineTransform& placed) -> Drawn {
-             Transform& t = kind.transform(s, layer);
-             const AffineTransform before = t.getAffineTransform();
-             t = placedAt(PLACE, 0, {-1, 1});
-             return fixed(t.getAffineTransform() * before.inverted() * placed);
+             BaseLayer& owner = kind.owner(s, layer);
+             test::keyFlipAcross(owner);
+             const Transform& t = transformOf(owner);
+             return fixed(placedAt(t.position, t.rotation, {0, t.scale.y}).getAffineTransform() *
+                          t.getAffineTransform().inverted() * placed);
          }},
-        {"its own transform turns and scales it", 1,
+        {"a scale y of 0 squashes it flat", 1, ownTransformBecomes(placedAt(PLACE, 0, {1, 0}))},
+        {"a scale of 0 squashes it to a point", 1, ownTransformBecomes(placedAt(PLACE, 0, {0, 0}))},
+        {"in a turned and scaled group a scale x of 0 squashes it onto a slanted line", 1,
          [](HitStage& s, const Kind& kind, BaseLayer& layer, const Rect&, const AffineTransform& placed) -> Drawn {
-             Transform& t = kind.transform(s, layer);
-             const AffineTransform before = t.getAffineTransform();
-             t = placedAt(PLACE, EIGHTH_TURN, {1.5f, 0.75f});
-             return fixed(t.getAffineTransform() * before.inverted() * placed);
+             return fixed(placedAt({320, 60}, EIGHTH_TURN, {1.5f, 0.75f}).getAffineTransform() *
+                          becomes(s, kind, layer, placed, placedAt(PLACE, EIGHTH_TURN, {0, 1})));
+         },
+         true},
+        {"blurred, a scale x of 0 squashes it across", 1,
+         [](HitStage& s, const Kind& kind, BaseLayer& layer, const Rect&, const AffineTransform& placed) -> Drawn {
+             if (!kind.drawn) return std::nullopt;
+             s.attach(layer, std::make_shared<GaussianBlurEffect>(g("blur")));
+             return fixed(becomes(s, kind, layer, placed, placedAt(PLACE, 0, {0, 1})));
          }},
     };
+}
+
+// A point hit otherwise than expected, told for the first three.
+struct HitCount {
+    int wrong = 0;
+    void expect(BoundsQueryContext& query, const BaseLayer& layer, Float2 p, bool expected) {
+        const bool hit = isPointInsideWithEffects(query, layer, p);
+        if (hit == expected) return;
+        if (++wrong <= 3) ADD_FAILURE() << (hit ? "hit beside it at " : "missed it at ") << p.x << ", " << p.y;
+    }
+};
+
+// Each of the 41 × 41 points spread over the area.
+template <class F>
+void forGrid(const Rect& area, F&& body) {
+    for (int i = 0; i <= 40; ++i)
+        for (int j = 0; j <= 40; ++j) body(area.origin + area.size * Float2{float(i) / 40, float(j) / 40});
+}
+
+// Drawn through an inverse: hit on the drawn rectangle and beside it nowhere, over the area.
+void expectHitOnTheRectangle(BoundsQueryContext& query, const BaseLayer& layer, const Rect& r, const Rect& area,
+                             const AffineTransform& toOwn) {
+    HitCount count;
+    int on = 0;
+    forGrid(area, [&](Float2 p) {
+        const Float2 q = toOwn * p;
+        // A point within a unit of the drawn edge is left out.
+        if (r.inset(-1).contains(q) && !r.inset(1).contains(q)) return;
+        on += r.contains(q);
+        count.expect(query, layer, p, r.contains(q));
+    });
+    EXPECT_EQ(count.wrong, 0) << "points hit otherwise than the drawn rectangle holds them";
+    EXPECT_GT(on, 20) << "points on the drawn rectangle";
+}
+
+struct Segment {
+    Float2 from, to;
+};
+
+// What a map without an inverse draws the rectangle as: the segment between the farthest two of
+// its corners' images (a point when they coincide).
+Segment squashedImage(const Rect& r, const AffineTransform& m) {
+    const Float2 corners[4] = {m * r.origin, m * Float2{r.maxX(), r.minY()}, m * r.maxPoint(), m * Float2{r.minX(), r.maxY()}};
+    Segment longest{corners[0], corners[0]};
+    for (const Float2& a : corners)
+        for (const Float2& b : corners)
+            if (distance(a, b) > distance(longest.from, longest.to)) longest = {a, b};
+    return longest;
+}
+
+float distanceToSegment(Float2 p, const Segment& s) {
+    const Float2 d = s.to - s.from;
+    const float l2 = dot(d, d);
+    const float t = l2 > 0 ? std::clamp(dot(p - s.from, d) / l2, 0.0f, 1.0f) : 0;
+    return distance(p, s.from + d * t);
+}
+
+// Squashed to a segment: hit on it only; to a point: nowhere. Beside it over the area and across
+// the whole canvas (a point within a unit of it left out), at points of the rectangle drawn on it,
+// and on its line beyond its ends.
+void expectHitOnlyOnTheSquashedRectangle(BoundsQueryContext& query, const BaseLayer& layer, const Rect& r,
+                                         const Rect& area, const AffineTransform& drawn) {
+    const Segment drawnAs = squashedImage(r, drawn);
+    const bool toAPoint = distance(drawnAs.from, drawnAs.to) < 1e-3f;
+    HitCount count;
+    for (const Rect& over : {area, Rect(-2000, -2000, 4000, 4000)})
+        forGrid(over, [&](Float2 p) {
+            if (distanceToSegment(p, drawnAs) > 1) count.expect(query, layer, p, false);
+        });
+    for (const float f : {0.25f, 0.5f, 0.75f}) count.expect(query, layer, drawn * (r.origin + r.size * f), !toAPoint);
+    if (!toAPoint)
+        for (const float f : {-1.0f, 2.0f}) count.expect(query, layer, drawnAs.from + (drawnAs.to - drawnAs.from) * f, false);
+    EXPECT_EQ(count.wrong, 0) << "points hit otherwise than the squashed rectangle is drawn";
 }
 
 TEST(LayerHitTest, EachKindIsHitWhereItsRectangleIsDrawn) {
@@ -331,30 +437,15 @@ TEST(LayerHitTest, EachKindIsHitWhereItsRectangleIsDrawn) {
 
             // Over the box round the drawn rectangle and the place it stood at.
             const Rect area = r.aabbAfterTransform(drawn).unionWith(r.aabbAfterTransform(placed)).inset(-10);
-            const AffineTransform toOwn = drawn.inverted();
-            int on = 0, wrong = 0;
-            for (int i = 0; i <= 40; ++i) {
-                for (int j = 0; j <= 40; ++j) {
-                    const Float2 p = area.origin + area.size * Float2{float(i) / 40, float(j) / 40};
-                    const Float2 q = toOwn * p;
-                    // A point within a unit of the drawn edge is left out.
-                    if (r.inset(-1).contains(q) && !r.inset(1).contains(q)) continue;
-                    const bool expected = r.contains(q);
-                    const bool hit = isPointInsideWithEffects(query, *layer, p);
-                    on += expected;
-                    if (hit != expected) {
-                        ++wrong;
-                        if (wrong <= 3) ADD_FAILURE() << (hit ? "hit beside it at " : "missed it at ") << p.x << ", " << p.y;
-                    }
-                }
-            }
-            EXPECT_EQ(wrong, 0) << "points hit otherwise than the drawn rectangle holds them";
-            EXPECT_GT(on, 20) << "points on the drawn rectangle";
+            if (const std::optional<AffineTransform> toOwn = drawn.inverse())
+                expectHitOnTheRectangle(query, *layer, r, area, *toOwn);
+            else
+                expectHitOnlyOnTheSquashedRectangle(query, *layer, r, area, drawn);
         }
     }
-    // Every kind in every situation but those that do not reach it: bones, effects and spins a
-    // transform layer, and spins an animation layer.
-    EXPECT_EQ(cases, 8 * 8 - 4 - 1);
+    // Every kind in every situation but those that do not reach it: bones, effects, spins and a
+    // blur a transform layer, and spins an animation layer.
+    EXPECT_EQ(cases, 8 * 13 - 5 - 1);
 }
 
 }  // namespace

@@ -455,12 +455,14 @@ TEST(PathLayer, WorldBoundsAndHitTestsUseTheBoundsBox) {
         SCOPED_TRACE(c.world.description());
         EXPECT_EQ(scene.layer->isPointInside(c.world, context), c.inside);
     }
-    // A layer scaled to nothing takes its own matrix for the inverse.
+    // A layer scaled to nothing is hit nowhere: not where it is squashed to, nor where its own
+    // matrix, taken for an inverse, used to carry the point into its box.
     PathLayerScene flat;
     flat.layer->transform.scale = {0, 0};
     flat.update(0);
     BoundsQueryContext flatContext = flat.bounds();
-    EXPECT_TRUE(flat.layer->isPointInside({0, 0}, flatContext));
+    const Float2 squashedTo = flat.layer->transform.getAffineTransform() * Float2{50, 50};
+    for (const Float2 p : {Float2{0, 0}, squashedTo, Float2{50, 50}}) EXPECT_FALSE(flat.layer->isPointInside(p, flatContext));
 }
 
 TEST(PathLayer, ModifyingTheShapeRebuildsIt) {

@@ -4,6 +4,7 @@
 // brought up to date by frame, and render contexts over them.
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/keyframes/Transform+Keyframes.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
 #include "engine/model/renderdata/LayerRenderContext.hpp"
 #include "engine/model/renderdata/RenderDataServices.hpp"
@@ -45,6 +46,16 @@ inline VectorLayerShape squareShape(Float2 origin, float side, RGBAColor fill = 
     s.path = squarePath(origin, side);
     s.fill = Fill::color(fill);
     return s;
+}
+
+// The layer's scale x keyed 1 at local frame 0 and -1 at local frame 10, linear: a flip whose
+// middle frame, local frame 5, squashes it to a scale x of 0.
+inline void keyFlipAcross(BaseLayer& layer) {
+    KeyframeChannelData scaleX;
+    scaleX.insertKeyframe(0, EasingCurve::linear(), KeyframeSingleValue{1.0f}, 0);
+    scaleX.insertKeyframe(10, EasingCurve::linear(), KeyframeSingleValue{-1.0f}, 1);
+    if (!layer.keyframes) layer.keyframes = KeyframeData{};
+    layer.keyframes->set(TransformChannels::SX(), std::move(scaleX));
 }
 
 // A layer of the kind decoded from a base record followed by the kind's own keys.

@@ -3,7 +3,7 @@
 // a real editor in a headless window, the editor's frame and handles, taps and tap actions,
 // typing and composing through the window's text input (every caret on a character boundary),
 // width-handle drags, text edits that keep aligned text anchored, layer creation by a tap, undo,
-// permissions, colours and the highlights drawn under the text.
+// permissions, colours, the highlights drawn under the text, and a text squashed flat.
 #include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/toolhost/EditorColorPicker.hpp"
 #include "engine/editor/toolhost/EditorEffects.hpp"
@@ -24,6 +24,7 @@
 #include "engine/foundation/StringIndexing.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/text/TextLayer.hpp"
 #include "engine/model/renderdata/LayerRenderContext.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
@@ -359,6 +360,52 @@ TEST_F(TextToolFixture, PansSelectOrMoveTheTextAsThePreferenceSays) {
     EXPECT_NEAR(gripNow.y, grip.y, 1e-3);
     EXPECT_GT(moved.x, 0);
     EXPECT_EQ(history().undoStack().back().localizationKey, "action.layer_transform");
+}
+
+// A text squashed to a scale x of 0 is drawn as a line: its gizmo is hit on its handles only, a
+// tap beside it leaves the caret where it was, a width handle dragged along the canvas leaves its
+// width and breaks, and inside a group squashed flat a drag moves it nowhere. Before, the gizmo
+// took a band across the canvas, a tap put the caret where the squashing matrix took the point,
+// a width drag set a width of 1, and the move went through the group's own matrix.
+TEST_F(TextToolFixture, ATextSquashedFlatIsHitOnItsHandlesOnlyAndItsTapsAndDragsKeepItsValues) {
+    words->transform.scale = {0, 1};
+    layerDidChange(ed(), *words);
+    TextTool& tool = textTool();
+    settle();
+    TextGizmo& g = editing(tool, 4);
+    const Float2 line = viewOf(g, {0, 0});
+    int hitBeside = 0;
+    for (float x = -600; x <= 600; x += 20)
+        for (float y = -600; y <= 600; y += 20)
+            if (std::abs(x - line.x) > 40) hitBeside += g.pointInside({x, y});
+    EXPECT_EQ(hitBeside, 0) << "view points beside the squashed text that reach its gizmo";
+    for (const float beside : {60.0f, -45.0f}) {
+        tool.handleTap(line + Float2{beside, 3});
+        EXPECT_EQ(g.context().caretIndex(), 4) << beside;
+    }
+
+    const auto& right = g.handles()[1];
+    const float width = words->lineBreakWidth;
+    dragFrom({float(right->center().x), float(right->center().y)}, {float(right->center().x) + 40, float(right->center().y)});
+    EXPECT_EQ(words->lineBreakMode, TextLayer::LineBreakMode::manualBreak);
+    EXPECT_EQ(words->lineBreakWidth, width);
+
+    words->transform.scale = {1, 1};
+    const std::shared_ptr<GroupLayer> flat = group("flat", {words->id()});
+    flat->transform.scale = {1, 0};
+    layerDidChange(ed(), *words);
+    layerDidChange(ed(), *flat);
+    settle();
+    const Float2 before = words->transform.position;
+    const std::shared_ptr<Preferences> preferences = ed().engine()->preferences();
+    Preferences::Gestures gestures = preferences->gestures();
+    gestures.textLayerDragBehaviour = Preferences::Gestures::TextLayerDragBehaviour::moveTextLayer;
+    preferences->setGestures(gestures);
+    g.handleDrag(ContinuousInputState::began, {20, 20}, {0, 0});
+    g.handleDrag(ContinuousInputState::changed, {26, 24}, {6, 4});
+    g.handleDrag(ContinuousInputState::ended, {26, 24}, {0, 0});
+    ed().refresh();
+    EXPECT_EQ(words->transform.position, before);
 }
 
 TEST_F(TextToolFixture, SelectionHandlesGrabWideAndTurnWithTheText) {

@@ -1,7 +1,7 @@
 // The transform gizmo on the editor's canvas with a delegate that records what the gizmo sends:
 // where its handles sit for small and large content, and the maths of body and handle drags
 // (moves, warp weights, freeform on a turned layer, uniform across the anchor, folding quads,
-// warp points, rotation snapping), with a seeded round-trip property.
+// warp points, rotation snapping), with a seeded round-trip property; a layer squashed flat.
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/EditHistory.hpp"
 #include "engine/canvas/Snapping.hpp"
@@ -9,12 +9,15 @@
 #include "engine/tools/transform/TransformGizmoDelegate.hpp"
 #include "platform/random/RandomSource.hpp"
 #include "platform/ui/controls/Label.hpp"
+#include "platform/ui/core/MediaTime.hpp"
+#include "platform/ui/core/Touch.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/tools/DragStates.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -345,6 +348,103 @@ TEST_F(TransformGizmoFixture, SeededDragsAndTheirInversesRestoreTheTransform) {
         expectNear(target->transform.position, start.position, 1e-4f * 200);
         EXPECT_EQ(target->transform.rotation, start.rotation);
     }
+}
+
+// A layer squashed to a scale x of 0 (its box drawn as the segment x = 50, y 20 to 120): the
+// gizmo is hit on its handles only, not on a band beside them, and a drag that cannot be taken
+// back into the layer's space (a pivot, a freeform corner, a perspective corner, a warp point or
+// the warp body) leaves what it would change, while the body and a uniform corner still act.
+// Under a parent squashed flat nothing is dragged at all.
+TEST_F(TransformGizmoFixture, ALayerSquashedFlatIsHitOnItsHandlesOnlyAndItsDragsWriteNoMadeUpValues) {
+    const auto squash = [&](ScalingMode mode) {
+        target->mode = mode;
+        target->transform = Transform::identity;
+        target->transform.position = {50, 20};
+        target->transform.scale = {0, 1};
+        target->transform.pivot = Float2{0, 50};
+        target->perspective = {};
+        target->warp = restWarpGrid();
+        target->changes.clear();
+        target->perspectives.clear();
+        target->warps.clear();
+        gizmo->refresh();
+    };
+    squash(ScalingMode::uniform);
+    const ui::Event event(ui::EventType::touches, ui::mediaTime());
+    int hitBeside = 0;
+    for (float x = -1000; x <= 1000; x += 25)
+        for (float y = -1000; y <= 1000; y += 25) {
+            if (std::abs(x - 50) < 60) continue;  // the handles' column
+            hitBeside += gizmo->pointInside({x, y}, &event);
+        }
+    EXPECT_EQ(hitBeside, 0) << "screen points beside the squashed box that reach the gizmo";
+    EXPECT_TRUE(gizmo->pointInside(resize(2).center(), &event)) << "a handle still takes a touch";
+
+    const AffineTransform drawn = target->transform.getAffineTransform();
+    const auto expectFinite = [&] {
+        const Transform& t = target->transform;
+        for (const float v : {t.position.x, t.position.y, t.rotation, t.scale.x, t.scale.y})
+            EXPECT_TRUE(std::isfinite(v) && std::abs(v) < 1e4f) << v;
+    };
+    struct Case {
+        const char* label;
+        ScalingMode mode;
+        std::function<void()> drag;
+        std::function<void()> expect;
+    };
+    const Float2 by{37, 23};
+    const Case cases[] = {
+        {"the pivot", ScalingMode::uniform, [&] { dragHandle(*gizmo->pivotHandle(), centre(*gizmo->pivotHandle()) + by); },
+         [&] { EXPECT_EQ(target->transform.getAffineTransform(), drawn) << "the layer stays where it is drawn"; }},
+        {"a freeform corner", ScalingMode::freeform, [&] { dragHandle(resize(2), centre(resize(2)) + by); },
+         [&] { EXPECT_EQ(target->transform.scale, (Float2{0, 1})); }},
+        {"a uniform corner", ScalingMode::uniform, [&] { dragHandle(resize(2), centre(resize(2)) + by); },
+         [&] {
+             EXPECT_EQ(target->transform.scale.x, 0);
+             EXPECT_NE(target->transform.scale.y, 1) << "the drawn segment grows";
+             EXPECT_NEAR((target->transform.getAffineTransform() * Float2{0, 0}).x, 50, 1e-3f) << "on its line";
+         }},
+        {"a perspective corner", ScalingMode::perspective, [&] { dragHandle(resize(1), centre(resize(1)) + by); },
+         [&] {
+             EXPECT_EQ(target->perspective, PerspectiveTransformOffsets{});
+             ASSERT_FALSE(target->changes.empty());
+             EXPECT_EQ(target->changes.back().state, ENDED) << "the phase still arrives";
+         }},
+        {"a warp point", ScalingMode::warp, [&] { dragHandle(*gizmo->warpHandles()[7], centre(*gizmo->warpHandles()[7]) + by); },
+         [&] { EXPECT_EQ(target->warp, restWarpGrid()); }},
+        {"the warp body", ScalingMode::warp,
+         [&] {
+             gizmo->dragBody(BEGAN, {50, 70});
+             gizmo->dragBody(ENDED, Float2{50, 70} + by);
+         },
+         [&] { EXPECT_EQ(target->warp, restWarpGrid()); }},
+        {"the body", ScalingMode::uniform,
+         [&] {
+             gizmo->dragBody(BEGAN, {50, 70});
+             gizmo->dragBody(ENDED, Float2{50, 70} + by);
+         },
+         [&] { expectNear(target->transform.position, Float2{50, 20} + by); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        squash(c.mode);
+        c.drag();
+        expectFinite();
+        c.expect();
+    }
+
+    // A parent squashed flat: no drag sends anything.
+    squash(ScalingMode::uniform);
+    const AffineTransform screenParent = target->parentToWorld;
+    target->parentToWorld = screenParent * AffineTransform{1, 0, 0, 0, 0, 0};
+    target->transform.scale = {1, 1};
+    gizmo->refresh();
+    gizmo->dragBody(BEGAN, {50, 0});
+    gizmo->dragBody(ENDED, Float2{50, 0} + by);
+    dragHandle(resize(2), centre(resize(2)) + by);
+    dragHandle(*gizmo->rotationHandle(), centre(*gizmo->rotationHandle()) + by);
+    EXPECT_TRUE(target->changes.empty());
+    target->parentToWorld = screenParent;
 }
 
 // Counts the edit groups a gizmo opens.

@@ -5,7 +5,8 @@
 // with the layer picking on and nothing under the finger; two selected layers move together by
 // finger, and a pinch during that drag leaves them as they were; half a vector layer picked up
 // by a selection is warped by a finger on a grid point and undone in one step; the wheel over the
-// gizmo pans the canvas and leaves the layer.
+// gizmo pans the canvas and leaves the layer; a tap beside a layer a keyed flip squashes to a line
+// picks the layer beneath.
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/EditorEngine.hpp"
@@ -28,6 +29,7 @@
 #include "platform/ui/window/PointerEvents.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
 #include "tests/tools/TransformToolTestSupport.hpp"
+#include "tests/testkit/KindsTestSupport.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
@@ -281,6 +283,48 @@ TEST_F(TransformInputFixture, ATapPicksTheLayerUnderTheFingerWhenAllowed) {
     tap();
     EXPECT_EQ(ed().selectedLayer(), b->id());
     EXPECT_EQ(tool.currentSubTool()->getTransformedLayerIds(), std::unordered_set<GUID>{b->id()});
+}
+
+// The middle frame of a linear flip (scale x keyed 1 at frame 1 and -1 at frame 11, at frame 6)
+// squashes "flip" onto the line x = 50 over "under": a tap beside that line, where the flipping
+// layer stood, picks the layer beneath, through the transform tool's gizmo while the tool holds the
+// flipping layer and through the hit tests after; a tap on empty canvas picks nothing. Before, each
+// took the point back through the squashing matrix and hit a band across the whole canvas.
+TEST_F(TransformInputFixture, ATapBesideALayerSquashedByAKeyedFlipPicksWhatLiesBeneath) {
+    auto flipping = addTimelineLayer(clip(), "flipping", {{1, 11}});
+    AnimationDrawing& shown = *clip().drawings[GUID("flipping.1")];
+    auto under = painted(shown, "under", 3, IntRect(10, 10, 40, 40));
+    auto flip = painted(shown, "flip", 5, IntRect(10, 10, 80, 40));
+    flip->transform.position = {50, 30};
+    flip->transform.pivot = Float2{50, 30};
+    flip->transform.autoUpdatePivot = false;
+    keyFlipAcross(*flip);
+    clip().markLayerAsUpdated(flip->id());
+    const std::shared_ptr<Preferences> preferences = ed().engine()->preferences();
+    Preferences::Gestures gestures = preferences->gestures();
+    gestures.selectLayersOnCanvas = true;
+    preferences->setGestures(gestures);
+    state().selectedAnimationLayer = flipping->id();
+    editor().setCurrentFrame(6);
+    TransformTool& tool = use(flip->id());
+    ASSERT_EQ(flip->getCurrentTransform(editor().currentRenderData()).scale.x, 0) << "frame 6 squashes it";
+    const AffineTransform worldToScreen = canvas->canvasToScreen() * canvas->worldToCanvas();
+    const auto tap = [&](Float2 world) {
+        const Float2 at = worldToScreen * world;
+        touch(3, TouchPhase::began, at);
+        wait(0.02);
+        touch(3, TouchPhase::ended, at);
+        wait(0.5);
+        ed().refresh();
+    };
+    tap({30, 30});
+    EXPECT_EQ(ed().selectedLayer(), under->id()) << "the gizmo of the squashed layer let the tap through";
+    ASSERT_TRUE(tool.currentSubTool());
+    EXPECT_EQ(tool.currentSubTool()->getTransformedLayerIds(), std::unordered_set<GUID>{under->id()});
+    tap({75, 30});
+    EXPECT_EQ(ed().selectedLayer(), under->id()) << "nothing is drawn there: nothing picked";
+    tap({40, 45});
+    EXPECT_EQ(ed().selectedLayer(), under->id());
 }
 
 TEST_F(TransformInputFixture, HalfAVectorLayerIsPickedUpWarpedByFingerAndUndoneInOneStep) {

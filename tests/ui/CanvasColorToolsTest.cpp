@@ -3,7 +3,8 @@
 // (reordering the stops) through the window, a tap on the line adding a stop of the gradient's
 // colour, taps selecting a stop and offering to delete an inner one, the hit area of the line, and
 // the gizmo off the canvas without a panel, the handles where the gradient is drawn on a turned
-// layer and inside turned, stretched and mirrored groups; the client's reports are compared as tables. The
+// layer and inside turned, stretched and mirrored groups, and the ends kept on a layer squashed flat;
+// the client's reports are compared as tables. The
 // pipette entered from the panel's pick tab: picks go to the panel's client, not to the editor.
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
@@ -202,6 +203,33 @@ TEST_F(CanvasColorToolsTest, DraggingTheEndsMovesTheStartAndEndPoints) {
         EXPECT_EQ(c.start ? after.end : after.start, c.start ? before.end : before.start) << c.what << ": the other end stays";
         EXPECT_EQ(after.gradient, before.gradient) << c.what;
         EXPECT_EQ(after.type, GradientType::radial) << c.what << ": the type passes through";
+    }
+}
+
+// On a layer squashed to a scale x of 0 no view point is taken back into its space: dragging an
+// end's handle sends its phases with the ends where they were, where it sent an end through the
+// squashing matrix itself.
+TEST_F(CanvasColorToolsTest, DraggingAnEndOfALayerSquashedFlatLeavesTheEnds) {
+    touchTheCanvas();
+    const GradientFill fill = fillOf({{RED, 0}, {BLUE, 1}}, {12, 10}, {48, 34});
+    auto square = contentLayer<VectorLayer>("squashed");
+    square->shapes.push_back(test::squareShape(Rect(0, 0, 60, 44), Fill::gradient(fill)));
+    square->transform = Transform{{40, 20}, 0, {0, 1}, Float2{0, 0}};
+    selectPaintDrawing();
+    ed().setSelectedLayer(square->id());
+    GradientTool& tool = link(fill);
+    const auto& gizmo = tool.gradientGizmo();
+    ASSERT_EQ(gizmo->handles().size(), 2u);
+    for (size_t handle : {size_t(0), size_t(1)}) {
+        SCOPED_TRACE(handle);
+        client->sent.clear();
+        const Float2 from = centre(*gizmo->handles()[handle]);
+        fingerDrag(from, from + Float2{15, 12});
+        ASSERT_GE(client->sent.size(), 2u);
+        EXPECT_TRUE(client->sent.front().state.isBegan());
+        EXPECT_TRUE(client->sent.back().state.isEnded());
+        EXPECT_EQ(lastSent().start, fill.start);
+        EXPECT_EQ(lastSent().end, fill.end);
     }
 }
 

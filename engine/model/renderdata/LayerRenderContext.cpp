@@ -1,5 +1,6 @@
 #include "engine/model/renderdata/LayerRenderContext.hpp"
 
+#include "engine/foundation/PointPreimage.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
@@ -61,7 +62,11 @@ bool isPointInsideWithEffects(BoundsQueryContext& context, const BaseLayer& laye
     const AffineTransform layerToWorld = layer.getLocalToWorld(set);
     const EffectOutputBoundsQueryContext q{layerToWorld, 1.0f, &set};
     const EffectChain chain = effectChainOf(context, layer, q);
-    Float2 p = layerToWorld.inverted() * pointInWorldSpace;
+    const std::optional<PointPreimage> at = PointPreimage::of(layerToWorld, pointInWorldSpace);
+    if (!at) return false;
+    // Squashed onto a line: the box of what the effects draw stands for their drawing on it.
+    if (at->along) return at->meets(chain.output);
+    Float2 p = at->point;
     for (auto it = chain.effects.rbegin(); it != chain.effects.rend(); ++it) {
         const std::optional<Float2> source = it->first->effectInputPoint(p, it->second, q);
         if (!source) return false;

@@ -16,4 +16,10 @@ bool SkinnedRectangle::covers(Float2 point) const {
     return grid.hittest((point - rect.origin) / rect.size).has_value();
 }
 
+bool SkinnedRectangle::covers(const PointPreimage& preimage) const {
+    if (!preimage.along) return covers(preimage.point);
+    if (!(rect.size.x > 0) || !(rect.size.y > 0)) return preimage.meets(rect);
+    return preimage.meets(grid.getTransformedBounds(rect));
+}
+
 }  // namespace pemlark

@@ -2,6 +2,7 @@
 // A rectangle of a layer's own space as the bones carry it: its 4 × 4 grid of points skinned into
 // a warp patch over it. What a layer that bones deform point by point (a vector or path layer, a
 // pixel layer's content area) is hit on, in place of the box round the deformed shapes.
+#include "engine/foundation/PointPreimage.hpp"
 #include "engine/foundation/Rect.hpp"
 #include "engine/foundation/Simd.hpp"
 #include "engine/render/WarpTransformOffsets.hpp"
@@ -23,6 +24,9 @@ struct SkinnedRectangle {
     // Whether the deformed rectangle covers the point of layer space, edges included; a
     // rectangle without area is its own box.
     [[nodiscard]] bool covers(Float2 point) const;
+    // Whether it covers some point of the preimage: a line, where the line meets the box of the
+    // grid points (the patch lies in their hull).
+    [[nodiscard]] bool covers(const PointPreimage& preimage) const;
 };
 
 }  // namespace pemlark

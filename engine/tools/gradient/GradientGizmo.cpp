@@ -163,11 +163,12 @@ void GradientGizmo::gizmoHandleDragged(GizmoHandle& handle) {
     if (owner && !state.isCancelled()) {
         GradientFill fill = owner->getGradient();
         std::vector<GradientColor>& stops = fill.gradient.colors;
-        const Float2 z = layerToView(*owner).inverted() * handle.dragLocation();
+        // A layer squashed flat takes no point back: its ends stay, the phase still goes out.
+        const std::optional<AffineTransform> viewToLayer = layerToView(*owner).inverse();
         if (handle.id == 0) {
-            fill.start = z;
+            if (viewToLayer) fill.start = *viewToLayer * handle.dragLocation();
         } else if (handle.id == int64_t(stops.size()) - 1) {
-            fill.end = z;
+            if (viewToLayer) fill.end = *viewToLayer * handle.dragLocation();
         } else {
             const float t = trackLocation(handle.dragLocation());
             if (handle.id >= 0 && handle.id < int64_t(stops.size())) {

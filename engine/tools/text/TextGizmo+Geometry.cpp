@@ -168,7 +168,10 @@ std::optional<TextGizmo::CaretLocation> TextGizmo::caretLocation(int64_t index) 
 
 TextGizmo::IndexOnLine TextGizmo::closestIndex(Float2 viewPoint) const {
     if (!mRenderData.layoutData) return {0, 0};
-    return closestIndexInLayer(*mRenderData.layoutData, layerToScreen().inverted() * viewPoint);
+    // A text squashed flat has no place under the point: the caret's stays.
+    const std::optional<AffineTransform> toLayer = layerToScreen().inverse();
+    if (!toLayer) return {mContext.selection().startIndex, mContext.affinity.value_or(0)};
+    return closestIndexInLayer(*mRenderData.layoutData, *toLayer * viewPoint);
 }
 
 void TextGizmo::updateSelectionGeometry() {

@@ -470,6 +470,9 @@ bool TextGizmo::pointInside(graphics::Point p, const ui::Event* event) const {
     if (mSelectionStartHandle && mSelectionEndHandle)
         for (const auto* h : {mSelectionStartHandle.get(), mSelectionEndHandle.get()})
             if (!h->isHidden() && h->pointInside(h->convertFromView(p, this), event)) return true;
+    // Made by inverted(), the screen-to-layer matrix of a text squashed flat is its own matrix,
+    // which has no inverse: drawn as a line or a point, the text is hit only on its handles.
+    if (!mScreenToLayer.inverse()) return false;
     return mContentBounds.contains(mScreenToLayer * gizmoPoint(p));
 }
 
@@ -569,8 +572,11 @@ void TextGizmo::handleDrag(ContinuousInputState state, Float2 location, Float2 t
             updateSelectionGeometry();
         } else {
             const AffineTransform viewToWorld = (c->canvasToScreen() * c->worldToCanvas()).inverted();
-            const Float2 inParent = mLayerParentToWorld.inverted().transformVector(viewToWorld.transformVector(translation));
-            d->textGizmoDragged(state, mRenderData.transform.position + inParent);
+            // A parent squashed flat takes no move back into its space: the text stays.
+            if (const std::optional<AffineTransform> worldToParent = mLayerParentToWorld.inverse()) {
+                const Float2 inParent = worldToParent->transformVector(viewToWorld.transformVector(translation));
+                d->textGizmoDragged(state, mRenderData.transform.position + inParent);
+            }
             refresh();
             if (isFirstResponder()) {
                 if (mCaretBlinkTimer) mCaretBlinkTimer->invalidate();
@@ -606,7 +612,12 @@ void TextGizmo::widthHandleDragged(GizmoHandle& handle) {
         const Float2 anchor = toWorld * (layout.textBounds.size * Float2{1 - handle.idX, 1 - handle.idY});
         const Float2 u{toWorld.a, toWorld.c};
         const float uu = dot(u, u);
-        const float h = uu > 0 ? dot(u, drag - anchor) / uu : 0;
+        // A text squashed to no width has none to read off the drag: it keeps its own.
+        if (!(uu > 0)) {
+            if (handle.dragState().isEnded()) mHandleBeingDragged.reset();
+            return;
+        }
+        const float h = dot(u, drag - anchor) / uu;
         const bool left = handle.idX < 0.5f;
         const float raw = (left ? h > 0 : h < 0) ? 0 : std::abs(h);
         const float padding = layout.textBounds.size.x - layout.textBoundsWithoutOutlinePadding.size.x;

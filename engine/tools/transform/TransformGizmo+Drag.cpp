@@ -31,11 +31,13 @@ float reduced(float angle) {
     return r < 0 ? r + TWO_PI : r;
 }
 
-// The linear part's inverse applied to a vector.
-Float2 inverseLinear(const AffineTransform& m, Float2 v) {
+// The linear part's inverse applied to a vector; none for a matrix that squashes the plane.
+std::optional<Float2> inverseLinear(const AffineTransform& m, Float2 v) {
     AffineTransform linear = m;
     linear.tx = linear.ty = 0;
-    return linear.inverted() * v;
+    const std::optional<AffineTransform> inverse = linear.inverse();
+    if (!inverse) return std::nullopt;
+    return *inverse * v;
 }
 
 // The point's foot on the line through a and b (a itself when they coincide).
@@ -122,7 +124,9 @@ void TransformGizmo::dragWarpBody(TransformGizmoDelegate& d, ContinuousInputStat
         d.applyWarpOffsets({warp, state});
         refresh();
     };
-    if (content.size.x == 0 || content.size.y == 0 || warp.width < 2 || warp.height < 2) {
+    // A layer squashed flat has no grid position under the touch: the drag pulls nothing.
+    if (content.size.x == 0 || content.size.y == 0 || warp.width < 2 || warp.height < 2 ||
+        !layerPointUnder(mScreenToLayer, p)) {
         send();
         return;
     }
@@ -239,14 +243,18 @@ void TransformGizmo::dragHandle(GizmoHandle& handle, ContinuousInputState state,
         if (mSnappingContext) p = snap(p, *mSnappingContext);
         mPivotIsBeingEdited = !state.isEnded();
         const Float2 P = sp->screenToDrawnParent * p;
-        const Float2 pivot = M.inverted() * P;
-        if (mIsUsingTemporaryPivot) {
+        // A layer squashed flat has no point of its own under the touch: the pivot stays, and
+        // the unchanged transform carries the phase.
+        const std::optional<AffineTransform> toLayer = M.inverse();
+        if (!toLayer) {
+            sendTransform = !mIsUsingTemporaryPivot;
+        } else if (mIsUsingTemporaryPivot) {
             sendTransform = false;
-            Float2 relative = (pivot - pcb.origin) / pcb.size;
+            Float2 relative = (*toLayer * P - pcb.origin) / pcb.size;
             if (!isFinite(relative)) relative = {0.5f, 0.5f};
             d->setTemporaryRelativePivot(relative);
         } else {
-            changed.pivot = pivot;
+            changed.pivot = *toLayer * P;
             changed.position = P;
         }
     } else if (mode == ScalingMode::uniform || mode == ScalingMode::freeform) {
@@ -272,10 +280,14 @@ void TransformGizmo::dragHandle(GizmoHandle& handle, ContinuousInputState state,
             }
             if (mSnappingContext) p = snap(p, *mSnappingContext);
             const Float2 t = sp->screenToDrawnParent * p - Ap;
-            const Float2 vl = inverseLinear(M, v), tl = inverseLinear(M, t);
-            float fx = tl.x / vl.x, fy = tl.y / vl.y;
-            if (fx == 0 || !std::isfinite(fx) || place.x == 0.5f || std::abs(200 * vl.x) < std::abs(vl.y)) fx = 1;
-            if (fy == 0 || !std::isfinite(fy) || place.y == 0.5f || std::abs(200 * vl.y) < std::abs(vl.x)) fy = 1;
+            // A layer squashed flat keeps its scale: no factor can be read off the drag.
+            float fx = 1, fy = 1;
+            if (const std::optional<Float2> vl = inverseLinear(M, v), tl = inverseLinear(M, t); vl && tl) {
+                fx = tl->x / vl->x;
+                fy = tl->y / vl->y;
+                if (fx == 0 || !std::isfinite(fx) || place.x == 0.5f || std::abs(200 * vl->x) < std::abs(vl->y)) fx = 1;
+                if (fy == 0 || !std::isfinite(fy) || place.y == 0.5f || std::abs(200 * vl->y) < std::abs(vl->x)) fy = 1;
+            }
             changed.scale = old.scale * Float2{fx, fy};
         } else {
             Float2 t = sp->screenToDrawnParent * p - Ap;
@@ -296,9 +308,10 @@ void TransformGizmo::dragHandle(GizmoHandle& handle, ContinuousInputState state,
         const Rect& content = mContentBounds;
         const Rect& W = mWarpedContentBounds;
         bool sent = false;
-        if (content.size.x != 0 && content.size.y != 0 && W.size.x != 0 && W.size.y != 0) {
+        const std::optional<Float2> under = layerPointUnder(mScreenToLayer, p);
+        if (under && content.size.x != 0 && content.size.y != 0 && W.size.x != 0 && W.size.y != 0) {
             PerspectiveTransformOffsets onWarped = mWarpedBoundsPerspectiveOffsets;
-            onWarped.setAt(place.x, place.y, (mScreenToLayer * p - W.origin) / W.size - place);
+            onWarped.setAt(place.x, place.y, (*under - W.origin) / W.size - place);
             if (onWarped.isValid()) {
                 const Float3x3 h = onWarped.homography();
                 PerspectiveTransformOffsets out;
@@ -320,16 +333,19 @@ void TransformGizmo::dragHandle(GizmoHandle& handle, ContinuousInputState state,
         sendTransform = false;
         const Rect& content = mContentBounds;
         WarpTransformOffsets warp = d->getWarpOffsets();
+        // A layer squashed flat has no point under the touch: the grid stays as it is.
+        const std::optional<Float2> under = layerPointUnder(mScreenToLayer, p);
         Float2 offset;
-        if (content.size.x != 0) {
-            const Float2 r = (mScreenToLayer * p - content.origin) / content.size;
+        if (under && content.size.x != 0) {
+            const Float2 r = (*under - content.origin) / content.size;
             offset = inversePerspectivePoint(d->getPerspectiveOffsets().homography(), r.x, r.y) - place;
         }
         const float fi = place.x * float(warp.width - 1), fj = place.y * float(warp.height - 1);
         if (!std::isfinite(fi) || !std::isfinite(fj))
             fatalError("TransformGizmo::dragHandle: the warp handle's grid index is not finite");
         const auto i = int64_t(fi), j = int64_t(fj);
-        if (i >= 0 && j >= 0 && i < warp.width && j < warp.height && size_t(j * warp.width + i) < warp.offsets.size()) {
+        if (under && i >= 0 && j >= 0 && i < warp.width && j < warp.height &&
+            size_t(j * warp.width + i) < warp.offsets.size()) {
             warp.at(i, j) = offset;
             warp.moveToFrontIfDefaultOffset(i, j);
         }

@@ -7,6 +7,8 @@
 #include "engine/render/WarpTransformOffsets.hpp"
 #include "engine/tools/transform/TransformGizmo.hpp"
 
+#include <optional>
+
 namespace pemlark {
 
 struct TransformGizmo::Spaces {
@@ -30,6 +32,10 @@ namespace transformgizmo {
 [[nodiscard]] Float2 centreOf(const GizmoHandle& handle);
 // The unit point mapped by the homography and placed in the rectangle.
 [[nodiscard]] Float2 placeInContent(const Rect& content, const Float3x3& homography, Float2 unit);
+// The layer's point under a screen point, through the gizmo's screen-to-layer matrix (made by
+// inverted(), so the layer's own matrix where that squashes the layer flat): none for a layer
+// squashed flat, which no screen point takes back into.
+[[nodiscard]] std::optional<Float2> layerPointUnder(const AffineTransform& screenToLayer, Float2 screenPoint);
 
 }  // namespace transformgizmo
 }  // namespace pemlark

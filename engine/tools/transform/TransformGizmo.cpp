@@ -34,6 +34,11 @@ namespace transformgizmo {
 
 bool isFinite(Float2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
+std::optional<Float2> layerPointUnder(const AffineTransform& screenToLayer, Float2 screenPoint) {
+    if (!screenToLayer.inverse()) return std::nullopt;
+    return screenToLayer * screenPoint;
+}
+
 Float2 unitCorner(int64_t k) { return {float(k & 1), float((k >> 1) & 1)}; }
 
 bool isZero(const PerspectiveTransformOffsets& p) { return p == PerspectiveTransformOffsets{}; }
@@ -157,9 +162,13 @@ std::optional<TransformGizmo::Spaces> TransformGizmo::spaces(TransformGizmoDeleg
     s.canvasToScreen = c->canvasToScreen();
     s.worldToScreen = s.canvasToScreen * c->worldToCanvas();
     s.parentToScreen = s.worldToScreen * d.getLayerParentToWorld();
-    s.screenToParent = s.parentToScreen.inverted();
     s.drawnParentToScreen = s.parentToScreen * mCarry;
-    s.screenToDrawnParent = s.drawnParentToScreen.inverted();
+    // A parent squashed flat takes no screen point back: nothing is dragged in it.
+    const std::optional<AffineTransform> screenToParent = s.parentToScreen.inverse();
+    const std::optional<AffineTransform> screenToDrawnParent = s.drawnParentToScreen.inverse();
+    if (!screenToParent || !screenToDrawnParent) return std::nullopt;
+    s.screenToParent = *screenToParent;
+    s.screenToDrawnParent = *screenToDrawnParent;
     return s;
 }
 
@@ -360,7 +369,10 @@ bool TransformGizmo::pointInside(graphics::Point p, const ui::Event* event) cons
     if (claims(*mPivotHandle) || claims(*mRotationHandle)) return true;
     for (const auto& h : mWarpHandles)
         if (claims(*h)) return true;
-    const Float2 layerPoint = mScreenToLayer * Float2(p);
+    // A layer squashed flat has its box drawn as a line or a point: only its handles are hit.
+    const std::optional<Float2> under = layerPointUnder(mScreenToLayer, Float2(p));
+    if (!under) return false;
+    const Float2 layerPoint = *under;
     if (mIsEditingWarp) {
         const std::shared_ptr<TransformGizmoDelegate> d = delegate();
         if (!d || mContentBounds.size.x == 0 || mContentBounds.size.y == 0) return false;

@@ -348,7 +348,21 @@ Rect GroupLayer::calculateBounds(BoundsQueryContext& context) const {
     const std::optional<AffineTransform> p = getParentToWorld(set);
     const AffineTransform l = getLocalToParent(set);
     const AffineTransform localToWorld = p ? *p * l : l;
-    return calculateBoundsInWorldSpace(context, localToWorld.inverted()).value_or(Rect::zero);
+    if (const std::optional<AffineTransform> worldToLocal = localToWorld.inverse())
+        return calculateBoundsInWorldSpace(context, *worldToLocal).value_or(Rect::zero);
+    // Squashed flat, the group's space has no picture in the world to take back: its children
+    // are measured where their own transforms place them in it.
+    const GroupPathEntry entry(*this, GroupWalk::bounds);
+    if (!entry.entered()) return Rect::zero;
+    std::optional<Rect> result;
+    for (const GUID& childId : measuredChildren(context)) {
+        const std::shared_ptr<BaseLayer> x = context.clip->layers[childId];
+        if (!x) continue;
+        const Rect r = calculateWorldBoundsWithEffects(context, *x, false, std::nullopt)
+                           .aabbAfterTransform(x->getLocalToParent(set));
+        result = result ? result->unionWith(r) : r;
+    }
+    return result.value_or(Rect::zero);
 }
 
 // Where one of its shown children is hit, each where it is drawn (through its effects): the box

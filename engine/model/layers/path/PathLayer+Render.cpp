@@ -2,6 +2,7 @@
 // engine's render data sets, the GPU vector node that draws it, its bounds and its hit test.
 #include "engine/model/layers/path/PathLayer.hpp"
 
+#include "engine/foundation/PointPreimage.hpp"
 #include "engine/foundation/SelectionIDRenderContext.hpp"
 #include "engine/foundation/Shared.hpp"
 #include "engine/model/keyframes/Transform+Keyframes.hpp"
@@ -228,12 +229,12 @@ std::optional<Rect> PathLayer::calculateBoundsInWorldSpace(BoundsQueryContext& c
 bool PathLayer::isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& context) const {
     const auto [localToWorld, skinned] = context.renderData->withAllRenderData<RenderData>(
         id(), [](AllRenderData<RenderData>& all) { return std::pair{localToWorldOf(all), all.renderData.skinnedBox}; });
-    // A singular matrix is its own "inverse".
-    const Float2 p = localToWorld.inverted() * pointInWorldSpace;
+    const std::optional<PointPreimage> p = PointPreimage::of(localToWorld, pointInWorldSpace);
+    if (!p) return false;
     // Bones carry the box with the path: the box round the deformed path would hold what lies
     // beside a turned path.
-    if (skinned && !context.usePathControlPolygonBounds) return skinned->covers(p);
-    return calculateBounds(context).contains(p);
+    if (skinned && !context.usePathControlPolygonBounds) return skinned->covers(*p);
+    return p->meets(calculateBounds(context));
 }
 
 Path PathLayer::getPath(RenderDataSet& renderData) const { return getPathLayerPath(renderData, id()); }

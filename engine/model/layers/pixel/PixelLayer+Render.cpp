@@ -4,6 +4,7 @@
 
 #include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/Logger.hpp"
+#include "engine/foundation/PointPreimage.hpp"
 #include "engine/foundation/SelectionIDRenderContext.hpp"
 #include "engine/foundation/Shared.hpp"
 #include "engine/gpu/Geometry.hpp"
@@ -228,10 +229,11 @@ bool PixelLayer::isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& con
             if (all.renderData.skinningData) grid = all.renderData.skinningData->warpOffsets;
             return std::pair{layerToWorldOf(all), std::move(grid)};
         });
-    const Float2 p = layerToWorld.inverted() * pointInWorldSpace;
+    const std::optional<PointPreimage> p = PointPreimage::of(layerToWorld, pointInWorldSpace);
+    if (!p) return false;
     const Rect area(texture->contentArea);
-    if (warp) return SkinnedRectangle{area, *warp}.covers(p);
-    return area.minX() <= p.x && p.x <= area.maxX() && area.minY() <= p.y && p.y <= area.maxY();
+    if (warp) return SkinnedRectangle{area, *warp}.covers(*p);
+    return p->meets(area);
 }
 
 Rect PixelLayer::skinnedBounds(RenderDataSet& renderData, const Rect& r) const {

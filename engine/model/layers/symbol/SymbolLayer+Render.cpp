@@ -2,6 +2,7 @@
 // one composite group, or through the clip's camera into a texture of the camera's resolution.
 #include "engine/model/layers/symbol/SymbolLayer.hpp"
 
+#include "engine/foundation/PointPreimage.hpp"
 #include "engine/foundation/SelectionIDRenderContext.hpp"
 #include "engine/gpu/FutureTextureHandle.hpp"
 #include "engine/gpu/Geometry.hpp"
@@ -246,8 +247,8 @@ std::optional<SkinnedFrame> SymbolLayer::getSkinnedFrame(BoundsQueryContext& con
 // bones move it) onto what its clip shows, not onto the box round its turned shape.
 bool SymbolLayer::isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& context) const {
     const SymbolEntry e = entryOf(*this, *context.renderData);
-    const Float2 p = symbolToWorld(e).inverted() * pointInWorldSpace;
-    return calculateDrawnBounds(context, e.data).contains(p);
+    const std::optional<PointPreimage> p = PointPreimage::of(symbolToWorld(e), pointInWorldSpace);
+    return p && p->meets(calculateDrawnBounds(context, e.data));
 }
 
 }  // namespace pemlark

@@ -3,6 +3,7 @@
 #include "engine/core/StoredForm.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/foundation/PointPreimage.hpp"
 #include "engine/foundation/Rect.hpp"
 #include "engine/foundation/SelectionIDRenderContext.hpp"
 #include "engine/foundation/StringIndexing.hpp"
@@ -179,9 +180,8 @@ bool TextLayer::isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& cont
     const std::optional<AffineTransform> parentToWorld = getParentToWorld(*context.renderData);
     return context.renderData->withRenderData<RenderData>(id(), [&](RenderData& d) {
         const AffineTransform drawn = (parentToWorld ? *parentToWorld : AffineTransform::identity) * placement(d);
-        const Float2 p = drawn.inverted() * pointInWorldSpace;
-        const Rect r = layoutRect(d, context.useVisualBounds);
-        return p.x >= r.origin.x && p.x <= r.origin.x + r.size.x && p.y >= r.origin.y && p.y <= r.origin.y + r.size.y;
+        const std::optional<PointPreimage> p = PointPreimage::of(drawn, pointInWorldSpace);
+        return p && p->meets(layoutRect(d, context.useVisualBounds));
     });
 }
 

@@ -1,6 +1,7 @@
 #include "engine/model/layers/transform/TransformLayer.hpp"
 
 #include "engine/foundation/Localization.hpp"
+#include "engine/foundation/PointPreimage.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "engine/model/keyframes/Transform+Keyframes.hpp"
 #include "engine/model/layers/KeyframePropertyRef.hpp"
@@ -30,9 +31,8 @@ std::optional<Rect> TransformLayer::calculateBoundsInWorldSpace(
 
 // The rectangle itself, turned with the layer, not the box round it.
 bool TransformLayer::isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& context) const {
-    const Float2 p = getLocalToWorld(*context.renderData).inverted() * pointInWorldSpace;
-    const Rect& box = contentBounds;
-    return box.minX() <= p.x && p.x <= box.maxX() && box.minY() <= p.y && p.y <= box.maxY();
+    const std::optional<PointPreimage> p = PointPreimage::of(getLocalToWorld(*context.renderData), pointInWorldSpace);
+    return p && p->meets(contentBounds);
 }
 
 std::vector<KeyframeChannel> TransformLayer::getChannelsForTimeline() const {

@@ -2,6 +2,7 @@
 // deformation by bones, its render nodes, bounds and hit test.
 #include "engine/model/layers/vector/VectorLayer.hpp"
 
+#include "engine/foundation/PointPreimage.hpp"
 #include "engine/foundation/SelectionIDRenderContext.hpp"
 #include "engine/geometry/VectorShape.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -182,15 +183,16 @@ std::optional<Rect> VectorLayer::calculateBoundsInWorldSpace(BoundsQueryContext&
 }
 
 bool VectorLayer::isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& context) const {
-    const Float2 p = getLocalToWorld(*context.renderData).inverted() * pointInWorldSpace;
+    const std::optional<PointPreimage> p = PointPreimage::of(getLocalToWorld(*context.renderData), pointInWorldSpace);
+    if (!p) return false;
     // Bones carry the box with the shapes: the box round the deformed shapes would hold what lies
     // beside a turned stroke.
     if (!context.usePathControlPolygonBounds) {
         const std::optional<SkinnedRectangle> skinned =
             context.renderData->withRenderData<VectorRD>(id(), [](VectorRD& d) { return d.skinnedBox; });
-        if (skinned) return skinned->covers(p);
+        if (skinned) return skinned->covers(*p);
     }
-    return calculateBounds(context).contains(p);
+    return p->meets(calculateBounds(context));
 }
 
 }  // namespace pemlark
