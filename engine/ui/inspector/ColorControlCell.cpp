@@ -78,7 +78,6 @@ std::optional<ToolbarItem::PopoverContent> ColorControlCell::makeColorPickerPopo
     if (e && e->viewController()) options.popoverLayoutMargins = e->viewController()->colorPickerPopoverMargins();
     options.consumesTapForDismiss = false;
     options.presentAsNativePopover = mControl && mControl->presentAsNativePopover;
-    setOpenedPage(picker);
     return ToolbarItem::PopoverContent{owner, picker, options};
 }
 

@@ -3,7 +3,6 @@
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Metrics.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
-#include "engine/toolkit/navigation/PageClosing.hpp"
 #include "engine/ui/inspector/InspectorViewController.hpp"
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
 #include "platform/foundation/Fatal.hpp"
@@ -14,7 +13,6 @@
 
 #include <algorithm>
 #include <string>
-#include <utility>
 
 namespace pemlark {
 
@@ -101,12 +99,6 @@ void InspectorControlCell::layoutSubviews() {
     // longer label (a pooled row) wrapped it, or broke a word, at the width of the earlier one.
     const ui::EdgeInsets margins = stack->layoutMargins();
     l->setPreferredMaxLayoutWidth(std::max(0.0, bounds().width() - margins.left - margins.right));
-}
-
-void InspectorControlCell::cellWillBePooledForReuse() {
-    CollectionViewProCell::cellWillBePooledForReuse();
-    // Pooling runs inside the collection's reload or layout pass: the page closes after it.
-    closePageSoon(std::exchange(mOpenedPage, {}));
 }
 
 std::shared_ptr<PropertyInspectorView> InspectorControlCell::inspectorView() const {

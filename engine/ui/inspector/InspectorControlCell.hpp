@@ -16,7 +16,6 @@ class ImageView;
 class Label;
 class LayoutConstraint;
 class StackView;
-class ViewController;
 }  // namespace ui
 class Editor;
 class InspectorViewController;
@@ -55,14 +54,6 @@ public:
     void refresh() override;
     // The label measures its text within the row, not within the width an earlier text had.
     void layoutSubviews() override;
-    // Closes the page the row opened (see openedPage).
-    void cellWillBePooledForReuse() override;
-
-    // The page, sheet or popover this row opened, while it lives. It belongs to the control the
-    // row shows: the row pooled for reuse closes it, and what it reports after that reaches no
-    // control (a reused row would hand it to another one).
-    [[nodiscard]] std::shared_ptr<ui::ViewController> openedPage() const { return mOpenedPage.lock(); }
-    [[nodiscard]] bool presents(const ui::ViewController& page) const { return mOpenedPage.lock().get() == &page; }
 
     // The owning inspector view, its delegate and the delegate's editor; none when a link is gone.
     [[nodiscard]] std::shared_ptr<PropertyInspectorView> inspectorView() const;
@@ -87,14 +78,12 @@ protected:
     [[nodiscard]] virtual double stackSideMargin() const { return MARGIN; }
     // Touch feedback of tappable rows: "Foreground" at 5 % on the content background.
     void setHighlighted(bool highlighted);
-    void setOpenedPage(const std::shared_ptr<ui::ViewController>& page) { mOpenedPage = page; }
 
 private:
     std::weak_ptr<ui::StackView> mStackView;
     std::weak_ptr<ui::Label> mLabel;
     std::weak_ptr<ui::View> mContentBackground;
     std::shared_ptr<ui::LayoutConstraint> mContentBackgroundLeft, mContentBackgroundRight;
-    std::weak_ptr<ui::ViewController> mOpenedPage;
 };
 
 // A dropdown's disclosure arrow added at the end of a control row's stack, centred in a container
