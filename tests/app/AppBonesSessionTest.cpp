@@ -261,14 +261,8 @@ long pixelsOfColour(const Shot& shot, const std::array<long, 4>& box, RGBColor c
 TEST_F(AppBonesSession, ABoneChosenOnTheHierarchyPageIsDrawnSelectedAlsoAfterItsRowIsDraggedAndTheDragUndone) {
     Stroked stroked = launchWithAStroke("Hierarchy", "bones-hierarchy-1-stroke");
     ASSERT_TRUE(stroked.app && stroked.drawing);
-    ASSERT_TRUE(click("editor/properties"));
-    ASSERT_TRUE(session.waitForView("inspector.tabSelector"));
-    ASSERT_TRUE(chooseTab(true));
-    const auto paper = settledPaper();
+    const auto paper = addingBonesToTheAnimationLayer();
     ASSERT_TRUE(paper);
-    ASSERT_TRUE(pickEffect("layer.bones"));
-    ASSERT_TRUE(click("editor/tool/add_bone"));
-    ASSERT_TRUE(session.waitForSettledMap());
     const double columns[] = {0.25, 0.5, 0.75};
     for (const double x : columns) {
         if (x != columns[0]) {

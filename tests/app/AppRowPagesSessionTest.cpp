@@ -17,14 +17,8 @@ class AppRowPagesSession : public AppStrokeSession {};
 TEST_F(AppRowPagesSession, TheIKTargetsListClosesWhenTheBoneToolsAreLeftWithBack) {
     Stroked stroked = launchWithAStroke("IK list", "ik-list-1-stroke");
     ASSERT_TRUE(stroked.app && stroked.drawing);
-    ASSERT_TRUE(click("editor/properties"));
-    ASSERT_TRUE(session.waitForView("inspector.tabSelector"));
-    ASSERT_TRUE(chooseTab(true));
-    const auto paper = settledPaper();
-    ASSERT_TRUE(paper);
-    ASSERT_TRUE(pickEffect("layer.bones"));
-    ASSERT_TRUE(click("editor/tool/add_bone"));
-    ASSERT_TRUE(session.waitForSettledMap());
+    const auto paper = addingBonesToTheAnimationLayer();
+    ASSERT_TRUE(paper) << "the tool that adds bones to the animation layer";
     // The second drag starts at the first bone's tip: its child, selected once drawn.
     ASSERT_TRUE(session.drag(on(*paper, 0.5, 0.3), on(*paper, 0.5, 0.5)));
     ASSERT_TRUE(session.waitForView("inspector.bone_name_"));

@@ -139,6 +139,16 @@ protected:
                               double((*tabs)[1] + (*tabs)[3] / 2)}) &&
                session.waitForSettledMap();
     }
+    // The properties opened on the animation layer's tab, a bones effect picked for it and the
+    // tool that adds bones chosen: the settled page, none when a step failed.
+    std::optional<Frame> addingBonesToTheAnimationLayer() {
+        if (!click("editor/properties") || !session.waitForView("inspector.tabSelector") || !chooseTab(true))
+            return std::nullopt;
+        const auto paper = settledPaper();
+        if (!paper || !pickEffect("layer.bones") || !click("editor/tool/add_bone") || !session.waitForSettledMap())
+            return std::nullopt;
+        return paper;
+    }
     // The inspector's list scrolled until a row whose identifier starts with the prefix shows
     // whole; that row's identifier, none when it never does.
     std::optional<std::string> scrollInspectorTo(const std::string& prefix) {
