@@ -35,21 +35,14 @@
 namespace pemlark {
 namespace {
 
+using inspectortest::shownPicker;
+
 Bone rigBone(std::string name, int64_t parent) {
     Bone b;
     b.name = std::move(name);
     b.parentIndex = parent;
     b.bindPose = BonePose{{0, 0}, 0, 50};
     return b;
-}
-
-// The program's colour picker, found among the controllers under the screen.
-std::shared_ptr<ColorPickerViewController> shownPicker(const ui::ViewController& from) {
-    for (const auto& child : from.children()) {
-        if (auto picker = std::dynamic_pointer_cast<ColorPickerViewController>(child)) return picker;
-        if (auto deeper = shownPicker(*child)) return deeper;
-    }
-    return nullptr;
 }
 
 class InspectorRowPages : public inspectortest::EditorInspectorFixture {
