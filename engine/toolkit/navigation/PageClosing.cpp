@@ -16,7 +16,8 @@ void closePage(ui::ViewController& page, bool animated) {
     }
     if (page.isViewLoaded())
         if (const auto popover = std::dynamic_pointer_cast<Popover>(page.view()->superview())) {
-            if (!popover->isBeingDismissed()) popover->dismiss(animated);
+            // A panel torn off stands on its own: only its close button closes it.
+            if (!popover->isBeingDismissed() && !popover->floatingPanelOrigin()) popover->dismiss(animated);
             return;
         }
     const auto presenter = page.presentingViewController();
