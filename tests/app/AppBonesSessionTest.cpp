@@ -19,14 +19,6 @@ namespace {
 
 class AppBonesSession : public AppStrokeSession {
 protected:
-    // Clicks the inspector's tab of the selected layer (the first) or of its animation layer.
-    bool chooseTab(bool animationLayer) {
-        const auto tabs = session.waitForView("inspector.tabSelector");
-        return tabs && session.waitForSettledMap() &&
-               session.click({double((*tabs)[0] + (*tabs)[2] * (animationLayer ? 3 : 1) / 4),
-                              double((*tabs)[1] + (*tabs)[3] / 2)}) &&
-               session.waitForSettledMap();
-    }
     // The views the side panel shows, with their frames, once the window has settled.
     WindowSession::Frames sidePanel() const {
         WindowSession::Frames shown;
@@ -269,14 +261,8 @@ long pixelsOfColour(const Shot& shot, const std::array<long, 4>& box, RGBColor c
 TEST_F(AppBonesSession, ABoneChosenOnTheHierarchyPageIsDrawnSelectedAlsoAfterItsRowIsDraggedAndTheDragUndone) {
     Stroked stroked = launchWithAStroke("Hierarchy", "bones-hierarchy-1-stroke");
     ASSERT_TRUE(stroked.app && stroked.drawing);
-    ASSERT_TRUE(click("editor/properties"));
-    ASSERT_TRUE(session.waitForView("inspector.tabSelector"));
-    ASSERT_TRUE(chooseTab(true));
-    const auto paper = settledPaper();
+    const auto paper = addingBonesToTheAnimationLayer();
     ASSERT_TRUE(paper);
-    ASSERT_TRUE(pickEffect("layer.bones"));
-    ASSERT_TRUE(click("editor/tool/add_bone"));
-    ASSERT_TRUE(session.waitForSettledMap());
     const double columns[] = {0.25, 0.5, 0.75};
     for (const double x : columns) {
         if (x != columns[0]) {
@@ -295,30 +281,15 @@ TEST_F(AppBonesSession, ABoneChosenOnTheHierarchyPageIsDrawnSelectedAlsoAfterIts
     };
     const Preferences::Appearance colours;
     const auto selectedIn = [&](const Shot& s, double x) { return pixelsOfColour(s, boneBox(x), colours.boneSelectedColor); };
-    // The effect's Edit Hierarchy row, by its identifier.
-    const auto hierarchyRow = [&] {
-        for (const auto& [id, frame] : session.views())
-            if (id.starts_with("inspector.bone_edit_hierarchy_")) return id;
-        return std::string("inspector.bone_edit_hierarchy_");
-    };
     const auto before = readShot(shot("bones-hierarchy-2-three-bones"));
     ASSERT_TRUE(before);
     ASSERT_GT(selectedIn(*before, 0.75), 20) << "the last bone drawn selected";
     ASSERT_EQ(selectedIn(*before, 0.25), 0);
 
-    // The row lies below the bone's sections: the inspector's list scrolled until it shows whole.
-    const auto rowShown = [&] {
-        const auto views = session.views();
-        const auto row = views.find(hierarchyRow());
-        return row != views.end() && row->second[3] >= 40;
-    };
-    for (int i = 0; i < 12 && !rowShown(); ++i) {
-        const auto list = session.waitForView("inspector.collection");
-        ASSERT_TRUE(list);
-        ASSERT_TRUE(session.scroll(WindowSession::centreOf(*list), 2));
-        ASSERT_TRUE(session.waitForSettledMap());
-    }
-    ASSERT_TRUE(click(hierarchyRow())) << "Edit Hierarchy";
+    // The effect's Edit Hierarchy row lies below the bone's sections.
+    const auto hierarchyRow = scrollInspectorTo("inspector.bone_edit_hierarchy_");
+    ASSERT_TRUE(hierarchyRow);
+    ASSERT_TRUE(click(*hierarchyRow)) << "Edit Hierarchy";
     ASSERT_TRUE(session.waitForView("layers.row.0")) << "the hierarchy page lists the bones";
     ASSERT_TRUE(session.waitForSettledMap());
     screenshot("bones-hierarchy-3-page");

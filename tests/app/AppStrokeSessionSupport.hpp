@@ -149,6 +149,36 @@ protected:
     }
     // Chooses a tool of the left toolbar once the screen has settled.
     bool chooseTool(const std::string& tool) { return click("editor/tool/" + tool) && session.waitForSettledMap(); }
+    // Clicks the inspector's tab of the selected layer (the first) or of its animation layer.
+    bool chooseTab(bool animationLayer) {
+        const auto tabs = session.waitForView("inspector.tabSelector");
+        return tabs && session.waitForSettledMap() &&
+               session.click({double((*tabs)[0] + (*tabs)[2] * (animationLayer ? 3 : 1) / 4),
+                              double((*tabs)[1] + (*tabs)[3] / 2)}) &&
+               session.waitForSettledMap();
+    }
+    // The properties opened on the animation layer's tab, a bones effect picked for it and the
+    // tool that adds bones chosen: the settled page, none when a step failed.
+    std::optional<Frame> addingBonesToTheAnimationLayer() {
+        if (!click("editor/properties") || !session.waitForView("inspector.tabSelector") || !chooseTab(true))
+            return std::nullopt;
+        const auto paper = settledPaper();
+        if (!paper || !pickEffect("layer.bones") || !click("editor/tool/add_bone") || !session.waitForSettledMap())
+            return std::nullopt;
+        return paper;
+    }
+    // The inspector's list scrolled until a row whose identifier starts with the prefix shows
+    // whole; that row's identifier, none when it never does.
+    std::optional<std::string> scrollInspectorTo(const std::string& prefix) {
+        for (int turn = 0; turn < 12; ++turn) {
+            for (const auto& [id, frame] : session.views())
+                if (id.starts_with(prefix) && frame[3] >= 40) return id;
+            const auto list = session.waitForView("inspector.collection");
+            if (!list || !session.scroll(WindowSession::centreOf(*list), 2) || !session.waitForSettledMap())
+                return std::nullopt;
+        }
+        return std::nullopt;
+    }
     // Picks the effect from the inspector's effects list, scrolled down to it while it lies
     // below the list's end (or is not laid out yet); true once the list has closed.
     bool pickEffect(const std::string& kind) {

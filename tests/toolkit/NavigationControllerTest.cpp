@@ -1,7 +1,7 @@
 // The stack of pages: pushes and pops with the back button's title, visibility and the top inset
 // they leave, the delegate's calls, the slides on the stepped clock, a push that finishes a pop
-// still sliding, replacing the stack, the back button found by its identifier and pressed, and
-// a picture of two pages in light and dark.
+// still sliding, popping to a page below, replacing the stack, the back button found by its
+// identifier and pressed, and a picture of two pages in light and dark.
 #include "engine/toolkit/navigation/NavigationController.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
@@ -113,6 +113,26 @@ TEST_F(Navigation, TheSlidesAndAPushThatFinishesAPop) {
     EXPECT_EQ(b->parent(), nullptr) << "the push first ended the pop";
     EXPECT_EQ(nav->animator(), nullptr);
     EXPECT_EQ(nav->viewControllers(), (std::vector<std::shared_ptr<ui::ViewController>>{a, c}));
+}
+
+TEST_F(Navigation, PoppingToAPageTakesThePagesBetweenAtOnceAndSlidesTheTopOneOut) {
+    auto a = page("Layer"), b = page("Fill"), c = page("Colour"), d = page("Swatch");
+    for (const auto& p : {a, b, c, d}) nav->pushViewController(p, false);
+    heard->log.clear();
+    nav->popToViewController(*d, true);
+    nav->popToViewController(*page("Elsewhere"), true);
+    EXPECT_EQ(nav->viewControllers().size(), 4u) << "the top page, or one not in the stack: nothing";
+    EXPECT_EQ(heard->log, "");
+
+    nav->popToViewController(*b, true);
+    EXPECT_EQ(nav->viewControllers(), (std::vector<std::shared_ptr<ui::ViewController>>{a, b}));
+    EXPECT_EQ(heard->log, "Fill~ ") << "told once, of the page shown again";
+    EXPECT_EQ(c->parent(), nullptr) << "the page between left at once";
+    EXPECT_EQ(d->parent(), nav) << "the top one slides out";
+    EXPECT_EQ(nav->backButton()->currentTitle(), "Colour") << "a pop leaves the title";
+    wait(0.3);
+    EXPECT_EQ(d->parent(), nullptr);
+    EXPECT_EQ(nav->children().size(), 2u);
 }
 
 TEST_F(Navigation, SettingTheStackPushesAllAtOnce) {

@@ -1,9 +1,11 @@
 // The popover's placement as a table and a seeded property, and its life by touches: outside
-// taps, the opening touch, double dismissal, the dismiss request, tear-off.
+// taps, the opening touch, double dismissal, the dismiss request, tear-off, and a popover opened
+// from a collection cell closing when the cell is pooled.
 #include "engine/toolkit/popovers/Popover.hpp"
 
 #include "TouchWindow.hpp"
 #include "engine/foundation/NotificationManager.hpp"
+#include "engine/toolkit/collection/CollectionViewProCell.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/popovers/PopoverPlacement.hpp"
 #include "platform/dispatch/Dispatch.hpp"
@@ -247,6 +249,41 @@ TEST_F(PopoverFixture, APopoverOpenedFromInsideAnotherClosesWithIt) {
         EXPECT_EQ(menu->superview(), nullptr) << "its menu went with it";
         EXPECT_NE(other->superview(), nullptr) << "a popover from outside it stays";
         other->dismiss(false);
+        settle();
+    }
+}
+
+// A popover pointing at a view inside a collection cell is that cell's opened page: the cell
+// pooled (its row gone, the cell free for another row), it closes once the pooling pass is over;
+// torn off into a floating panel, it stands on its own and stays.
+TEST_F(PopoverFixture, APopoverFromARowClosesWhenTheRowsCellIsPooledUnlessTornOff) {
+    for (const bool tornOff : {false, true}) {
+        SCOPED_TRACE(tornOff ? "torn off" : "pointing at its row");
+        auto cell = std::make_shared<CollectionViewProCell>(Rect{{160, 0}, {80, 50}});
+        root->view()->addSubview(cell);
+        source->setFrame({{20, 10}, {40, 30}});
+        cell->addSubview(source);
+        popover = std::make_shared<Popover>(content);
+        popover->sourceView = source;
+        popover->options.canBeFloatingPanel = tornOff;
+        show();
+        EXPECT_EQ(cell->openedPage(), content);
+        if (tornOff) {
+            const graphics::Point grip{popover->frame().minX() + 100, popover->frame().minY() + 10};
+            screen.touch(ui::TouchPhase::began, grip);
+            for (int i = 1; i <= 5; ++i) screen.touch(ui::TouchPhase::moved, {grip.x + 8 * i, grip.y + 8 * i});
+            screen.touch(ui::TouchPhase::ended, {grip.x + 40, grip.y + 40});
+            settle();
+            ASSERT_TRUE(popover->floatingPanelOrigin());
+        }
+        cell->cellWillBePooledForReuse();
+        EXPECT_FALSE(cell->openedPage());
+        EXPECT_EQ(popover->superview(), root->view()) << "not inside the pooling pass";
+        settle();
+        settle();
+        EXPECT_EQ(popover->superview() != nullptr, tornOff);
+        if (tornOff) popover->dismiss(false);
+        cell->removeFromSuperview();
         settle();
     }
 }

@@ -1,6 +1,7 @@
 // The bone tool on a real editor: the bone pick's rules, the deletion of a bone with its
-// children, IK targets and channels renumbered (one undo), taps, bones drawn and posed by drags
-// into the bind pose or as keyframes, and binding layers to a bone.
+// children, IK targets and channels renumbered (one undo), taps, a bone's menu left open while
+// another rig is selected, bones drawn and posed by drags into the bind pose or as keyframes, and
+// binding layers to a bone.
 #include "engine/editor/toolhost/EditorEffects.hpp"
 #include "engine/tools/bone/BoneTool.hpp"
 #include "engine/canvas/Canvas.hpp"
@@ -303,6 +304,38 @@ TEST_F(BoneToolFixture, ATapSelectsTheNearestBoneWithinFortyPointsAndASecondTapO
     EXPECT_EQ(rig->bones.size(), 1u);
     tool.setSelectedBoneIndex(5);
     EXPECT_FALSE(tool.makeBoneActions()) << "no actions without a valid bone";
+}
+
+// A menu left open while another rig is selected (the effects list, a key) acts on no rig: its
+// entries stand for the bone of the rig it was opened for, not the bone of that index elsewhere.
+TEST_F(BoneToolFixture, ABoneMenuLeftOpenWhileAnotherRigIsSelectedChangesNeither) {
+    rig->bones = {bone("B1", -1, {{0, 0}, 0, 60}), bone("B2", -1, {{0, 40}, 0, 60})};
+    auto other = std::make_shared<BoneEffect>(GUID("other"));
+    clip().layers.add(other);
+    other->effectTargetId = GUID("paint");
+    other->bones = rig->bones;
+    clip().layers[GUID("paint")]->effects = std::vector<GUID>{rig->id(), other->id()};
+    BoneTool& tool = select();
+    tool.setSelectedBoneIndex(1);
+    const auto menu = tool.makeBoneActions();
+    ASSERT_TRUE(menu);
+    tool.editBoneBinding(1);
+    const auto bindings = tool.makeBindingActions(*clip().layers[GUID("paint")]);
+    ASSERT_TRUE(bindings);
+    tool.setBoneLayerBindingContext(std::nullopt);
+
+    pemlark::selectEffect(ed(), other->id());
+    const auto before = rig->bones;
+    const size_t steps = history().undoStack().size();
+    for (const auto* entries : {&menu->actions[0].actions, &bindings->actions[0].actions})
+        for (const auto& entry : *entries)
+            if (entry.title != "tools.bone.disable_position_edit" && entry.title != "tools.bone.enable_position_edit" &&
+                entry.title != "tools.bone.disable_scale_edit" && entry.title != "tools.bone.enable_scale_edit")
+                entry.onPress();
+    EXPECT_EQ(rig->bones, before);
+    EXPECT_EQ(other->bones, before) << "the other rig keeps its second bone and its bindings";
+    EXPECT_EQ(history().undoStack().size(), steps);
+    EXPECT_FALSE(tool.boneLayerBindingContext()) << "no binding mode on the other rig";
 }
 
 TEST_F(BoneToolFixture, ADragDrawsABoneAndAChildStartsAtItsParentsTipWhenNear) {

@@ -2,8 +2,8 @@
 // remembered tab and the pick tab, the slot it opens on, the working colour through hue, opacity
 // and palette picks, the type selector's new gradients, the swap as one undo step of a path
 // layer, a drag on the square as one undo step, the recent colours on closing, a client that went
-// away, a palette shared as a file and imported back, and pictures of every tab in light and
-// dark, docked, compact and floating.
+// away, a palette shared as a file and imported back, a palette's menu whose row was handed
+// another palette, and pictures of every tab in light and dark, docked, compact and floating.
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
 #include "engine/brush/ColorPaletteManager.hpp"
@@ -26,6 +26,8 @@
 #include "engine/tools/path/PathTool.hpp"
 #include "engine/tools/pipette/PipetteTool.hpp"
 #include "engine/ui/color/ClassicColorPickerView.hpp"
+#include "engine/toolkit/popovers/ActionsPopover.hpp"
+#include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/ui/color/ColorPaletteLibraryView.hpp"
 #include "engine/toolkit/inputs/TextInputs.hpp"
 #include "engine/ui/color/ColorPaletteSharing.hpp"
@@ -611,6 +613,42 @@ TEST_F(ColorPickerPanelTest, AClickOnAListedPaletteMakesItCurrent) {
     EXPECT_FALSE(cellOf(chosen)->borderView()->isHidden()) << "the chosen palette wears the border";
     EXPECT_TRUE(cellOf(before)->borderView()->isHidden()) << "the one before does not";
     EXPECT_TRUE(cellOf(chosen)->isCurrentPalette(*cellOf(chosen)->paletteView())) << "no Set as Current on its menu";
+}
+
+// A listed palette's menu left open while its row is handed another palette (the list reloaded
+// under it): Set as Current and Rename act on neither palette, and the menu closes with the row.
+TEST_F(ColorPickerPanelTest, APalettesMenuWhoseRowShowsAnotherPaletteActsOnNeither) {
+    auto p = shownOnTab(Tab::palettes);
+    const auto manager = engine->colorPaletteManager();
+    const ColorPaletteHandle current = manager->colorPaletteLibrary().currentPalette;
+    const auto& palettes = manager->colorPaletteLibrary().palettes;
+    std::vector<ColorPaletteHandle> others;
+    for (const auto& h : palettes)
+        if (h != current) others.push_back(h);
+    ASSERT_GE(others.size(), 2u);
+    const auto library = p->layout().colorPaletteLibraryView();
+    const auto cell = std::dynamic_pointer_cast<ColorPaletteCell>(library->collectionView()->cell(others[0].id()));
+    ASSERT_TRUE(cell);
+    cell->paletteView()->moreButton()->onPress();
+    const auto shown = [&] { return ui::test::findViewByAccessibilityIdentifier(*panelWindow, "colorPicker/palette/actions"); };
+    ASSERT_TRUE(shown());
+    const auto menu = std::dynamic_pointer_cast<ActionsPopover>(
+        std::dynamic_pointer_cast<Popover>(shown()->superview())->viewController);
+    ASSERT_TRUE(menu);
+
+    cell->paletteHandle = others[1];  // what a reload handing the row to the next palette does
+    for (const auto& group : menu->actions)
+        for (const auto& action : group.actions)
+            if (action.title == "editor.set_as_current" || action.title == "editor.rename") action.onPress();
+    EXPECT_EQ(manager->colorPaletteLibrary().currentPalette, current) << "neither palette made current";
+    EXPECT_FALSE(cell->paletteView()->titleLabel()->isFirstResponder()) << "no title edited";
+
+    cell->cellWillBePooledForReuse();
+    for (int i = 0; i < 20; ++i) {
+        wait(0.05);
+        panelWindow->update();
+    }
+    EXPECT_FALSE(shown()) << "the menu closed with its row";
 }
 
 // A finger held on a filled swatch of the current palette: its long press offers to delete it,

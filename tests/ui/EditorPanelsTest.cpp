@@ -1,7 +1,7 @@
 // The editor view's side panel on a real project: the toggles sliding the list and the inspector,
 // the tree the list shows, the vector-group answer and its cache, the deferred inspector, a
-// symbol's panel after its clip is picked, the selection requests, the rows, the layer, mask, new-layer and effect popovers, and the
-// timeline's key.
+// symbol's panel after its clip is picked, the selection requests, the rows, the layer, mask, new-layer and effect popovers (a
+// layer's menu closing with its row), and the timeline's key.
 #include "tests/ui/EditorScreenTestSupport.hpp"
 
 #include "engine/editor/commands/Drawings.hpp"
@@ -694,6 +694,33 @@ TEST_F(EditorPanelsTest, AnEffectRowsPopoverRenamesTheEffectInItsRowAndCopiesIt)
     ASSERT_TRUE(pasted && pasted->size() == 1);
     EXPECT_EQ(layer((*pasted)[0])->name, "Soft");
     EXPECT_EQ(layer((*pasted)[0])->effectTargetId, std::optional<GUID>(other));
+}
+
+// A layer's menu left open while the list is rebuilt under it (its layer deleted by a key, a new
+// layer added): the row's cell goes back to the pool and is handed to the new layer's row. The
+// menu closes with its row, and its Rename, pressed after, edits no row's name.
+TEST_F(EditorPanelsTest, ALayersMenuClosesWithItsRowAndItsRenameEditsNoOtherRow) {
+    open();
+    add(LayerType::pixel);
+    const GUID gone = add(LayerType::pixel);
+    view().panels().togglePanels(true, false, false);
+    settle(10);
+    LayerCell* const row = cell(gone);
+    ASSERT_TRUE(row);
+    list().actions()->presentActions(list(), *row, gone);
+    settle(5);
+    const auto popover = findPopover(screen->view());
+    ASSERT_TRUE(popover);
+    const auto menu = std::dynamic_pointer_cast<ActionsPopover>(popover->viewController);
+    ASSERT_TRUE(menu);
+
+    deleteLayer(animationEditor(), DeleteLayerAction{{gone}});
+    settle(30);  // past the row's fade
+    const GUID added = add(LayerType::pixel);
+    ASSERT_EQ(cell(added), row) << "the row's cell handed to the new layer";
+    EXPECT_FALSE(findPopover(screen->view())) << "the menu closed with its row";
+    press(menu, "editor.rename");
+    EXPECT_FALSE(row->nameField().isEditing()) << "the new layer's name is not edited";
 }
 
 TEST_F(EditorPanelsTest, TheTimelineKeyExpandsAndCollapsesTheTimeline) {

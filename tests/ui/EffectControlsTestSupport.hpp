@@ -4,6 +4,7 @@
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/toolkit/controls/Slider.hpp"
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
+#include "engine/toolkit/inspector/InspectorControls.hpp"
 #include "engine/ui/inspector/EffectInspectorControls.hpp"
 #include "tests/editor/EditorEditsTestSupport.hpp"
 

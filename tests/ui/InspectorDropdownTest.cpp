@@ -1,8 +1,9 @@
 // The dropdown row and its list: row ids, the current item matched by title (first match), the
 // value label's font, a longer label on a row shown again, options before dynamic options, the
 // handler's context (dismiss, one level deeper, neither) and the row's text once the list has
-// gone, the left inset, a list refreshed by the inspector while open and forgotten by a pooled
-// row, and the disabled row.
+// gone, the left inset, a list refreshed by the inspector while open and forgotten and closed by
+// a pooled row, a list whose row was reused for another row reaching no handler, and the disabled
+// row.
 #include "InspectorTestSupport.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
 #include <string>
 #include <vector>
 
@@ -231,6 +233,81 @@ TEST_F(InspectorDropdown, AnOpenListFollowsTheInspectorsReloadsUntilItsRowIsPool
     value = "a";
     host.inspector->refresh();
     EXPECT_EQ(list->collectionView()->primarySelection(), GUID("dd_second_0_2")) << "a pooled row no longer updates it";
+    host.update();
+    host.settle();
+    EXPECT_EQ(host.depth(), 1u) << "and the list has closed";
+}
+
+// The rows rebuilt under an open list (its row's control gone, then another row shown): the
+// pooled row is handed to the other row. A tap that reaches the list before it closes (two, as a
+// quick user gives) reaches neither row's handler, where it used to reach the other row's with an
+// item it does not know; the list closes, with any list of sub-options above it, and the reused
+// row opens its own list for its own control.
+TEST_F(InspectorDropdown, AListWhoseRowIsReusedForAnotherRowReachesNoHandlerAndCloses) {
+    std::vector<std::string> heard;
+    // A row whose items carry its kind: its handler names a foreign item.
+    const auto row = [&heard](const std::string& id, const std::string& kind, std::vector<std::string> titles) {
+        DropdownControl::Group g;
+        for (auto& t : titles) g.items.push_back({.title = std::move(t), .data = kind});
+        return DropdownControl{.id = GUID(id), .label = id, .current = [] { return std::string(); },
+                               .onChange = [&heard, id, kind](const DropdownControl::Item& item, const DropdownControl::DropdownContext& c) {
+                                   const auto* k = std::any_cast<std::string>(&item.data);
+                                   heard.push_back(id + (k && *k == kind ? " " : " foreign ") + item.title);
+                                   if (item.title == "More") c.pushSuboptions({dropdownGroup(std::nullopt, {"Deeper"})});
+                               },
+                               .options = std::vector<DropdownControl::Group>{g}};
+    };
+    struct Case {
+        const char* name;
+        bool deeper;  // a list of sub-options open above the row's list
+    };
+    for (const Case& k : {Case{"the row's list", false}, Case{"a list of sub-options above it", true}}) {
+        SCOPED_TRACE(k.name);
+        heard.clear();
+        InspectorHost host;
+        host.show({InspectorControlGroup(std::vector<AnyInspectorControl>{row("target", "bone", {"None", "B1", "More"})})});
+        const auto opened = host.cell<DropDownControlCell>(GUID("target"));
+        ASSERT_TRUE(opened);
+        host.tap(*opened);
+        host.settle();
+        const auto list = opened->presentedDropdown();
+        ASSERT_TRUE(list);
+        std::shared_ptr<DropdownViewController> tapped = list;
+        if (k.deeper) {
+            host.tap(*list->collectionView()->cell(GUID("target__0_2")));
+            host.settle();
+            ASSERT_EQ(host.depth(), 3u);
+            tapped = std::dynamic_pointer_cast<DropdownViewController>(host.inspector->navigationController()->viewControllers().back());
+            ASSERT_TRUE(tapped);
+            heard.clear();
+        }
+        ASSERT_EQ(host.depth(), k.deeper ? 3u : 2u);
+
+        // Two rebuilds in one turn: the first pools the row, the second hands it out again.
+        host.inspector->setControlGroups({});
+        host.inspector->setControlGroups(
+            {InspectorControlGroup(std::vector<AnyInspectorControl>{row("blend", "mode", {"Normal", "Multiply", "Screen"})})});
+        ASSERT_EQ(host.cell<DropDownControlCell>(GUID("blend")), opened) << "the pooled row handed to the other row";
+        EXPECT_FALSE(opened->presentedDropdown());
+        for (int i = 0; i < 2; ++i) {
+            const auto item = tapped->collectionView()->cells().begin()->second;
+            ASSERT_TRUE(item);
+            tapped->collectionViewProDidTap(*tapped->collectionView(), *item);
+        }
+        EXPECT_EQ(heard, std::vector<std::string>{}) << "neither row's handler";
+
+        host.update();
+        host.settle();
+        EXPECT_EQ(host.depth(), 1u) << "the lists closed with their row";
+        EXPECT_EQ(host.top(), &host.root());
+        host.tap(*opened);
+        host.settle();
+        const auto own = opened->presentedDropdown();
+        ASSERT_TRUE(own);
+        EXPECT_NE(own, list);
+        host.tap(*own->collectionView()->cell(GUID("blend__0_1")));
+        EXPECT_EQ(heard, std::vector<std::string>{"blend Multiply"}) << "its own list reaches its own control";
+    }
 }
 
 TEST_F(InspectorDropdown, ADisabledRowIsDimmedAndTakesNoTouches) {

@@ -41,6 +41,8 @@
 namespace pemlark {
 namespace {
 
+using inspectortest::shownPicker;
+
 using inspectortest::InspectorHost;
 
 class InspectorEditor : public inspectortest::EditorInspectorFixture {
@@ -225,15 +227,6 @@ TEST_F(InspectorEditor, APickerOpenedFromARowStopsReachingItOnceTheCellShowsAnot
     row->configure(colour("second"));  // the cell reused for another row
     picker->delegate()->colorPickerDidSelectPrimaryColor({ColorInfo{RGBAColor::black, std::nullopt}, ContinuousInputState::began});
     EXPECT_EQ(heard.size(), 2u) << "neither control hears it";
-}
-
-// The program's colour picker, found among the controllers under the screen.
-std::shared_ptr<ColorPickerViewController> shownPicker(const ui::ViewController& from) {
-    for (const auto& child : from.children()) {
-        if (auto picker = std::dynamic_pointer_cast<ColorPickerViewController>(child)) return picker;
-        if (auto deeper = shownPicker(*child)) return deeper;
-    }
-    return nullptr;
 }
 
 TEST_F(InspectorEditor, TheSwatchOpensThePickerAndADragOnItsSquareIsOneUndoStep) {

@@ -161,7 +161,10 @@ TEST(InspectorProperty, RandomRebuildsKeepEveryCellOnItsOwnControl) {
                         EXPECT_EQ(row->valueLabel()->text(), s.choice);
                         configured = std::stoi(row->label()->text().substr(1));
                         EXPECT_EQ(configured, round) << "dropdown rows are configured at every reload";
-                        row->makeDropdownViewController(row->groups())->onChange(choices[0].items[0]);
+                        // Through the list the row opens: a list it does not present reaches nothing.
+                        row->presentDropdown();
+                        ASSERT_TRUE(row->presentedDropdown());
+                        row->presentedDropdown()->onChange(choices[0].items[0]);
                         break;
                     }
                 }
@@ -177,6 +180,7 @@ TEST(InspectorProperty, RandomRebuildsKeepEveryCellOnItsOwnControl) {
                     }
                 }
             }
+            host.inspector->navigationController()->popToViewController(host.root(), false);
         }
     }
 }

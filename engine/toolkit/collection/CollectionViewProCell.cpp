@@ -2,7 +2,10 @@
 
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
+#include "engine/toolkit/navigation/PageClosing.hpp"
 #include "platform/ui/input/GestureRecognizers.hpp"
+
+#include <utility>
 
 namespace pemlark {
 
@@ -37,7 +40,11 @@ void CollectionViewProCell::closeRevealedActions() {
         mSwipeController->resetImmediately();
 }
 
-void CollectionViewProCell::cellWillBePooledForReuse() { closeRevealedActions(); }
+void CollectionViewProCell::cellWillBePooledForReuse() {
+    closeRevealedActions();
+    // Pooling runs inside the collection's reload or layout pass: the page closes after it.
+    closePageSoon(std::exchange(mOpenedPage, {}));
+}
 
 void CollectionViewProCell::didMoveToSuperview() {
     if (!superview()) closeRevealedActions();

@@ -16,6 +16,9 @@
 
 namespace pemlark {
 
+namespace ui {
+class ViewController;
+}
 class CollectionViewPro;
 class TapGestureRecognizer;
 
@@ -41,8 +44,17 @@ public:
     virtual void refresh();
     // On every layout pass and scroll of the collection view.
     virtual void onCollectionViewDidScroll();
-    // Before the cell goes back to its pool; the base closes revealed swipe actions.
+    // Before the cell goes back to its pool; the base closes revealed swipe actions and the page
+    // opened from the row.
     virtual void cellWillBePooledForReuse();
+
+    // A page, sheet, popover or menu opened from the row the cell shows, while it lives. It
+    // belongs to that row: pooling the cell (the row gone, or scrolled away, and the cell free for
+    // another row) closes it, and the row's owner drops what it reports once the cell no longer
+    // presents it. A popover pointing at the cell is its opened page.
+    void setOpenedPage(const std::shared_ptr<ui::ViewController>& page) { mOpenedPage = page; }
+    [[nodiscard]] std::shared_ptr<ui::ViewController> openedPage() const { return mOpenedPage.lock(); }
+    [[nodiscard]] bool presents(const ui::ViewController& page) const { return mOpenedPage.lock().get() == &page; }
     // The last tap in the cell's coordinates; none without a tap recogniser.
     [[nodiscard]] std::optional<graphics::Point> getTapLocation() const;
     // The keyboard's modifiers (ui::KeyModifierFlags) of the last tap; none without a recogniser.
@@ -63,6 +75,7 @@ private:
     void closeRevealedActions();
     std::shared_ptr<SwipeController> mSwipeController;
     std::weak_ptr<TapGestureRecognizer> mTapRec;
+    std::weak_ptr<ui::ViewController> mOpenedPage;
 };
 
 class CollectionViewProSupplementaryCell : public ui::View {

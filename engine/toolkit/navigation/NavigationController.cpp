@@ -6,6 +6,8 @@
 #include "platform/ui/controls/Label.hpp"
 #include "platform/ui/layout/LayoutConstraint.hpp"
 
+#include <algorithm>
+
 namespace pemlark {
 namespace {
 
@@ -150,6 +152,21 @@ void NavigationController::popViewController(bool animated) {
         if (auto self = std::static_pointer_cast<NavigationController>(weakSelf.lock())) self->removeController(*top);
     });
     mAnimator->startAnimation();
+}
+
+void NavigationController::popToViewController(const ui::ViewController& controller, bool animated) {
+    const auto at = std::find_if(mViewControllers.begin(), mViewControllers.end(),
+                                 [&](const std::shared_ptr<ui::ViewController>& c) { return c.get() == &controller; });
+    if (at == mViewControllers.end() || at + 1 == mViewControllers.end()) return;
+    const size_t shown = size_t(at - mViewControllers.begin());
+    finishTransition();
+    // The pages between leave unseen; the top one slides out over the page shown again.
+    while (mViewControllers.size() > shown + 2) {
+        const auto between = mViewControllers[mViewControllers.size() - 2];
+        mViewControllers.erase(mViewControllers.end() - 2);
+        removeController(*between);
+    }
+    popViewController(animated);
 }
 
 void NavigationController::setViewControllers(const std::vector<std::shared_ptr<ui::ViewController>>& controllers,

@@ -49,6 +49,9 @@ public:
     virtual void pushViewController(const std::shared_ptr<ui::ViewController>& controller, bool animated);
     // Nothing with one page or none: the root stays.
     virtual void popViewController(bool animated);
+    // Pops every page above controller, the top one as popViewController does and those between
+    // at once; nothing when controller is not in the stack or is on top.
+    void popToViewController(const ui::ViewController& controller, bool animated);
 
     // Made when the view loads.
     [[nodiscard]] const std::shared_ptr<Button>& backButton() const { return mBackButton; }

@@ -7,6 +7,7 @@
 #include "engine/toolkit/AppUtilities.hpp"
 #include "engine/toolkit/ToolkitGeometry.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
+#include "engine/toolkit/collection/CollectionViewProCell.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/popovers/PopoverPlacement.hpp"
 #include "engine/toolkit/views/HittestViews.hpp"
@@ -303,6 +304,12 @@ void Popover::animate(std::function<void()> animations, std::function<void()> co
 
 void present(ui::ViewController& presenter, const std::shared_ptr<Popover>& popover, bool animated) {
     if (!popover) return;
+    // Opened from a row (the cell or a view in it): it closes when the row's cell is pooled.
+    for (auto in = popover->sourceView.lock(); in && popover->viewController; in = in->superview())
+        if (const auto cell = std::dynamic_pointer_cast<CollectionViewProCell>(in)) {
+            cell->setOpenedPage(popover->viewController);
+            break;
+        }
     if (popover->options.presentAsNativePopover) {
         if (!popover->viewController) return;
         popover->viewController->modalPresentationStyle = ui::ModalPresentationStyle::popover;

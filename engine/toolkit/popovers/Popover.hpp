@@ -122,7 +122,9 @@ private:
 };
 
 // Shows the popover from the presenter (the content becomes a child of the presenter, or of its
-// nearest ancestor whose view is as large as the window); nothing without a window.
+// nearest ancestor whose view is as large as the window); nothing without a window. A popover
+// pointing at a collection cell, or at a view in one, is the cell's opened page: pooling the cell
+// closes it.
 void present(ui::ViewController& presenter, const std::shared_ptr<Popover>& popover, bool animated);
 // Called by a content controller: closes the popover around its view, else dismisses it.
 void dismissPopover(ui::ViewController& content, bool animated);

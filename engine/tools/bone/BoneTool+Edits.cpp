@@ -24,6 +24,7 @@
 #include "platform/foundation/Date.hpp"
 #include "platform/ui/window/ViewController.hpp"
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -31,6 +32,15 @@ namespace pemlark {
 namespace {
 
 constexpr float TAP_RADIUS = 40;  // screen points from the nearest bone
+
+// A menu entry that runs only while the selected rig is the one the menu was opened for: pressed
+// after another rig was selected, it would act on that rig's bone of the same index.
+std::function<void()> onRig(const BoneTool& tool, const GUID& rig, std::function<void()> body) {
+    return [&tool, rig, body = std::move(body)] {
+        const std::shared_ptr<BoneEffect> selected = tool.selectedBoneEffect();
+        if (selected && selected->id() == rig) body();
+    };
+}
 
 // The layer's bone effect: the selected effect when it is one of the layer's bone effects, else
 // its first bone effect.
@@ -122,12 +132,13 @@ std::shared_ptr<ActionsPopover> BoneTool::makeBoneActions() {
         resolver && effect->effectTargetId ? resolver->getLayer(*effect->effectTargetId) : nullptr;
     if (target && (target->type() == LayerType::group || target->type() == LayerType::standard)) {
         group.push_back({"tools.bone.edit_bone_binding", Icon::tool_controls_bone_edit_binding.image(),
-                         [this, index] { editBoneBinding(index); }});
+                         onRig(*this, effect->id(), [this, index] { editBoneBinding(index); })});
         if (!effect->bones[size_t(index)].boundLayers.empty())
             group.push_back({"tools.bone.reset_bone_binding", Icon::tool_controls_bone_edit_binding.image(),
-                             [this, index] { resetBoneBinding(index); }});
+                             onRig(*this, effect->id(), [this, index] { resetBoneBinding(index); })});
     }
-    group.push_back({"editor.delete", Icon::layer_controls_delete.image(), [this, index] { deleteBone(index); }});
+    group.push_back({"editor.delete", Icon::layer_controls_delete.image(),
+                     onRig(*this, effect->id(), [this, index] { deleteBone(index); })});
     menu->addGroupIfNotEmpty(std::move(group));
     return menu;
 }
@@ -241,7 +252,7 @@ std::shared_ptr<ActionsPopover> BoneTool::makeBindingActions(const BaseLayer& la
             group.push_back({bound.contains(id) ? "tools.bone.unbind_animation_layer_from_bone"
                                                 : "tools.bone.bind_animation_layer_to_bone",
                              Icon::tool_controls_bone_edit_binding.image(),
-                             [this, index, id] { toggleLayerBinding(index, id); }});
+                             onRig(*this, effect->id(), [this, index, id] { toggleLayerBinding(index, id); })});
         }
     }
     const bool isBound = bound.contains(layer.id());
@@ -249,7 +260,8 @@ std::shared_ptr<ActionsPopover> BoneTool::makeBindingActions(const BaseLayer& la
                             ? (isBound ? "tools.bone.unbind_drawing_layer_from_bone" : "tools.bone.bind_drawing_layer_to_bone")
                             : (isBound ? "tools.bone.unbind_from_bone" : "tools.bone.bind_to_bone");
     const GUID id = layer.id();
-    group.push_back({title, Icon::tool_controls_bone_edit_binding.image(), [this, index, id] { toggleLayerBinding(index, id); }});
+    group.push_back({title, Icon::tool_controls_bone_edit_binding.image(),
+                     onRig(*this, effect->id(), [this, index, id] { toggleLayerBinding(index, id); })});
     group.push_back({"alert.cancel", Icon::tool_controls_cancel.image(), [this] { setBoneLayerBindingContext(std::nullopt); }});
     menu->options.width = withAnimationLayer ? 320 : 220;
     menu->addGroupIfNotEmpty(std::move(group));

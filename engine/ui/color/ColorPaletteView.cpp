@@ -376,20 +376,22 @@ void ColorPaletteView::showMoreMenu() {
     if (!presenter || !shown) return;
     const ColorPaletteHandle handle = shown->handle();
     std::weak_ptr<ColorPaletteView> weak = std::static_pointer_cast<ColorPaletteView>(shared_from_this());
-    const auto withOwner = [weak](auto action) {
-        return [weak, action] {
+    // While the view still shows the palette the menu was opened for: a row handed another
+    // palette since would set that one as current or rename it.
+    const auto withOwner = [weak, handle](auto action) {
+        return [weak, handle, action] {
             const auto self = weak.lock();
             const auto o = self ? self->delegate.lock() : nullptr;
-            if (o) action(*self, *o);
+            const auto palette = o ? o->getPalette(*self) : nullptr;
+            if (palette && palette->handle() == handle) action(*self, *o);
         };
     };
     std::vector<ActionsPopover::Action> actions;
     if (!owner->isCurrentPalette(*this))
         actions.push_back({"editor.set_as_current", Icon::actions_select_as_current.image(),
                            withOwner([](ColorPaletteView& v, ColorPaletteViewDelegate& o) { o.colorPaletteViewSetAsCurrent(v); })});
-    actions.push_back({"editor.rename", Icon::actions_rename.image(), [weak] {
-                           if (const auto self = weak.lock()) self->beginRename();
-                       }});
+    actions.push_back({"editor.rename", Icon::actions_rename.image(),
+                       withOwner([](ColorPaletteView& v, ColorPaletteViewDelegate&) { v.beginRename(); })});
     actions.push_back({"share", Icon::actions_export.image(), withOwner([handle](ColorPaletteView& v, ColorPaletteViewDelegate& o) {
                            o.colorPaletteViewShare(v, handle);
                        })});

@@ -134,8 +134,9 @@ std::shared_ptr<ActionsPopover> EditorPopovers::makeLayerActionsPopover(LayersVi
     auto menu = makeMenu(230, "editor/layers/actions");
 
     std::vector<Action> first;
-    first.push_back({"editor.rename", Icon::actions_rename.image(), [cellRef] {
-                         if (const auto c = cellRef.lock()) c->editName();
+    // The row's cell while it still shows the layer: a cell pooled and reused since shows another.
+    first.push_back({"editor.rename", Icon::actions_rename.image(), [cellRef, id] {
+                         if (const auto c = cellRef.lock(); c && c->id == id) c->editName();
                      }});
     first.push_back({layer.locked ? "layer.action.unlock" : "layer.action.lock",
                      (layer.locked ? Icon::layer_controls_lock_closed : Icon::layer_controls_lock_open).image(),
@@ -332,8 +333,8 @@ std::shared_ptr<ActionsPopover> EditorPopovers::makeEffectActionsPopover(const s
     std::vector<Action> first;
     if (effect && nameCell) {
         const std::weak_ptr<LayerCell> cellRef = weakCell(*nameCell);
-        first.push_back({"editor.rename", Icon::actions_rename.image(), [cellRef] {
-                             if (const auto c = cellRef.lock()) c->editName();
+        first.push_back({"editor.rename", Icon::actions_rename.image(), [cellRef, id = effect->id()] {
+                             if (const auto c = cellRef.lock(); c && c->id == id) c->editName();
                          }});
         first.push_back({"editor.copy", Icon::actions_copy.image(), run([id = effect->id()](Editor&, AnimationEditor& a) {
                              copyEffects(a, withPrimary(a.editState().secondarySelectedEffects, id));

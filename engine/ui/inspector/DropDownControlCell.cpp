@@ -7,6 +7,7 @@
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/SmallViews.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
+#include "engine/toolkit/navigation/PageClosing.hpp"
 #include "engine/ui/inspector/InspectorViewController.hpp"
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
 #include "platform/text/PlatformFont.hpp"
@@ -95,9 +96,8 @@ void DropDownControlCell::refresh() {
     setUserInteractionEnabled(!disabled);
 }
 
-void DropDownControlCell::cellWillBePooledForReuse() {
-    InspectorControlCell::cellWillBePooledForReuse();
-    mPresentedDropdown.reset();
+std::shared_ptr<DropdownViewController> DropDownControlCell::presentedDropdown() const {
+    return std::dynamic_pointer_cast<DropdownViewController>(openedPage());
 }
 
 DropdownControl::DropdownContext DropDownControlCell::makeContext() {
@@ -107,7 +107,7 @@ DropdownControl::DropdownContext DropDownControlCell::makeContext() {
         const auto self = weak.lock();
         if (!self) return;
         const auto owner = self->inspector.lock();
-        if (owner) owner->pushSubInspector(self->makeDropdownViewController(std::move(groups)));
+        if (owner) owner->pushSubInspector(self->makeList(std::move(groups), self->openedPage()));
     };
     context.dismiss = [weak] {
         const auto self = weak.lock();
@@ -119,6 +119,11 @@ DropdownControl::DropdownContext DropDownControlCell::makeContext() {
 
 std::shared_ptr<DropdownViewController> DropDownControlCell::makeDropdownViewController(
     std::vector<DropdownControl::Group> listGroups) {
+    return makeList(std::move(listGroups), {});
+}
+
+std::shared_ptr<DropdownViewController> DropDownControlCell::makeList(std::vector<DropdownControl::Group> listGroups,
+                                                                      std::weak_ptr<ui::ViewController> opening) {
     auto list = std::make_shared<DropdownViewController>();
     const std::weak_ptr<DropDownControlCell> weak = std::static_pointer_cast<DropDownControlCell>(shared_from_this());
     if (mControl) {
@@ -129,9 +134,18 @@ std::shared_ptr<DropdownViewController> DropDownControlCell::makeDropdownViewCon
         list->title = mControl->label;
     }
     list->groups = std::move(listGroups);
-    list->onChange = [weak](const DropdownControl::Item& item) {
+    // The first list of an opening stands for itself.
+    if (opening.expired()) opening = list;
+    list->onChange = [weak, opening, id = list->controlId](const DropdownControl::Item& item) {
         const auto self = weak.lock();
-        if (!self || !self->mControl || !self->mControl->onChange) return;
+        const auto first = opening.lock();
+        // A row pooled since, or given another control, no longer answers for the list: the tap
+        // would reach the handler of another row with an item it does not know.
+        if (!self || !first || !self->presents(*first) || !self->mControl || self->mControl->id != id) {
+            closePageSoon(opening);
+            return;
+        }
+        if (!self->mControl->onChange) return;
         const DropdownControl control = *self->mControl;  // the handler may reconfigure the cell
         control.onChange(item, self->makeContext());
     };
@@ -144,7 +158,7 @@ void DropDownControlCell::presentDropdown() {
     setHighlighted(false);
     auto list = makeDropdownViewController(mGroups);
     if (const auto owner = inspector.lock()) owner->pushSubInspector(list);
-    mPresentedDropdown = list;
+    setOpenedPage(list);
 }
 
 void DropDownControlCell::touchesBegan(const ui::TouchSet&, const ui::TouchEvent&) { setHighlighted(true); }

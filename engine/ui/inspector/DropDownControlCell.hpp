@@ -3,7 +3,8 @@
 // value's text and a disclosure arrow; a tap pushes a DropdownViewController on the inspector's
 // stack, which marks the item whose title equals the current value and hands a tapped item to the
 // control's handler with a context to close the list, go one level deeper, or neither. While the
-// list is shown every inspector reload refreshes it. Main thread only.
+// list is shown every inspector reload refreshes it; the row pooled for reuse closes it, and a tap
+// on a list the row no longer presents reaches no control. Main thread only.
 #include "engine/toolkit/collection/CollectionFlowLayout.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/controls/DropdownControl.hpp"
@@ -44,7 +45,8 @@ public:
     [[nodiscard]] std::shared_ptr<ui::Label> valueLabel() const { return mValueLabel.lock(); }
     [[nodiscard]] std::shared_ptr<ui::ImageView> disclosureArrow() const { return mDisclosureArrow.lock(); }
     [[nodiscard]] const std::optional<DropdownControl>& control() const { return mControl; }
-    [[nodiscard]] std::shared_ptr<DropdownViewController> presentedDropdown() const { return mPresentedDropdown.lock(); }
+    // The list the row pushed itself (its opened page), while it exists.
+    [[nodiscard]] std::shared_ptr<DropdownViewController> presentedDropdown() const;
     [[nodiscard]] const std::vector<DropdownControl::Group>& groups() const { return mGroups; }
 
     [[nodiscard]] bool hasLabel() const override { return true; }
@@ -54,9 +56,10 @@ public:
     void build() override;
     void configure(const AnyInspectorControl& control) override;
     void refresh() override;
-    void cellWillBePooledForReuse() override;
 
     void presentDropdown();
+    // A list bound to the row's control: its taps reach the control while the row presents the
+    // list, or (for a list of sub-options) the first list of the same opening.
     [[nodiscard]] std::shared_ptr<DropdownViewController> makeDropdownViewController(std::vector<DropdownControl::Group> groups);
     // What a tapped item's handler gets: both callbacks hold this cell weakly.
     [[nodiscard]] DropdownControl::DropdownContext makeContext();
@@ -67,11 +70,12 @@ public:
 
 private:
     void apply();
+    [[nodiscard]] std::shared_ptr<DropdownViewController> makeList(std::vector<DropdownControl::Group> groups,
+                                                                 std::weak_ptr<ui::ViewController> opening);
 
     std::weak_ptr<ui::Label> mValueLabel;
     std::optional<DropdownControl> mControl;
     std::weak_ptr<ui::ImageView> mDisclosureArrow;
-    std::weak_ptr<DropdownViewController> mPresentedDropdown;
     std::vector<DropdownControl::Group> mGroups;
 };
 

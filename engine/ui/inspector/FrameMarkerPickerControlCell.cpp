@@ -123,6 +123,7 @@ void FrameMarkerPickerControlCell::openPicker() {
     library->inject(nullptr, d->getEngine(), layer->clip, animationEditor->project()->id(), std::nullopt, true,
                     std::nullopt, std::static_pointer_cast<FrameMarkerPickerControlCell>(shared_from_this()));
     owner->pushSubInspector(library);
+    setOpenedPage(library);
 }
 
 void FrameMarkerPickerControlCell::touchesBegan(const ui::TouchSet&, const ui::TouchEvent&) { setHighlighted(true); }
@@ -149,9 +150,9 @@ std::optional<int64_t> FrameMarkerPickerControlCell::getResourceTypeForSelection
 void FrameMarkerPickerControlCell::exportItems(LibraryViewController&, const std::vector<LibraryResourceHandle>&,
                                                const std::vector<GUID>&) {}
 
-void FrameMarkerPickerControlCell::didSelect(LibraryViewController&, const LibraryResourceHandle& resource) {
+void FrameMarkerPickerControlCell::didSelect(LibraryViewController& library, const LibraryResourceHandle& resource) {
     const auto e = editor();
-    if (!e || !mControl) return;
+    if (!e || !mControl || !presents(library)) return;
     if (resource.kind != LibraryResourceHandle::Kind::resource || resource.type != LibraryItemType::frameMarker ||
         !resource.marker)
         return;

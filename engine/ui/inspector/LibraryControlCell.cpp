@@ -111,6 +111,7 @@ void LibraryControlCell::openLibrary() {
     } else {
         owner->pushSubInspector(library);
     }
+    setOpenedPage(library);
 }
 
 void LibraryControlCell::touchesBegan(const ui::TouchSet&, const ui::TouchEvent&) { setHighlighted(true); }
@@ -141,12 +142,12 @@ std::optional<int64_t> LibraryControlCell::getResourceTypeForSelection(LibraryVi
 void LibraryControlCell::exportItems(LibraryViewController&, const std::vector<LibraryResourceHandle>&,
                                      const std::vector<GUID>&) {}
 
-void LibraryControlCell::didSelect(LibraryViewController&, const LibraryResourceHandle& resource) {
-    if (mControl && mControl->onChange) mControl->onChange(resource);
+void LibraryControlCell::didSelect(LibraryViewController& library, const LibraryResourceHandle& resource) {
+    if (presents(library) && mControl && mControl->onChange) mControl->onChange(resource);
 }
 
-void LibraryControlCell::libraryDidDisappear(LibraryViewController&) {
-    if (mControl && mControl->onDisappeared) mControl->onDisappeared();
+void LibraryControlCell::libraryDidDisappear(LibraryViewController& library) {
+    if (presents(library) && mControl && mControl->onDisappeared) mControl->onDisappeared();
 }
 
 }  // namespace pemlark

@@ -126,8 +126,9 @@ std::shared_ptr<ActionsPopover> TimelineLayerActions::makeLayerActions(const GUI
     auto menu = makeLayerMenu(230, "timeline/layer/actions");
 
     std::vector<Action> g1;
-    g1.push_back({"editor.rename", Icon::actions_rename.image(), [weakCell] {
-                      if (const auto c = weakCell.lock(); c && c->nameLabel()) c->editName();
+    // The row's cell while it still shows the layer: a cell pooled and reused since shows another.
+    g1.push_back({"editor.rename", Icon::actions_rename.image(), [weakCell, layerId] {
+                      if (const auto c = weakCell.lock(); c && c->id == layerId && c->nameLabel()) c->editName();
                   }});
     const bool locked = layer->locked;
     g1.push_back({locked ? "layer.action.unlock" : "layer.action.lock",
