@@ -24,7 +24,7 @@ namespace pemlark::ui::test {
 class VirtualDisplay {
 public:
     explicit VirtualDisplay(std::string screen = "640x480x24") : mScreen(std::move(screen)) {
-        if (pemlark::test::runShell("command -v Xvfb && command -v xdotool") != 0) return;
+        if (pemlark::test::runShell("command -v Xvfb && command -v xdotool && command -v xmodmap") != 0) return;
         for (int attempt = 0; attempt < 3 && mName.empty(); ++attempt) {
             start();
             if (mName.empty()) continue;

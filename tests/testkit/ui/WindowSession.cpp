@@ -11,9 +11,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <set>
+#include <sstream>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace pemlark::ui::test {
 namespace {
@@ -28,6 +33,60 @@ void collectFrames(View& view, WindowSession::Frames& into) {
                                                                     std::lround(r.size.width), std::lround(r.size.height)};
     }
     for (const auto& subview : view.subviews()) collectFrames(*subview, into);
+}
+
+// The code points past ASCII of UTF-8 text (a byte that starts no sequence is passed over).
+std::set<char32_t> nonAsciiCodePoints(const std::string& text) {
+    std::set<char32_t> points;
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int length = lead < 0x80 ? 1 : lead >> 5 == 0x6 ? 2 : lead >> 4 == 0xE ? 3 : lead >> 3 == 0x1E ? 4 : 0;
+        if (length <= 1 || i + length > text.size()) {
+            ++i;
+            continue;
+        }
+        char32_t point = lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k) point = point << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        points.insert(point);
+        i += size_t(length);
+    }
+    return points;
+}
+
+// Puts every character of the text that the display's keymap lacks on a keycode of its own, for
+// the server's life. xdotool would put such a character on a spare keycode only while it sends
+// it and take it back after: a program that reads the keymap once xdotool has taken it back,
+// as a loaded one does, finds no character on the key and drops the letter.
+bool bindCharactersOnKeys(const std::string& display, const std::string& text) {
+    static std::mutex mutex;
+    static std::map<std::string, std::set<char32_t>> bound;
+    const std::lock_guard lock(mutex);
+    std::set<char32_t>& onDisplay = bound[display];
+    std::vector<char32_t> wanted;
+    for (char32_t point : nonAsciiCodePoints(text))
+        if (!onDisplay.contains(point)) wanted.push_back(point);
+    if (wanted.empty()) return true;
+    std::string keymap;
+    if (pemlark::test::runShell("xmodmap -display " + display + " -pke", &keymap) != 0) return false;
+    // The keycodes with no symbol, highest first: the low ones are the keyboard's own keys.
+    std::vector<int> spare;
+    std::istringstream lines(keymap);
+    for (std::string line; std::getline(lines, line);) {
+        int keycode = 0;
+        char rest[8] = {};
+        if (std::sscanf(line.c_str(), "keycode %d =%7s", &keycode, rest) == 1) spare.push_back(keycode);
+    }
+    std::sort(spare.rbegin(), spare.rend());
+    if (spare.size() < wanted.size()) return false;
+    std::string expressions;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        char keysym[16];
+        std::snprintf(keysym, sizeof keysym, "U%04X", unsigned(wanted[i]));
+        expressions += " -e " + pemlark::test::shellQuoted("keycode " + std::to_string(spare[i]) + " = " + keysym + " " + keysym);
+    }
+    if (pemlark::test::runShell("xmodmap -display " + display + expressions) != 0) return false;
+    onDisplay.insert(wanted.begin(), wanted.end());
+    return true;
 }
 
 }  // namespace
@@ -139,6 +198,7 @@ bool WindowSession::pressKeys(const std::string& keys) const {
 }
 
 bool WindowSession::type(const std::string& text) const {
+    if (!bindCharactersOnKeys(mDisplay, text)) return false;
     return run("xdotool windowactivate --sync \"$w\" 2>/dev/null; xdotool type --window \"$w\" " +
                    pemlark::test::shellQuoted(text),
                false);

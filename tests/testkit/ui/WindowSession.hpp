@@ -79,7 +79,8 @@ public:
     bool scroll(graphics::Point at, int notches) const;
     // Types the keys ("ctrl+z Escape") into the window, activated first.
     bool pressKeys(const std::string& keys) const;
-    // Types the text into the window as keys, activated first.
+    // Types the text into the window as keys, activated first; a character the display's keymap
+    // lacks is first put on a spare key of its own for the display's life.
     bool type(const std::string& text) const;
     // Quits the program by Ctrl+Q, its keys let go on the display even when the window closed
     // between them.
