@@ -283,6 +283,9 @@ TEST_F(AnimationClipLoaderTest, UnreadableFilesAreKeptForRecoveryAndADamagedLaye
          Loads::withPlaceholder},
         {"a drawing row that does not decode", "UPDATE drawings SET data = CAST('{\"v\"' AS BLOB) WHERE id = 'D';",
          nullptr, Loads::withoutDrawing},
+        {"a drawing from the least Int", "UPDATE drawings SET data = CAST(json_set(CAST(data AS TEXT), '$.s', "
+                                         "-9223372036854775807 - 1) AS BLOB) WHERE id = 'D';",
+         nullptr, Loads::withoutDrawing},
         {"no layers table", "DROP TABLE layers;", nullptr, Loads::withoutLayers},
         {"an older document of a newer version", nullptr, "{\"v\": 9}", Loads::not_, false},
         {"an older document that does not decode", nullptr, "{\"v\": 5}"},
