@@ -1,9 +1,10 @@
 // libFuzzer target: the records of the animation model read from JSON text: a layer of any kind
 // with its keyframes, keyframe data alone, a drawing and a transform hierarchy. What reads
-// writes text that reads back to the same text, and every channel read answers a value at any
-// frame without reading outside its arrays.
+// writes text that reads back to the same text, every channel read answers a value at any
+// frame without reading outside its arrays, and a symbol shows a clip frame at any frame.
 #include "fuzz/FuzzSupport.hpp"
 #include "fuzz/KeyframeFuzzSupport.hpp"
+#include "fuzz/SymbolFuzzSupport.hpp"
 
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
@@ -35,8 +36,10 @@ void roundTrip(const json::Value& value, Read read, Write write, const char* wha
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto value = json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!value) return 0;
-    if (auto layer = AnyLayer::fromJson(*value); layer && layer->layer()->keyframes)
-        evaluate(*layer->layer()->keyframes);
+    if (auto layer = AnyLayer::fromJson(*value)) {
+        if (layer->layer()->keyframes) evaluate(*layer->layer()->keyframes);
+        fuzz::evaluateSymbol(*layer->layer(), NAME);
+    }
     if (auto keyframes = KeyframeData::fromJson(*value)) evaluate(*keyframes);
     roundTrip(*value, [](const json::Value& v) { return AnyLayer::fromJson(v); },
               [](const AnyLayer& l) { return l.toJson(); }, "layer record round trip");

@@ -1,9 +1,11 @@
 // libFuzzer target: layer records of the older per-layer format. The first byte picks the kind,
 // the second one of the kind's older versions, which replaces the record's "v"; the rest is the
 // JSON record. What reads is an ordinary layer: written in the current format it reads back to
-// the same text, and every channel answers a value at any frame.
+// the same text, every channel answers a value at any frame, and a symbol shows a clip frame at
+// any frame.
 #include "fuzz/FuzzSupport.hpp"
 #include "fuzz/KeyframeFuzzSupport.hpp"
+#include "fuzz/SymbolFuzzSupport.hpp"
 
 #include "engine/model/layers/BaseLayer.hpp"
 #include "platform/json/Json.hpp"
@@ -28,8 +30,9 @@ constexpr LegacyKind KINDS[] = {
     {LayerType::pixel, 4},     {LayerType::background, 2},
 };
 
-void checkLayer(const BaseLayer& layer) {
+void checkLayer(BaseLayer& layer) {
     if (layer.keyframes) fuzz::evaluateChannels(*layer.keyframes, NAME);
+    fuzz::evaluateSymbol(layer, NAME);
 }
 
 void readOlderRecord(LayerType type, const json::Value& record) {

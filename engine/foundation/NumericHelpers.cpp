@@ -11,6 +11,18 @@ int64_t safeInt(float v) {
     return static_cast<int64_t>(v);
 }
 
+int64_t saturatingAdd(int64_t a, int64_t b) {
+    int64_t out = 0;
+    if (!__builtin_add_overflow(a, b, &out)) return out;
+    return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
+int64_t saturatingSub(int64_t a, int64_t b) {
+    int64_t out = 0;
+    if (!__builtin_sub_overflow(a, b, &out)) return out;
+    return b < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
 std::optional<int64_t> binarySearch(std::span<const int64_t> list, size_t begin, size_t end, int64_t value) {
     precondition(begin <= end && end <= list.size(), "binarySearch: slice outside the list");
     int64_t low = static_cast<int64_t>(begin);

@@ -31,6 +31,10 @@ inline float makeFinite(float v, float fallback) { return std::isfinite(v) ? v :
 // NaN gives 0.
 int64_t safeInt(float v);
 
+// a + b and a − b, saturating at the limits of int64_t instead of overflowing.
+[[nodiscard]] int64_t saturatingAdd(int64_t a, int64_t b);
+[[nodiscard]] int64_t saturatingSub(int64_t a, int64_t b);
+
 // Index of an element equal to value in a list sorted ascending, or nothing. With duplicates,
 // whichever equal element the bisection meets first.
 std::optional<int64_t> binarySearch(std::span<const int64_t> list, int64_t value);

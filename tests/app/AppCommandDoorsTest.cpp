@@ -67,6 +67,7 @@
 #include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <functional>
+#include <set>
 #include <sstream>
 
 namespace pemlark::apptest {
@@ -266,6 +267,27 @@ protected:
             c.pixels = pixelsOwnedBy(onClipboard ? SharedTexture::Owner{SharedTexture::Owner::OwnerType::clipboard, layer.id()}
                                                  : static_cast<const PixelLayer&>(layer).owner());
         return c;
+    }
+    // The box round a vector layer's shapes or a path layer's path, in its own space; none for
+    // another kind.
+    static std::optional<Rect> outlineBounds(const BaseLayer& layer) {
+        if (const auto* path = layerAs<PathLayer>(&layer)) return path->path.calculateBounds();
+        const auto* vector = layerAs<VectorLayer>(&layer);
+        if (!vector) return std::nullopt;
+        std::optional<Rect> box;
+        for (const VectorLayerShape& shape : vector->shapes) {
+            const Rect r = shape.path.calculateBounds();
+            box = box ? box->unionWith(r) : r;
+        }
+        return box;
+    }
+    // The outline's box of the first layer the clipboard holds.
+    std::optional<Rect> clipboardOutlineBounds() const {
+        const Clipboard& c = ae().editContext()->clipboard;
+        if (!c.copiedContentLayers || c.copiedContentLayers->layers.empty()) return std::nullopt;
+        const DuplicationResult& copied = c.copiedContentLayers->layers.front().duplicationData;
+        const auto layer = copied.getLayer(copied.id);
+        return layer ? outlineBounds(*layer) : std::nullopt;
     }
     // The current drawing's layers, in its order.
     std::vector<Content> drawingContent() {
@@ -646,6 +668,19 @@ TEST_F(AppCommandDoorsTest, CopyCutAndDuplicateGiveTheSameThroughEveryDoor) {
                         EXPECT_EQ(pixelsOf(layer).area, IntRect(120, 100, 20, 20));
                     }
                 }
+                // A shape's or a path's outline cut at the area's edge: the left half copied, the
+                // right half left.
+                if (c.area && c.kind != LayerType::pixel) {
+                    const std::optional<Rect> copied = clipboardOutlineBounds();
+                    ASSERT_TRUE(copied);
+                    EXPECT_NEAR(copied->minX(), 100, 0.5f);
+                    EXPECT_NEAR(copied->maxX(), 120, 0.5f) << "what lies inside the area";
+                    const auto kept = ae().currentClip()->layers[layer];
+                    const std::optional<Rect> left = kept ? outlineBounds(*kept) : std::nullopt;
+                    ASSERT_TRUE(left);
+                    EXPECT_NEAR(left->minX(), cutting ? 120 : 100, 0.5f);
+                    EXPECT_NEAR(left->maxX(), 140, 0.5f);
+                }
                 if (!firstClipboard) {
                     firstClipboard = clipboard;
                     firstDrawing = after;
@@ -793,11 +828,13 @@ TEST_F(AppCommandDoorsTest, PasteGivesTheNewestCopyThroughEveryDoor) {
          }},
         {"the frame popover", frameMenuPaste},
     };
-    const auto pixelLayers = [&] {
-        int64_t n = 0;
-        for (const auto& [id, l] : ae().currentClip()->layers) n += l->type() == LayerType::pixel;
-        return n;
+    const auto pixelLayerIds = [&] {
+        std::set<GUID> ids;
+        for (const auto& [id, l] : ae().currentClip()->layers)
+            if (l->type() == LayerType::pixel) ids.insert(id);
+        return ids;
     };
+    const auto pixelLayers = [&] { return int64_t(pixelLayerIds().size()); };
     const auto opacityKeyframes = [&] {
         const auto l = ae().currentClip()->layers[layer];
         const KeyframeChannelData* channel = l && l->keyframes ? l->keyframes->get(track.channel) : nullptr;
@@ -839,9 +876,15 @@ TEST_F(AppCommandDoorsTest, PasteGivesTheNewestCopyThroughEveryDoor) {
         SCOPED_TRACE(std::string(door.name) + ", a picture alone");
         ed().setSelectedLayer(layer);
         settle();
-        const int64_t layersBefore = pixelLayers();
+        const std::set<GUID> before = pixelLayerIds();
         ASSERT_TRUE(door.run());
-        EXPECT_EQ(pixelLayers(), layersBefore + 1) << "the picture as a layer";
+        std::vector<GUID> added;
+        for (const GUID& id : pixelLayerIds())
+            if (!before.contains(id)) added.push_back(id);
+        ASSERT_EQ(added.size(), 1u) << "the picture as a layer";
+        const Pixels pasted = pixelsOf(added.front());
+        EXPECT_EQ(pasted.area.size, (Int2{4, 3}));
+        EXPECT_EQ(pasted.values, std::vector<uint32_t>(12, 0xFFFFFFFFu)) << "the picture's white pixels";
         EXPECT_EQ(undoSteps().back(), "action.paste_layer");
         ASSERT_TRUE(choose("undoFromMenu"));
     }
@@ -976,17 +1019,20 @@ TEST_F(AppCommandDoorsTest, TheKeysAndTheActionsPopoverFlipTheCanvasAlike) {
 }
 
 // Add, duplicate and extend a drawing through the keys and the timeline's buttons, each on a new
-// layer of its own with one drawing over frames 1 to 3 and the play cursor on frame 2: the same
-// drawings, current frame and undo step.
+// layer of its own with one drawing over frames 1 to 3 and the play cursor on frame 2: the
+// drawings, current frame and undo step the command gives, the same through either door.
 TEST_F(AppCommandDoorsTest, TheKeysAndTheTimelinesButtonsAddDuplicateAndExtendDrawingsAlike) {
     struct Command {
         const char* name;
         A key;
         const char* button;
+        const char* outcome;
     };
-    const Command commands[] = {{"add", A::addDrawing, "timeline.addDrawing"},
-                                {"duplicate", A::duplicateDrawing, "timeline.duplicateDrawing"},
-                                {"extend", A::extendDrawing, "timeline.extendDrawing"}};
+    // Add and Duplicate start a drawing at the play cursor, Extend lengthens the one there.
+    const Command commands[] = {
+        {"add", A::addDrawing, "timeline.addDrawing", "1-1 2-3 at 2, action.add_drawing"},
+        {"duplicate", A::duplicateDrawing, "timeline.duplicateDrawing", "1-1 2-3 at 2, action.split_drawing"},
+        {"extend", A::extendDrawing, "timeline.extendDrawing", "1-4 at 2, action.extend_drawing"}};
     // The layer's drawings as their spans, then the current frame and the last undo step.
     const auto outcome = [&](const GUID& layer) {
         std::ostringstream out;
@@ -1014,6 +1060,7 @@ TEST_F(AppCommandDoorsTest, TheKeysAndTheTimelinesButtonsAddDuplicateAndExtendDr
         const GUID byKey = freshLayer();
         pressShortcut(command.key);
         const std::string keyed = outcome(byKey);
+        EXPECT_EQ(keyed, command.outcome);
         const GUID byButton = freshLayer();
         ASSERT_TRUE(tap(command.button));
         EXPECT_EQ(outcome(byButton), keyed);

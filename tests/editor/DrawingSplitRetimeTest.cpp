@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -363,6 +364,32 @@ TEST_F(DrawingSplitRetimeTest, ASymbolSplitAwayFromTheCurrentFrameStartsTheOffse
     const json::Value record = second->toJson();
     ASSERT_TRUE(record.find("t"));
     EXPECT_EQ(*record.find("t")->toInt(), 13) << "the time is stored";
+}
+
+// A symbol at its own half rate over ten looping frames whose time and lead-in a damaged file set
+// to the Int maximum, split at frame 9: the second part keeps the lead-in saturated and a time of
+// at least 1, both parts show frames of the clip, and undo gives the drawing back whole.
+TEST_F(DrawingSplitRetimeTest, ASymbolAtTheIntLimitsSplitsWithoutOverflowing) {
+    constexpr int64_t MAX = std::numeric_limits<int64_t>::max();
+    auto symbol = std::make_shared<SymbolLayer>(symbolClip("limits", 6, 10), GUID("limits symbol"));
+    symbol->time = MAX;
+    symbol->timeLeadIn = MAX;
+    const auto layer = symbolTimeline("limits", symbol, 24);
+    const auto before = stored();
+    splitAtCurrentFrame(*layer, 9);
+    ASSERT_EQ(ranges(*layer), (Ranges{{1, 8}, {9, 24}}));
+    const auto second = content<SymbolLayer>(*layer, 1);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->timeLeadIn, MAX);
+    EXPECT_GE(second->time, 1);
+    const std::map<int64_t, double> parts = shownClipFrames(*layer, 1, 24);
+    EXPECT_EQ(parts.size(), 24u);
+    for (const auto& [frame, shown] : parts) {
+        EXPECT_GE(shown, 1) << frame;
+        EXPECT_LT(shown, 11) << frame;
+    }
+    undo();
+    EXPECT_TRUE(stored() == before);
 }
 
 }  // namespace

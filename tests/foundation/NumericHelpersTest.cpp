@@ -64,6 +64,25 @@ TEST(NumericHelpers, MakeFiniteAndSafeInt) {
     EXPECT_EQ(safeInt(NaN), 0);
 }
 
+TEST(NumericHelpers, SaturatingAddAndSub) {
+    constexpr int64_t MAX = std::numeric_limits<int64_t>::max(), MIN = std::numeric_limits<int64_t>::min();
+    struct Case { const char* label; int64_t a, b, sum, difference; };
+    const Case cases[] = {
+        {"in range", 5, -3, 2, 8},
+        {"at the top", MAX, 1, MAX, MAX - 1},
+        {"at the bottom", MIN, -1, MIN, MIN + 1},
+        {"the least added and taken away", 1, MIN, MIN + 1, MAX},
+        {"the least minus the least", MIN, MIN, MIN, 0},
+        {"the largest plus the largest", MAX, MAX, MAX, 0},
+        {"a frame past a lead-in of the largest", 1, -MAX, MIN + 2, MAX},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(saturatingAdd(c.a, c.b), c.sum);
+        EXPECT_EQ(saturatingSub(c.a, c.b), c.difference);
+    }
+}
+
 TEST(NumericHelpers, BinarySearch) {
     std::vector<int64_t> list{1, 3, 5};
     EXPECT_EQ(binarySearch(std::vector<int64_t>{}, 3), std::nullopt);

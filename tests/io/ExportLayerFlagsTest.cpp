@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -491,12 +492,11 @@ protected:
         for (const auto& [kind, type] : {std::pair{"mp4", ExportVideoFileType::mp4}, std::pair{"mov", ExportVideoFileType::mov}}) {
             const ExportResult movie = run(VideoExporter(movieSettings(name + " " + kind, type)), context(clipsContext({LENGTH})));
             decodedAs(kind, movie);
-            // A movie whose sound is all left out has no sound track.
-            if (movie.ok() && shell("ffprobe -v error -show_streams " + quoted(*movie)).output.find("codec_type=audio") !=
-                                  std::string::npos)
-                sounds[kind] = decodedSound(*movie, scratch.path());
-            else if (movie.ok())
-                sounds[kind] = {};
+            if (!movie.ok()) continue;
+            // Whether the movie has a sound track, apart from what its samples hold.
+            const bool track = shell("ffprobe -v error -show_streams " + quoted(*movie)).output.find("codec_type=audio") !=
+                               std::string::npos;
+            sounds[kind] = track ? std::optional(decodedSound(*movie, scratch.path())) : std::nullopt;
         }
         return out;
     }
@@ -537,7 +537,8 @@ public:  // the layers the cases set their flags on
     std::shared_ptr<SymbolLayer> movie;
 
 protected:
-    std::map<std::string, std::vector<int16_t>> sounds;  // of the movies, by kind; none without a sound track
+    // The samples of the movies' sound tracks, by kind; none for a movie without a sound track.
+    std::map<std::string, std::optional<std::vector<int16_t>>> sounds;
     testing::TempDirectory scratch;
 };
 
@@ -550,12 +551,13 @@ struct TopRecord {
 };
 
 // Each flag, set on its layer, against the pictures of every flattened export and preview (by the
-// three probes), the movies' sound and the layered document's record of the top layer. Hidden leaves a
-// layer out of every picture (and its sound out of the movies) but keeps it, hidden, with its
-// pixels in the layered document; locked changes nothing; alpha lock changes no picture and goes
-// to the layered document as its protected transparency; a clipping mask draws the layer only
-// over the one below, in every picture and as the document's clipping; muted takes the sound out
-// of the movies alone.
+// three probes), the movies' sound track and its samples, and the layered document's record of the
+// top layer. Hidden leaves a layer out of every picture (and its sound out of the movies) but
+// keeps it, hidden, with its pixels in the layered document; locked changes nothing; alpha lock
+// changes no picture and goes to the layered document as its protected transparency; a clipping
+// mask draws the layer only over the one below, in every picture and as the document's clipping;
+// muted takes the sound out of the movies alone. A movie whose only sound is left out has no sound
+// track, not a silent one.
 TEST_F(ExportLayerFlags, EachFlagChangesInEveryExportWhatItStandsForAndNothingElse) {
     if (shell("command -v ffmpeg >/dev/null && command -v unzip >/dev/null").status != 0)
         PEMLARK_MISSING() << "ffmpeg and unzip read the exports (scripts/install-deps)";
@@ -564,7 +566,7 @@ TEST_F(ExportLayerFlags, EachFlagChangesInEveryExportWhatItStandsForAndNothingEl
         const char* label;
         std::function<void(ExportLayerFlags&)> set;
         std::array<Ink, 3> inks;
-        bool audible;
+        bool sound;  // the movies have a sound track, and the voice is heard in it
         TopRecord record;
     };
     const std::array<Ink, 3> both{I::red, I::blue, I::blue};
@@ -602,9 +604,11 @@ TEST_F(ExportLayerFlags, EachFlagChangesInEveryExportWhatItStandsForAndNothingEl
         }
         for (const auto& [kind, samples] : sounds) {
             SCOPED_TRACE(kind + " sound");
+            EXPECT_EQ(samples.has_value(), c.sound) << "a sound track";
+            if (!samples || !c.sound) continue;
             int loudest = 0;
-            for (const int16_t v : samples) loudest = std::max(loudest, std::abs(int(v)));
-            EXPECT_EQ(loudest > 1000, c.audible) << "loudest sample " << loudest;
+            for (const int16_t v : *samples) loudest = std::max(loudest, std::abs(int(v)));
+            EXPECT_GT(loudest, 1000) << "the voice in the sound track";
         }
         EXPECT_EQ(sounds.size(), 2u);
 
@@ -623,7 +627,14 @@ TEST_F(ExportLayerFlags, EachFlagChangesInEveryExportWhatItStandsForAndNothingEl
         ASSERT_TRUE(named && square);
         EXPECT_EQ(TopRecord({named->visible, named->clipping, named->alphaLock}), c.record)
             << "visible " << named->visible << ", clipping " << named->clipping << ", alpha lock " << named->alphaLock;
-        EXPECT_EQ(boundsOf(*square), (std::array<int64_t, 4>{8, 8, 24, 24})) << "the top square's pixels";
+        EXPECT_EQ(boundsOf(*square), (std::array<int64_t, 4>{8, 8, 24, 24})) << "the top square's place";
+        auto planes = planesOf(*square);
+        using Id = LayerRecord::ChannelId;
+        for (const Id id : {Id::blue, Id::red, Id::transparencyMask}) ASSERT_EQ(planes[id].size(), 16u * 16u);
+        const size_t middle = 8 * 16 + 8;
+        EXPECT_TRUE(planes[Id::transparencyMask][middle] == 255 && planes[Id::blue][middle] == 255 &&
+                    planes[Id::red][middle] == 0)
+            << "the top square's blue pixels, whatever its flags";
         std::vector<std::byte> merged(size_t(W * H * 4));
         for (int64_t y = 0; y < H; ++y)
             for (int64_t x = 0; x < W; ++x) {

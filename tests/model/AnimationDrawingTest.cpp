@@ -165,8 +165,15 @@ TEST(AnimationDrawing, RecordsPerVersion) {
                             R"({"v":3,"id":"D","l":null,"e":2,"ly":[],"lMD":"1970-01-01T00:00:00Z"})",
                             R"({"v":3,"id":"D","l":null,"s":1.5,"e":2,"ly":[],"lMD":"1970-01-01T00:00:00Z"})",
                             R"({"v":3,"id":"D","l":7,"s":1,"e":2,"ly":[],"lMD":"1970-01-01T00:00:00Z"})",
-                            R"({"v":3,"l":null,"s":1,"e":2,"ly":[],"lMD":"1970-01-01T00:00:00Z"})", "[]"})
+                            R"({"v":3,"l":null,"s":1,"e":2,"ly":[],"lMD":"1970-01-01T00:00:00Z"})", "[]",
+                            // Frames past 2^53 either side.
+                            R"({"v":3,"id":"D","l":null,"s":-9223372036854775808,"e":2,"ly":[],"lMD":"1970-01-01T00:00:00Z"})",
+                            R"({"v":3,"id":"D","l":null,"s":1,"e":9223372036854775807,"ly":[],"lMD":"1970-01-01T00:00:00Z"})",
+                            R"({"v":3,"id":"D","l":null,"s":9007199254740993,"e":9007199254740993,"ly":[],"lMD":"1970-01-01T00:00:00Z"})"})
         EXPECT_FALSE(parse(bad)) << bad;
+    auto widest = parse(R"({"v":3,"id":"D","l":null,"s":-9007199254740992,"e":9007199254740992,"ly":[],"lMD":"1970-01-01T00:00:00Z"})");
+    ASSERT_TRUE(widest) << "frames at 2^53 read";
+    EXPECT_EQ((*widest)->length(), 2 * AnimationDrawing::MAX_FRAME + 1);
 }
 
 }  // namespace

@@ -390,6 +390,9 @@ TEST(SymbolLayer, StoredForm) {
         {"current keys under version 1", R"("v":1,"cl":{"v":1,"id":"inner"},"tf":{})", ErrorCode::notFound},
         {"time of the wrong type", R"("v":2,"cl":{"v":1,"id":"inner"},"tf":{"p":[0,0]},"t":"soon")", ErrorCode::invalid},
         {"lead-in of the wrong type", R"("v":2,"cl":{"v":1,"id":"inner"},"tf":{"p":[0,0]},"tLI":1.5)", ErrorCode::invalid},
+        // Read as the evaluation takes them.
+        {"a time below 1 reads as 1", R"("v":2,"cl":{"v":1,"id":"inner"},"tf":{"p":[0,0]},"t":-4)", std::nullopt},
+        {"a lead-in below 0 reads as none", R"("v":2,"cl":{"v":1,"id":"inner"},"tf":{"p":[0,0]},"tLI":-9)", std::nullopt},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.label);

@@ -3,14 +3,21 @@
 #include "engine/model/clip/AnimationClip+Coding.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
 #include "engine/model/project/DatabaseRecovery.hpp"
+#include "engine/model/renderdata/LayerRenderContext.hpp"
+#include "engine/model/renderdata/RenderDataServices.hpp"
+#include "engine/model/renderdata/RenderDataSetManager.hpp"
+#include "engine/model/renderdata/UpdateContexts.hpp"
+#include "engine/render/RenderQueue.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 namespace pemlark {
 namespace {
@@ -276,6 +283,9 @@ TEST_F(AnimationClipLoaderTest, UnreadableFilesAreKeptForRecoveryAndADamagedLaye
          Loads::withPlaceholder},
         {"a drawing row that does not decode", "UPDATE drawings SET data = CAST('{\"v\"' AS BLOB) WHERE id = 'D';",
          nullptr, Loads::withoutDrawing},
+        {"a drawing from the least Int", "UPDATE drawings SET data = CAST(json_set(CAST(data AS TEXT), '$.s', "
+                                         "-9223372036854775807 - 1) AS BLOB) WHERE id = 'D';",
+         nullptr, Loads::withoutDrawing},
         {"no layers table", "DROP TABLE layers;", nullptr, Loads::withoutLayers},
         {"an older document of a newer version", nullptr, "{\"v\": 9}", Loads::not_, false},
         {"an older document that does not decode", nullptr, "{\"v\": 5}"},
@@ -330,6 +340,124 @@ TEST_F(AnimationClipLoaderTest, UnreadableFilesAreKeptForRecoveryAndADamagedLaye
         EXPECT_EQ(std::filesystem::exists(SQLiteUtils::recoveryCopyPath(mFile)), c.keptAside);
         EXPECT_TRUE(std::filesystem::exists(mFile)) << "the file stays in place";
         EXPECT_EQ(clipLoaderBytes(mFile), stored);
+    }
+}
+
+// A 24 fps scene whose drawing D (frames 1-48) holds a symbol S of a 12 fps clip ten frames
+// long, its record given a time and a lead-in at the limits of the Int range by a hostile file:
+// the scene opens with the symbol, its time at least 1 and its lead-in at least 0, and at every
+// frame of the drawing, through each loop and at either frame rate, it shows a frame of its
+// clip, is drawn, and finds a frame not before the drawing's first that shows the same.
+TEST_F(AnimationClipLoaderTest, ASymbolsTimeAndLeadInAtTheIntLimitsOpenAndEveryFrameShowsAFrameOfItsClip) {
+    constexpr int64_t MAX = std::numeric_limits<int64_t>::max();
+    const GUID project("P");
+    auto inner = AnimationClipManager::makeClip(GUID("INNER"), std::string("Inner"), 12, {64, 64}, false, true);
+    const GUID innerTrack = inner->data.animationLayerOrder.back();
+    auto ten = std::make_shared<AnimationDrawing>(GUID("T"), innerTrack, 1, 10);
+    static_cast<StandardAnimationLayer&>(*inner->layers[innerTrack]).drawings = {ten->id()};
+    auto ink = std::make_shared<VectorLayer>(GUID("V"));
+    ten->add(*ink);
+    inner->layers.add(ink);
+    inner->drawings.add(ten);
+    const std::filesystem::path innerFile = mDir.path() / "Animations" / "INNER.fmanim";
+    ASSERT_TRUE(AnimationClipLoader::save(*inner, innerFile));
+
+    struct Stored {
+        const char* label;
+        const char* time;  // SQL of the stored "t" and "tLI"
+        const char* leadIn;
+        int64_t readTime, readLeadIn;
+        bool timeKey = false;  // a "ti" keyframe at the least frame holding the largest time
+    };
+    const Stored stored[] = {
+        {"both at the maximum", "9223372036854775807", "9223372036854775807", MAX, MAX},
+        {"both at the minimum", "-9223372036854775807 - 1", "-9223372036854775807 - 1", 1, 0},
+        {"the largest time after one frame", "9223372036854775807", "1", MAX, 1},
+        {"the largest lead-in to frame 2", "2", "9223372036854775807", 2, MAX},
+        {"a time key at the least frame", "1", "0", 1, 0, true},
+    };
+    const Loop loops[] = {{std::nullopt, std::nullopt, true, LoopMode::normal},
+                          {std::nullopt, std::nullopt, true, LoopMode::boomerang},
+                          {std::nullopt, std::nullopt, false, LoopMode::normal}};
+    for (const Stored& k : stored) {
+        for (const Loop& loop : loops) {
+            for (const bool ownRate : {true, false}) {
+                SCOPED_TRACE(::testing::Message() << k.label << (loop.enabled ? "" : ", no loop")
+                                                  << (loop.mode == LoopMode::boomerang ? ", boomerang" : "")
+                                                  << (ownRate ? ", own rate" : ", one clip frame a frame"));
+                std::filesystem::remove(mFile);
+                auto scene = AnimationClipManager::makeClip(GUID("CLIP"), std::string("Scene"), 24, {64, 64}, false, true);
+                const GUID track = scene->data.animationLayerOrder.back();
+                auto drawing = std::make_shared<AnimationDrawing>(GUID("D"), track, 1, 48);
+                static_cast<StandardAnimationLayer&>(*scene->layers[track]).drawings = {drawing->id()};
+                auto symbol = std::make_shared<SymbolLayer>(AnimationClipHandle{inner->id()}, GUID("S"));
+                symbol->loop = loop;
+                symbol->useOwnFrameRate = ownRate;
+                if (k.timeKey) {
+                    symbol->keyframes = KeyframeData{};
+                    symbol->keyframes->set(KeyframeChannel::channel("ti"),
+                                           KeyframeChannelData{{std::numeric_limits<int64_t>::min()},
+                                                               {EasingCurve::linear()},
+                                                               KeyframeValues{std::vector<int64_t>{MAX}}});
+                }
+                drawing->add(*symbol);
+                scene->layers.add(symbol);
+                scene->drawings.add(drawing);
+                ASSERT_TRUE(AnimationClipLoader::save(*scene, mFile));
+                sqlite(mFile, std::string("UPDATE layers SET data = CAST(json_set(CAST(data AS TEXT), '$.t', ") + k.time +
+                                  ", '$.tLI', " + k.leadIn + ") AS BLOB) WHERE id = 'S';");
+
+                const std::shared_ptr<AnimationClip> opened = AnimationClipLoader::load(mFile);
+                ASSERT_TRUE(opened);
+                const auto read = std::dynamic_pointer_cast<SymbolLayer>(opened->layers[GUID("S")]);
+                ASSERT_TRUE(read) << "the symbol is read, not a placeholder";
+                EXPECT_EQ(read->time, k.readTime);
+                EXPECT_EQ(read->timeLeadIn, k.readLeadIn);
+                AnimationClipManager clips;
+                clips.add(opened);
+                clips.add(AnimationClipLoader::load(innerFile));
+                RenderDataSetManager sets;
+                const RenderDataServices services{.animationClips = &clips, .renderDataSets = &sets};
+                // The clip frame the symbol shows at a local frame, evaluated on a set of its own.
+                const auto shownAt = [&](int64_t local) {
+                    RenderDataSet set(opened->id(), local + 1, false, std::nullopt, true);
+                    LayerUpdateContext context(local + 1, std::nullopt, {}, 0, set, {}, std::nullopt, true, project, opened);
+                    context.services = &services;
+                    read->update(context);
+                    return set.withRenderData<SymbolLayer::RenderData>(read->id(), [](SymbolLayer::RenderData& d) {
+                        return d.clipFrame;
+                    });
+                };
+                for (int64_t frame = 1; frame <= 48; ++frame) {
+                    SCOPED_TRACE(frame);
+                    const auto set = sets.get(RenderDataSetHandle{opened->id(), frame, false, std::nullopt, true});
+                    set->updateIfNecessary(services, project, {}, std::nullopt);
+                    const double shown = set->withRenderData<SymbolLayer::RenderData>(
+                        read->id(), [](SymbolLayer::RenderData& d) { return d.clipFrame; });
+                    EXPECT_TRUE(std::isfinite(shown));
+                    EXPECT_GE(shown, 1);
+                    if (loop.enabled) {
+                        EXPECT_LT(shown, 11) << "within the clip's ten frames";
+                    }
+                    EXPECT_EQ(shownAt(frame - 1), shown);
+                    AnimationRenderContext animation(double(frame), 0, RenderMode::editing, {}, opened, 48000);
+                    animation.services = &services;
+                    LayerRenderContext render;
+                    render.renderData = set.get();
+                    render.layerResolver = opened.get();
+                    render.animationRenderContext = &animation;
+                    render.projectId = project;
+                    RenderQueue queue;
+                    opened->render(queue, render);
+                    // Without a loop, every frame past the clip's end maps to one of them.
+                    const int64_t same = read->getClipFrame(frame - 1, 0, project, clips, 24);
+                    EXPECT_GE(same, 0);
+                    if (loop.enabled) {
+                        EXPECT_EQ(shownAt(same), shown) << "at the equivalent frame " << same;
+                    }
+                }
+            }
+        }
     }
 }
 

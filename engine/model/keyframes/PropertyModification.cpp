@@ -1,6 +1,7 @@
 #include "engine/model/keyframes/PropertyModification.hpp"
 
 #include "engine/foundation/Localization.hpp"
+#include "engine/foundation/NumericHelpers.hpp"
 #include "platform/json/Json.hpp"
 
 #include <array>
@@ -21,12 +22,6 @@ int64_t saturate(double v) {
     if (v >= 9223372036854775808.0) return INT_MAX_;
     if (v < -9223372036854775808.0) return INT_MIN_;
     return static_cast<int64_t>(v);
-}
-
-int64_t saturatingAdd(int64_t a, int64_t b) {
-    int64_t out = 0;
-    if (__builtin_add_overflow(a, b, &out)) return b > 0 ? INT_MAX_ : INT_MIN_;
-    return out;
 }
 
 KeyframeSingleValue combineInt(int64_t c, const KeyframeSingleValue& operand, PropertyModificationOperation op) {

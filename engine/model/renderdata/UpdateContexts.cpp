@@ -6,13 +6,17 @@
 #include "engine/render/RenderNode.hpp"
 
 #include <cmath>
+#include <limits>
 
 namespace pemlark {
 namespace {
 
+// At least 1 (NaN too), saturating past the Int range (2^63 is exact in double).
 int64_t currentFrameOf(double frame) {
     const double f = std::floor(frame);
-    return f < 1 ? 1 : static_cast<int64_t>(f);
+    if (!(f >= 1)) return 1;
+    if (f >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
+    return static_cast<int64_t>(f);
 }
 
 int64_t audioStartFrameOf(double frame, double samplingRate, const std::weak_ptr<AnimationClip>& clip) {

@@ -7,6 +7,7 @@
 #include "platform/json/Date+Json.hpp"
 
 #include <algorithm>
+#include <string>
 #include <unordered_set>
 
 namespace pemlark {
@@ -80,6 +81,9 @@ Result<std::shared_ptr<AnimationDrawing>> AnimationDrawing::fromJson(const json:
     if (!s) return s.error();
     auto e = json::field<int64_t>(value, "e");
     if (!e) return e.error();
+    for (const int64_t frame : {*s, *e})
+        if (frame < -MAX_FRAME || frame > MAX_FRAME)
+            return Error::invalid("AnimationDrawing: frame " + std::to_string(frame) + " out of range");
     auto ly = json::field<std::vector<GUID>>(value, "ly");
     if (!ly) return ly.error();
     auto drawing = std::make_shared<AnimationDrawing>(std::move(*id), std::move(layerId), *s, *e);

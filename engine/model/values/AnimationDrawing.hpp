@@ -1,7 +1,8 @@
 #pragma once
 // One exposure of a frame-by-frame animation layer: the content layers it shows over the closed
 // range of clip frames start...end. Stored form: {"v": 3, "id", "l" (null when none), "s", "e",
-// "ly": [ids], "lMD": date}, every key always written.
+// "ly": [ids], "lMD": date}, every key always written; a record whose "s" or "e" lies beyond
+// MAX_FRAME either side of 0 is refused.
 //
 // Changed on the main thread by editing commands; takes no lock.
 #include "engine/foundation/GUID.hpp"
@@ -21,6 +22,9 @@ namespace pemlark {
 class AnimationDrawing {
 public:
     static constexpr int64_t CURRENT_VERSION = 3;
+    // 2^53: the sum or difference of two frames within it stays in the Int range and exact in
+    // double. The timeline never reaches it.
+    static constexpr int64_t MAX_FRAME = int64_t(1) << 53;
 
     // No layers and the 1970 date.
     AnimationDrawing(GUID id, std::optional<GUID> layerId, int64_t start, int64_t end);

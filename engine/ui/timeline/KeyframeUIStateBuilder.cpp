@@ -6,6 +6,7 @@
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/foundation/NumericHelpers.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/effects/BoneEffect.hpp"
@@ -44,12 +45,6 @@ bool isPlain(const KeyframeChannel& c, std::string_view name) {
 
 // Two or more children make a group; none, or one, leave the channel a leaf.
 bool isGroup(const std::vector<KeyframeChannel>& children) { return children.size() >= 2; }
-
-int64_t saturatingAdd(int64_t a, int64_t b) {
-    int64_t out = 0;
-    if (__builtin_add_overflow(a, b, &out)) return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-    return out;
-}
 
 class Builder {
 public:

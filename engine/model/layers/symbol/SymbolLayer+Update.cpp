@@ -1,7 +1,10 @@
 // The symbol layer at a frame: which clip frame it shows (time channel, free play, loops), the
 // clip's own render data set at that frame, bones, modifiers, and the earliest equivalent frame.
+// Differences of frames are taken in double and sums of them saturate, so that no stored time,
+// lead-in or keyframe frame overflows.
 #include "engine/model/layers/symbol/SymbolLayer.hpp"
 
+#include "engine/foundation/NumericHelpers.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/keyframes/KeyframeLookup.hpp"
@@ -67,8 +70,9 @@ symbol_layer::Playhead symbol_layer::playhead(const SymbolLayer& layer, int64_t 
         const auto found = findKeyframeIndicesForTweeningWithPotentialLooping(ti->localFrames, ti->easingCurves, l);
         if (found && found->kind == KeyframeIndicesForTweening::Kind::pair) {
             const auto i = static_cast<size_t>(found->start), j = static_cast<size_t>(found->end);
-            const int64_t span = ti->localFrames[j] - ti->localFrames[i];
-            const float p = span < 1 ? 0.0f : float(found->localFrame - ti->localFrames[i]) / float(span);
+            const double span = double(ti->localFrames[j]) - double(ti->localFrames[i]);
+            const float p =
+                span < 1 ? 0.0f : float(double(found->localFrame) - double(ti->localFrames[i])) / float(span);
             const float e = ti->easingCurves[i].ease(p);
             const float x = (1 - e) * float(values[i]) + e * float(values[j]);
             at.clipFrame = std::max<double>(std::trunc(double(x)), 1);
@@ -106,7 +110,8 @@ symbol_layer::Playhead symbol_layer::playhead(const SymbolLayer& layer, int64_t 
         at.clipFrame = double(at.start.value);
         return at;
     }
-    double n = playedClipFrames(layer, double(l - at.start.localFrame), clipFps, parentFps) + double(at.start.value);
+    double n =
+        playedClipFrames(layer, double(l) - double(at.start.localFrame), clipFps, parentFps) + double(at.start.value);
     const double k = layer.useOwnFrameRate ? 1 : parentFps / clipFps;
     at.timescale = k;
     if (layer.loop.enabled) {
@@ -224,7 +229,8 @@ int64_t SymbolLayer::getClipFrame(int64_t frame, int64_t lowerBound, const GUID&
 
     // The clip frame shown at local frame f and the signed step per local frame there.
     const auto clipFrameAt = [&](int64_t f, double& step) {
-        double shown = symbol_layer::playedClipFrames(*this, double(f - start), clipFps, parentFps) + double(startValue);
+        double shown =
+            symbol_layer::playedClipFrames(*this, double(f) - double(start), clipFps, parentFps) + double(startValue);
         step = useOwnFrameRate ? 1 : parentFps / clipFps;
         if (!loop.enabled) return shown;
         const double u = shown - a;
@@ -245,14 +251,18 @@ int64_t SymbolLayer::getClipFrame(int64_t frame, int64_t lowerBound, const GUID&
         if (length >= std::trunc(shown)) return frame;
         double n = (length - double(startValue) + 1) / step;
         if (useOwnFrameRate && clipFps > 0) n += std::ceil(parentFps / clipFps);
-        return std::max(lowerBound, start + symbol_layer::frameToInt(n));
+        return std::max(lowerBound, saturatingAdd(start, symbol_layer::frameToInt(n)));
     }
     const double period = std::max(loop.mode == LoopMode::normal ? length : 2 * length - 2, 1.0);
     const double speed = std::abs(step);
-    int64_t n = start + symbol_layer::frameToInt(std::round(std::fmod(shown + period - double(startValue), period) / speed));
+    int64_t n = saturatingAdd(
+        start, symbol_layer::frameToInt(std::round(std::fmod(shown + period - double(startValue), period) / speed)));
     if (n < lowerBound) {
         const double localPeriod = period / speed;
-        n += symbol_layer::frameToInt(std::ceil(double(lowerBound - n) / localPeriod) * localPeriod);
+        const double periods = std::ceil((double(lowerBound) - double(n)) / localPeriod);
+        n = saturatingAdd(n, symbol_layer::frameToInt(periods * localPeriod));
+        // Frames too far apart for a double to tell whole periods.
+        if (n < lowerBound) return frame;
     }
     double ignored = 1;
     const double again = n < start ? double(startValue) : clipFrameAt(n, ignored);

@@ -5,6 +5,7 @@
 
 #include "engine/foundation/Localization.hpp"
 #include "engine/core/StoredForm.hpp"
+#include "engine/foundation/NumericHelpers.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "engine/model/clip/AnimationClip+Coding.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -31,6 +32,13 @@ const Loop DEFAULT_SYMBOL_LOOP{std::nullopt, std::nullopt, true, LoopMode::norma
 
 bool isSymbolChannel(const KeyframeChannel& channel, std::string_view name) {
     return channel.kind == KeyframeChannel::Kind::channel && channel.name == name;
+}
+
+// A stored time below 1 reads as 1 and a lead-in below 0 as none, as the evaluation takes them;
+// larger ones are kept, their evaluation saturating.
+void boundStoredFrames(SymbolLayer& layer) {
+    layer.time = std::max<int64_t>(layer.time, 1);
+    layer.timeLeadIn = std::max<int64_t>(layer.timeLeadIn, 0);
 }
 
 }  // namespace
@@ -96,15 +104,11 @@ void SymbolLayer::updateLayerAfterDrawingSplit(int64_t offset, const BaseLayer&,
     const bool timeKeyframes = symbol_layer::timeChannel(keyframes) != nullptr;
     editor.splitKeyframes(*this, offset, timeKeyframes ? std::optional(timeChannel) : std::nullopt);
     if (timeKeyframes) editor.removeKeyframeChannel(*this, timeChannel);
-    int64_t elapsed = 0;
-    if (__builtin_sub_overflow(at.localFrame, at.start.localFrame, &elapsed)) elapsed = std::numeric_limits<int64_t>::max();
-    elapsed = std::max<int64_t>(elapsed, 0);
+    const int64_t elapsed = std::max<int64_t>(saturatingSub(at.localFrame, at.start.localFrame), 0);
     // Without the clip its rate is not known: one clip frame a frame.
     const double played =
         embedded ? symbol_layer::playedClipFrames(*this, double(elapsed), embedded->data.fps, parent.data.fps) : double(elapsed);
-    int64_t reached = 0;
-    if (__builtin_add_overflow(at.start.value, symbol_layer::frameToInt(std::trunc(played)), &reached))
-        reached = std::numeric_limits<int64_t>::max();
+    const int64_t reached = saturatingAdd(at.start.value, symbol_layer::frameToInt(std::trunc(played)));
     const bool ownRate = embedded && useOwnFrameRate && embedded->data.fps != parent.data.fps;
     const SymbolLayerProperties& properties = symbolLayerProperties();
     if (reached != time) editor.edit("action.layer_content_retime", *this, properties.time, reached);
@@ -157,7 +161,9 @@ Status SymbolLayer::decode(const json::Value& o) {
     if (*version == 1) {
         clip = AnimationClipHandle{GUID("dummy")};
         PEMLARK_TRY(BaseLayer::decode(o));
-        return decodeLegacy(o);
+        PEMLARK_TRY(decodeLegacy(o));
+        boundStoredFrames(*this);
+        return {};
     }
     auto c = json::field<AnimationClipHandle>(o, "cl");
     if (!c) return c.error();
@@ -176,6 +182,7 @@ Status SymbolLayer::decode(const json::Value& o) {
     PEMLARK_TRY(stored::readIfPresent(o, "mu", muted));
     PEMLARK_TRY(stored::readIfPresent(o, "lo", loop));
     PEMLARK_TRY(stored::readIfPresent(o, "tLI", timeLeadIn));
+    boundStoredFrames(*this);
     return BaseLayer::decode(o);
 }
 

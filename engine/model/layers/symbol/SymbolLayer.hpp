@@ -7,7 +7,7 @@
 //
 // Stored form: the base record, then "v" 2, "cl", "op" (when not 1), "bM" (when not
 // passthrough), "tf", "t" (when not 1), "oFR" (when false), "mu" (when true), "lo" (when not
-// the default loop) and "tLI" (when not 0).
+// the default loop) and "tLI" (when not 0). A time read below 1 is 1, a lead-in below 0 is 0.
 #include "engine/core/Forward.hpp"
 #include "engine/foundation/Transform.hpp"
 #include "engine/model/Forward.hpp"
