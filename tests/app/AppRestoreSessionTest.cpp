@@ -17,28 +17,6 @@ namespace {
 
 class AppRestoreSession : public AppStrokeSession {
 protected:
-    // The drawing cells of the timeline's top row (the newest layer's), left to right, by id.
-    [[nodiscard]] std::vector<std::pair<std::string, Frame>> topRowCells() const {
-        std::vector<std::pair<std::string, Frame>> cells;
-        const auto views = session.views();
-        const auto panel = views.find("editor/timelinePanel");
-        if (panel == views.end()) return cells;
-        for (const auto& [id, f] : views) {
-            if (!id.starts_with("timeline.cell.") || f[2] <= 0 || f[3] <= 0) continue;
-            if (f[1] < panel->second[1] || f[1] > panel->second[1] + panel->second[3]) continue;
-            if (!cells.empty() && f[1] > cells.front().second[1]) continue;
-            if (!cells.empty() && f[1] < cells.front().second[1]) cells.clear();
-            cells.emplace_back(id, f);
-        }
-        std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.second[0] < b.second[0]; });
-        return cells;
-    }
-    // The current frame made frame by the keys: the first frame, then the next one frame - 1 times.
-    bool goToFrame(int64_t frame) {
-        std::string keys = "ctrl+alt+comma";
-        for (int64_t f = 1; f < frame; ++f) keys += " period";
-        return session.pressKeys(keys) && session.waitForSettledMap();
-    }
     // File ▸ Backup, until the alert that it is done has come and gone.
     bool backUpFromTheMenu() {
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -96,12 +74,12 @@ TEST_F(AppRestoreSession, ADrawingRestoredFromABackupShowsItsStrokeOnTheCanvasAn
         ASSERT_TRUE(drawStroke("restore-2-frame-1-again", 0.4));
         ASSERT_TRUE(goToFrame(5));
         ASSERT_TRUE(session.pressKeys("shift+a")) << "Add Drawing";
-        ASSERT_TRUE(session.waitUntil([&] { return topRowCells().size() == 2; })) << "a drawing at frame 5";
+        ASSERT_TRUE(session.waitUntil([&] { return topRowCellsById().size() == 2; })) << "a drawing at frame 5";
         ASSERT_TRUE(drawStroke("restore-3-frame-5"));
         ASSERT_TRUE(backUpFromTheMenu()) << "the backup is done";
         // Not in the backup: on the right of the page, where the backup's frame 5 has nothing.
         ASSERT_TRUE(drawStroke("restore-4-after-the-backup", 0.4));
-        restoredDrawing = topRowCells().back().first.substr(std::string("timeline.cell.").size());
+        restoredDrawing = topRowCellsById().back().first.substr(std::string("timeline.cell.").size());
         ASSERT_TRUE(session.quitByKeys());
         ASSERT_EQ(app->wait(), 0) << app->standardError();
     }
@@ -125,7 +103,7 @@ TEST_F(AppRestoreSession, ADrawingRestoredFromABackupShowsItsStrokeOnTheCanvasAn
         ASSERT_TRUE(session.waitForSettledMap() && session.clickCentre(*restore)) << "Restore from Backup";
         ASSERT_TRUE(session.waitForView("editor/canvas")) << "the restored project opened";
         ASSERT_TRUE(openTimelineRows(session));
-        ASSERT_TRUE(session.waitUntil([&] { return topRowCells().size() == 2; }));
+        ASSERT_TRUE(session.waitUntil([&] { return topRowCellsById().size() == 2; }));
         ASSERT_TRUE(goToFrame(5));
         const auto paper = settledPaper();
         ASSERT_TRUE(paper);
@@ -138,7 +116,7 @@ TEST_F(AppRestoreSession, ADrawingRestoredFromABackupShowsItsStrokeOnTheCanvasAn
         const auto shown = readShot(shot("restore-5-restored-right"));
         ASSERT_TRUE(shown);
         EXPECT_EQ(drawingIn(*shown, right).inked, 0) << "and not the one drawn after it";
-        const auto cells = topRowCells();
+        const auto cells = topRowCellsById();
         ASSERT_EQ(cells.size(), 2u);
         EXPECT_GE(inkInCell("restore-6-first-cell", cells.front().second), 20) << "the frame-1 cell shows its strokes";
         EXPECT_GE(inkInCell("restore-7-frame-5-cell", cells.back().second), 20) << "the frame-5 cell shows its stroke";
@@ -163,8 +141,8 @@ TEST_F(AppRestoreSession, ADrawingRestoredFromABackupShowsItsStrokeOnTheCanvasAn
     ASSERT_TRUE(app);
     ASSERT_TRUE(openFromStartScreen(session, "library/item/" + project.text()));
     ASSERT_TRUE(openTimelineRows(session));
-    ASSERT_TRUE(session.waitUntil([&] { return topRowCells().size() == 2; }));
-    EXPECT_GE(inkInCell("restore-8-relaunched", topRowCells().back().second), 20);
+    ASSERT_TRUE(session.waitUntil([&] { return topRowCellsById().size() == 2; }));
+    EXPECT_GE(inkInCell("restore-8-relaunched", topRowCellsById().back().second), 20);
     ASSERT_TRUE(session.quitByKeys());
     EXPECT_EQ(app->wait(), 0) << app->standardError();
 }
