@@ -84,8 +84,11 @@ Status replacePackageFromBackup(const GUID& id, const std::filesystem::path& bac
     };
     if (Status moved = FileIO::move(restored, package); !moved) return putBack(moved.error());
     if (Status opens = opensAs(package, id); !opens) return putBack(opens.error());
-    // The restored package opens: the damaged one may go.
+    // The restored package opens: the damaged one may go, and with it the pictures cached of its
+    // drawings and layers, which carry the restored ones' ids and are newer than their records.
     if (hadPackage) FileIO::printIfFailed(FileIO::deleteDirectory(aside));
+    if (const std::filesystem::path cache = ProjectPaths::cacheFolderPath(id); fs::itemExists(cache))
+        FileIO::printIfFailed(FileIO::deleteDirectory(cache));
     return {};
 }
 

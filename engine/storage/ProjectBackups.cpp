@@ -90,6 +90,13 @@ BackupPlan planBackup(const std::filesystem::path& folder, int64_t numberToKeep)
     return plan;
 }
 
+// The project saved with what its editor still holds (the brush's last strokes on the layer it
+// edits), which the editor's own saves write first and a save alone would leave out.
+bool saveForBackup(Project& project, ProjectLibraryServices& engine, ProjectEditorServices* editor) {
+    if (editor) editor->flushHeldEdits();
+    return ProjectSaves::save(project, engine).ok();
+}
+
 struct BackupJob {
     bool saved = false;  // the first save's outcome: without it no archive is written
     std::weak_ptr<ProjectLibraryServices> engine;
@@ -110,7 +117,7 @@ dispatch::MainTask runBackup(BackupJob job) {
         const std::shared_ptr<ProjectLibraryServices> engine = job.engine.lock();
         // A backup of a project that is not saved would hold the previous save under the new
         // backup's name: a failed save fails the backup, and no archive is written.
-        const bool saved = project && engine && job.saved && ProjectSaves::save(*project, *engine);
+        const bool saved = project && engine && job.saved && saveForBackup(*project, *engine, job.editor.lock().get());
         // The backup's card shows what was saved: the open project's picture is drawn and on the
         // disk before the copy, or the archive would hold the one its last leave stored.
         if (saved)
@@ -212,7 +219,7 @@ void ProjectBackups::backupProject(const std::shared_ptr<Project>& project,
                                                true, [] {});
 
     // The backup folder is named by the saved name: it is made only once the project is saved.
-    const bool saved = ProjectSaves::save(*project, *services).ok();
+    const bool saved = saveForBackup(*project, *services, editor.get());
     const Preferences::BackupSettings settings = services->preferences().backup();
     BackupPlan plan;
     if (saved) {

@@ -26,11 +26,12 @@ public:
     ProjectBackups& operator=(const ProjectBackups&) = delete;
 
     // --- Backups (ProjectBackups.cpp) -----------------------------------------------------------
-    // Saves the project, has the editor draw its picture as saved (the archive's card shows it),
-    // and packs its package into the next numbered archive on the main thread, behind a progress
-    // screen over the editor, then rotates the archives and shows the result in an alert; the
-    // reminder's counter restarts, whatever the result. Returns after the save. A save that fails
-    // fails the backup: no backup folder or archive is made, nothing is rotated.
+    // Saves the project with what the editor still holds (ProjectEditorServices::flushHeldEdits),
+    // has the editor draw its picture as saved (the archive's card shows it), and packs its
+    // package into the next numbered archive on the main thread, behind a progress screen over
+    // the editor, then rotates the archives and shows the result in an alert; the reminder's
+    // counter restarts, whatever the result. Returns after the save. A save that fails fails the
+    // backup: no backup folder or archive is made, nothing is rotated.
     void backupProject(const std::shared_ptr<Project>& project, const std::shared_ptr<ProjectEditorServices>& editor);
     // Shows the backup reminder on the editor when it is due: the reminder is enabled, the project
     // listed, no alert or reminder is up and the project has been open long enough. While a touch
@@ -48,7 +49,8 @@ public:
     // equal dates); none without a folder or in an empty one.
     [[nodiscard]] static std::optional<std::filesystem::path> tryToFindLatestBackupURLOfCorruptedProject(const GUID& id);
     // Replaces the damaged package with the one in the archive, on the export queue, behind a
-    // progress screen; the damaged package returns to its place when the new one cannot take it.
+    // progress screen; the damaged package returns to its place when the new one cannot take it,
+    // else goes with the project's cached thumbnails (pictures of its content, not the backup's).
     // A failure shows an alert (when the screen still exists). The completion runs on the main
     // thread at the end either way; listing the projects again shows the outcome. The library is
     // held (ProjectLibrary::holds) until the completion has run; a stop ends the unpacking, and

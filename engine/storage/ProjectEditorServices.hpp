@@ -37,6 +37,10 @@ public:
     virtual void setEditorActive(bool active) = 0;
     // Flushes the canvas, stores the editor state and saves the project whole.
     virtual void saveUnsavedChanges() = 0;
+    // Writes what the active tool still holds (a brush's stroke surface) into the layers and
+    // flushes the canvas, as the editor's own save does first: a save of the project made
+    // elsewhere then holds every edit shown.
+    virtual void flushHeldEdits() = 0;
     // After a save: the project's picture drawn where the one in memory is older than what was
     // saved, and on the disk when this returns, so that a copy of the package shows it on its card.
     virtual void drawPictureAfterSave() = 0;

@@ -121,24 +121,8 @@ protected:
     // The drawing cells of the timeline's top row (the newest layer's), left to right.
     [[nodiscard]] std::vector<Frame> topRowCells() const {
         std::vector<Frame> cells;
-        const auto views = session.views();
-        const auto panel = views.find("editor/timelinePanel");
-        if (panel == views.end()) return cells;
-        for (const auto& [id, f] : views) {
-            if (id.rfind("timeline.cell.", 0) != 0 || f[2] <= 0 || f[3] <= 0) continue;
-            if (f[1] < panel->second[1] || f[1] > panel->second[1] + panel->second[3]) continue;
-            if (!cells.empty() && f[1] > cells.front()[1]) continue;
-            if (!cells.empty() && f[1] < cells.front()[1]) cells.clear();
-            cells.push_back(f);
-        }
-        std::sort(cells.begin(), cells.end(), [](const Frame& a, const Frame& b) { return a[0] < b[0]; });
+        for (const auto& [id, frame] : topRowCellsById()) cells.push_back(frame);
         return cells;
-    }
-    // The current frame made frame by the keys: the first frame, then the next one frame - 1 times.
-    bool goToFrame(int64_t frame) {
-        std::string keys = "ctrl+alt+comma";
-        for (int64_t f = 1; f < frame; ++f) keys += " period";
-        return session.pressKeys(keys) && session.waitForSettledMap();
     }
     // Opens the actions of the top row's drawing under the current frame: a click in the column
     // the current frame's indicator marks (a first one selects the drawing when its layer is not

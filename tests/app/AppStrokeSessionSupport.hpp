@@ -143,6 +143,28 @@ protected:
     }
     // The scene of each project made, by project.
     std::unordered_map<GUID, GUID> scenes;
+    // The drawing cells of the timeline's top row (the newest layer's), left to right, by id.
+    [[nodiscard]] std::vector<std::pair<std::string, Frame>> topRowCellsById() const {
+        std::vector<std::pair<std::string, Frame>> cells;
+        const auto views = session.views();
+        const auto panel = views.find("editor/timelinePanel");
+        if (panel == views.end()) return cells;
+        for (const auto& [id, f] : views) {
+            if (!id.starts_with("timeline.cell.") || f[2] <= 0 || f[3] <= 0) continue;
+            if (f[1] < panel->second[1] || f[1] > panel->second[1] + panel->second[3]) continue;
+            if (!cells.empty() && f[1] > cells.front().second[1]) continue;
+            if (!cells.empty() && f[1] < cells.front().second[1]) cells.clear();
+            cells.emplace_back(id, f);
+        }
+        std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.second[0] < b.second[0]; });
+        return cells;
+    }
+    // The current frame made frame by the keys: the first frame, then the next one frame - 1 times.
+    bool goToFrame(int64_t frame) {
+        std::string keys = "ctrl+alt+comma";
+        for (int64_t f = 1; f < frame; ++f) keys += " period";
+        return session.pressKeys(keys) && session.waitForSettledMap();
+    }
     bool click(const std::string& id) {
         const auto frame = session.waitForView(id);
         return frame && session.waitForSettledMap() && session.clickView(id);

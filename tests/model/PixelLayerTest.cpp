@@ -457,6 +457,56 @@ TEST(PixelLayer, SkinningMakesAWarpGridOverTheContentArea) {
     });
 }
 
+// A tool shows a temporary texture over an area of its own (the brush's surface spans the whole
+// layer): the bones' grid of the composite spans that texture, made by the update when it was set
+// then and for it at the render when it came after, with or without a registered texture; the
+// bounds move with the bones. A grid over the registered texture's area stretched over the larger
+// one moved its pixels by the area's ratio, and without a registered texture there was none.
+TEST(PixelLayer, ATemporaryTextureIsWarpedByAGridOverItsOwnArea) {
+    struct Case {
+        const char* label;
+        bool registered;
+        bool setBeforeTheUpdate;
+    };
+    const Case cases[] = {
+        {"set before the update, over a texture", true, true},
+        {"set after the update, over a texture", true, false},
+        {"set before the update, no texture", false, true},
+        {"set after the update, no texture", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PixelLayerScene scene;
+        PixelLayer& layer = *scene.layer;
+        if (c.registered) scene.giveTexture({0, 0, 100, 50});
+        const PixelLayer::TemporaryTexture surface{test::sharedNamed("surface", {0, 0, 400, 200}), {20, 10, 100, 50}};
+        if (c.setBeforeTheUpdate) layer.temporaryTexture = surface;
+        scene.update(1);
+        scene.skin(pixelLayerOneBoneRig(AffineTransform{1, 0, 0, 1, 10, 5}));
+        layer.temporaryTexture = surface;
+        const std::vector<CompositeNode> nodes = scene.render(scene.renderContext());
+        ASSERT_EQ(nodes.size(), 1u);
+        ASSERT_TRUE(nodes[0].warpOffsets) << "the bones warp what is drawn";
+        for (const Float2 offset : nodes[0].warpOffsets->offsets) {
+            EXPECT_NEAR(offset.x, 10.0f / 400, 1e-5f) << "(10, 5) of the surface's 400 x 200";
+            EXPECT_NEAR(offset.y, 5.0f / 200, 1e-5f);
+        }
+        BoundsQueryContext context = scene.bounds();
+        const Rect bounds = layer.calculateBounds(context);
+        EXPECT_NEAR(bounds.origin.x, 30, 1e-3) << "the reported area moved by the bones";
+        EXPECT_NEAR(bounds.origin.y, 15, 1e-3);
+        EXPECT_NEAR(bounds.size.x, 100, 1e-3);
+        // Let go: the registered texture's own grid again, or nothing drawn.
+        layer.temporaryTexture.reset();
+        const std::vector<CompositeNode> after = scene.render(scene.renderContext());
+        ASSERT_EQ(after.size(), c.registered ? 1u : 0u);
+        if (c.registered) {
+            ASSERT_TRUE(after[0].warpOffsets);
+            EXPECT_NEAR(after[0].warpOffsets->offsets[5].x, 10.0f / 100, 1e-5f);
+        }
+    }
+}
+
 TEST(PixelLayer, AnEmptyContentAreaGetsNoWarpGrid) {
     for (const IntRect area : {IntRect{0, 0, 0, 50}, IntRect{3, 4, 40, 0}}) {
         SCOPED_TRACE(area.description());

@@ -132,6 +132,10 @@ TEST_F(ProjectRestoreTest, RestoringPutsTheArchivedPackageInPlaceOfTheDamagedOne
     ASSERT_EQ(ProjectBackups::tryToFindLatestBackupURLOfCorruptedProject(damaged.id), damaged.backup);
     // Left over from an earlier attempt.
     restoreWriteFile(ProjectPaths::tempProjectImportDir() / damaged.id.text() / "stale", "stale");
+    // A drawing's picture cached while the damaged package was read: the restored drawing of that
+    // id holds the backup's content, which the picture does not show.
+    const std::filesystem::path cachedPicture = ProjectPaths::pathForDrawingThumbnail(GUID("drawing"), 0, damaged.id);
+    restoreWriteFile(cachedPicture, "png");
 
     restore(damaged.id, damaged.backup);
     EXPECT_TRUE(presenter->alerts.empty());
@@ -149,6 +153,7 @@ TEST_F(ProjectRestoreTest, RestoringPutsTheArchivedPackageInPlaceOfTheDamagedOne
     EXPECT_TRUE(librarytest::passesIntegrityCheck(ProjectPaths::projectFolderPath(damaged.id) / "data"));
     EXPECT_FALSE(FileIO::fileExists(ProjectPaths::projectFolderPath(damaged.id) / "stale"));
     EXPECT_TRUE(FileIO::getURLs(ProjectPaths::tempProjectImportDir()).empty()) << "nothing set aside remains";
+    EXPECT_FALSE(FileIO::fileExists(cachedPicture)) << "the damaged package's cached pictures go with it";
 }
 
 TEST_F(ProjectRestoreTest, ARestoreThatCannotCompleteLeavesTheDamagedPackageInPlace) {
@@ -175,6 +180,8 @@ TEST_F(ProjectRestoreTest, ARestoreThatCannotCompleteLeavesTheDamagedPackageInPl
                              " " + test::shellQuoted((scratch / "junk.fmproj").string()) + " " + damaged.id.text()),
               0);
     const std::filesystem::path data = ProjectPaths::projectFolderPath(damaged.id) / "data";
+    const std::filesystem::path cachedPicture = ProjectPaths::pathForDrawingThumbnail(GUID("drawing"), 0, damaged.id);
+    restoreWriteFile(cachedPicture, "png");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         if (!c.contents.empty()) restoreWriteFile(c.archive, c.contents);
@@ -186,6 +193,7 @@ TEST_F(ProjectRestoreTest, ARestoreThatCannotCompleteLeavesTheDamagedPackageInPl
         EXPECT_EQ(restoreFileText(data), "damaged beyond reading");
         EXPECT_TRUE(library().isCorruptedProject(damaged.id));
         EXPECT_FALSE(FileIO::fileExists(ProjectPaths::tempProjectImportDir() / (damaged.id.text() + " - corrupted")));
+        EXPECT_TRUE(FileIO::fileExists(cachedPicture)) << "the cached pictures stay with the package they show";
         if (std::string(c.label).find("junk") != std::string::npos) {
             EXPECT_NE(presenter->alerts.back().description.find("beyondSizeLimit"), std::string::npos)
                 << "refused before anything is unpacked: " << presenter->alerts.back().description;

@@ -66,6 +66,7 @@ public:
     [[nodiscard]] bool isEditorActive() const override { return active; }
     void setEditorActive(bool value) override;
     void saveUnsavedChanges() override;
+    void flushHeldEdits() override { calls.emplace_back("flush"); }
     void drawPictureAfterSave() override {}  // no thumbnails here
     void setSavingEnabled(bool enabled) override;
     void resetHistory() override;
@@ -86,7 +87,7 @@ public:
     int remindersShown = 0;
     std::function<void()> reminderConfirm;
     std::function<void()> reminderSkip;
-    // "active <bool>", "saving <bool>", "save", "history reset", in order.
+    // "active <bool>", "saving <bool>", "save", "flush", "history reset", in order.
     std::vector<std::string> calls;
 };
 

@@ -17,7 +17,10 @@
 #include "engine/model/layers/text/TextLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/model/project/Project.hpp"
+#include "engine/render/OverlayNodes.hpp"
+#include "engine/render/RenderQueue.hpp"
 #include "engine/tools/transform/MotionPathGizmo.hpp"
+#include "engine/tools/transform/MultiLayerTransformSubTool.hpp"
 #include "engine/tools/transform/TransformGizmo.hpp"
 #include "engine/tools/transform/TransformTool.hpp"
 #include "engine/tools/transform/TransformableLayerTransformSubTool.hpp"
@@ -55,6 +58,67 @@ protected:
     // A gizmo point (screen points of the canvas view) in world units.
     [[nodiscard]] Float2 worldOf(Float2 screen) const {
         return (canvas->canvasToScreen() * canvas->worldToCanvas()).inverted() * screen;
+    }
+    // The bone's turn keyed at the first frame.
+    static void turnBone(BoneEffect& rig, float turn) {
+        KeyframeChannelData data;
+        data.insertKeyframe(0, EasingCurve::linear(), KeyframeSingleValue{turn}, 0);
+        rig.keyframes = KeyframeData{};
+        rig.keyframes->set(BoneEffect::Channels::ROT(0), std::move(data));
+    }
+    // A layer turned by a bone, and its rig.
+    template <class L>
+    struct Turned {
+        std::shared_ptr<L> layer;
+        std::shared_ptr<BoneEffect> rig;
+    };
+    // A red text with a bone of its own rooted at its origin.
+    Turned<TextLayer> textWithItsOwnBone(const std::string& id) {
+        auto words = contentLayer<TextLayer>(id);
+        words->text = "Bones";
+        words->fontName = "DejaVu Sans";
+        words->fontSize = 18;
+        words->color = {1, 0, 0, 1};
+        auto rig = std::make_shared<BoneEffect>(GUID(id + " rig"));
+        Bone bone;
+        bone.bindPose = {{0, 0}, 0, 40};
+        rig->bones = {bone};
+        rig->effectTargetId = words->id();
+        words->effects = std::vector<GUID>{rig->id()};
+        clip().layers.add(rig);
+        clip().markLayerAsAdded(rig->id());
+        return {words, rig};
+    }
+    // A symbol of a second scene's red square, bound to a bone of the "paint" layer at (50, 40).
+    Turned<SymbolLayer> symbolOnThePaintsBone(const Rect& square) {
+        const auto inner = project->addScene("Inner", SmartSetupWorkflow::traditional, true, clips());
+        EXPECT_TRUE(inner);
+        if (!inner) return {};
+        for (const GUID& id : inner->data.animationLayerOrder)
+            if (const auto layer = layerAs<StandardAnimationLayer>(inner->layers[id])) {
+                auto innerDrawing = std::make_shared<AnimationDrawing>(GUID("inner.1"), layer->id(), 1, 1);
+                auto shape = std::make_shared<VectorLayer>(GUID("inner.square"));
+                shape->shapes.push_back(squareShape(square));
+                innerDrawing->add(*shape);
+                inner->layers.add(shape);
+                inner->drawings.add(innerDrawing);
+                layer->drawings.push_back(innerDrawing->id());
+                break;
+            }
+        auto symbol = std::make_shared<SymbolLayer>(inner->getHandle(), GUID("symbol"));
+        drawing->add(*symbol);
+        clip().layers.add(symbol);
+        clip().markLayerAsAdded(symbol->id());
+        auto rig = std::make_shared<BoneEffect>(GUID("paint rig"));
+        Bone bone;
+        bone.bindPose = {{50, 40}, 0, 30};
+        bone.boundLayers.insert(symbol->id());
+        rig->bones = {bone};
+        rig->effectTargetId = GUID("paint");
+        clip().layers[GUID("paint")]->effects = std::vector<GUID>{rig->id()};
+        clip().layers.add(rig);
+        clip().markLayerAsAdded(rig->id());
+        return {symbol, rig};
     }
 };
 
@@ -149,54 +213,10 @@ TEST_F(TransformOverlayFixture, TheBoxAndThePivotAreWhereTheLayerIsDrawn) {
 // layer's own frame, and the middle of the content that box's, turned once more.
 TEST_F(TransformOverlayFixture, TheBoxOfATextOrSymbolTurnedByABoneIsWhereItIsDrawn) {
     editor().mutableEditState().effectsEnabled = true;
-    const auto turnKey = [](BoneEffect& rig, float turn) {
-        KeyframeChannelData data;
-        data.insertKeyframe(0, EasingCurve::linear(), KeyframeSingleValue{turn}, 0);
-        rig.keyframes = KeyframeData{};
-        rig.keyframes->set(BoneEffect::Channels::ROT(0), std::move(data));
-    };
-    // The text, its bone in its own space from its origin.
-    auto words = contentLayer<TextLayer>("words");
-    words->text = "Bones";
-    words->fontName = "DejaVu Sans";
-    words->fontSize = 18;
-    words->color = {1, 0, 0, 1};
-    auto wordsRig = std::make_shared<BoneEffect>(GUID("words rig"));
-    Bone wordsBone;
-    wordsBone.bindPose = {{0, 0}, 0, 40};
-    wordsRig->bones = {wordsBone};
-    wordsRig->effectTargetId = words->id();
-    words->effects = std::vector<GUID>{wordsRig->id()};
-    clip().layers.add(wordsRig);
-    clip().markLayerAsAdded(wordsRig->id());
-    // The symbol of a second scene's square, bound to a bone of the "paint" layer at (50, 40).
-    const auto inner = project->addScene("Inner", SmartSetupWorkflow::traditional, true, clips());
-    ASSERT_TRUE(inner);
+    const auto [words, wordsRig] = textWithItsOwnBone("words");
     const Rect square(0, 0, 40, 24);
-    for (const GUID& id : inner->data.animationLayerOrder)
-        if (const auto layer = layerAs<StandardAnimationLayer>(inner->layers[id])) {
-            auto innerDrawing = std::make_shared<AnimationDrawing>(GUID("inner.1"), layer->id(), 1, 1);
-            auto shape = std::make_shared<VectorLayer>(GUID("inner.square"));
-            shape->shapes.push_back(squareShape(square));
-            innerDrawing->add(*shape);
-            inner->layers.add(shape);
-            inner->drawings.add(innerDrawing);
-            layer->drawings.push_back(innerDrawing->id());
-            break;
-        }
-    auto symbol = std::make_shared<SymbolLayer>(inner->getHandle(), GUID("symbol"));
-    drawing->add(*symbol);
-    clip().layers.add(symbol);
-    clip().markLayerAsAdded(symbol->id());
-    auto paintRig = std::make_shared<BoneEffect>(GUID("paint rig"));
-    Bone paintBone;
-    paintBone.bindPose = {{50, 40}, 0, 30};
-    paintBone.boundLayers.insert(symbol->id());
-    paintRig->bones = {paintBone};
-    paintRig->effectTargetId = GUID("paint");
-    clip().layers[GUID("paint")]->effects = std::vector<GUID>{paintRig->id()};
-    clip().layers.add(paintRig);
-    clip().markLayerAsAdded(paintRig->id());
+    const auto [symbol, paintRig] = symbolOnThePaintsBone(square);
+    ASSERT_TRUE(symbol);
 
     const auto textRect = [&] {
         return editor().currentRenderData().withRenderData<TextLayer::RenderData>(
@@ -231,7 +251,7 @@ TEST_F(TransformOverlayFixture, TheBoxOfATextOrSymbolTurnedByABoneIsWhereItIsDra
             words->visible = kind.layer == words;
             symbol->visible = kind.layer == symbol;
             *kind.own = kind.rest;
-            turnKey(*kind.rig, turn);
+            turnBone(*kind.rig, turn);
             for (const GUID& id : {words->id(), symbol->id(), wordsRig->id(), paintRig->id()}) clip().markLayerAsUpdated(id);
             TransformTool& tool = use(kind.layer->id());
             const std::shared_ptr<TransformGizmo>& gizmo = tool.transformGizmo();
@@ -332,6 +352,106 @@ TEST_F(TransformOverlayFixture, TheBoxOfATextOrSymbolTurnedByABoneIsWhereItIsDra
                 EXPECT_LT(distance(worldOf(Float2(gizmo->resizeHandles()[k]->center())), after[k]), 0.05f) << "corner " << k;
             ed().setSelectedTool(std::nullopt);
         }
+}
+
+// The same text and symbol turned 45° by their bones, chosen with a blue square far from them: the
+// box round both takes the outline of each layer where it is drawn, the turned rectangle's
+// corners, and every drawn pixel of the layer lies inside its outline, before a drag of the box's
+// far corner scales them and while it does. The outline was the box round the turned rectangle
+// in the layer's own frame, carried by the box's change, which the symbol bones turn about a
+// point of their own leaves behind.
+TEST_F(TransformOverlayFixture, TheOutlineOfALayerTurnedByABoneAmongSeveralIsWhereItIsDrawn) {
+    editor().mutableEditState().effectsEnabled = true;
+    const auto [words, wordsRig] = textWithItsOwnBone("words");
+    words->transform = Transform{{50, 20}, 0, {1, 1}, Float2{0, 0}};
+    const Rect square(0, 0, 40, 24);
+    const auto [symbol, paintRig] = symbolOnThePaintsBone(square);
+    ASSERT_TRUE(symbol);
+    symbol->transform = Transform{{44, 30}, 0, {1, 1}, Float2{0, 0}};
+    auto blue = addSquare(clip(), *drawing, "blue", std::nullopt);
+    blue->shapes.push_back(test::squareShape(Rect(4, 70, 8, 8), Fill::color({0, 0, 1, 1})));
+    const float turn = std::numbers::pi_v<float> / 4;
+    turnBone(*wordsRig, turn);
+    turnBone(*paintRig, turn);
+    struct Kind {
+        const char* label;
+        std::shared_ptr<BaseLayer> layer;
+        std::function<std::pair<Rect, std::optional<Transform>>()> drawnAs;  // its rectangle and skinned transform
+    };
+    const Kind kinds[] = {
+        {"a text", words,
+         [&] {
+             return editor().currentRenderData().withRenderData<TextLayer::RenderData>(words->id(), [](TextLayer::RenderData& d) {
+                 return std::pair{d.layoutData ? d.layoutData->textBounds : Rect::zero, d.skinnedTransform};
+             });
+         }},
+        {"a symbol", symbol,
+         [&] {
+             return std::pair{square, editor().currentRenderData().withRenderData<SymbolLayer::RenderData>(
+                                          symbol->id(), [](SymbolLayer::RenderData& d) { return d.skinnedTransform; })};
+         }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.label);
+        words->visible = kind.layer == words;
+        symbol->visible = kind.layer == symbol;
+        for (const GUID& id : {words->id(), symbol->id(), wordsRig->id(), paintRig->id()}) clip().markLayerAsUpdated(id);
+        state().secondarySelectedDrawingLayers = {blue->id()};
+        TransformTool& tool = use(kind.layer->id());
+        ASSERT_EQ(tool.currentSubTool()->type(), TransformSubToolType::multiLayer);
+        MultiLayerTransformSubTool& several = tool.multiLayerTransformSubTool();
+        const std::shared_ptr<TransformGizmo>& gizmo = tool.transformGizmo();
+        // The outlines in world units, four corners a layer, in the order they are drawn.
+        const auto outlines = [&] {
+            RenderQueue queue;
+            several.renderOverlay(queue);
+            std::vector<std::vector<Float2>> quads;
+            const LineNode* node = queue.nodes.empty() ? nullptr : queue.nodes.front().tryAs<LineNode>();
+            if (!node) return quads;
+            const AffineTransform toWorld = canvas->worldToCanvas().inverted() * node->view;
+            for (size_t i = 0; i + 4 <= node->lines.size(); i += 4) {
+                quads.emplace_back();
+                for (size_t k = 0; k < 4; ++k) quads.back().push_back(toWorld * node->lines[i + k].start);
+            }
+            return quads;
+        };
+        const auto [rect, skinned] = kind.drawnAs();
+        ASSERT_TRUE(skinned) << "the bone moves the layer";
+        const AffineTransform drawnToWorld =
+            kind.layer->getParentToWorld(editor().currentRenderData()).value_or(AffineTransform{}) * skinned->getAffineTransform();
+        const std::vector<Float2> due{drawnToWorld * rect.origin, drawnToWorld * (rect.origin + Float2{rect.size.x, 0}),
+                                      drawnToWorld * (rect.origin + rect.size), drawnToWorld * (rect.origin + Float2{0, rect.size.y})};
+        const std::vector<std::vector<Float2>> before = outlines();
+        ASSERT_EQ(before.size(), 2u) << "an outline a layer";
+        std::optional<size_t> mine;
+        for (size_t q = 0; q < before.size(); ++q) {
+            float off = 0;
+            for (size_t k = 0; k < 4; ++k) off = std::max(off, distance(before[q][k], due[k]));
+            if (off < 0.05f) mine = q;
+        }
+        ASSERT_TRUE(mine) << "an outline on the turned rectangle's corners";
+        const DrawnPixels shown = drawn();
+        ASSERT_GT(shown.centres().size(), 100u);
+        EXPECT_EQ(pointsOutside(shown.centres(), before[*mine], 1), 0) << "drawn pixels outside its outline";
+
+        // The far corner dragged away from the pivot, the drag not yet let go.
+        GizmoHandle& far = *gizmo->resizeHandles()[2];
+        const Float2 pivot = Float2(gizmo->pivotHandle()->center()), from = Float2(far.center());
+        history().beginEdits();
+        gizmo->dragHandle(far, BEGAN, from);
+        gizmo->dragHandle(far, CHANGED, pivot + (from - pivot) * 1.3f);
+        ed().setNeedsRefresh(RefreshFlags::modifyAnimation);
+        ed().refresh();
+        const DrawnPixels scaled = drawn();
+        EXPECT_GT(scaled.centres().size(), shown.centres().size() * 14 / 10) << "drawn larger";
+        const std::vector<std::vector<Float2>> during = outlines();
+        ASSERT_EQ(during.size(), 2u);
+        EXPECT_EQ(pointsOutside(scaled.centres(), during[*mine], 1), 0) << "drawn pixels outside its outline while scaled";
+        gizmo->dragHandle(far, ENDED, pivot + (from - pivot) * 1.3f);
+        history().endEdits();
+        ed().setSelectedTool(std::nullopt);
+        state().secondarySelectedDrawingLayers.clear();
+    }
 }
 
 // The motion path of a layer whose position moves along straight, eased and curved keyframes,

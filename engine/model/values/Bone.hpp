@@ -23,6 +23,7 @@ namespace pemlark {
 // The indices of the bones that deform one layer.
 struct BoneIndexBindSet {
     DynamicIndexOptionSet boundBones;
+    bool operator==(const BoneIndexBindSet&) const = default;
 
     // None (every bone) when no bone has bound layers or the clip lacks the layer; else the bones
     // that bind the layer or an ancestor; when none does, the bones without bound layers (an

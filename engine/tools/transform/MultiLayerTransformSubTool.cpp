@@ -12,6 +12,7 @@
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/LayerResolver.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
@@ -218,7 +219,14 @@ void MultiLayerTransformSubTool::refresh(RefreshFlags flags) {
         info.bounds = member->getContentBounds();
         info.parentToWorld = member->getParentToWorld();
         info.localToParent = member->getTransform();
-        const Rect placed = info.bounds.aabbAfterTransform(info.parentToWorld * info.localToParent.getAffineTransform());
+        // The box stands round what is drawn: a member its bones carry by its drawn rectangle,
+        // not by the box round it in its own frame.
+        if (const std::optional<SkinnedFrame> frame = member->getSkinnedFrame()) {
+            info.bounds = frame->bounds;
+            info.carry = frame->carry;
+        }
+        const Rect placed = info.bounds.aabbAfterTransform(info.parentToWorld * info.carry.value_or(AffineTransform::identity) *
+                                                           info.localToParent.getAffineTransform());
         box = Rect::unionWith(box, placed);
 
         const GUID a = animationLayerOf(id);
@@ -355,6 +363,29 @@ void MultiLayerTransformSubTool::showActionsPopover() {
     if (preferences && preferences->showTemporaryPivotsInTransformTool()) t->showActions();
 }
 
+std::array<Float2, 4> MultiLayerTransformSubTool::outlineCorners(const GUID& id, const LayerInfo& info) {
+    const auto cornersOf = [](const AffineTransform& m, const Rect& b) {
+        return std::array<Float2, 4>{m * b.origin, m * (b.origin + Float2{b.size.x, 0}), m * (b.origin + b.size),
+                                     m * (b.origin + Float2{0, b.size.y})};
+    };
+    // The box's change carries the start placement in world space, which is where the member is
+    // drawn unless bones carry it: they do so after its transform, from where it is now.
+    const AffineTransform box = mTemporaryTransform.getAffineTransform();
+    const std::shared_ptr<TransformTool> t = tool();
+    const auto member = mSubTools.find(id);
+    const auto set = mLayerRenderDataSets.find(id);
+    if (!info.carry || !t || member == mSubTools.end() || set == mLayerRenderDataSets.end())
+        return cornersOf(box * info.parentToWorld * info.localToParent.getAffineTransform(), info.bounds);
+    Editor& ed = t->editor();
+    const std::shared_ptr<BaseLayer> layer = ed.layerResolver()->getLayer(id);
+    RenderDataSet* data = updatedRenderDataOverride(set->second, &ed);
+    const std::optional<SkinnedFrame> frame = layer && data ? calculateSkinnedFrame(*layer, ed, *data) : std::nullopt;
+    if (!frame)
+        return cornersOf(box * info.parentToWorld * *info.carry * info.localToParent.getAffineTransform(), info.bounds);
+    return cornersOf(member->second->getParentToWorld() * frame->carry * member->second->getTransform().getAffineTransform(),
+                     frame->bounds);
+}
+
 void MultiLayerTransformSubTool::renderOverlay(RenderQueue& queue) {
     const std::shared_ptr<TransformTool> t = tool();
     if (!t) return;
@@ -362,17 +393,14 @@ void MultiLayerTransformSubTool::renderOverlay(RenderQueue& queue) {
     if (!canvas) return;
     const Int2 size = canvas->size();
     if (size.x <= 0 || size.y <= 0) return;
-    const AffineTransform view = canvas->worldToCanvas() * mTemporaryTransform.getAffineTransform();
+    const AffineTransform view = canvas->worldToCanvas();
     const AffineTransform projection =
         AffineTransform{1, 0, 0, 1, -1, 1} * AffineTransform{2 / float(size.x), 0, 0, -2 / float(size.y), 0, 0};
     const float width = view.inverted().transformedLength(1);
     std::vector<LineNode::Line> lines;
     lines.reserve(mLayerInfoForIdentityTempTransform.size() * 4);
     for (const auto& [id, info] : mLayerInfoForIdentityTempTransform) {
-        const AffineTransform placed = info.parentToWorld * info.localToParent.getAffineTransform();
-        const Rect& b = info.bounds;
-        const Float2 corners[4] = {placed * b.origin, placed * (b.origin + Float2{b.size.x, 0}),
-                                   placed * (b.origin + b.size), placed * (b.origin + Float2{0, b.size.y})};
+        const std::array<Float2, 4> corners = outlineCorners(id, info);
         for (size_t k = 0; k < 4; ++k) lines.push_back({corners[k], corners[(k + 1) % 4], width});
     }
     LineNode node(view, projection, std::move(lines), RGBColor(0, 0, 0), 0.3f);

@@ -9,6 +9,7 @@
 #include "engine/tools/transform/TransformSubTool.hpp"
 #include "engine/tools/transform/TransformTool.hpp"
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -22,10 +23,13 @@ class MultiLayerTransformSubTool final : public TransformSubTool,
 public:
     // A member's placement while the box is the identity.
     struct LayerInfo {
-        Rect bounds;              // the member's content bounds
+        Rect bounds;              // the member's content bounds, in the frame it is drawn in
         Transform localToParent;  // the member's transform
         AffineTransform parentToWorld;
         bool isChildOfOtherSelectedLayer = false;
+        // Where bones carry the member as a whole (a text or a symbol they turn): the carry in its
+        // parent's space, and bounds are then its rectangle as drawn (SkinnedFrame).
+        std::optional<AffineTransform> carry;
     };
 
     explicit MultiLayerTransformSubTool(std::weak_ptr<TransformTool> transformTool);
@@ -77,13 +81,16 @@ public:
     void applyTransformChange(const ContinuousValue<TransformChange>& change) override;
     // Only while temporary pivots are shown.
     void showActionsPopover() override;
-    // The outline of every layer's bounds, moved along with the box, one canvas pixel wide.
+    // The outline of every layer's bounds, moved along with the box, one canvas pixel wide; a
+    // layer its bones carry is outlined where it is drawn now.
     void renderOverlay(RenderQueue& queue) override;
 
 private:
     [[nodiscard]] std::shared_ptr<TransformTool> tool() const { return mTransformTool.lock(); }
     [[nodiscard]] std::shared_ptr<TransformTool> owningTool() const override { return tool(); }
     void markRenderDataSetsForUpdate();
+    // The world corners of the member's outline, in order round it.
+    [[nodiscard]] std::array<Float2, 4> outlineCorners(const GUID& id, const LayerInfo& info);
     void requestFullRender();
 
     std::unordered_set<GUID> mLayerIds;

@@ -6,6 +6,7 @@
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorActivation.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/toolkit/alerts/ViewControllerPresenter.hpp"
 #include "engine/ui/ScreensEngine.hpp"
@@ -73,6 +74,11 @@ void EditorScreenServices::setEditorActive(bool active) {
 void EditorScreenServices::saveUnsavedChanges() {
     const auto screen = mScreen.lock();
     if (screen && screen->editor()) screen->editor()->saveUnsavedChanges();
+}
+
+void EditorScreenServices::flushHeldEdits() {
+    const auto screen = mScreen.lock();
+    if (screen && screen->editor() && screen->editor()->editor()) flushWithoutLeavingTools(*screen->editor()->editor());
 }
 
 void EditorScreenServices::drawPictureAfterSave() {

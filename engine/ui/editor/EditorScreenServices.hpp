@@ -37,6 +37,7 @@ public:
     [[nodiscard]] bool isEditorActive() const override { return mEditorActive; }
     void setEditorActive(bool active) override;
     void saveUnsavedChanges() override;
+    void flushHeldEdits() override;
     void drawPictureAfterSave() override;
     void setSavingEnabled(bool enabled) override;
     void resetHistory() override;

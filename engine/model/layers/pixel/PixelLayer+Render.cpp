@@ -42,28 +42,24 @@ AffineTransform layerToWorldOf(const AllRenderData<PixelLayer::RenderData>& all)
     return all.transforms.parentToWorld * all.renderData.transform.getAffineTransform();
 }
 
-// The warp grid of the bones over the content area, or none when the area has no width or height
-// (its offsets would be divided by zero).
-std::optional<PixelLayer::RenderData::SkinningData> pixelLayerWarpGrid(const GUID& layerId, const IntRect& area,
-                                                                      const AffineTransform& layerToWorld,
-                                                                      const SkinningData& skinning,
-                                                                      const AnimationClip& clip) {
-    const float x0 = float(area.origin.x), y0 = float(area.origin.y);
-    const float w = float(area.size.x), h = float(area.size.y);
+// The warp grid of the bones over an area of layer space, or none when the area has no width or
+// height (its offsets would be divided by zero).
+std::optional<WarpTransformOffsets> pixelLayerWarpGrid(const Rect& area, const AffineTransform& layerToWorld,
+                                                       const SkinningData& skinning,
+                                                       const std::optional<BoneIndexBindSet>& bound) {
+    const float x0 = area.origin.x, y0 = area.origin.y, w = area.size.x, h = area.size.y;
     if (w == 0 || h == 0) return std::nullopt;
     const AffineTransform worldToLayer = layerToWorld.inverted();
     const AffineTransform layerToSkinning = skinning.worldToSkinning * layerToWorld;
     const AffineTransform skinningToLayer = worldToLayer * skinning.skinningToWorld;
-    const std::optional<BoneIndexBindSet> bound = BoneIndexBindSet::forLayer(layerId, skinning.bindPose, clip);
     constexpr int64_t N = PixelLayer::WARP_GRID_SIZE;
-    PixelLayer::RenderData::SkinningData grid;
-    grid.warpOffsets = WarpTransformOffsets::identityGrid(N, N);
+    WarpTransformOffsets grid = WarpTransformOffsets::identityGrid(N, N);
     for (int64_t i = 0; i < N; ++i)
         for (int64_t j = 0; j < N; ++j) {
             const Float2 p{x0 + float(j) / float(N - 1) * w, y0 + float(i) / float(N - 1) * h};
             const std::optional<Float2> q = skinning.skinPoint(layerToSkinning * p, bound);
             const Float2 offset = q ? skinningToLayer * *q - p : Float2{};
-            grid.warpOffsets.offsets[size_t(j + N * i)] = offset / Float2{w, h};
+            grid.offsets[size_t(j + N * i)] = offset / Float2{w, h};
         }
     return grid;
 }
@@ -87,13 +83,32 @@ void PixelLayer::update(LayerUpdateContext& context) {
 void PixelLayer::updateSkinning(LayerUpdateContext& context, const ::pemlark::SkinningData& skinningData) {
     const std::shared_ptr<ProjectResources> resources = context.resources.lock();
     const std::shared_ptr<AnimationClip> clip = context.clip.lock();
-    const std::optional<SharedTexture> texture = resources ? getTexture(*resources) : std::nullopt;
+    // The texture drawn: a grid over another texture's area would place this one's pixels wrong.
+    std::optional<SharedTexture> texture;
+    if (temporaryTexture) texture = temporaryTexture->sharedTexture;
+    else if (resources) texture = getTexture(*resources);
     context.renderData.withAllRenderData<RenderData>(id(), [&](AllRenderData<RenderData>& all) {
         all.renderData.skinningData.reset();
-        if (!texture || !clip) return;
-        all.renderData.skinningData =
-            pixelLayerWarpGrid(id(), texture->contentArea, layerToWorldOf(all), skinningData, *clip);
+        all.renderData.bones.reset();
+        if (!clip) return;
+        RenderData::Bones bones{std::make_shared<const ::pemlark::SkinningData>(skinningData),
+                                BoneIndexBindSet::forLayer(id(), skinningData.bindPose, *clip)};
+        if (texture) {
+            const Rect area(texture->contentArea);
+            if (std::optional<WarpTransformOffsets> grid =
+                    pixelLayerWarpGrid(area, layerToWorldOf(all), *bones.rig, bones.bound))
+                all.renderData.skinningData = RenderData::SkinningData{std::move(*grid), area};
+        }
+        all.renderData.bones = std::move(bones);
     });
+}
+
+std::optional<WarpTransformOffsets> PixelLayer::warpOver(const AllRenderData<RenderData>& renderData, const Rect& area) {
+    const RenderData& d = renderData.renderData;
+    const bool kept = d.bones && d.bones->rig;
+    if (d.skinningData && (d.skinningData->area == area || !kept)) return d.skinningData->warpOffsets;
+    if (!kept) return std::nullopt;
+    return pixelLayerWarpGrid(area, layerToWorldOf(renderData), *d.bones->rig, d.bones->bound);
 }
 
 PixelLayer::CompositeParameters PixelLayer::compositeParameters(const AllRenderData<RenderData>& renderData,
@@ -109,7 +124,7 @@ PixelLayer::CompositeParameters PixelLayer::compositeParameters(const AllRenderD
     p.layerToView = layerToView;
     p.blendMode = renderData.renderData.blendMode;
     p.opacity = renderData.renderData.opacity;
-    if (renderData.renderData.skinningData) p.warpOffsets = renderData.renderData.skinningData->warpOffsets;
+    p.warpOffsets = warpOver(renderData, Rect(area));
     return p;
 }
 
@@ -224,10 +239,8 @@ bool PixelLayer::isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& con
     const std::optional<SharedTexture> texture = getTexture(*context.projectResources);
     if (!texture) return false;
     const auto [layerToWorld, warp] = context.renderData->withAllRenderData<RenderData>(
-        id(), [](AllRenderData<RenderData>& all) {
-            std::optional<WarpTransformOffsets> grid;
-            if (all.renderData.skinningData) grid = all.renderData.skinningData->warpOffsets;
-            return std::pair{layerToWorldOf(all), std::move(grid)};
+        id(), [&texture](AllRenderData<RenderData>& all) {
+            return std::pair{layerToWorldOf(all), warpOver(all, Rect(texture->contentArea))};
         });
     const std::optional<PointPreimage> p = PointPreimage::of(layerToWorld, pointInWorldSpace);
     if (!p) return false;
@@ -237,8 +250,9 @@ bool PixelLayer::isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& con
 }
 
 Rect PixelLayer::skinnedBounds(RenderDataSet& renderData, const Rect& r) const {
-    return renderData.withRenderData<RenderData>(id(), [&](RenderData& d) {
-        return d.skinningData ? d.skinningData->warpOffsets.getTransformedBounds(r) : r;
+    return renderData.withAllRenderData<RenderData>(id(), [&](AllRenderData<RenderData>& all) {
+        const std::optional<WarpTransformOffsets> grid = warpOver(all, r);
+        return grid ? grid->getTransformedBounds(r) : r;
     });
 }
 

@@ -15,6 +15,7 @@
 #include "engine/model/Forward.hpp"
 #include "engine/model/layers/KindLayer.hpp"
 #include "engine/model/layers/LayerProtocols.hpp"
+#include "engine/model/values/Bone.hpp"
 #include "engine/model/values/SharedTexture.hpp"
 #include "engine/render/BlendMode.hpp"
 #include "engine/render/Forward.hpp"
@@ -22,6 +23,7 @@
 #include "engine/render/WarpTransformOffsets.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -29,16 +31,25 @@ namespace pemlark {
 
 template <>
 struct KindRenderData<LayerType::pixel> {
-    // The bone deformation of the layer's texture: a 4 × 4 grid over its content area, offsets
-    // as fractions of the area's width and height.
+    // The bone deformation of the texture drawn: a 4 × 4 grid over its content area (area),
+    // offsets as fractions of the area's width and height.
     struct SkinningData {
         WarpTransformOffsets warpOffsets;
+        Rect area;
         bool operator==(const SkinningData&) const = default;
+    };
+    // What the bones of the frame do to the layer, kept for a grid over another area: a texture a
+    // tool shows over an area of its own while the layer is edited, or a rectangle measured.
+    struct Bones {
+        std::shared_ptr<const ::pemlark::SkinningData> rig;
+        std::optional<BoneIndexBindSet> bound;
+        bool operator==(const Bones&) const = default;
     };
     BlendMode blendMode = BlendMode::normal;
     float opacity = 1;
     Transform transform;
     std::optional<SkinningData> skinningData;
+    std::optional<Bones> bones;
 };
 
 class PixelLayer final : public KindLayer<LayerType::pixel>,
@@ -120,8 +131,9 @@ public:
     // Blend mode, opacity ("op" tweened when it has keyframes) and transform at the local frame;
     // no skinning.
     void update(LayerUpdateContext& context) override;
-    // The bones' deformation as a 4 × 4 warp grid over the texture's content area; none without
-    // a texture or with an empty content area.
+    // The bones' deformation as a 4 × 4 warp grid over the content area of the texture drawn
+    // (the temporary one, else the registered one); none without a texture or with an empty
+    // content area. The bones are kept for a grid over another area.
     void updateSkinning(LayerUpdateContext& context, const ::pemlark::SkinningData& skinningData) override;
     // One composite node of the temporary or registered texture; nothing when hidden (unless the
     // context ignores visibility), without a texture, or when the in-queue capture fails.
@@ -150,9 +162,14 @@ public:
     // when they deform the layer), edges included; no pixel is read, and the temporary texture is
     // not consulted.
     [[nodiscard]] bool isPointInside(Float2 pointInWorldSpace, BoundsQueryContext& context) const override;
-    // The content rectangle r as the bones deform it: the bounds of the skinning warp applied to
-    // r when the set holds skinning data for the layer, else r.
+    // The content rectangle r as the bones deform it: the bounds of the skinning warp over r when
+    // bones deform the layer in the set, else r.
     [[nodiscard]] Rect skinnedBounds(RenderDataSet& renderData, const Rect& r) const;
+    // The bones' warp grid over an area of layer space: the one made by the update when it spans
+    // that area (or when the bones are not kept), else one made for it; none when bones do not
+    // deform the layer or the area is empty.
+    [[nodiscard]] static std::optional<WarpTransformOffsets> warpOver(const AllRenderData<RenderData>& renderData,
+                                                                     const Rect& area);
     [[nodiscard]] bool hasSkinningData(RenderDataSet& renderData) const;
 
     // --- Channels and modification --------------------------------------------------------------
