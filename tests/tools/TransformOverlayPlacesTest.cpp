@@ -2,13 +2,16 @@
 // corner and side handles on the edges of a layer's drawn pixels, the layer turned and inside
 // turned, stretched and mirrored groups; the drawing turned about the pivot handle; the box of a
 // text and of a symbol that a bone turns on the rectangle as it is drawn, its handles dragged
-// there; the motion path's dots where the layer's middle is drawn at each frame of its animation.
+// there; with several layers chosen, their outlines where they are drawn and every layer carried
+// with the box as drawn, bones turning, stretching or squashing it; the motion path's dots where
+// the layer's middle is drawn at each frame of its animation.
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/GizmoHandle.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/layers/effects/BoneEffect.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
@@ -72,13 +75,22 @@ protected:
         std::shared_ptr<L> layer;
         std::shared_ptr<BoneEffect> rig;
     };
-    // A red text with a bone of its own rooted at its origin.
-    Turned<TextLayer> textWithItsOwnBone(const std::string& id) {
-        auto words = contentLayer<TextLayer>(id);
+    // A red text on top of the drawing.
+    std::shared_ptr<TextLayer> redText(const std::string& id, AnimationDrawing& in) {
+        auto words = std::make_shared<TextLayer>(GUID(id));
+        in.add(*words);
+        clip().layers.add(words);
+        clip().markLayerAsAdded(words->id());
         words->text = "Bones";
         words->fontName = "DejaVu Sans";
         words->fontSize = 18;
         words->color = {1, 0, 0, 1};
+        return words;
+    }
+    // A red text with a bone of its own rooted at its origin, on top of the drawing (the open one
+    // unless given).
+    Turned<TextLayer> textWithItsOwnBone(const std::string& id, AnimationDrawing* in = nullptr) {
+        auto words = redText(id, in ? *in : *drawing);
         auto rig = std::make_shared<BoneEffect>(GUID(id + " rig"));
         Bone bone;
         bone.bindPose = {{0, 0}, 0, 40};
@@ -452,6 +464,241 @@ TEST_F(TransformOverlayFixture, TheOutlineOfALayerTurnedByABoneAmongSeveralIsWhe
         ed().setSelectedTool(std::nullopt);
         state().secondarySelectedDrawingLayers.clear();
     }
+}
+
+// A text and a symbol that a bone of their animation layer turns 30° (stretched half again, or
+// squashed to nothing), a text that a bone of its own turns (on a second layer, its pivot off the
+// bone's root) and an unturned square, chosen together. A drag of the box's far corner that scales
+// it, one of its rotation handle that turns it, one of its body that moves it and a horizontal
+// flip carry every layer's rectangle as drawn with the box: its corners stay where they were in
+// the box, against the box's corners, while a drag goes on and once it is let go, its outline on
+// them and every drawn pixel inside the box; one undo puts every layer back. A bone squashed to
+// nothing cannot be taken back through: the layers it carries take the box's change on their own
+// transforms. The box's change went to the transforms under the animation layer's bone, which
+// turned the change once more, so that those two layers moved off the box.
+TEST_F(TransformOverlayFixture, EveryLayerAmongSeveralFollowsTheBoxWhereItIsDrawn) {
+    editor().mutableEditState().effectsEnabled = true;
+    const Rect square(0, 0, 40, 24);
+    const auto [symbol, paintRig] = symbolOnThePaintsBone(square);
+    ASSERT_TRUE(symbol);
+    symbol->transform = Transform{{44, 30}, 0, {1, 1}, Float2{0, 0}};
+    auto words = redText("words", *drawing);
+    words->transform = Transform{{58, 12}, 0, {1, 1}, Float2{0, 0}};
+    paintRig->bones[0].boundLayers.insert(words->id());
+    addTimelineLayer(clip(), "ink", {{1, 4}});
+    const auto [inked, inkedRig] = textWithItsOwnBone("inked", clip().drawings[GUID("ink.1")].get());
+    inked->transform = Transform{{14, 40}, 0, {1, 1}, Float2{20, 6}};
+    auto plain = addSquare(clip(), *drawing, "plain", Rect(4, 70, 8, 8));
+    const float degree = std::numbers::pi_v<float> / 180;
+    turnBone(*inkedRig, 30 * degree);
+
+    const auto set = [&]() -> RenderDataSet& { return editor().currentRenderData(); };
+    const auto textAsDrawn = [&](const GUID& id) {
+        return set().withRenderData<TextLayer::RenderData>(id, [](TextLayer::RenderData& d) {
+            return std::pair{d.layoutData ? d.layoutData->textBounds : Rect::zero,
+                             (d.skinnedTransform ? *d.skinnedTransform : d.transform).getAffineTransform()};
+        });
+    };
+    struct Member {
+        const char* label;
+        std::shared_ptr<BaseLayer> layer;
+        std::function<std::pair<Rect, AffineTransform>()> drawnAs;  // its rectangle and the matrix it is drawn with
+        bool onTheLayersBone;
+    };
+    const Member members[] = {
+        {"the symbol", symbol,
+         [&] {
+             return std::pair{square, set().withRenderData<SymbolLayer::RenderData>(symbol->id(), [](SymbolLayer::RenderData& d) {
+                                  return (d.skinnedTransform ? *d.skinnedTransform : d.transform).getAffineTransform();
+                              })};
+         },
+         true},
+        {"the text on the layer's bone", words, [&] { return textAsDrawn(words->id()); }, true},
+        {"the text on its own bone", inked, [&] { return textAsDrawn(inked->id()); }, false},
+        {"the square", plain, [&] { return std::pair{Rect(4, 70, 8, 8), plain->getLocalToParent(set())}; }, false},
+    };
+    // In world units, in the order of the box's corners.
+    const auto drawnCorners = [&](const Member& m) {
+        const auto [rect, placed] = m.drawnAs();
+        const AffineTransform toWorld = m.layer->getParentToWorld(set()).value_or(AffineTransform{}) * placed;
+        std::vector<Float2> corners;
+        for (size_t k = 0; k < 4; ++k)
+            corners.push_back(toWorld * (rect.origin + TransformGizmo::RESIZE_HANDLE_PLACES[k] * rect.size));
+        return corners;
+    };
+    const auto placed = [&](const Member& m) {
+        return m.layer->getParentToWorld(set()).value_or(AffineTransform{}) * m.layer->getLocalToParent(set());
+    };
+    const auto expectNearMatrix = [](const AffineTransform& got, const AffineTransform& want) {
+        for (const auto& [a, b] : {std::pair{got.a, want.a}, {got.b, want.b}, {got.c, want.c}, {got.d, want.d}})
+            EXPECT_NEAR(a, b, 1e-4f);
+        EXPECT_NEAR(got.tx, want.tx, 1e-2f);
+        EXPECT_NEAR(got.ty, want.ty, 1e-2f);
+    };
+    // A point in the box's own coordinates, (0, 0) at its first corner and (1, 1) at its third.
+    const auto inBox = [](const std::vector<Float2>& box, Float2 p) {
+        const Float2 u = box[1] - box[0], v = box[3] - box[0], q = p - box[0];
+        return Float2{cross(q, v), cross(u, q)} / cross(u, v);
+    };
+    const auto fromBox = [](const std::vector<Float2>& box, Float2 at) {
+        return box[0] + (box[1] - box[0]) * at.x + (box[3] - box[0]) * at.y;
+    };
+    const auto rotated = [](Float2 v, float angle) {
+        return Float2{std::cos(angle) * v.x - std::sin(angle) * v.y, std::sin(angle) * v.x + std::cos(angle) * v.y};
+    };
+    using Check = std::function<void(const char* phase)>;
+    // A drag of the handle in one edit group, as the gizmo's gesture holds one, checked halfway
+    // and once let go.
+    const auto dragOf = [&](std::function<GizmoHandle&(TransformGizmo&)> handle,
+                            std::function<Float2(Float2 from, Float2 pivot, float part)> to) {
+        return [&, handle, to](TransformTool& tool, const Check& check) {
+            TransformGizmo& gizmo = *tool.transformGizmo();
+            GizmoHandle& held = handle(gizmo);
+            const Float2 from = Float2(held.center()), pivot = Float2(gizmo.pivotHandle()->center());
+            history().beginEdits();
+            gizmo.dragHandle(held, BEGAN, from);
+            for (const float part : {0.5f, 1.0f}) {
+                gizmo.dragHandle(held, part < 1 ? CHANGED : ENDED, to(from, pivot, part));
+                ed().setNeedsRefresh(RefreshFlags::modifyAnimation);
+                ed().refresh();
+                check(part < 1 ? "while dragged" : "let go");
+            }
+            history().endEdits();
+        };
+    };
+    struct Change {
+        const char* label;
+        std::function<void(TransformTool&, const Check&)> make;
+    };
+    const Change changes[] = {
+        {"the far corner scales the box",
+         dragOf([](TransformGizmo& g) -> GizmoHandle& { return *g.resizeHandles()[2]; },
+                [](Float2 from, Float2 pivot, float part) { return pivot + (from - pivot) * (1 + 0.3f * part); })},
+        {"the rotation handle turns the box",
+         dragOf([](TransformGizmo& g) -> GizmoHandle& { return *g.rotationHandle(); },
+                [&](Float2 from, Float2 pivot, float part) { return pivot + rotated(from - pivot, 40 * degree * part); })},
+        {"a drag of the body moves the box",
+         [&](TransformTool& tool, const Check& check) {
+             TransformGizmo& gizmo = *tool.transformGizmo();
+             const Float2 from = gizmo.getContentCenterInScreenSpace(), by{30, 15};
+             history().beginEdits();
+             gizmo.dragBody(BEGAN, from);
+             for (const float part : {0.5f, 1.0f}) {
+                 gizmo.dragBody(part < 1 ? CHANGED : ENDED, from + by * part);
+                 ed().setNeedsRefresh(RefreshFlags::modifyAnimation);
+                 ed().refresh();
+                 check(part < 1 ? "while dragged" : "let go");
+             }
+             history().endEdits();
+         }},
+        {"a horizontal flip mirrors the box",
+         [&](TransformTool& tool, const Check& check) {
+             tool.currentSubTool()->flip({-1, 1});
+             ed().setNeedsRefresh(RefreshFlags::modifyAnimation);
+             ed().refresh();
+             check("flipped");
+         }},
+    };
+    struct Pose {
+        const char* label;
+        std::optional<float> length;  // of the layer's bone, 30 at rest
+    };
+    const Pose poses[] = {{"the layer's bone turned", std::nullopt},
+                          {"the layer's bone stretched", 45.0f},
+                          {"the layer's bone squashed to nothing", 0.0f}};
+    for (const Pose& pose : poses)
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(pose.label) + ", " + change.label);
+            turnBone(*paintRig, 30 * degree);
+            if (pose.length) {
+                KeyframeChannelData stretch;
+                stretch.insertKeyframe(0, EasingCurve::linear(), KeyframeSingleValue{*pose.length}, 0);
+                paintRig->keyframes->set(BoneEffect::Channels::SCALE(0), std::move(stretch));
+            }
+            const bool squashed = pose.length == 0.0f;
+            for (const GUID& id : {words->id(), symbol->id(), inked->id(), paintRig->id(), inkedRig->id()})
+                clip().markLayerAsUpdated(id);
+            state().secondarySelectedDrawingLayers = {words->id(), inked->id(), plain->id()};
+            TransformTool& tool = use(symbol->id());
+            ASSERT_EQ(tool.currentSubTool()->type(), TransformSubToolType::multiLayer);
+            MultiLayerTransformSubTool& several = tool.multiLayerTransformSubTool();
+            const std::shared_ptr<TransformGizmo>& gizmo = tool.transformGizmo();
+            const auto boxCorners = [&] {
+                std::vector<Float2> corners;
+                for (size_t k = 0; k < 4; ++k) corners.push_back(worldOf(Float2(gizmo->resizeHandles()[k]->center())));
+                return corners;
+            };
+            const auto hasOutline = [&](const std::vector<Float2>& corners) {
+                RenderQueue queue;
+                several.renderOverlay(queue);
+                const LineNode* node = queue.nodes.empty() ? nullptr : queue.nodes.front().tryAs<LineNode>();
+                if (!node) return false;
+                const AffineTransform toWorld = canvas->worldToCanvas().inverted() * node->view;
+                for (size_t i = 0; i + 4 <= node->lines.size(); i += 4) {
+                    float off = 0;
+                    for (size_t k = 0; k < 4; ++k) off = std::max(off, distance(toWorld * node->lines[i + k].start, corners[k]));
+                    if (off < 0.1f) return true;
+                }
+                return false;
+            };
+
+            const DrawnPixels shown = drawn();
+            ASSERT_GT(shown.centres().size(), 300u);
+            const std::vector<Float2> box = boxCorners();
+            std::vector<std::vector<Float2>> started, placesInBox;
+            std::vector<AffineTransform> before;
+            for (const Member& m : members) {
+                SCOPED_TRACE(m.label);
+                const std::vector<Float2> corners = drawnCorners(m);
+                const Float2 along = corners[1] - corners[0];
+                if (!squashed || !m.onTheLayersBone) {
+                    EXPECT_NEAR(std::asin(along.y / length(along)), m.layer == plain ? 0 : 30 * degree, 1e-3f)
+                        << "as its bone turns it";
+                }
+                EXPECT_TRUE(hasOutline(corners)) << "its outline on its rectangle";
+                started.push_back(corners);
+                placesInBox.emplace_back();
+                for (const Float2 c : corners) placesInBox.back().push_back(inBox(box, c));
+                before.push_back(placed(m));
+            }
+            EXPECT_EQ(pointsOutside(shown.centres(), box, 1), 0) << "drawn pixels outside the box";
+
+            change.make(tool, [&](const char* phase) {
+                SCOPED_TRACE(phase);
+                const DrawnPixels now = drawn();
+                const std::vector<Float2> changed = boxCorners();
+                EXPECT_GT(distance(changed[2], box[2]), 2) << "the box changes";
+                for (size_t i = 0; i < std::size(members); ++i) {
+                    SCOPED_TRACE(members[i].label);
+                    const std::vector<Float2> corners = drawnCorners(members[i]);
+                    EXPECT_TRUE(hasOutline(corners)) << "its outline on its rectangle";
+                    if (squashed && members[i].onTheLayersBone) {
+                        expectNearMatrix(placed(members[i]), several.temporaryTransform().getAffineTransform() * before[i]);
+                        continue;
+                    }
+                    for (size_t k = 0; k < 4; ++k) {
+                        const Float2 due = fromBox(changed, placesInBox[i][k]);
+                        EXPECT_LT(distance(corners[k], due), 0.1f) << "corner " << k << " at " << corners[k].x << ", "
+                                                                   << corners[k].y << ", due at " << due.x << ", " << due.y;
+                    }
+                }
+                if (!squashed) {
+                    EXPECT_EQ(pointsOutside(now.centres(), changed, 1), 0) << "drawn pixels outside the box";
+                }
+            });
+
+            ed().setSelectedTool(std::nullopt);
+            ed().refresh();
+            pemlark::undo(ed());
+            (void)drawn();
+            for (size_t i = 0; i < std::size(members); ++i) {
+                SCOPED_TRACE(std::string(members[i].label) + " undone");
+                expectNearMatrix(placed(members[i]), before[i]);
+                const std::vector<Float2> corners = drawnCorners(members[i]);
+                for (size_t k = 0; k < 4; ++k) EXPECT_LT(distance(corners[k], started[i][k]), 1e-3f) << "corner " << k;
+            }
+            state().secondarySelectedDrawingLayers.clear();
+        }
 }
 
 // The motion path of a layer whose position moves along straight, eased and curved keyframes,

@@ -125,6 +125,7 @@ void clipUpdateSkinning(const AnimationClip& clip, LayerUpdateContext& context) 
         const SkinningData skinning = set.withRenderData<BoneEffect::RenderData>(boneId, [&](BoneEffect::RenderData& d) {
             d.skinningData.skinningToWorld = rootToWorld;
             d.skinningData.worldToSkinning = rootToWorld.inverted();  // a singular matrix stays as it is
+            d.skinningData.rootLayer = entry.rootLayer;
             return d.skinningData;
         });
         for (const GUID& boundId : entry.boundLayers) {

@@ -30,10 +30,16 @@ public:
 // Where bones carry a layer as a whole past its transform (a text or a symbol they turn): the
 // matrix of its parent's space from where the transform places the layer to where it is drawn,
 // and the layer's own rectangle in the frame it is drawn in, which the local bounds enclose once
-// carried.
+// carried. The bones' map of the parent's space at the pivot takes the transform there: its
+// pivot to the map's image of it, its x axis along the image of that axis, its scale kept (the
+// carry itself where the bones only turn and move it). Bones of another layer (its animation
+// layer's, a group's) stand in the parent's space and stay as the transform changes; the
+// layer's own bones stand in its own space and move with the transform.
 struct SkinnedFrame {
     AffineTransform carry;
     Rect bounds;
+    AffineTransform bonesAtPivot;
+    bool byOwnBones = false;
     bool operator==(const SkinnedFrame&) const = default;
 };
 

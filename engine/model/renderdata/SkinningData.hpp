@@ -3,6 +3,7 @@
 // space, the matrices that take a point of the bind pose to its posed place, the spaces they work
 // in, and how far its smart actions have run.
 #include "engine/foundation/AffineTransform.hpp"
+#include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Simd.hpp"
 #include "engine/model/values/Bone.hpp"
 
@@ -33,6 +34,7 @@ struct SkinningData {
     std::vector<AffineTransform> skinningMatrices;
     AffineTransform worldToSkinning;
     AffineTransform skinningToWorld;
+    std::optional<GUID> rootLayer;  // the layer the rig is attached to, whose space skinning space is
     InOutPathControlSkinningMode inOutControlSkinningMode = InOutPathControlSkinningMode::smooth;
     float longestBindPoseBoneScale = 0;
     std::vector<SmartBoneActionProgress> actionsProgress;  // emptied by every evaluation of the rig

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace pemlark {
 
@@ -47,6 +48,35 @@ Transform transformFromMatrix(const AffineTransform& n, const Transform& pivotSo
     out.autoUpdatePivot = pivotSource.autoUpdatePivot;
     return out;
 }
+
+namespace {
+
+// Bones of another layer carry the member from its parent's space, where they stay while its
+// transform changes: the map they take that space by at the pivot, and its inverse. None for a
+// member drawn where its transform places it, for one its own bones carry (they move with the
+// transform and take its changes along) and for bones that squash the plane there.
+struct StandingBones {
+    AffineTransform map, back;
+};
+std::optional<StandingBones> standingBones(const MultiLayerTransformSubTool::LayerInfo& info) {
+    if (!info.skinned || info.skinned->byOwnBones) return std::nullopt;
+    const std::optional<AffineTransform> back = info.skinned->bonesAtPivot.inverse();
+    if (!back) return std::nullopt;
+    return StandingBones{info.skinned->bonesAtPivot, *back};
+}
+
+// The transform as bones with the map carry a layer as a whole: its pivot's place mapped, its x
+// axis turned along the map's image of it (by the least turn), its scale kept. The inverse map
+// takes it back.
+Transform carriedBy(const Transform& t, const AffineTransform& map) {
+    const Float2 axis = map.transformVector({std::cos(t.rotation), std::sin(t.rotation)});
+    Transform out = t;
+    out.position = map * t.position;
+    out.rotation = t.rotation + std::remainder(std::atan2(axis.y, axis.x) - t.rotation, 2 * std::numbers::pi_v<float>);
+    return out;
+}
+
+}  // namespace
 
 MultiLayerTransformSubTool::MultiLayerTransformSubTool(std::weak_ptr<TransformTool> transformTool)
     : mTransformTool(std::move(transformTool)) {}
@@ -221,12 +251,10 @@ void MultiLayerTransformSubTool::refresh(RefreshFlags flags) {
         info.localToParent = member->getTransform();
         // The box stands round what is drawn: a member its bones carry by its drawn rectangle,
         // not by the box round it in its own frame.
-        if (const std::optional<SkinnedFrame> frame = member->getSkinnedFrame()) {
-            info.bounds = frame->bounds;
-            info.carry = frame->carry;
-        }
-        const Rect placed = info.bounds.aabbAfterTransform(info.parentToWorld * info.carry.value_or(AffineTransform::identity) *
-                                                           info.localToParent.getAffineTransform());
+        info.skinned = member->getSkinnedFrame();
+        if (info.skinned) info.bounds = info.skinned->bounds;
+        const AffineTransform carry = info.skinned ? info.skinned->carry : AffineTransform::identity;
+        const Rect placed = info.bounds.aabbAfterTransform(info.parentToWorld * carry * info.localToParent.getAffineTransform());
         box = Rect::unionWith(box, placed);
 
         const GUID a = animationLayerOf(id);
@@ -268,7 +296,14 @@ void MultiLayerTransformSubTool::setTemporaryTransform(const Transform& transfor
         if (it == mLayerInfoForIdentityTempTransform.end() || it->second.isChildOfOtherSelectedLayer) continue;
         const LayerInfo& info = it->second;
         const AffineTransform p = member->getParentToWorld();
-        const AffineTransform n = p.inverted() * box * p * info.localToParent.getAffineTransform();
+        const AffineTransform change = p.inverted() * box * p;  // in the parent's space
+        AffineTransform n = change * info.localToParent.getAffineTransform();
+        // Bones of another layer carry the member after its transform without moving with it: the
+        // box changes the member as drawn, and the bones' inverse takes that back to the transform.
+        if (const std::optional<StandingBones> bones = standingBones(info)) {
+            const Transform drawn = carriedBy(info.localToParent, bones->map);
+            n = carriedBy(transformFromMatrix(change * drawn.getAffineTransform(), drawn), bones->back).getAffineTransform();
+        }
         member->setTemporaryTransform(transformFromMatrix(n, info.localToParent), state);
     }
     markRenderDataSetsForUpdate();
@@ -292,6 +327,13 @@ void MultiLayerTransformSubTool::flip(Float2 f) {
         const auto it = mLayerInfoForIdentityTempTransform.find(id);
         if (it == mLayerInfoForIdentityTempTransform.end() || it->second.isChildOfOtherSelectedLayer) continue;
         const AffineTransform p = member->getParentToWorld();
+        // A member that bones of another layer carry is mirrored as drawn, then taken back.
+        if (const std::optional<StandingBones> bones = standingBones(it->second)) {
+            const Transform drawn = carriedBy(member->getTransform(), bones->map);
+            const Float2 pivot = (p * drawn.getAffineTransform()).inverted() * c;
+            member->setTemporaryTransform(carriedBy(flippedTransformAbout(drawn, p, pivot, f), bones->back), std::nullopt);
+            continue;
+        }
         const Float2 pivot = (p * member->getTransform().getAffineTransform()).inverted() * c;
         flipTemporaryTransformAbout(*member, pivot, f);
     }
@@ -374,14 +416,14 @@ std::array<Float2, 4> MultiLayerTransformSubTool::outlineCorners(const GUID& id,
     const std::shared_ptr<TransformTool> t = tool();
     const auto member = mSubTools.find(id);
     const auto set = mLayerRenderDataSets.find(id);
-    if (!info.carry || !t || member == mSubTools.end() || set == mLayerRenderDataSets.end())
+    if (!info.skinned || !t || member == mSubTools.end() || set == mLayerRenderDataSets.end())
         return cornersOf(box * info.parentToWorld * info.localToParent.getAffineTransform(), info.bounds);
     Editor& ed = t->editor();
     const std::shared_ptr<BaseLayer> layer = ed.layerResolver()->getLayer(id);
     RenderDataSet* data = updatedRenderDataOverride(set->second, &ed);
     const std::optional<SkinnedFrame> frame = layer && data ? calculateSkinnedFrame(*layer, ed, *data) : std::nullopt;
     if (!frame)
-        return cornersOf(box * info.parentToWorld * *info.carry * info.localToParent.getAffineTransform(), info.bounds);
+        return cornersOf(box * info.parentToWorld * info.skinned->carry * info.localToParent.getAffineTransform(), info.bounds);
     return cornersOf(member->second->getParentToWorld() * frame->carry * member->second->getTransform().getAffineTransform(),
                      frame->bounds);
 }

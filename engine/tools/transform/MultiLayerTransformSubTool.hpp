@@ -3,9 +3,9 @@
 // scaled and flipped as if every layer were attached to it. It edits no layer itself: each layer
 // gets a passive member sub-tool (transformable-layer or pixel-layer) with its own render data at
 // the frame it is edited at, and every box change becomes a new temporary transform of every
-// member, brought back into the member's parent space from the placement it had when the box was
-// last reset. Layers whose transform parent or group is itself selected follow that parent.
-// Holds its tool weakly; main thread only.
+// member, brought back into the member's parent space (and from under bones of another layer that
+// carry it) from the placement it had when the box was last reset. Layers whose transform parent
+// or group is itself selected follow that parent. Holds its tool weakly; main thread only.
 #include "engine/tools/transform/TransformSubTool.hpp"
 #include "engine/tools/transform/TransformTool.hpp"
 
@@ -27,9 +27,9 @@ public:
         Transform localToParent;  // the member's transform
         AffineTransform parentToWorld;
         bool isChildOfOtherSelectedLayer = false;
-        // Where bones carry the member as a whole (a text or a symbol they turn): the carry in its
-        // parent's space, and bounds are then its rectangle as drawn (SkinnedFrame).
-        std::optional<AffineTransform> carry;
+        // Where bones carry the member as a whole (a text or a symbol they turn); bounds are then
+        // its rectangle as drawn.
+        std::optional<SkinnedFrame> skinned;
     };
 
     explicit MultiLayerTransformSubTool(std::weak_ptr<TransformTool> transformTool);
@@ -63,7 +63,8 @@ public:
     void renderSelectedLayer(const BaseLayer* layer, LayerRenderContext& context,
                              const LayerRenderOverrideContext* overrides, RenderQueue& queue, Editor& editor) override;
     [[nodiscard]] std::unordered_set<GUID> getTransformedLayerIds() const override { return mLayerIds; }
-    // The box's new world transform; every call starts again from the members' start placements.
+    // The box's new world transform; every call starts again from the members' start placements,
+    // each member drawn as the box carries where it was drawn.
     void setTemporaryTransform(const Transform& transform, std::optional<ContinuousInputState> state) override;
     // Every member mirrored about the box centre, as one undo group.
     void flip(Float2 scale) override;

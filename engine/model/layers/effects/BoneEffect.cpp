@@ -236,12 +236,13 @@ bool BoneEffect::isBoundToLayer(const GUID& layerId, const AnimationClip& clip) 
     return false;
 }
 
-void BoneEffect::updateLayerTransformForSkinning(const GUID& layerId, const LayerUpdateContext& context,
-                                                 const SkinningData& skinning,
-                                                 const std::optional<AffineTransform>& parentToWorld,
-                                                 Transform& transform) {
+std::optional<AffineTransform> BoneEffect::updateLayerTransformForSkinning(const GUID& layerId,
+                                                                           const LayerUpdateContext& context,
+                                                                           const SkinningData& skinning,
+                                                                           const std::optional<AffineTransform>& parentToWorld,
+                                                                           Transform& transform) {
     const std::shared_ptr<AnimationClip> clip = context.clip.lock();
-    if (!clip) return;
+    if (!clip) return std::nullopt;
     const AffineTransform layerToWorld = parentToWorld * transform.getAffineTransform();
     const AffineTransform layerToSkinning = skinning.worldToSkinning * layerToWorld;
     const AffineTransform skinningToParent = (skinning.worldToSkinning * parentToWorld).inverted();
@@ -250,15 +251,16 @@ void BoneEffect::updateLayerTransformForSkinning(const GUID& layerId, const Laye
     const Float2 pivot = transform.pivot.value_or(Float2{0, 0});
     const Float2 a = layerToSkinning * pivot;
     const std::optional<Float2> skinnedA = skinning.skinPoint(a, bound);
-    if (!skinnedA) return;
+    if (!skinnedA) return std::nullopt;
     const float u = transform.scale.x < 0 ? -1.0f : 1.0f;
     const std::optional<Float2> skinnedB = skinning.skinPoint(layerToSkinning * (pivot + Float2{u, 0}), bound);
-    if (!skinnedB) return;
+    if (!skinnedB) return std::nullopt;
 
     const Float2 movedA = skinningToParent * *skinnedA;
     transform.position += movedA - skinningToParent * a;
     const Float2 axis = skinningToParent * *skinnedB - movedA;
     transform.rotation = std::atan2(axis.y, axis.x);
+    return skinningToParent * skinning.skinningMatrix(a, bound) * (skinning.worldToSkinning * parentToWorld);
 }
 
 }  // namespace pemlark

@@ -109,11 +109,15 @@ public:
 
     // Moves and turns a layer's transform with the bones: its pivot follows the skinned pivot,
     // its x axis the skinned point one unit along it. Scale and pivot stay; nothing changes where
-    // the bones give either point no weight.
-    static void updateLayerTransformForSkinning(const GUID& layerId, const LayerUpdateContext& context,
-                                                const SkinningData& skinningData,
-                                                const std::optional<AffineTransform>& parentToWorld,
-                                                Transform& transform);
+    // the bones give either point no weight. Returns the bones' map of the parent's space at the
+    // pivot (the mean of their skinning matrices there), which takes the transform exactly so
+    // where one bone holds the layer: the pivot to its image, the x axis along the image of that
+    // axis; none where nothing changes.
+    static std::optional<AffineTransform> updateLayerTransformForSkinning(const GUID& layerId,
+                                                                          const LayerUpdateContext& context,
+                                                                          const SkinningData& skinningData,
+                                                                          const std::optional<AffineTransform>& parentToWorld,
+                                                                          Transform& transform);
 
     // Its own copy routine: the bones (bound as the original's, rebound by the whole
     // duplication) and the skinning mode; smart actions are not copied.

@@ -240,7 +240,8 @@ std::optional<SkinnedFrame> SymbolLayer::getSkinnedFrame(BoundsQueryContext& con
     const SymbolRD d = context.renderData->withRenderData<SymbolRD>(id(), [](SymbolRD& e) { return e; });
     const AffineTransform own = d.transform.getAffineTransform();
     if (!d.skinnedTransform || own.a * own.d - own.b * own.c == 0) return std::nullopt;
-    return SkinnedFrame{d.skinnedTransform->getAffineTransform() * own.inverted(), calculateDrawnBounds(context, d)};
+    return SkinnedFrame{d.skinnedTransform->getAffineTransform() * own.inverted(), calculateDrawnBounds(context, d),
+                        d.skinningAtPivot, d.skinnedByOwnBones};
 }
 
 // The point taken back through the matrix the symbol is drawn with (the skinned transform where

@@ -151,6 +151,8 @@ void SymbolLayer::update(LayerUpdateContext& context) {
         d.opacity = evaluatedOpacity;
         d.transform = evaluatedTransform;
         d.skinnedTransform.reset();
+        d.skinningAtPivot = AffineTransform::identity;
+        d.skinnedByOwnBones = false;
         d.loop = Loop{std::nullopt, std::nullopt, loop.enabled, loop.mode};
         if (at.loopLength) {
             d.loop.start = 1;
@@ -185,8 +187,11 @@ void SymbolLayer::updateSkinning(LayerUpdateContext& context, const SkinningData
     if (context.clip.expired()) return;
     context.renderData.withAllRenderData<SymbolRD>(id(), [&](AllRenderData<SymbolRD>& all) {
         Transform skinned = all.renderData.transform;
-        BoneEffect::updateLayerTransformForSkinning(id(), context, skinningData, all.transforms.parentToWorld, skinned);
+        const std::optional<AffineTransform> map =
+            BoneEffect::updateLayerTransformForSkinning(id(), context, skinningData, all.transforms.parentToWorld, skinned);
         all.renderData.skinnedTransform = skinned;
+        all.renderData.skinningAtPivot = map.value_or(AffineTransform::identity);
+        all.renderData.skinnedByOwnBones = skinningData.rootLayer == id();
     });
 }
 

@@ -24,6 +24,10 @@ struct KindRenderData<LayerType::symbol> {
     float opacity = 1;
     Transform transform;
     std::optional<Transform> skinnedTransform;  // replaces transform when set
+    // With skinnedTransform: the bones' map of the parent's space at the pivot, and whether they
+    // are a rig of the layer itself (in its own space).
+    AffineTransform skinningAtPivot;
+    bool skinnedByOwnBones = false;
     // Enabled and mode from the layer; start 1 and end the loop length while the frame loops.
     Loop loop{std::nullopt, std::nullopt, true, LoopMode::normal};
     int64_t startFrameValue = 1;       // the clip frame free play starts at

@@ -116,6 +116,8 @@ void TextLayer::update(LayerUpdateContext& context) {
         d.opacity = evaluatedOpacity;
         d.transform = evaluatedTransform;
         d.skinnedTransform.reset();
+        d.skinningAtPivot = AffineTransform::identity;
+        d.skinnedByOwnBones = false;
         d.trim = trim;
         d.descriptor = std::move(descriptor);
         refreshLayout(d, context);
@@ -125,8 +127,11 @@ void TextLayer::update(LayerUpdateContext& context) {
 void TextLayer::updateSkinning(LayerUpdateContext& context, const SkinningData& skinningData) {
     context.renderData.withAllRenderData<RenderData>(id(), [&](AllRenderData<RenderData>& all) {
         Transform skinned = all.renderData.transform;
-        BoneEffect::updateLayerTransformForSkinning(id(), context, skinningData, all.transforms.parentToWorld, skinned);
+        const std::optional<AffineTransform> map =
+            BoneEffect::updateLayerTransformForSkinning(id(), context, skinningData, all.transforms.parentToWorld, skinned);
         all.renderData.skinnedTransform = skinned;
+        all.renderData.skinningAtPivot = map.value_or(AffineTransform::identity);
+        all.renderData.skinnedByOwnBones = skinningData.rootLayer == id();
     });
 }
 
@@ -189,7 +194,8 @@ std::optional<SkinnedFrame> TextLayer::getSkinnedFrame(BoundsQueryContext& conte
     return context.renderData->withRenderData<RenderData>(id(), [&](RenderData& d) -> std::optional<SkinnedFrame> {
         const AffineTransform own = d.transform.getAffineTransform();
         if (!d.skinnedTransform || !d.layoutData || own.a * own.d - own.b * own.c == 0) return std::nullopt;
-        return SkinnedFrame{placement(d) * own.inverted(), layoutRect(d, context.useVisualBounds)};
+        return SkinnedFrame{placement(d) * own.inverted(), layoutRect(d, context.useVisualBounds), d.skinningAtPivot,
+                            d.skinnedByOwnBones};
     });
 }
 

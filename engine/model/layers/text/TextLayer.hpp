@@ -21,6 +21,10 @@ struct KindRenderData<LayerType::text> {
     float opacity = 1;
     Transform transform;
     std::optional<Transform> skinnedTransform;  // set by bone skinning in the same pass only
+    // With skinnedTransform: the bones' map of the parent's space at the pivot, and whether they
+    // are a rig of the layer itself (in its own space).
+    AffineTransform skinningAtPivot;
+    bool skinnedByOwnBones = false;
     std::optional<TextLayoutData> layoutData;
     float trim = 1;
 };
