@@ -34,6 +34,17 @@ protected:
         if (!paper || !click("editor/tool/text") || !session.waitForSettledMap()) return std::nullopt;
         return paper;
     }
+    // The program started on a new project of that name, a new text begun by a click at (x, y)
+    // of the page with the text tool; the project's id, none when a step failed.
+    std::optional<GUID> startTypingIn(const std::string& name, std::unique_ptr<AppProcess>& app, double x, double y) {
+        const GUID projectId = makeProject(name);
+        engine.reset();
+        app = start();
+        if (!app) return std::nullopt;
+        const auto paper = openWithTheTextTool(projectId);
+        if (!paper || !session.click(on(*paper, x, y)) || !session.waitForSettledMap()) return std::nullopt;
+        return projectId;
+    }
     bool keys(const std::string& k) const { return session.pressKeys(k) && session.waitForSettledMap(); }
     bool type(const std::string& t) const { return session.type(t) && session.waitForSettledMap(); }
 };
@@ -118,14 +129,9 @@ TEST_F(AppCanvasTextSession, AfterTheStartHandleIsDraggedShiftAndLeftMoveTheStar
 // the text. Shift+Left twice selects "oX", a "y" replaces it, Ctrl+Z brings "oX" back selected,
 // so a "Z" typed then replaces it again. The caret stood before the "o" and after the "y".
 TEST_F(AppCanvasTextSession, CtrlZPutsTheCaretAndSelectionBackWhereTheEditFoundThem) {
-    const GUID projectId = makeProject("Undo caret");
-    engine.reset();
-    const auto app = start();
-    ASSERT_TRUE(app);
-    const auto paper = openWithTheTextTool(projectId);
-    ASSERT_TRUE(paper);
-    ASSERT_TRUE(session.click(on(*paper, 0.2, 0.3)));
-    ASSERT_TRUE(session.waitForSettledMap());
+    std::unique_ptr<AppProcess> app;
+    const std::optional<GUID> projectId = startTypingIn("Undo caret", app, 0.2, 0.3);
+    ASSERT_TRUE(projectId);
     ASSERT_TRUE(type("Hello"));
     ASSERT_TRUE(keys("BackSpace"));
     ASSERT_TRUE(keys("ctrl+z"));
@@ -138,7 +144,7 @@ TEST_F(AppCanvasTextSession, CtrlZPutsTheCaretAndSelectionBackWhereTheEditFoundT
     ASSERT_TRUE(keys("Escape"));
     ASSERT_TRUE(session.quitByKeys());
     EXPECT_EQ(app->wait(), 0) << app->standardError();
-    EXPECT_EQ(savedTexts(projectId), (std::vector<std::string>{"HellZ"}));
+    EXPECT_EQ(savedTexts(*projectId), (std::vector<std::string>{"HellZ"}));
 }
 
 }  // namespace
