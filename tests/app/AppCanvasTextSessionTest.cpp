@@ -4,8 +4,10 @@
 // end) and the next letter goes in there, Shift+End selects from there to the end and Delete
 // removes it; relaunched, a click by the line's left end, End and Shift+Home select the whole
 // line, and a letter typed replaces it. A selection's start handle dragged by the mouse: Shift
-// and Left move that end on and keep the other. What was typed is read back from the project
-// the program saved as it quit.
+// and Left move that end on and keep the other. Ctrl+Z after a Backspace puts the caret after
+// the letter it brings back, and after a letter typed over a selection gives the selection back,
+// as a text field does. What was typed is read back from the project the program saved as it
+// quit.
 #include "engine/model/layers/text/TextLayer.hpp"
 #include "tests/app/AppStrokeSessionSupport.hpp"
 
@@ -31,6 +33,17 @@ protected:
         const auto paper = settledPaper();
         if (!paper || !click("editor/tool/text") || !session.waitForSettledMap()) return std::nullopt;
         return paper;
+    }
+    // The program started on a new project of that name, a new text begun by a click at (x, y)
+    // of the page with the text tool; the project's id, none when a step failed.
+    std::optional<GUID> startTypingIn(const std::string& name, std::unique_ptr<AppProcess>& app, double x, double y) {
+        const GUID projectId = makeProject(name);
+        engine.reset();
+        app = start();
+        if (!app) return std::nullopt;
+        const auto paper = openWithTheTextTool(projectId);
+        if (!paper || !session.click(on(*paper, x, y)) || !session.waitForSettledMap()) return std::nullopt;
+        return projectId;
     }
     bool keys(const std::string& k) const { return session.pressKeys(k) && session.waitForSettledMap(); }
     bool type(const std::string& t) const { return session.type(t) && session.waitForSettledMap(); }
@@ -110,6 +123,28 @@ TEST_F(AppCanvasTextSession, AfterTheStartHandleIsDraggedShiftAndLeftMoveTheStar
     EXPECT_TRUE(text.size() >= 3 && text.size() <= 6 && text.back() == 'X' &&
                 std::string_view("abcdefgh").starts_with(std::string_view(text).substr(0, text.size() - 1)))
         << text;
+}
+
+// "Hello", Backspace, Ctrl+Z: the "o" is back with the caret after it, so an "X" typed then ends
+// the text. Shift+Left twice selects "oX", a "y" replaces it, Ctrl+Z brings "oX" back selected,
+// so a "Z" typed then replaces it again. The caret stood before the "o" and after the "y".
+TEST_F(AppCanvasTextSession, CtrlZPutsTheCaretAndSelectionBackWhereTheEditFoundThem) {
+    std::unique_ptr<AppProcess> app;
+    const std::optional<GUID> projectId = startTypingIn("Undo caret", app, 0.2, 0.3);
+    ASSERT_TRUE(projectId);
+    ASSERT_TRUE(type("Hello"));
+    ASSERT_TRUE(keys("BackSpace"));
+    ASSERT_TRUE(keys("ctrl+z"));
+    ASSERT_TRUE(type("X"));
+    ASSERT_TRUE(keys("shift+Left shift+Left"));
+    ASSERT_TRUE(type("y"));
+    ASSERT_TRUE(keys("ctrl+z"));
+    screenshot("text-undo-1-selection-back");
+    ASSERT_TRUE(type("Z"));
+    ASSERT_TRUE(keys("Escape"));
+    ASSERT_TRUE(session.quitByKeys());
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
+    EXPECT_EQ(savedTexts(*projectId), (std::vector<std::string>{"HellZ"}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,40 @@ TEST(TextEdit, CutCopyAndPaste) {
     TextEdit::cut("hello", caret.context);
     EXPECT_EQ(ui::Pasteboard::general().string(), "kept");
     EXPECT_TRUE(caret.commits.empty());
+}
+
+// While commitEdit runs it can read the selection the edit started from, the one its caller set
+// before the edit when there is one; after the edit there is none.
+TEST(TextEdit, TheCommitSeesTheSelectionTheEditStartedFrom) {
+    struct Case {
+        const char* what;
+        Selection start;
+        void (*edit)(TextEditingContext&);
+        std::optional<IndexRange> setByCaller;
+        IndexRange seen;
+    };
+    const Case cases[] = {
+        {"Backspace", Selection::caret(3), [](TextEditingContext& c) { TextEdit::deleteSingleGraphemeOrSelection("hello", c); },
+         std::nullopt, {3, 3}},
+        {"Backspace over a selection", {1, 4}, [](TextEditingContext& c) { TextEdit::deleteSingleGraphemeOrSelection("hello", c); },
+         std::nullopt, {1, 4}},
+        {"a letter over a selection", {1, 4}, [](TextEditingContext& c) { TextEdit::insert("X", "hello", c); }, std::nullopt, {1, 4}},
+        {"cut", {1, 4}, [](TextEditingContext& c) { TextEdit::cut("hello", c); }, std::nullopt, {1, 4}},
+        {"paste at a caret", Selection::caret(2), [](TextEditingContext& c) { TextEdit::paste("hello", c); }, std::nullopt, {2, 2}},
+        {"the caller's own", {2, 3}, [](TextEditingContext& c) { TextEdit::insert("", "hello", c); }, IndexRange{2, 2}, {2, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::Pasteboard::general().setString("pasted");
+        EditRecorder r;
+        std::vector<std::optional<IndexRange>> seen;
+        r.context.commitEdit = [&](const std::string&) { seen.push_back(r.context.selectionBeforeEdit); };
+        r.context.setSelection(c.start);
+        r.context.selectionBeforeEdit = c.setByCaller;
+        c.edit(r.context);
+        EXPECT_EQ(seen, (std::vector<std::optional<IndexRange>>{c.seen}));
+        EXPECT_EQ(r.context.selectionBeforeEdit, c.setByCaller) << "the caller's, or none, after the edit";
+    }
 }
 
 }  // namespace

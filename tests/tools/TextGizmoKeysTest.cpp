@@ -4,12 +4,14 @@
 // for the same text and key, and every edit undoes in one step; on wrapped lines Home and End
 // keep to the caret's own line. Right-to-left lines, one and two and wrapped, take Home and End
 // to the same ends as the text view, the caret at their end included, and the arrows step as the
-// line runs; after a selection handle's drag, Shift and an arrow move the dragged end.
+// line runs; after a selection handle's drag, Shift and an arrow move the dragged end. Every edit
+// undone and redone, by the keys or the Edit menu, leaves the caret and selection as in the view.
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/StringIndexing.hpp"
+#include "platform/ui/controls/Menu.hpp"
 #include "platform/ui/controls/TextView.hpp"
 #include "platform/ui/window/ViewController.hpp"
 #include "platform/ui/window/Window.hpp"
@@ -427,6 +429,86 @@ TEST_F(TextGizmoKeys, WhileAPanSelectsShiftAndAnArrowMoveTheEndUnderTheFinger) {
         EXPECT_EQ(selectionOf(g), c.selection);
         g.handleDrag(ContinuousInputState::ended, caretPoint(g, c.to), {0, 0});
     }
+}
+
+// Every edit of the text, undone and redone through Ctrl+Z and Ctrl+Shift+Z or the Edit menu's
+// rows, leaves the text, the caret and the selection as the text view leaves them: an undo puts
+// back the selection the edit started from, a redo the one the undo found; from there Shift+Left
+// moves the same end and a typed letter lands in the same place.
+TEST_F(TextGizmoKeys, EveryEditUndoneAndRedoneLeavesTheCaretAndSelectionAsTheTextViewLeavesThem) {
+    const std::string HELLO = "Hello world";
+    // An edit: keys, typed text, or an Edit menu row.
+    struct Edit {
+        const char* label;
+        std::vector<ui::Key> keys;
+        std::string typed;
+        std::string_view action;
+    };
+    struct Case {
+        Start start;
+        Edit edit;
+    };
+    const Case cases[] = {
+        {{"the end", HELLO, 11, 11}, {"Backspace", {BACKSPACE}, {}, {}}},
+        {{"the middle", HELLO, 5, 5}, {"Backspace", {BACKSPACE}, {}, {}}},
+        {{"after a character of two code units", CHARACTERS, 2, 2}, {"Backspace", {BACKSPACE}, {}, {}}},
+        {{"the middle", HELLO, 5, 5}, {"Delete", {DELETE}, {}, {}}},
+        {{"before an emoji", CHARACTERS, 3, 3}, {"Delete", {DELETE}, {}, {}}},
+        {{"the middle", HELLO, 5, 5}, {"a typed letter", {}, "x", {}}},
+        {{"the end", HELLO, 11, 11}, {"Return", {key("\r", ui::KEYBOARD_RETURN)}, {}, {}}},
+        {{"a selection", HELLO, 2, 7}, {"a typed letter", {}, "x", {}}},
+        {{"a selection made backwards", HELLO, 7, 2}, {"a typed letter", {}, "x", {}}},
+        {{"a selection", HELLO, 2, 7}, {"Ctrl+X", {ctrl("x")}, {}, {}}},
+        {{"a selection made backwards", HELLO, 7, 2}, {"Edit > Cut", {}, {}, ui::StandardAction::cut}},
+        {{"the middle", HELLO, 5, 5}, {"Ctrl+V", {ctrl("v")}, {}, {}}},
+        {{"a selection", HELLO, 2, 7}, {"Edit > Paste", {}, {}, ui::StandardAction::paste}},
+        {{"a selection", HELLO, 2, 7}, {"Backspace", {BACKSPACE}, {}, {}}},
+        {{"a selection made backwards", HELLO, 7, 2}, {"Delete", {DELETE}, {}, {}}},
+        {{"a selection", HELLO, 2, 7}, {"Edit > Delete", {}, {}, ui::StandardAction::delete_}},
+        {{"the middle", HELLO, 5, 5}, {"Edit > Delete", {}, {}, ui::StandardAction::delete_}},
+    };
+    const ui::Key UNDO = ctrl("z"), REDO = key("z", ui::KEYBOARD_A + ('z' - 'a'), CTRL | SHIFT, "Z");
+    TextTool& tool = textTool();
+    TextGizmo& g = editing(tool, 0);
+    // The same press, text or row on the canvas and in the view.
+    const auto both = [&](const std::vector<ui::Key>& keys, const std::string& typed, std::string_view action) {
+        for (const auto& [w, responder] : {std::pair<ui::Window*, ui::Responder*>{window.get(), &g}, {other.get(), view.get()}}) {
+            for (const ui::Key& k : keys) w->sendKey(ui::PressPhase::began, k, false, 0);
+            if (!typed.empty()) w->sendText(typed);
+            if (!action.empty()) {
+                const ui::Responder::ActionHandler handler = responder->handlerForAction(action);
+                ASSERT_TRUE(handler) << "the row is enabled";
+                handler(nullptr);
+            }
+            settle();
+        }
+    };
+    for (const bool menu : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.edit.label) + " at " + c.start.label + (menu ? ", Edit > Undo and Redo" : ", Ctrl+Z and Ctrl+Shift+Z"));
+            startAt(g, c.start.text, c.start.anchor, c.start.caret);
+            ASSERT_EQ(selectionOf(g), viewSelection()) << "the same selection to start from";
+            ui::Pasteboard::general().setString("pasted");
+            both(c.edit.keys, c.edit.typed, c.edit.action);
+            ASSERT_NE(words->text, c.start.text) << "edited";
+            ASSERT_EQ(words->text, view->text());
+            ASSERT_EQ(selectionOf(g), viewSelection()) << "the edit";
+            const auto undo = [&] { menu ? both({}, {}, ui::StandardAction::undo) : both({UNDO}, {}, {}); };
+            const auto redo = [&] { menu ? both({}, {}, ui::StandardAction::redo) : both({REDO}, {}, {}); };
+            undo();
+            EXPECT_EQ(words->text, c.start.text);
+            EXPECT_EQ(view->text(), c.start.text);
+            EXPECT_EQ(selectionOf(g), viewSelection()) << "undone";
+            redo();
+            EXPECT_EQ(words->text, view->text());
+            EXPECT_EQ(selectionOf(g), viewSelection()) << "redone";
+            undo();
+            EXPECT_EQ(selectionOf(g), viewSelection()) << "undone again";
+            both({with(LEFT, SHIFT)}, {}, {});
+            EXPECT_EQ(selectionOf(g), viewSelection()) << "Shift+Left after the undo";
+            both({}, "Z", {});
+            EXPECT_EQ(words->text, view->text()) << "a letter typed after the undo";
+        }
 }
 
 }  // namespace

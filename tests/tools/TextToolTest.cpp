@@ -561,13 +561,14 @@ TEST_F(TextToolFixture, TypingAndComposingThroughTheWindowAreNamedStepsOfTheLaye
     EXPECT_EQ(ed().selectedTool(), ToolType::text);
     EXPECT_EQ(words->text, "Hello,ABC\n world");
 
-    // Undo while typing: back one step, a collapsed caret at the former selection end.
+    // Undo while typing: back one step, the caret where the Return found it, wherever the
+    // selection is at the undo.
     g.context().setSelection({2, 4});
     pemlark::undo(ed());
     settle();
     EXPECT_EQ(words->text, "Hello,ABC world");
     EXPECT_TRUE(g.context().selection().isCaret());
-    EXPECT_EQ(g.context().caretIndex(), 4);
+    EXPECT_EQ(g.context().caretIndex(), 9);
 }
 
 TEST_F(TextToolFixture, TextInputMembersFollowTheirRules) {

@@ -48,6 +48,7 @@ enum class EditorActionType : int64_t {
     editProject = 25,
     editSmartActionKeyframe = 26,
     boneSelectionEdit = 27,
+    textSelectionEdit = 28,
 };
 
 // The key under which records of one group merge: none never merges; custom is a key the record

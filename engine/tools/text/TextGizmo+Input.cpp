@@ -77,8 +77,12 @@ std::optional<std::string> TextGizmo::textInRange(const ui::TextRange& range) {
 void TextGizmo::replace(const ui::TextRange& range, std::string_view replacement) {
     const OffsetRange* r = offsetRangeOf(range);
     if (!r) return;
+    // An undo gives back the selection the replacement was made from, not the replaced range.
+    const TextEditingContext::Selection& s = mContext.selection();
+    mContext.selectionBeforeEdit = IndexRange{s.startIndex, s.endIndex};
     if (!r->isEmpty()) select(r->lower, r->upper);
     TextEdit::insert(replacement, std::string(text()), mContext);
+    mContext.selectionBeforeEdit.reset();
 }
 
 // Selection and marked text.

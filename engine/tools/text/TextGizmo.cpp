@@ -156,7 +156,9 @@ void TextGizmo::installContextCallbacks() {
         if (!g) return;
         g->dismissTapActions();
         g->restartCaretBlink();
-        if (const auto d = g->delegate()) d->textGizmoTextChanged(text);
+        const TextEditingContext::Selection& s = g->mContext.selection();
+        const IndexRange after{s.startIndex, s.endIndex};
+        if (const auto d = g->delegate()) d->textGizmoTextChanged(text, g->mContext.selectionBeforeEdit.value_or(after), after);
         g->refresh();
     };
     mContext.willChangeSelection = [weak] {
@@ -460,6 +462,15 @@ ui::Responder::ActionHandler TextGizmo::handlerForAction(std::string_view action
 void TextGizmo::selectAll() {
     select(0, textLength());
     updateSelectionGeometry();
+}
+
+void TextGizmo::restoreSelection(IndexRange range) {
+    const int64_t length = textLength();
+    const int64_t lower = nearestBoundary(std::clamp<int64_t>(range.lower, 0, length), false);
+    const int64_t upper = nearestBoundary(std::clamp<int64_t>(range.upper, lower, length), true);
+    setSelectedTextRange(ui::TextOffsetRange::make(lower, upper));
+    updateCaretLocation();
+    setCaretNeedsRender();
 }
 
 // Hit test.

@@ -52,8 +52,9 @@ public:
     virtual void textGizmoDragged(ContinuousInputState state, Float2 position) = 0;
     // A width handle gave a new line-break width (layer units) and layer position.
     virtual void textGizmoWidthChanged(ContinuousInputState state, float width, Float2 position) = 0;
-    // An edit of the text was committed: the whole new text.
-    virtual void textGizmoTextChanged(const std::string& text) = 0;
+    // An edit of the text was committed: the whole new text, the selection the edit started from
+    // and the one it left.
+    virtual void textGizmoTextChanged(const std::string& text, IndexRange selectedBefore, IndexRange selectedAfter) = 0;
 };
 
 // A drag target of one end of a range selection (idX 0: the start, 1: the end). Invisible: the
@@ -179,6 +180,9 @@ public:
     // what their keys do; delete, undo and redo only while they have something to act on.
     [[nodiscard]] ActionHandler handlerForAction(std::string_view action) override;
     void selectAll();
+    // The caret or selection an undo or redo gives back, after the refresh that brought its text:
+    // held in the text on character boundaries, drawn as any other.
+    void restoreSelection(IndexRange range);
 
     // A width handle, a selection handle, or the text frame (edges included).
     [[nodiscard]] bool pointInside(graphics::Point p, const ui::Event* event = nullptr) const override;

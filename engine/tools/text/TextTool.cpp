@@ -33,6 +33,7 @@
 #include "engine/model/renderdata/RenderDataSet.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/RenderQueue.hpp"
+#include "engine/tools/text/TextSelectionEditAction.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 #include <algorithm>
@@ -169,7 +170,11 @@ void TextTool::refresh(RefreshFlags flags) {
                     showDisallowedLayerEditAlert(*ae, *reason);
                 show = false;
             }
-    if (flags.contains(RefreshFlags::undoOrRedo)) collapseGizmoSelection();
+    std::optional<std::pair<GUID, IndexRange>> restored;
+    if (flags.contains(RefreshFlags::undoOrRedo)) {
+        collapseGizmoSelection();
+        restored = std::exchange(mSelectionAfterUndoRedo, std::nullopt);
+    }
 
     Canvas* c = canvas();
     if (!show) {
@@ -194,8 +199,39 @@ void TextTool::refresh(RefreshFlags flags) {
             if (const std::shared_ptr<PinchTransformController>& pinch = c->pinchTransform())
                 if (const auto d = pinch->recDelegate()) d->viewToNotIgnore = mTextGizmo;
         mTextGizmo->refresh();
+        if (restored && restored->first == selected->id()) mTextGizmo->restoreSelection(restored->second);
     }
     if (c && mTapRec && !mTapRec->view()) c->view()->addGestureRecognizer(mTapRec);
+}
+
+void TextTool::restoreAfterUndoRedo(const GUID& layerId, IndexRange range) {
+    if (mTextGizmo && mTextGizmo->superview()) mSelectionAfterUndoRedo = std::make_pair(layerId, range);
+}
+
+void TextTool::registerUndoCallbacks(HistoryManager& history) {
+    const std::weak_ptr<TextTool> weak = weak_from_this();
+    const auto type = int64_t(EditorActionType::textSelectionEdit);
+    using Record = std::shared_ptr<TextSelectionEditAction>;
+    const auto undone = [weak](const Record& edit) -> std::shared_ptr<RedoableAction> {
+        const auto self = weak.lock();
+        if (!self) return edit;
+        // A redo gives back the selection the undo found: one an earlier undo of the same
+        // refresh left, else the gizmo's own.
+        if (self->mSelectionAfterUndoRedo && self->mSelectionAfterUndoRedo->first == edit->layerId)
+            edit->after = self->mSelectionAfterUndoRedo->second;
+        else if (self->mTextGizmo && self->mTextGizmo->superview() && self->mTextGizmo->textLayerId() == edit->layerId) {
+            const TextEditingContext::Selection& s = self->mTextGizmo->context().selection();
+            edit->after = {s.startIndex, s.endIndex};
+        }
+        self->restoreAfterUndoRedo(edit->layerId, edit->before);
+        return edit;
+    };
+    const auto redone = [weak](const Record& edit) -> std::shared_ptr<UndoableAction> {
+        if (const auto self = weak.lock()) self->restoreAfterUndoRedo(edit->layerId, edit->after);
+        return edit;
+    };
+    history.register_(type, HistoryManager::wrapU<TextSelectionEditAction>(undone));
+    history.register_(type, HistoryManager::wrapR<TextSelectionEditAction>(redone));
 }
 
 // Taps.
@@ -286,7 +322,7 @@ void TextTool::textGizmoWidthChanged(ContinuousInputState, float width, Float2 p
     if (history) history->endEdits();
 }
 
-void TextTool::textGizmoTextChanged(const std::string& text) {
+void TextTool::textGizmoTextChanged(const std::string& text, IndexRange selectedBefore, IndexRange selectedAfter) {
     Editor& e = editor();
     const std::shared_ptr<TextLayer> layer = std::dynamic_pointer_cast<TextLayer>(selectedLayer());
     const std::shared_ptr<AnimationEditor> ae = e.animationEditor();
@@ -312,7 +348,10 @@ void TextTool::textGizmoTextChanged(const std::string& text) {
     }
     if (layer->transform.autoUpdatePivot)
         (void)autoAdjustPivot(*ae, AutoAdjustPivotAction{layer->id(), std::nullopt}, true, nullptr);
-    if (history) history->endEdits();
+    if (history) {
+        history->appendAction(std::make_shared<TextSelectionEditAction>(layer->id(), selectedBefore, selectedAfter));
+        history->endEdits();
+    }
 }
 
 // Rendering.

@@ -39,6 +39,8 @@ public:
     // Unbinds the colour panel from the text layer until the next refresh binds it again.
     void selectedLayerWillChange() override;
     // Shows the gizmo for the selected text layer while editing it is allowed, else hides it.
+    // After an undo or redo, the gizmo's caret or selection is the one the step gives back, else
+    // a caret at the selection's end.
     void refresh(RefreshFlags flags) override;
     [[nodiscard]] std::optional<std::unordered_set<GUID>> getLayersForRenderOverride() const override;
     // The highlights of the gizmo's selection (alpha 0.7) and composition (0.4), then the layer.
@@ -62,8 +64,12 @@ public:
     // the pivot when it follows the content.
     void textGizmoWidthChanged(ContinuousInputState state, float width, Float2 position) override;
     // One "action.layer_text" step: the text, keeping centre- or right-aligned manual-break text
-    // anchored where it stood.
-    void textGizmoTextChanged(const std::string& text) override;
+    // anchored where it stood, and the gizmo's selection before and after it, so that an undo
+    // leaves the caret or selection where the edit found it and a redo where the undo found it.
+    void textGizmoTextChanged(const std::string& text, IndexRange selectedBefore, IndexRange selectedAfter) override;
+    // The selection records' callbacks: while the gizmo is shown, the refresh after the undo or
+    // redo gives their selection back; otherwise it collapses to a caret as before.
+    void registerUndoCallbacks(HistoryManager& history) override;
 
     // The colour panel's client for a text layer: fill colour ("co") in the primary slot and
     // stroke colour ("sc") in the secondary, read at the current frame; transparency yes,
@@ -77,10 +83,13 @@ private:
     void drawHighlights(const BaseLayer* layer, LayerRenderContext& context, const std::vector<Rect>* rects, float alpha,
                         RenderQueue& queue) const;
     void collapseGizmoSelection();
+    // The selection a selection record gives back to the layer, on the next refresh.
+    void restoreAfterUndoRedo(const GUID& layerId, IndexRange range);
 
     std::shared_ptr<TextGizmo> mTextGizmo;
     std::shared_ptr<TapGestureRecognizer> mTapRec;
     std::shared_ptr<UniversalGestureRecognizerDelegate> mTapDelegate;
+    std::optional<std::pair<GUID, IndexRange>> mSelectionAfterUndoRedo;
 };
 
 }  // namespace pemlark

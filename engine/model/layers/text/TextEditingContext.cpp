@@ -63,8 +63,16 @@ void deleteCharacterBeforeCaret(std::string& text, TextEditingContext& context) 
     context.setMarkedRange(std::nullopt);
 }
 
-void commitIfChanged(const std::string& edited, std::string_view original, TextEditingContext& context) {
-    if (edited != original && context.commitEdit) context.commitEdit(edited);
+IndexRange selectedRange(const TextEditingContext& context) {
+    return {context.selection().startIndex, context.selection().endIndex};
+}
+
+void commitIfChanged(const std::string& edited, std::string_view original, IndexRange before, TextEditingContext& context) {
+    if (edited == original || !context.commitEdit) return;
+    const bool own = !context.selectionBeforeEdit;
+    if (own) context.selectionBeforeEdit = before;
+    context.commitEdit(edited);
+    if (own) context.selectionBeforeEdit.reset();
 }
 
 }  // namespace
@@ -120,9 +128,10 @@ void TextEdit::copy(std::string_view text, TextEditingContext& context) {
 void TextEdit::cut(std::string_view text, TextEditingContext& context) {
     if (context.selection().isCaret()) return;
     copy(text, context);
+    const IndexRange before = selectedRange(context);
     std::string edited(text);
     deleteSelectionOrMarkedText(edited, context);
-    commitIfChanged(edited, text, context);
+    commitIfChanged(edited, text, before, context);
 }
 
 void TextEdit::paste(std::string_view text, TextEditingContext& context) {
@@ -132,17 +141,19 @@ void TextEdit::paste(std::string_view text, TextEditingContext& context) {
 }
 
 void TextEdit::insert(std::string_view newText, std::string_view text, TextEditingContext& context) {
+    const IndexRange before = selectedRange(context);
     std::string edited(text);
     deleteSelectionOrMarkedText(edited, context);
     insertAtCaret(edited, newText, context);
-    commitIfChanged(edited, text, context);
+    commitIfChanged(edited, text, before, context);
 }
 
 void TextEdit::deleteSingleGraphemeOrSelection(std::string_view text, TextEditingContext& context) {
+    const IndexRange before = selectedRange(context);
     std::string edited(text);
     if (!context.markedRange() && context.selection().isCaret()) deleteCharacterBeforeCaret(edited, context);
     else deleteSelectionOrMarkedText(edited, context);
-    commitIfChanged(edited, text, context);
+    commitIfChanged(edited, text, before, context);
 }
 
 }  // namespace pemlark

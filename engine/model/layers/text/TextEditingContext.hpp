@@ -62,6 +62,9 @@ public:
     std::optional<std::vector<Rect>> markedRangeHighlights;
     std::function<void()> setNeedsRender;
     std::function<void(const std::string&)> commitEdit;
+    // While commitEdit runs: the selection the edit started from (the selection is already the
+    // one it leaves), unless the caller set one before the edit; none otherwise.
+    std::optional<IndexRange> selectionBeforeEdit;
     std::function<void()> willChangeSelection;
     std::function<void()> didChangeSelection;
 
