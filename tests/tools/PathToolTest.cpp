@@ -1,8 +1,9 @@
 // The path tool on a real editor: taps and drags (driven as the recognisers deliver them) draw
 // freehand points and preset shapes into new or selected path layers as one "action.layer_path"
 // step each; insertion on a segment, deletion, opening and closing through the gizmo's answers
-// with the per-point channels following their points; clearing a layer's selected points; and
-// the colours the picker edits through the tool.
+// with the per-point channels following their points; a point's menu left open while the points
+// change under it; clearing a layer's selected points; and the colours the picker edits through
+// the tool.
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
