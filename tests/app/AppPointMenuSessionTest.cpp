@@ -2,27 +2,14 @@
 // flickmoth executable: three points put with the path tool, a fourth put into the first segment,
 // the menu opened on the point after it, then Ctrl+Z. The menu closes with the undo, and the
 // project the program saves as it quits holds the three points where they were put.
-#include "engine/model/layers/path/PathLayer.hpp"
 #include "tests/app/AppStrokeSessionSupport.hpp"
 
 #include <array>
-#include <chrono>
-#include <thread>
 
 namespace pemlark::apptest {
 namespace {
 
-class AppPointMenuSession : public AppStrokeSession {
-protected:
-    // The project's first scene as the program saved it, read by a new engine.
-    std::shared_ptr<AnimationClip> storedScene(const GUID& id) {
-        readLibraryAgain();
-        const std::shared_ptr<Project> project = library().getProject(id);
-        if (!project) return nullptr;
-        library().openProject(project, services());
-        return clips().get(project->scenes().front(), id, nullptr);
-    }
-};
+class AppPointMenuSession : public AppStrokeSession {};
 
 TEST_F(AppPointMenuSession, APointsMenuClosesWhenCtrlZTakesThePointBeforeItAway) {
     const GUID projectId = makeProject("Point menu");
@@ -32,23 +19,10 @@ TEST_F(AppPointMenuSession, APointsMenuClosesWhenCtrlZTakesThePointBeforeItAway)
     ASSERT_TRUE(openFromStartScreen(session, "library/item/" + projectId.text()));
     const auto paper = settledPaper();
     ASSERT_TRUE(paper);
-    const auto at = [&](double x, double y) { return on(*paper, x / 640, y / 480); };
-
-    ASSERT_TRUE(chooseTool("path"));
-    for (const auto& [x, y] : {std::pair{150.0, 300.0}, {320.0, 150.0}, {490.0, 300.0}}) {
-        ASSERT_TRUE(session.click(at(x, y)));
-        ASSERT_TRUE(session.waitForSettledMap());
-    }
-    // Clicks a second apart are taps of their own, never a double tap.
-    const auto pause = [] { std::this_thread::sleep_for(std::chrono::seconds(1)); };
-    pause();
-    ASSERT_TRUE(session.click(at(235, 225)));  // on the first segment: a point put into it
-    ASSERT_TRUE(session.waitForSettledMap());
-    pause();
-    ASSERT_TRUE(session.click(at(320, 150)));
-    ASSERT_TRUE(session.waitForSettledMap());
-    pause();
-    ASSERT_TRUE(session.click(at(320, 150)));
+    ASSERT_TRUE(putPathPoints(*paper, {{150, 300}, {320, 150}, {490, 300}}));
+    ASSERT_TRUE(clickApart(onPage(*paper, 235, 225)));  // on the first segment: a point put into it
+    ASSERT_TRUE(clickApart(onPage(*paper, 320, 150)));  // the point after it selected
+    ASSERT_TRUE(clickApart(onPage(*paper, 320, 150)));
     ASSERT_TRUE(session.waitForView("editor/path/actions")) << "the point's menu";
     screenshot("point-menu-1-open");
 
@@ -61,11 +35,7 @@ TEST_F(AppPointMenuSession, APointsMenuClosesWhenCtrlZTakesThePointBeforeItAway)
 
     ASSERT_TRUE(session.quitByKeys());
     EXPECT_EQ(app->wait(), 0) << app->standardError();
-    const auto stored = storedScene(projectId);
-    ASSERT_TRUE(stored);
-    std::vector<Path> paths;
-    for (const auto& [id, layer] : stored->layers)
-        if (const auto path = layerAs<PathLayer>(layer)) paths.push_back(path->path);
+    const std::vector<Path> paths = storedPaths(projectId);
     ASSERT_EQ(paths.size(), 1u);
     ASSERT_EQ(paths[0].subpaths.size(), 1u);
     const auto& points = paths[0].subpaths[0].controlPoints;
