@@ -150,14 +150,6 @@ protected:
         if (!paper || (*paper)[2] <= (*fitted)[2] * 3 / 2) return std::nullopt;
         return paper;
     }
-    // The project's first scene as the program saved it, read by a new engine.
-    std::shared_ptr<AnimationClip> storedScene(const GUID& id) {
-        readLibraryAgain();
-        const std::shared_ptr<Project> project = library().getProject(id);
-        if (!project) return nullptr;
-        library().openProject(project, services());
-        return clips().get(project->scenes().front(), id, nullptr);
-    }
     // Clicks the point and waits until the screen shows a change within the frame (a gizmo come
     // over what the click selected); false when none came.
     bool clickAndSeeChange(graphics::Point at, const WindowSession::Frame& frame, const std::string& name) const {
@@ -482,20 +474,12 @@ TEST_F(AppGizmoTapSession, ClicksOnAPathPointSelectItAndOpenItsActionsWithoutCha
     ASSERT_TRUE(openFromStartScreen(session, "library/item/" + projectId.text()));
     const auto paper = settledPaper();
     ASSERT_TRUE(paper);
-    const auto at = [&](double x, double y) { return on(*paper, x / 640, y / 480); };
 
-    ASSERT_TRUE(chooseTool("path"));
-    for (const auto& [x, y] : {std::pair{150.0, 300.0}, {320.0, 4.0}, {490.0, 300.0}}) {
-        ASSERT_TRUE(session.click(at(x, y)));
-        ASSERT_TRUE(session.waitForSettledMap());
-    }
-    const auto pause = [] { std::this_thread::sleep_for(std::chrono::seconds(1)); };
-    pause();
-    ASSERT_TRUE(session.click(at(320, 4)));
-    ASSERT_TRUE(session.waitForSettledMap());
-    pause();
+    ASSERT_TRUE(putPathPoints(*paper, {{150, 300}, {320, 4}, {490, 300}}));
+    ASSERT_TRUE(clickApart(onPage(*paper, 320, 4)));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_FALSE(session.views().contains("editor/path/actions")) << "the first click only selects";
-    ASSERT_TRUE(session.click(at(320, 4)));
+    ASSERT_TRUE(session.click(onPage(*paper, 320, 4)));
     EXPECT_TRUE(session.waitForView("editor/path/actions")) << "the second click opens the point's actions";
     screenshot("path-taps-1-actions");
     ASSERT_TRUE(session.pressKeys("Escape"));
@@ -503,11 +487,7 @@ TEST_F(AppGizmoTapSession, ClicksOnAPathPointSelectItAndOpenItsActionsWithoutCha
 
     ASSERT_TRUE(session.quitByKeys());
     EXPECT_EQ(app->wait(), 0) << app->standardError();
-    const auto stored = storedScene(projectId);
-    ASSERT_TRUE(stored);
-    std::vector<Path> paths;
-    for (const auto& [id, layer] : stored->layers)
-        if (const auto path = layerAs<PathLayer>(layer)) paths.push_back(path->path);
+    const std::vector<Path> paths = storedPaths(projectId);
     ASSERT_EQ(paths.size(), 1u);
     ASSERT_EQ(paths[0].subpaths.size(), 1u);
     const auto& points = paths[0].subpaths[0].controlPoints;

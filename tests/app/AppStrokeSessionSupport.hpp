@@ -6,12 +6,16 @@
 #include "tests/app/AppSessionSupport.hpp"
 
 #include "engine/core/FileIO.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/storage/ProjectPaths.hpp"
 #include "engine/storage/ProjectSaves.hpp"
 
 #include <array>
+#include <chrono>
 #include <climits>
+#include <initializer_list>
 #include <map>
+#include <thread>
 
 namespace pemlark::apptest {
 
@@ -171,6 +175,38 @@ protected:
     }
     // Chooses a tool of the left toolbar once the screen has settled.
     bool chooseTool(const std::string& tool) { return click("editor/tool/" + tool) && session.waitForSettledMap(); }
+    // A point of the paper in pixels of a 640 x 480 page.
+    static graphics::Point onPage(const Frame& paper, double x, double y) { return on(paper, x / 640, y / 480); }
+    // The path tool chosen and a click at each point, in pixels of a 640 x 480 page on the paper.
+    bool putPathPoints(const Frame& paper, std::initializer_list<std::pair<double, double>> points) {
+        if (!chooseTool("path")) return false;
+        for (const auto& [x, y] : points)
+            if (!session.click(onPage(paper, x, y)) || !session.waitForSettledMap()) return false;
+        return true;
+    }
+    // A click a second after the last: a tap of its own, never the second of a double tap (the
+    // program judges the gap by the X server's times, not by its own signals); then the screen
+    // settled.
+    bool clickApart(graphics::Point at) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        return session.click(at) && session.waitForSettledMap();
+    }
+    // The project's first scene as the program saved it, read by a new engine.
+    std::shared_ptr<AnimationClip> storedScene(const GUID& id) {
+        readLibraryAgain();
+        const std::shared_ptr<Project> project = library().getProject(id);
+        if (!project) return nullptr;
+        library().openProject(project, services());
+        return clips().get(project->scenes().front(), id, nullptr);
+    }
+    // The paths of the path layers of that scene.
+    std::vector<Path> storedPaths(const GUID& id) {
+        std::vector<Path> paths;
+        if (const auto stored = storedScene(id))
+            for (const auto& [layerId, layer] : stored->layers)
+                if (const auto path = layerAs<PathLayer>(layer)) paths.push_back(path->path);
+        return paths;
+    }
     // Clicks the inspector's tab of the selected layer (the first) or of its animation layer.
     bool chooseTab(bool animationLayer) {
         const auto tabs = session.waitForView("inspector.tabSelector");

@@ -1,8 +1,9 @@
 // The path tool on a real editor: taps and drags (driven as the recognisers deliver them) draw
 // freehand points and preset shapes into new or selected path layers as one "action.layer_path"
 // step each; insertion on a segment, deletion, opening and closing through the gizmo's answers
-// with the per-point channels following their points; clearing a layer's selected points; and
-// the colours the picker edits through the tool.
+// with the per-point channels following their points; a point's menu left open while the points
+// change under it; clearing a layer's selected points; and the colours the picker edits through
+// the tool.
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
@@ -20,13 +21,18 @@
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
+#include "engine/toolkit/popovers/ActionsPopover.hpp"
+#include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/tools/path/PathTool.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
 #include "tests/tools/DragStates.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace pemlark::test {
 namespace {
@@ -465,6 +471,116 @@ TEST_F(PathToolFixture, ClearingSelectedPointsRenumbersTheirChannels) {
     ASSERT_EQ(layer->path.subpaths[0].controlPoints.size(), 2u);
     EXPECT_EQ(keyedX(*layer, 0, 1), 70.0f) << "the last point's channel follows it";
     EXPECT_FALSE(keyedX(*layer, 0, 2));
+}
+
+// ---- a point's menu left open -------------------------------------------------------------------
+
+// A point's menu and its tangent's, opened on the middle point of three and left open while keys
+// or another door change the points under it: an undo that takes the point inserted before it
+// away (its index now names the next point), a redo that puts it back, the Delete key's clear
+// taking the first point, another path layer of the same path chosen, a frame where the point is
+// keyed elsewhere. No row acts on any point or layer, and the gizmo's next refresh closes the
+// menu; with nothing changed the menu stays and each row is one step.
+TEST_F(PathToolFixture, APointsMenuLeftOpenActsOnNothingOnceItsPointChanges) {
+    Path path;
+    Path::Subpath s;
+    s.controlPoints = {{{10, 40}, {}, {10, 0}}, {{50, 40}, {-10, 0}, {10, 0}}, {{90, 40}, {-10, 0}, {}}};
+    path.subpaths = {s};
+    struct Case {
+        const char* what;
+        bool undoFirst;  // the menu opened after the insertion's undo
+        bool acts;
+        std::function<void(PathLayer& layer, PathLayer& other)> change;
+    };
+    const std::vector<Case> cases{
+        {"nothing changed", false, true, [](PathLayer&, PathLayer&) {}},
+        {"the insertion before it undone", false, false, [this](PathLayer&, PathLayer&) { pemlark::undo(ed()); }},
+        {"the insertion before it redone", true, false, [this](PathLayer&, PathLayer&) { pemlark::redo(ed()); }},
+        {"the first point cleared by the Delete key", false, false,
+         [this](PathLayer& layer, PathLayer&) {
+             Selection selection;
+             selection.areas.push_back(SelectionRect{true, Rect(0, 30, 20, 20)});
+             setSelection(ed(), selection);
+             state().selectedPathControlPoints = {{0, 0}};
+             clearLayer(editor(), ClearLayerAction{layer.id()});
+         }},
+        {"another layer of the same path chosen", false, false,
+         [this](PathLayer&, PathLayer& other) {
+             ed().setSelectedLayer(other.id());
+             ed().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeDrawingLayer);
+         }},
+        {"a frame where the point is keyed elsewhere", false, false,
+         [this](PathLayer&, PathLayer&) {
+             editor().setCurrentFrame(editor().currentFrame() + 2);
+             updateClip();
+         }},
+    };
+    int made = 0;
+    for (const Case& c : cases)
+        for (size_t row = 0; row < 7; ++row) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", row " << row);
+            const std::string n = std::to_string(made++);
+            const int64_t at = editor().currentFrame();
+            auto layer = pathLayerOf("p" + n, path);
+            auto other = pathLayerOf("q" + n, path);
+            // The middle point keyed two frames on at another place.
+            const int64_t frame = editor().currentLocalFrame().value_or(0);
+            layer->keyframes = KeyframeData{};
+            KeyframeChannelData keyed;
+            keyed.insertKeyframe(frame, EasingCurve::linear(), KeyframeSingleValue{s.controlPoints[1]}, 0);
+            keyed.insertKeyframe(frame + 2, EasingCurve::linear(),
+                                 KeyframeSingleValue{PathControlPoint{{50, 70}, {-10, 0}, {10, 0}}}, 0);
+            layer->keyframes->set(KeyframeChannel::indexChannel2("cp", 0, 1), keyed);
+            updateClip();
+            PathTool& tool = use(mode(DrawMode::freehand), layer->id());
+            tap(tool, {30, 42});  // a point inserted before the middle one, which becomes (0, 2)
+            ASSERT_EQ(layer->path.subpaths[0].controlPoints.size(), 4u);
+            if (c.undoFirst) {
+                pemlark::undo(ed());
+                ed().refresh();
+            }
+            state().selectedPathControlPoints = {{0, 2}};
+            ed().setNeedsRefresh(RefreshFlags::changeToolState);
+            ed().refresh();
+            const std::shared_ptr<PathGizmo> gizmo = tool.pathGizmo();
+            ASSERT_TRUE(gizmo && gizmo->selectedControlHandles() && gizmo->selectedControlHandles()->inControlHandle);
+            const auto points = gizmo->makePointPopover(*gizmo->handles()[2]);
+            const auto tangent = gizmo->makeTangentPopover(*gizmo->selectedControlHandles()->inControlHandle);
+            ASSERT_TRUE(points && tangent);
+            std::vector<std::function<void()>> rows;
+            for (const ActionsPopover::Group& group : points->actions)
+                for (const ActionsPopover::Action& action : group.actions) rows.push_back(action.onPress);
+            rows.push_back(tangent->actions.at(0).actions.at(0).onPress);
+            // Four point types, close (on the last point only), delete, and the tangent's delete.
+            ASSERT_EQ(rows.size(), c.undoFirst ? 7u : 6u);
+            if (row >= rows.size()) continue;
+
+            const std::shared_ptr<ui::ViewController> presenter = ed().viewController();
+            ASSERT_TRUE(presenter);
+            const auto shown = present(*presenter, points, gizmo->handles()[2], std::nullopt, {PopoverArrowDirection::none}, true);
+            ASSERT_TRUE(shown && shown->superview());
+
+            c.change(*layer, *other);
+            ed().refresh();
+            dispatch::drainMainQueue();
+            EXPECT_EQ(!shown->superview() || shown->isBeingDismissed(), !c.acts) << "the menu closes";
+            const Path before = layer->path, otherBefore = other->path;
+            const std::optional<KeyframeData> keysBefore = layer->keyframes, otherKeysBefore = other->keyframes;
+            const size_t stepsBefore = steps();
+            rows[row]();
+            ed().refresh();
+            if (c.acts) {
+                EXPECT_EQ(steps(), stepsBefore + 1);
+            } else {
+                EXPECT_EQ(layer->path, before);
+                EXPECT_EQ(layer->keyframes, keysBefore);
+                EXPECT_EQ(steps(), stepsBefore);
+            }
+            EXPECT_EQ(other->path, otherBefore);
+            EXPECT_EQ(other->keyframes, otherKeysBefore);
+            editor().setCurrentFrame(at);
+            setSelection(ed(), Selection{});
+        }
 }
 
 // ---- colours -------------------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 // An animated layer's motion path under the transform tool on a real editor: when it shows, the
 // positions it passes through, its keyframe handles dragged, tapped and deleted (with the turn
-// and scale keyframes of that frame, one step), which handle takes touches, the long-press pipette
-// held off while a handle is dragged, its snapping, and the dots' gizmo on its own.
+// and scale keyframes of that frame, one step), which handle takes touches, a keyframe's menu left
+// open while the keyframes change, the long-press pipette held off while a handle is dragged, its
+// snapping, and the dots' gizmo on its own.
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/GizmoHandle.hpp"
 #include "engine/canvas/Snapping.hpp"
@@ -14,6 +15,7 @@
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/RenderQueue.hpp"
+#include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/tools/path/PathGizmo.hpp"
 #include "engine/tools/transform/MotionPathGizmo.hpp"
 #include "engine/tools/transform/TransformGizmo.hpp"
@@ -27,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -194,6 +197,55 @@ TEST_F(MotionPathFixture, HandlesRewriteTheirOwnKeyframeAndTheLastTakesTouchesOn
         EXPECT_FALSE(sub.didTapControlPoint(*handle));
         EXPECT_EQ(sub.selectedMotionPathControlPointIndices(), (PathControlPointIndexSet{{0, id}}));
     }
+}
+
+// A keyframe point's menu left open while the keyframes under it are renumbered (one before it
+// deleted through another door, or one added) or another layer with the same keyframes is chosen:
+// no row touches a keyframe.
+TEST_F(MotionPathFixture, AKeyframePointsMenuLeftOpenActsOnNothingOnceItsKeyframesChange) {
+    auto twin = addSquare(clip(), *longDrawing, "twin", Rect(0, 0, 10, 10));
+    struct Case {
+        const char* what;
+        std::function<void(TransformableLayerTransformSubTool& sub)> change;
+    };
+    const std::vector<Case> cases{
+        {"the keyframe before it deleted", [](TransformableLayerTransformSubTool& sub) { sub.deleteControlPoint(0, 0); }},
+        {"a keyframe added before it", [this](TransformableLayerTransformSubTool&) { positionKey(5, {10, -10}); }},
+        {"another layer of the same keyframes chosen",
+         [this, twin](TransformableLayerTransformSubTool&) { chooseTool(ToolType::transform, twin->id()); }},
+    };
+    for (const Case& c : cases)
+        for (size_t row = 0; row < 5; ++row) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", row " << row);
+            square->keyframes.reset();
+            positionKey(0, {0, 0});
+            positionKey(10, {20, 0});
+            positionKey(20, {40, 10});
+            twin->keyframes = square->keyframes;
+            clip().markLayerAsUpdated(twin->id());
+            TransformableLayerTransformSubTool& sub = use();
+            refresh();
+            const std::shared_ptr<PathGizmo>& gizmo = sub.motionPathKeyframesGizmo();
+            ASSERT_TRUE(onCanvas(gizmo.get()));
+            ASSERT_EQ(gizmo->handles().size(), 3u);
+            (void)gizmo->makePointPopover(*gizmo->handles()[1]);  // selects the keyframe
+            const auto menu = gizmo->makePointPopover(*gizmo->handles()[1]);
+            ASSERT_TRUE(menu);
+            std::vector<std::function<void()>> rows;
+            for (const ActionsPopover::Group& group : menu->actions)
+                for (const ActionsPopover::Action& action : group.actions) rows.push_back(action.onPress);
+            ASSERT_EQ(rows.size(), 5u) << "four point types and delete";
+
+            c.change(sub);
+            refresh();
+            const KeyframeData keys = *square->keyframes, twinKeys = *twin->keyframes;
+            const size_t steps = history().undoStack().size();
+            rows[row]();
+            refresh();
+            EXPECT_EQ(*square->keyframes, keys);
+            EXPECT_EQ(*twin->keyframes, twinKeys);
+            EXPECT_EQ(history().undoStack().size(), steps);
+        }
 }
 
 TEST_F(MotionPathFixture, TheLongPressPipetteWaitsForTheEndOfAKeyframeHandleDrag) {

@@ -1,16 +1,20 @@
 // The path gizmo's taps: the tangent popover (delete the tangent) and the point popover (point
-// types, open or close the subpath, delete the point), each action one began-and-ended update.
+// types, open or close the subpath, delete the point), each action one began-and-ended update,
+// taken only while the owner's layer and path are those the popover was opened on.
 #include "engine/tools/path/PathGizmo.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
+#include "engine/toolkit/navigation/PageClosing.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/tools/path/PathGizmo+Private.hpp"
 #include "platform/ui/window/ViewController.hpp"
 
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <utility>
 
 namespace pemlark {
 namespace {
@@ -28,7 +32,41 @@ std::pair<Float2, Float2> madeSymmetric(const std::vector<PathControlPoint>& poi
     return {p.inControl, p.inControl * -1.0f};
 }
 
+// A row that acts only while the owner lends what the menu was opened on: pressed after an undo,
+// a frame change, another layer chosen or another edit, its indices and its copy of the points
+// would name whatever point now stands there.
+std::function<void()> onSubject(std::weak_ptr<PathGizmoDelegate> owner, PathGizmo::MenuSubject subject,
+                                std::function<void(PathGizmoDelegate&)> body) {
+    return [owner = std::move(owner), subject = std::move(subject), body = std::move(body)] {
+        const std::shared_ptr<PathGizmoDelegate> o = owner.lock();
+        if (o && o->getPathLayerId() == subject.layer && o->getPath() == subject.path) body(*o);
+    };
+}
+
 }  // namespace
+
+PathGizmo::MenuSubject PathGizmo::subjectOf(PathGizmoDelegate& owner) { return {owner.getPathLayerId(), owner.getPath()}; }
+
+void PathGizmo::rememberMenu(const std::shared_ptr<ActionsPopover>& menu, MenuSubject subject) {
+    std::erase_if(mMenus, [](const auto& entry) { return entry.first.expired(); });
+    mMenus.emplace_back(menu, std::move(subject));
+}
+
+void PathGizmo::closeStaleMenus(PathGizmoDelegate& owner) {
+    if (mMenus.empty()) return;
+    const MenuSubject now = subjectOf(owner);
+    std::erase_if(mMenus, [&now](const auto& entry) {
+        if (entry.first.expired()) return true;
+        if (entry.second == now) return false;
+        closePageSoon(entry.first);
+        return true;
+    });
+}
+
+void PathGizmo::didMoveToSuperview() {
+    if (superview()) return;
+    for (const auto& entry : std::exchange(mMenus, {})) closePageSoon(entry.first);
+}
 
 std::optional<std::pair<Float2, Float2>> PathGizmo::applyPointAction(PointAction action,
                                                                      const std::vector<PathControlPoint>& points,
@@ -57,25 +95,26 @@ std::optional<std::pair<Float2, Float2>> PathGizmo::applyPointAction(PointAction
 }
 
 std::shared_ptr<ActionsPopover> PathGizmo::makeTangentPopover(GizmoHandle& handle) {
+    const std::shared_ptr<PathGizmoDelegate> owner = delegate.lock();
+    if (!owner) return nullptr;
     auto menu = std::make_shared<ActionsPopover>();
     menu->options.actionHeight = 38;
     menu->options.width = 180;
     menu->options.tintColor = canvasMenuTint();
-    const std::weak_ptr<PathGizmo> weak = std::static_pointer_cast<PathGizmo>(shared_from_this());
     const int64_t i = handle.idI, j = handle.idJ;
     const bool in = handle.idX == 0;
-    menu->addGroupIfNotEmpty({{"editor.delete", Icon::layer_controls_delete.image(), [weak, i, j, in] {
-                                   const auto self = weak.lock();
-                                   const auto owner = self ? self->delegate.lock() : nullptr;
-                                   if (!owner) return;
-                                   const std::optional<Path> path = owner->getPath();
+    MenuSubject subject = subjectOf(*owner);
+    rememberMenu(menu, subject);
+    menu->addGroupIfNotEmpty({{"editor.delete", Icon::layer_controls_delete.image(),
+                               onSubject(owner, std::move(subject), [i, j, in](PathGizmoDelegate& o) {
+                                   const std::optional<Path> path = o.getPath();
                                    if (!path || i < 0 || size_t(i) >= path->subpaths.size() || j < 0 ||
                                        size_t(j) >= path->subpaths[size_t(i)].controlPoints.size())
                                        return;
                                    const PathControlPoint p = path->subpaths[size_t(i)].controlPoints[size_t(j)];
-                                   owner->updateControlPoint(POPOVER_EDIT, i, j, p.position, in ? Float2::zero : p.inControl,
-                                                             in ? p.outControl : Float2::zero);
-                               }}});
+                                   o.updateControlPoint(POPOVER_EDIT, i, j, p.position, in ? Float2::zero : p.inControl,
+                                                        in ? p.outControl : Float2::zero);
+                               })}});
     return menu;
 }
 
@@ -100,15 +139,17 @@ std::shared_ptr<ActionsPopover> PathGizmo::makePointPopover(GizmoHandle& handle)
     const std::vector<PathControlPoint> points = path->subpaths[size_t(i)].controlPoints;
     const bool closed = path->subpaths[size_t(i)].closed;
     const std::weak_ptr<PathGizmoDelegate> weakOwner = owner;
+    const MenuSubject subject{owner->getPathLayerId(), path};
+    rememberMenu(menu, subject);
+    const auto row = [&](const char* title, const Icon& icon, std::function<void(PathGizmoDelegate&)> body) {
+        return ActionsPopover::Action{title, icon.image(), onSubject(weakOwner, subject, std::move(body))};
+    };
     const auto typeAction = [&](const char* title, const Icon& icon, PointAction action) {
-        return ActionsPopover::Action{title, icon.image(), [weakOwner, points, closed, i, j, action] {
-                                          const auto o = weakOwner.lock();
-                                          if (!o) return;
-                                          const auto controls = applyPointAction(action, points, j, closed);
-                                          if (!controls) return;
-                                          o->updateControlPoint(POPOVER_EDIT, i, j, points[size_t(j)].position,
-                                                                controls->first, controls->second);
-                                      }};
+        return row(title, icon, [points, closed, i, j, action](PathGizmoDelegate& o) {
+            const auto controls = applyPointAction(action, points, j, closed);
+            if (!controls) return;
+            o.updateControlPoint(POPOVER_EDIT, i, j, points[size_t(j)].position, controls->first, controls->second);
+        });
     };
     menu->addGroupIfNotEmpty({typeAction("tools.path.point_type.corner", Icon::actions_control_point_corner, PointAction::corner),
                               typeAction("tools.path.point_type.symmetric", Icon::actions_control_point_symmetric,
@@ -118,17 +159,14 @@ std::shared_ptr<ActionsPopover> PathGizmo::makePointPopover(GizmoHandle& handle)
                               typeAction("tools.path.point_type.disconnected", Icon::actions_control_point_disconnected,
                                          PointAction::disconnected)});
     if (owner->canOpenPath(i, j))
-        menu->addGroupIfNotEmpty({{"tools.path.open_path", Icon::actions_open_path.image(), [weakOwner, i, j] {
-                                       if (const auto o = weakOwner.lock()) o->openPath(i, j);
-                                   }}});
+        menu->addGroupIfNotEmpty(
+            {row("tools.path.open_path", Icon::actions_open_path, [i, j](PathGizmoDelegate& o) { o.openPath(i, j); })});
     if (owner->canClosePath(i, j))
-        menu->addGroupIfNotEmpty({{"tools.path.close_path", Icon::actions_close_path.image(), [weakOwner, i] {
-                                       if (const auto o = weakOwner.lock()) o->closePath(i);
-                                   }}});
+        menu->addGroupIfNotEmpty(
+            {row("tools.path.close_path", Icon::actions_close_path, [i](PathGizmoDelegate& o) { o.closePath(i); })});
     if (owner->canDeleteControlPoint(i, j))
-        menu->addGroupIfNotEmpty({{"editor.delete", Icon::layer_controls_delete.image(), [weakOwner, i, j] {
-                                       if (const auto o = weakOwner.lock()) o->deleteControlPoint(i, j);
-                                   }}});
+        menu->addGroupIfNotEmpty(
+            {row("editor.delete", Icon::layer_controls_delete, [i, j](PathGizmoDelegate& o) { o.deleteControlPoint(i, j); })});
     return menu;
 }
 

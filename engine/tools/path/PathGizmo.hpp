@@ -13,6 +13,7 @@
 #include "engine/canvas/GizmoHandle.hpp"
 #include "engine/canvas/IGizmo.hpp"
 #include "engine/foundation/AffineTransform.hpp"
+#include "engine/foundation/GUID.hpp"
 #include "engine/model/legacy/LegacyValues.hpp"
 #include "engine/model/values/Path.hpp"
 #include "platform/ui/core/View.hpp"
@@ -92,6 +93,8 @@ public:
         (void)handle;
         return false;
     }
+    // 16: the layer whose path it lends; none: the path alone tells one apart.
+    [[nodiscard]] virtual std::optional<GUID> getPathLayerId() { return std::nullopt; }
 };
 
 class PathGizmo final : public ui::View, public IGizmo, public GizmoHandleDelegate {
@@ -121,6 +124,8 @@ public:
     void refresh() override;
     // Snapping guides, tangent lines and handles, then the control points in at most two batches.
     void render(RenderQueue& queue) override;
+    // Taken off the canvas: its point and tangent menus close.
+    void didMoveToSuperview() override;
     // Some interactive subview contains the point; the gizmo's own frame plays no part.
     [[nodiscard]] bool pointInside(graphics::Point p, const ui::Event* event = nullptr) const override;
     // A subview that is no handle at once; among handles the one whose centre is nearest.
@@ -144,7 +149,9 @@ public:
     [[nodiscard]] static std::optional<std::pair<Float2, Float2>> applyPointAction(
         PointAction action, const std::vector<PathControlPoint>& points, int64_t index, bool closed);
     // The actions of the point popover for a tap on a point handle; none is presented when they
-    // are empty. The tangent popover for a tangent handle.
+    // are empty. The tangent popover for a tangent handle. Each row acts only while the owner
+    // lends the layer and the path it was opened on (else nothing), and a refresh that finds them
+    // changed closes the menu.
     [[nodiscard]] std::shared_ptr<ActionsPopover> makePointPopover(GizmoHandle& handle);
     [[nodiscard]] std::shared_ptr<ActionsPopover> makeTangentPopover(GizmoHandle& handle);
 
@@ -164,12 +171,23 @@ public:
     [[nodiscard]] std::vector<Float2> handlePositions() const;
     [[nodiscard]] const std::weak_ptr<HistoryManager>& history() const { return mHistory; }
 
+    // What a point's or tangent's menu stands for: the owner's layer and its path when it opened.
+    struct MenuSubject {
+        std::optional<GUID> layer;
+        std::optional<Path> path;
+        bool operator==(const MenuSubject&) const = default;
+    };
+
 private:
     // canvasToScreen · worldToCanvas · layer-to-world; the identity placement without a canvas.
     [[nodiscard]] AffineTransform layerToScreen(PathGizmoDelegate& owner) const;
     [[nodiscard]] std::shared_ptr<GizmoHandle> makeHandle(int64_t id);
     [[nodiscard]] bool secondTouchHeld() const;
     void presentPopover(const std::shared_ptr<ActionsPopover>& menu, GizmoHandle& source);
+    // The owner's subject now, and the menu remembered with it; menus whose subject changed close.
+    [[nodiscard]] static MenuSubject subjectOf(PathGizmoDelegate& owner);
+    void rememberMenu(const std::shared_ptr<ActionsPopover>& menu, MenuSubject subject);
+    void closeStaleMenus(PathGizmoDelegate& owner);
 
     std::weak_ptr<HistoryManager> mHistory;
     std::vector<std::shared_ptr<GizmoHandle>> mHandles;
@@ -179,6 +197,7 @@ private:
     std::shared_ptr<LongPressGestureRecognizer> mSecondTouchRec;
     std::shared_ptr<UniversalGestureRecognizerDelegate> mSecondTouchDelegate;
     std::optional<PathControlPointType> mInferredPointTypeWhenDragBegan;
+    std::vector<std::pair<std::weak_ptr<ActionsPopover>, MenuSubject>> mMenus;
 };
 
 }  // namespace pemlark

@@ -161,6 +161,11 @@ std::optional<Path> PathTool::getPath() {
     return layer->getPath(ae->currentRenderData());
 }
 
+std::optional<GUID> PathTool::getPathLayerId() {
+    const std::shared_ptr<PathLayer> layer = selectedPathLayer();
+    return layer ? std::optional(layer->id()) : std::nullopt;
+}
+
 PathControlPointIndexSet PathTool::getSelectedControlPointIndices() {
     const std::shared_ptr<AnimationEditor> ae = editor().animationEditor();
     return ae ? ae->editState().selectedPathControlPoints : PathControlPointIndexSet{};

@@ -111,13 +111,13 @@ public:
     [[nodiscard]] bool canDeleteControlPoint(int64_t, int64_t) override { return true; }
     [[nodiscard]] bool canOpenPath(int64_t subpathIndex, int64_t pointIndex) override;
     [[nodiscard]] bool canClosePath(int64_t subpathIndex, int64_t pointIndex) override;
-    [[nodiscard]] bool isControlPointInteractive(int64_t, int64_t) override { return true; }
     void updateControlPoint(ContinuousInputState state, int64_t subpathIndex, int64_t pointIndex, Float2 position,
                             Float2 inControl, Float2 outControl) override;
     void deleteControlPoint(int64_t subpathIndex, int64_t pointIndex) override;
     void openPath(int64_t subpathIndex, int64_t pointIndex) override;
     void closePath(int64_t subpathIndex) override;
     bool didTapControlPoint(GizmoHandle& handle) override;
+    [[nodiscard]] std::optional<GUID> getPathLayerId() override;
 
     [[nodiscard]] const std::shared_ptr<PathGizmo>& pathGizmo() const { return mPathGizmo; }
     [[nodiscard]] const std::shared_ptr<TapGestureRecognizer>& tapRec() const { return mTapRec; }

@@ -73,6 +73,7 @@ public:
     [[nodiscard]] GizmoHandleImageKey getControlPointAtlasKey(const PathGizmo& gizmo) override;
     [[nodiscard]] bool canDeleteControlPoint(int64_t, int64_t) override { return true; }
     void updateControlPoint(ContinuousInputState, int64_t, int64_t, Float2, Float2, Float2) override {}
+    [[nodiscard]] std::optional<GUID> getPathLayerId() override { return mLayerId; }
 
     // What the clear command, the tests and the gizmo read.
     [[nodiscard]] const std::optional<GUID>& layerId() const { return mLayerId; }

@@ -39,7 +39,6 @@ public:
 
     bool applyEditToAllTransformKeyframes = false;
     [[nodiscard]] const std::optional<GUID>& layerId() const { return mLayerId; }
-    [[nodiscard]] bool controlsGizmo() const { return mControlsGizmo; }
 
     // TransformSubTool
     [[nodiscard]] TransformSubToolType type() const override { return TransformSubToolType::transformableLayer; }
@@ -110,6 +109,7 @@ public:
     // Deletes the "pos" keyframe and the "rot", "sX", "sY" keyframes at its frame, one step.
     void deleteControlPoint(int64_t subpathIndex, int64_t pointIndex) override;
     bool didTapControlPoint(GizmoHandle& handle) override;
+    [[nodiscard]] std::optional<GUID> getPathLayerId() override { return mLayerId; }
 
     // MotionPathGizmoDelegate
     [[nodiscard]] std::vector<Float2> getMotionPathPositions() override { return mMotionPathControlPoints.allPositions; }
