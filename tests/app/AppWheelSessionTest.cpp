@@ -63,6 +63,16 @@ protected:
                session.waitUntil([&] { return span() && span() != before; }) && session.waitForProgramAtRest();
     }
 
+    // One Ctrl+wheel notch at the point, then the page once its width changed; none when it did not.
+    std::optional<Frame> pageZoomedByANotch(const Frame& page, graphics::Point at) const {
+        if (!controlWheelInWindow(session, at, WHEEL_DOWN, 1)) return std::nullopt;
+        std::optional<Frame> zoomed;
+        const bool changed = session.waitUntil([&] {
+            zoomed = settledPaper();
+            return zoomed && (*zoomed)[2] != page[2];
+        });
+        return changed ? zoomed : std::nullopt;
+    }
     // A 640 x 480 project whose straight ruler, 120 wide, lies through the page's middle along
     // (0.8, 0.6); its id.
     GUID makeRulerProject() {
@@ -113,12 +123,8 @@ TEST_F(AppWheelSession, OneCtrlWheelNotchZoomsTheTimelineAgainAfterItsGestureEnd
     // Over the canvas, about the page's middle.
     const auto page = settledPaper();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(controlWheelInWindow(session, on(*page, 0.5, 0.5), WHEEL_DOWN, 1));
-    std::optional<Frame> zoomed;
-    ASSERT_TRUE(session.waitUntil([&] {
-        zoomed = settledPaper();
-        return zoomed && (*zoomed)[2] != (*page)[2];
-    })) << "one notch zooms the canvas";
+    const auto zoomed = pageZoomedByANotch(*page, on(*page, 0.5, 0.5));
+    ASSERT_TRUE(zoomed) << "one notch zooms the canvas";
     EXPECT_NEAR(double((*zoomed)[2]) / double((*page)[2]), 1 / ZOOM_STEP, 0.01) << "by the same step";
     screenshot("wheel-3-canvas");
     ASSERT_TRUE(session.waitForProgramAtRest());
@@ -158,12 +164,8 @@ TEST_F(AppWheelSession, ACtrlWheelNotchOverTheStraightRulerLeavesThePageAndTheRu
     screenshot("wheel-ruler-2-on-the-ruler");
 
     // Near the page's top, some 150 points across from the ruler's line.
-    ASSERT_TRUE(controlWheelInWindow(session, on(*page, 0.5, 0.1), WHEEL_DOWN, 1));
-    std::optional<Frame> zoomed;
-    ASSERT_TRUE(session.waitUntil([&] {
-        zoomed = settledPaper();
-        return zoomed && (*zoomed)[2] != (*page)[2];
-    })) << "beside the ruler the notch zooms";
+    const auto zoomed = pageZoomedByANotch(*page, on(*page, 0.5, 0.1));
+    ASSERT_TRUE(zoomed) << "beside the ruler the notch zooms";
     EXPECT_NEAR(double((*zoomed)[2]) / double((*page)[2]), 1 / ZOOM_STEP, 0.01) << "by one step";
     screenshot("wheel-ruler-3-beside");
     ASSERT_TRUE(session.waitForProgramAtRest());
