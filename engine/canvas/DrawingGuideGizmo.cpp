@@ -324,7 +324,11 @@ void DrawingGuideGizmo::rescale(Float2 around, Float2 with, float, float turn, C
     const std::optional<Frame> f = frame();
     if (!f || !f->state.rulerEnabled || f->state.rulerType != RulerType::line) return;
     GuidesAndRulerState state = f->state;
-    if (phase.isBegan()) mRulerRotationWithoutSnapping = state.rulerRotation;
+    // The unsnapped angle starts from the ruler's at a touch's beginning, and whenever the ruler
+    // is not at the angle the last step left it: turned since by other means, or a wheel's steps,
+    // which begin with no step.
+    if (phase.isBegan() || mRulerRotationApplied != state.rulerRotation)
+        mRulerRotationWithoutSnapping = state.rulerRotation;
     // A mirrored canvas turns the other way in world space.
     const AffineTransform& w = f->worldToCanvas;
     mRulerRotationWithoutSnapping += w.a * w.d - w.b * w.c < 0 ? -turn : turn;
@@ -334,6 +338,7 @@ void DrawingGuideGizmo::rescale(Float2 around, Float2 with, float, float turn, C
     state.rulerOrigin = AffineTransform::forRotation(applied - state.rulerRotation, centre) * state.rulerOrigin +
                         canvasToWorld.transformVector(with);
     state.rulerRotation = applied;
+    mRulerRotationApplied = applied;
     f->editor->setDrawingGuidesState(state);
 }
 

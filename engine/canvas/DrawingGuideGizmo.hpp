@@ -111,6 +111,7 @@ private:
     std::shared_ptr<PinchTransformController> mPinchTransformController;
     std::shared_ptr<PanGestureRecognizer> mRulerPan;
     float mRulerRotationWithoutSnapping = 0;
+    std::optional<float> mRulerRotationApplied;  // by the last two-finger or wheel step
 };
 
 }  // namespace pemlark

@@ -1,8 +1,11 @@
 // Ctrl and the wheel, a notch at a time, sent by xdotool to the flickmoth executable: one notch
 // over the timeline's rows narrows its frames by one step of 1.1, a second notch once the first
 // one's gesture has ended by one more, and one notch over the canvas shrinks the page by the same
-// step; the saved project keeps the frame width of the two notches. Each notch waits for the
-// program at rest, which it is only once the wheel's gesture has ended on its own clock.
+// step; the saved project keeps the frame width of the two notches. Over a turned straight ruler,
+// whose two-finger touches turn and move it and never zoom, a notch leaves the page and the ruler
+// as they were, and one beside the ruler zooms. Each notch waits for the program at rest, which
+// it is only once the wheel's gesture has ended on its own clock.
+#include "engine/model/project/GuidesAndRulerState.hpp"
 #include "tests/app/AppStrokeSessionSupport.hpp"
 
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
@@ -60,6 +63,35 @@ protected:
                session.waitUntil([&] { return span() && span() != before; }) && session.waitForProgramAtRest();
     }
 
+    // One Ctrl+wheel notch at the point, then the page once its width changed; none when it did not.
+    std::optional<Frame> pageZoomedByANotch(const Frame& page, graphics::Point at) const {
+        if (!controlWheelInWindow(session, at, WHEEL_DOWN, 1)) return std::nullopt;
+        std::optional<Frame> zoomed;
+        const bool changed = session.waitUntil([&] {
+            zoomed = settledPaper();
+            return zoomed && (*zoomed)[2] != page[2];
+        });
+        return changed ? zoomed : std::nullopt;
+    }
+    // A 640 x 480 project whose straight ruler, 120 wide, lies through the page's middle along
+    // (0.8, 0.6); its id.
+    GUID makeRulerProject() {
+        if (!engine) engine = Engine::make();
+        const std::shared_ptr<Project> project = newProject("Ruler", {640, 480});
+        GuidesAndRulerState guides(Float2{640, 480});
+        guides.rulerEnabled = true;
+        guides.rulerType = RulerType::line;
+        guides.rulerOrigin = {320, 240};
+        guides.rulerLineWidth = 120;
+        guides.rulerRotation = RULER_ROTATION;
+        project->setDrawingGuidesState(guides);
+        EXPECT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
+        const GUID id = project->id();
+        engine.reset();
+        return id;
+    }
+
+    static constexpr float RULER_ROTATION = 0.6435011f;  // the angle of (0.8, 0.6)
     GUID sceneId;
 };
 
@@ -91,12 +123,8 @@ TEST_F(AppWheelSession, OneCtrlWheelNotchZoomsTheTimelineAgainAfterItsGestureEnd
     // Over the canvas, about the page's middle.
     const auto page = settledPaper();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(controlWheelInWindow(session, on(*page, 0.5, 0.5), WHEEL_DOWN, 1));
-    std::optional<Frame> zoomed;
-    ASSERT_TRUE(session.waitUntil([&] {
-        zoomed = settledPaper();
-        return zoomed && (*zoomed)[2] != (*page)[2];
-    })) << "one notch zooms the canvas";
+    const auto zoomed = pageZoomedByANotch(*page, on(*page, 0.5, 0.5));
+    ASSERT_TRUE(zoomed) << "one notch zooms the canvas";
     EXPECT_NEAR(double((*zoomed)[2]) / double((*page)[2]), 1 / ZOOM_STEP, 0.01) << "by the same step";
     screenshot("wheel-3-canvas");
     ASSERT_TRUE(session.waitForProgramAtRest());
@@ -114,6 +142,43 @@ TEST_F(AppWheelSession, OneCtrlWheelNotchZoomsTheTimelineAgainAfterItsGestureEnd
                                           " " + test::shellQuoted(sceneId.text()));
     ASSERT_FALSE(saved.empty());
     EXPECT_NEAR(std::stod(saved), FRAME_WIDTH / (ZOOM_STEP * ZOOM_STEP), 1e-3) << saved;
+}
+
+TEST_F(AppWheelSession, ACtrlWheelNotchOverTheStraightRulerLeavesThePageAndTheRulerAndBesideItZooms) {
+    const GUID projectId = makeRulerProject();
+    const auto app = start();
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + projectId.text()));
+    ASSERT_TRUE(session.waitForView("editor/guides")) << "the ruler is on";
+    ASSERT_TRUE(session.waitForSettledMap());
+    const auto page = settledPaper();
+    ASSERT_TRUE(page);
+    screenshot("wheel-ruler-1-open");
+
+    // On the ruler's middle line; the gesture ends on the program's clock before it is at rest.
+    ASSERT_TRUE(controlWheelInWindow(session, on(*page, 0.5, 0.5), WHEEL_DOWN, 1));
+    ASSERT_TRUE(session.waitForProgramAtRest());
+    const auto still = settledPaper();
+    ASSERT_TRUE(still);
+    EXPECT_EQ(*still, *page) << "the page neither zooms nor moves";
+    screenshot("wheel-ruler-2-on-the-ruler");
+
+    // Near the page's top, some 150 points across from the ruler's line.
+    const auto zoomed = pageZoomedByANotch(*page, on(*page, 0.5, 0.1));
+    ASSERT_TRUE(zoomed) << "beside the ruler the notch zooms";
+    EXPECT_NEAR(double((*zoomed)[2]) / double((*page)[2]), 1 / ZOOM_STEP, 0.01) << "by one step";
+    screenshot("wheel-ruler-3-beside");
+    ASSERT_TRUE(session.waitForProgramAtRest());
+    ASSERT_NO_FATAL_FAILURE(saveAndQuitByKeys(session, *app));
+
+    readLibraryAgain();
+    const std::shared_ptr<Project> stored = library().getProject(projectId);
+    ASSERT_TRUE(stored && stored->drawingGuidesState()) << "the ruler is saved";
+    const GuidesAndRulerState& guides = *stored->drawingGuidesState();
+    EXPECT_TRUE(guides.rulerEnabled);
+    EXPECT_FLOAT_EQ(guides.rulerRotation, RULER_ROTATION) << "the ruler keeps its angle";
+    EXPECT_NEAR(guides.rulerOrigin.x, 320, 1e-3);
+    EXPECT_NEAR(guides.rulerOrigin.y, 240, 1e-3);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The drawing-guide gizmo on a headless window: where its handles sit, what their drags write,
-// snapping, which touches it takes, the ruler's one- and two-finger moves and what it draws.
+// snapping, which touches it takes, the ruler's one- and two-finger and wheel moves and what it
+// draws.
 #include "engine/canvas/DrawingGuideGizmo.hpp"
 #include "engine/canvas/DrawingGuides.hpp"
 #include "engine/canvas/GizmoHandleImage.hpp"
 #include "engine/core/Theme+Style.hpp"
 #include "engine/render/CompositeNodes.hpp"
+#include "platform/ui/window/PointerEvents.hpp"
 #include "tests/canvas/CanvasTestSupport.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 
@@ -332,6 +334,35 @@ TEST_F(DrawingGuideGizmoFixture, TwoFingersTurnAndMoveTheStraightRuler) {
     gizmo->rescale({300, 300}, {10, 0}, 1, 0.5f, ContinuousInputState::began);
     EXPECT_EQ(*editor->state, before);
     EXPECT_EQ(editor->writes, writes);
+}
+
+// The wheel over the straight ruler stands for two fingers there: its pan moves the ruler and
+// Ctrl with it, a pinch of scale alone, leaves the ruler as it is. Neither turns it back to an
+// angle an earlier two-finger turn had reached before the ruler was turned otherwise.
+TEST_F(DrawingGuideGizmoFixture, TheWheelOverTheStraightRulerMovesItAsTwoFingersDoAndKeepsItsAngle) {
+    struct WheelCase {
+        const char* label;
+        double unitsY;
+        bool control;
+        Float2 origin;
+    };
+    const WheelCase cases[] = {
+        {"Ctrl and a notch up", 1, true, {300, 300}},
+        {"a notch down: the ruler moves up with the page", -1, false, {300, 260}},
+    };
+    for (const WheelCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        ruler(RulerType::line, {300, 300}, 80);
+        gizmo->rescale({300, 300}, {0, 0}, 1, 0.77f, ContinuousInputState::began);
+        gizmo->rescale({300, 300}, {0, 0}, 1, 0, ContinuousInputState::ended);
+        ASSERT_NEAR(editor->state->rulerRotation, 0.7854f, 1e-4f) << "two fingers snapped it";
+        editor->state->rulerRotation = 0.5f;  // as its handle or an undo leaves it
+        gizmoWindow->sendScroll(ui::wheelScrollInput(0, c.unitsY, c.control, false, {300, 300}, time += 0.01));
+        wait(1);  // the wheel's gesture ends
+        EXPECT_FLOAT_EQ(editor->state->rulerRotation, 0.5f);
+        EXPECT_NEAR(editor->state->rulerOrigin.x, c.origin.x, 1e-3f);
+        EXPECT_NEAR(editor->state->rulerOrigin.y, c.origin.y, 1e-3f);
+    }
 }
 
 TEST_F(DrawingGuideGizmoFixture, ItDrawsTheGuideTheRulerAndWhileEditingItsHandles) {

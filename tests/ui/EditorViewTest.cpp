@@ -1,7 +1,7 @@
 // The editor view of an open clip: the refresh by flags, the key commands and their priority,
-// the brush steps, Ctrl and the wheel over the canvas and the timeline, the top toolbar's width,
-// the project group's compact switch, the side toolbars' conditions and frames, full screen, the
-// stylus and dropped files.
+// the brush steps, Ctrl and the wheel over the canvas, the timeline and the straight ruler, the
+// top toolbar's width, the project group's compact switch, the side toolbars' conditions and
+// frames, full screen, the stylus and dropped files.
 #include "engine/canvas/DrawingGuideGizmo.hpp"
 #include "engine/editor/toolhost/EditorCanvasFit.hpp"
 #include "engine/editor/toolhost/EditorGuides.hpp"
@@ -351,6 +351,77 @@ TEST_F(EditorViewTest, OneCtrlWheelNotchZoomsTheTimelineAndTheCanvasByOneStepAsE
         }
     }
     EXPECT_FALSE(timeline->taps().isChangingTimelineZoom()) << "the wheel rests";
+}
+
+// The straight ruler takes the two-finger touches that begin on it, to move and turn itself, and
+// ignores their scale; the canvas zooms by those that begin beside it. One Ctrl+wheel notch, a
+// pinch of scale alone, acts as such a touch pinch does in each place: over a turned ruler it
+// neither zooms the canvas nor turns the ruler.
+TEST_F(EditorViewTest, CtrlAndTheWheelOverTheStraightRulerActAsATouchPinchThereDoes) {
+    open();
+    toggleRuler(ed());
+    settle(10);
+    auto* gizmo = dynamic_cast<DrawingGuideGizmo*>(find("editor/guides"));
+    ASSERT_TRUE(gizmo);
+    GuidesAndRulerState turned = *drawingGuidesState(ed());
+    ASSERT_EQ(turned.rulerType, RulerType::line);
+    // Along (0.8, 0.6), so that fingers on whole points along it meet the line exactly.
+    const Float2 along{0.8f, 0.6f};
+    turned.rulerRotation = std::atan2(along.y, along.x);
+    Canvas& canvas = *ed().canvas();
+    const Transform start = canvas.worldFlipToCanvasTransform();
+    // In the window: the ruler's middle, or 150 points off it across the line.
+    const auto point = [&](bool onRuler) {
+        const Float2 middle = canvas.canvasToScreen() * canvas.worldToCanvas() * turned.rulerOrigin;
+        const Float2 p = onRuler ? middle : middle + Float2{-along.y, along.x} * 150;
+        const graphics::Point q = gizmo->convertToView(graphics::Point{p.x, p.y}, nullptr);
+        return graphics::Point{std::round(q.x), std::round(q.y)};
+    };
+    double time = ui::mediaTime();
+    // Two fingers along the ruler's line, 60 points apart, opening to 120 about the point.
+    const auto touchPinch = [&](graphics::Point at) {
+        const auto send = [&](ui::TouchPhase phase, float half) {
+            std::vector<ui::TouchInput> inputs;
+            for (const auto& [id, side] : {std::pair{1, -1.0f}, std::pair{2, 1.0f}}) {
+                const graphics::Point p{at.x + along.x * half * side, at.y + along.y * half * side};
+                inputs.push_back({uint64_t(id), phase, {ui::test::touchSample(p, time)}, std::nullopt});
+            }
+            window->sendTouches(time, inputs);
+            time += 0.02;
+            settle(1);
+        };
+        for (int i = 0; i <= 6; ++i) send(i == 0 ? ui::TouchPhase::began : ui::TouchPhase::moved, 30 + 5.0f * float(i));
+        send(ui::TouchPhase::ended, 60);
+    };
+    const auto notch = [&](graphics::Point at) { window->sendScroll(ui::wheelScrollInput(0, 1, true, false, at, ui::mediaTime())); };
+    struct Case {
+        const char* label;
+        bool onRuler;
+        bool wheel;
+    };
+    // The notch first, on a ruler no pinch has turned since the project opened.
+    for (const Case& c : {Case{"a notch on the ruler", true, true}, Case{"fingers on the ruler", true, false},
+                          Case{"a notch beside it", false, true}, Case{"fingers beside it", false, false}}) {
+        SCOPED_TRACE(c.label);
+        canvas.setWorldFlipToCanvas(start, false, 0);
+        setDrawingGuidesState(ed(), turned);
+        settle(2);
+        const graphics::Point at = point(c.onRuler);
+        ASSERT_EQ(window->hitTest(at, nullptr).get() == gizmo, c.onRuler);
+        c.wheel ? notch(at) : touchPinch(at);
+        settle(20);
+        const double zoom = canvas.worldFlipToCanvasTransform().scale.x / start.scale.x;
+        if (c.onRuler)
+            EXPECT_EQ(zoom, 1) << "the canvas stays";
+        else if (c.wheel)
+            EXPECT_NEAR(zoom, ui::ZOOM_STEP, 1e-5) << "one step";
+        else
+            EXPECT_GT(zoom, 1.2);
+        const GuidesAndRulerState after = *drawingGuidesState(ed());
+        EXPECT_FLOAT_EQ(after.rulerRotation, turned.rulerRotation) << "the ruler keeps its angle";
+        EXPECT_NEAR(after.rulerOrigin.x, turned.rulerOrigin.x, 1e-3f) << "and its place";
+        EXPECT_NEAR(after.rulerOrigin.y, turned.rulerOrigin.y, 1e-3f);
+    }
 }
 
 TEST_F(EditorViewTest, TheTopToolbarsWidthIsItsBaseThePreferredWidthsAndTheGaps) {
