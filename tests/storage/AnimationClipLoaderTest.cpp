@@ -541,10 +541,9 @@ std::shared_ptr<AnimationClip> storedFramesScene(const AnimationClip& inner) {
 
 // The other frames a scene's records store, each set by a hostile file to the ends of the Int
 // range and just past 2^53: the scene opens with them read within the stored frames (a group's
-// range and the thumbnail frame from 1, as their commands set them), and at its frames, its
-// thumbnail's and its last, it is updated and drawn without overflowing.
+// and a symbol's loop and the thumbnail frame from 1, as their commands set them), and at its
+// frames, its thumbnail's and its last, it is updated and drawn without overflowing.
 TEST_F(AnimationClipLoaderTest, StoredFramesAtTheIntLimitsOpenWithinTheStoredFramesAndEvaluate) {
-    constexpr int64_t MAX = std::numeric_limits<int64_t>::max(), MIN = std::numeric_limits<int64_t>::min();
     constexpr int64_t EDGE = MAX_STORED_FRAME;
     const GUID project("P");
     auto inner = AnimationClipManager::makeClip(GUID("INNER"), std::string("Inner"), 12, {64, 64}, false, true);
@@ -571,10 +570,10 @@ TEST_F(AnimationClipLoaderTest, StoredFramesAtTheIntLimitsOpenWithinTheStoredFra
     const Stored stored[] = {
         {"group start", "id = 'G'", "$.sF", [&](const AnimationClip& c) { return group(c)->startFrame; }, EDGE, 1, EDGE},
         {"group end", "id = 'G'", "$.eF", [&](const AnimationClip& c) { return group(c)->endFrame; }, EDGE, 1, EDGE},
-        {"symbol loop start", "id = 'S'", "$.lo.s", [&](const AnimationClip& c) { return symbol(c)->loop.start; },
-         MAX, MIN, EDGE + 1},
-        {"symbol loop end", "id = 'S'", "$.lo.e", [&](const AnimationClip& c) { return symbol(c)->loop.end; }, MAX,
-         MIN, EDGE + 1},
+        {"symbol loop start", "id = 'S'", "$.lo.s", [&](const AnimationClip& c) { return symbol(c)->loop.start; }, EDGE,
+         1, EDGE},
+        {"symbol loop end", "id = 'S'", "$.lo.e", [&](const AnimationClip& c) { return symbol(c)->loop.end; }, EDGE, 1,
+         EDGE},
         {"thumbnail frame", nullptr, "$.tF", [](const AnimationClip& c) { return c.data.thumbFrame; }, EDGE, 1, EDGE},
         {"marker start", nullptr, "$.ma[0].s", [](const AnimationClip& c) { return c.data.markers.at(0).startFrame; },
          EDGE, -EDGE, EDGE},
