@@ -59,6 +59,33 @@ std::string clipLoaderBytes(const std::filesystem::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A 12 fps clip INNER whose drawing T (frames 1-10) holds vector layer V.
+std::shared_ptr<AnimationClip> tenFrameClip() {
+    auto inner = AnimationClipManager::makeClip(GUID("INNER"), std::string("Inner"), 12, {64, 64}, false, true);
+    const GUID track = inner->data.animationLayerOrder.back();
+    auto ten = std::make_shared<AnimationDrawing>(GUID("T"), track, 1, 10);
+    static_cast<StandardAnimationLayer&>(*inner->layers[track]).drawings = {ten->id()};
+    auto ink = std::make_shared<VectorLayer>(GUID("V"));
+    ten->add(*ink);
+    inner->layers.add(ink);
+    inner->drawings.add(ten);
+    return inner;
+}
+
+// Draws the clip at a frame from its updated set.
+void renderClipAt(const std::shared_ptr<AnimationClip>& clip, RenderDataSet& set, const RenderDataServices& services,
+                  const GUID& project, int64_t frame, RenderMode mode) {
+    AnimationRenderContext animation(double(frame), 0, mode, {}, clip, 48000);
+    animation.services = &services;
+    LayerRenderContext render;
+    render.renderData = &set;
+    render.layerResolver = clip.get();
+    render.animationRenderContext = &animation;
+    render.projectId = project;
+    RenderQueue queue;
+    clip->render(queue, render);
+}
+
 class AnimationClipLoaderTest : public ::testing::Test {
 protected:
     testing::TempDirectory mDir;
@@ -353,16 +380,9 @@ TEST_F(AnimationClipLoaderTest, UnreadableFilesAreKeptForRecoveryAndADamagedLaye
 TEST_F(AnimationClipLoaderTest, ASymbolsTimeAndLeadInAtTheIntLimitsOpenAndEveryFrameShowsAFrameOfItsClip) {
     constexpr int64_t MAX = std::numeric_limits<int64_t>::max();
     const GUID project("P");
-    auto inner = AnimationClipManager::makeClip(GUID("INNER"), std::string("Inner"), 12, {64, 64}, false, true);
-    const GUID innerTrack = inner->data.animationLayerOrder.back();
-    auto ten = std::make_shared<AnimationDrawing>(GUID("T"), innerTrack, 1, 10);
-    static_cast<StandardAnimationLayer&>(*inner->layers[innerTrack]).drawings = {ten->id()};
-    auto ink = std::make_shared<VectorLayer>(GUID("V"));
-    ten->add(*ink);
-    inner->layers.add(ink);
-    inner->drawings.add(ten);
     const std::filesystem::path innerFile = mDir.path() / "Animations" / "INNER.fmanim";
-    ASSERT_TRUE(AnimationClipLoader::save(*inner, innerFile));
+    ASSERT_TRUE(AnimationClipLoader::save(*tenFrameClip(), innerFile));
+    const AnimationClipHandle inner{GUID("INNER")};
 
     struct Stored {
         const char* label;
@@ -392,7 +412,7 @@ TEST_F(AnimationClipLoaderTest, ASymbolsTimeAndLeadInAtTheIntLimitsOpenAndEveryF
                 const GUID track = scene->data.animationLayerOrder.back();
                 auto drawing = std::make_shared<AnimationDrawing>(GUID("D"), track, 1, 48);
                 static_cast<StandardAnimationLayer&>(*scene->layers[track]).drawings = {drawing->id()};
-                auto symbol = std::make_shared<SymbolLayer>(AnimationClipHandle{inner->id()}, GUID("S"));
+                auto symbol = std::make_shared<SymbolLayer>(inner, GUID("S"));
                 symbol->loop = loop;
                 symbol->useOwnFrameRate = ownRate;
                 if (k.timeKey) {
@@ -442,15 +462,7 @@ TEST_F(AnimationClipLoaderTest, ASymbolsTimeAndLeadInAtTheIntLimitsOpenAndEveryF
                         EXPECT_LT(shown, 11) << "within the clip's ten frames";
                     }
                     EXPECT_EQ(shownAt(frame - 1), shown);
-                    AnimationRenderContext animation(double(frame), 0, RenderMode::editing, {}, opened, 48000);
-                    animation.services = &services;
-                    LayerRenderContext render;
-                    render.renderData = set.get();
-                    render.layerResolver = opened.get();
-                    render.animationRenderContext = &animation;
-                    render.projectId = project;
-                    RenderQueue queue;
-                    opened->render(queue, render);
+                    renderClipAt(opened, *set, services, project, frame, RenderMode::editing);
                     // Without a loop, every frame past the clip's end maps to one of them.
                     const int64_t same = read->getClipFrame(frame - 1, 0, project, clips, 24);
                     EXPECT_GE(same, 0);
@@ -510,12 +522,12 @@ TEST_F(AnimationClipLoaderTest, DefaultClips) {
 // A 24 fps scene: drawing D (1-48) holds a symbol S of a ten-frame 12 fps clip looping 3-6 back
 // and forth, group G loops 2-40 over an animation layer whose drawing ends at 5, a marker spans
 // 3-9 and the thumbnail shows frame 4.
-std::shared_ptr<AnimationClip> storedFramesScene(const AnimationClip& inner) {
+std::shared_ptr<AnimationClip> storedFramesScene(const AnimationClipHandle& inner) {
     auto scene = AnimationClipManager::makeClip(GUID("CLIP"), std::string("Scene"), 24, {64, 64}, false, true);
     const GUID track = scene->data.animationLayerOrder.back();
     auto drawing = std::make_shared<AnimationDrawing>(GUID("D"), track, 1, 48);
     static_cast<StandardAnimationLayer&>(*scene->layers[track]).drawings = {drawing->id()};
-    auto symbol = std::make_shared<SymbolLayer>(AnimationClipHandle{inner.id()}, GUID("S"));
+    auto symbol = std::make_shared<SymbolLayer>(inner, GUID("S"));
     symbol->loop = Loop{3, 6, true, LoopMode::boomerang};
     drawing->add(*symbol);
     scene->layers.add(symbol);
@@ -546,16 +558,9 @@ std::shared_ptr<AnimationClip> storedFramesScene(const AnimationClip& inner) {
 TEST_F(AnimationClipLoaderTest, StoredFramesAtTheIntLimitsOpenWithinTheStoredFramesAndEvaluate) {
     constexpr int64_t EDGE = MAX_STORED_FRAME;
     const GUID project("P");
-    auto inner = AnimationClipManager::makeClip(GUID("INNER"), std::string("Inner"), 12, {64, 64}, false, true);
-    const GUID innerTrack = inner->data.animationLayerOrder.back();
-    auto ten = std::make_shared<AnimationDrawing>(GUID("T"), innerTrack, 1, 10);
-    static_cast<StandardAnimationLayer&>(*inner->layers[innerTrack]).drawings = {ten->id()};
-    auto ink = std::make_shared<VectorLayer>(GUID("V"));
-    ten->add(*ink);
-    inner->layers.add(ink);
-    inner->drawings.add(ten);
     const std::filesystem::path innerFile = mDir.path() / "Animations" / "INNER.fmanim";
-    ASSERT_TRUE(AnimationClipLoader::save(*inner, innerFile));
+    ASSERT_TRUE(AnimationClipLoader::save(*tenFrameClip(), innerFile));
+    const AnimationClipHandle inner{GUID("INNER")};
 
     using Read = std::function<std::optional<int64_t>(const AnimationClip&)>;
     const auto group = [](const AnimationClip& c) { return std::dynamic_pointer_cast<GroupLayer>(c.layers[GUID("G")]); };
@@ -586,7 +591,7 @@ TEST_F(AnimationClipLoaderTest, StoredFramesAtTheIntLimitsOpenWithinTheStoredFra
                                               {"9007199254740993", k.past}}) {
             SCOPED_TRACE(::testing::Message() << k.label << " " << value);
             std::filesystem::remove(mFile);
-            ASSERT_TRUE(AnimationClipLoader::save(*storedFramesScene(*inner), mFile));
+            ASSERT_TRUE(AnimationClipLoader::save(*storedFramesScene(inner), mFile));
             sqlite(mFile, std::string("UPDATE ") + (k.row ? "layers" : "animationClip") +
                               " SET data = CAST(json_set(CAST(data AS TEXT), '" + k.path + "', " + value + ") AS BLOB)" +
                               (k.row ? std::string(" WHERE ") + k.row : std::string()) + ";");
@@ -607,15 +612,7 @@ TEST_F(AnimationClipLoaderTest, StoredFramesAtTheIntLimitsOpenWithinTheStoredFra
                 SCOPED_TRACE(frame);
                 const auto set = sets.get(RenderDataSetHandle{opened->id(), frame, false, std::nullopt, true});
                 set->updateIfNecessary(services, project, {}, std::nullopt);
-                AnimationRenderContext animation(double(frame), 0, RenderMode::export_, {opened->id()}, opened, 48000);
-                animation.services = &services;
-                LayerRenderContext render;
-                render.renderData = set.get();
-                render.layerResolver = opened.get();
-                render.animationRenderContext = &animation;
-                render.projectId = project;
-                RenderQueue queue;
-                opened->render(queue, render);
+                renderClipAt(opened, *set, services, project, frame, RenderMode::export_);
                 EXPECT_GE(symbol(*opened)->getClipFrame(frame - 1, 0, project, clips, 24), 0);
                 (void)firstMarkerIndex(opened->data.markers, frame);
             }
