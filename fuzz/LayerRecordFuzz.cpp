@@ -1,8 +1,10 @@
 // libFuzzer target: the records of the animation model read from JSON text: a layer of any kind
 // with its keyframes, keyframe data alone, a drawing and a transform hierarchy. What reads
 // writes text that reads back to the same text, every channel read answers a value at any
-// frame without reading outside its arrays, and a symbol shows a clip frame at any frame.
+// frame without reading outside its arrays, a symbol shows a clip frame at any frame and a group
+// replays its children from frame 1.
 #include "fuzz/FuzzSupport.hpp"
+#include "fuzz/GroupFuzzSupport.hpp"
 #include "fuzz/KeyframeFuzzSupport.hpp"
 #include "fuzz/SymbolFuzzSupport.hpp"
 
@@ -39,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (auto layer = AnyLayer::fromJson(*value)) {
         if (layer->layer()->keyframes) evaluate(*layer->layer()->keyframes);
         fuzz::evaluateSymbol(*layer->layer(), NAME);
+        fuzz::evaluateGroup(layer->layer(), NAME);
     }
     if (auto keyframes = KeyframeData::fromJson(*value)) evaluate(*keyframes);
     roundTrip(*value, [](const json::Value& v) { return AnyLayer::fromJson(v); },

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <map>
 #include <string>
 #include <utility>
@@ -421,6 +423,12 @@ TEST_F(AnimationEditorKeyframesTest, RetimeGroupLayerBodyShiftsEveryChannel) {
     EXPECT_EQ(keys(*path, KF_Y), (Keys{{1, 1}}));
     retimeGroupLayerBody(*path, 0, ed());
     EXPECT_EQ(steps(), 2u) << "recorded also for the offset 0";
+
+    // A damaged file's keyframe at the largest Int is dropped as it would pass the Int range.
+    constexpr int64_t MAX = std::numeric_limits<int64_t>::max();
+    setKeys(*path, {{1, 1}, {MAX - 1, 2}, {MAX, 3}});
+    retimeGroupLayerBody(*path, 1, ed());
+    EXPECT_EQ(keys(*path), (Keys{{2, 1}, {MAX, 2}}));
 }
 
 TEST_F(AnimationEditorKeyframesTest, LoopKeyframesOverTheSelectedSpan) {

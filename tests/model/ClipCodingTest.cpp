@@ -2,6 +2,7 @@
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
 #include "engine/model/values/GroupDepth.hpp"
+#include "engine/model/values/StoredFrame.hpp"
 #include "platform/foundation/Log.hpp"
 #include "tests/testkit/RecordCheck.hpp"
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -80,6 +82,35 @@ TEST(ClipCodingTest, VersionsDecideWhichKeysAreRead) {
     auto six = AnimationClipCoding::decode(test::parsed(clipDocument(6, "")));
     ASSERT_FALSE(six.ok());
     EXPECT_EQ(six.error().code, ErrorCode::unsupportedVersion);
+}
+
+// A damaged file's thumbnail frame is read from frame 1, as its command sets it, and a marker's
+// frames within the stored frames, so that the ruler's differences of them stay in the Int range;
+// the clip's settings document reads its thumbnail frame alike.
+TEST(ClipCodingTest, TheThumbnailFrameAndMarkersAreReadWithinTheStoredFrames) {
+    constexpr int64_t MAX = std::numeric_limits<int64_t>::max(), MIN = std::numeric_limits<int64_t>::min();
+    constexpr int64_t EDGE = MAX_STORED_FRAME;
+    struct Case {
+        int64_t stored;
+        int64_t thumbFrame, markerFrame;  // as read
+    };
+    const Case cases[] = {{MAX, EDGE, EDGE},       {MIN, 1, -EDGE}, {EDGE + 1, EDGE, EDGE}, {-EDGE - 1, 1, -EDGE},
+                          {EDGE, EDGE, EDGE}, {-EDGE, 1, -EDGE}, {0, 1, 0},               {7, 7, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const std::string n = std::to_string(c.stored);
+        const std::string marker = R"("ma":[{"v":1,"s":)" + n + R"(,"e":)" + n + R"(,"cm":"x","cl":null}])";
+        auto clip = AnimationClipCoding::decode(test::parsed(clipDocument(5, R"("tF":)" + n + "," + marker)));
+        ASSERT_TRUE(clip.ok()) << clip.error().message;
+        EXPECT_EQ((*clip)->data.thumbFrame, c.thumbFrame);
+        ASSERT_EQ((*clip)->data.markers.size(), 1u);
+        EXPECT_EQ((*clip)->data.markers[0].startFrame, c.markerFrame);
+        EXPECT_EQ((*clip)->data.markers[0].endFrame, c.markerFrame);
+        auto data = AnimationClipCoding::decodeData(test::parsed(R"({"fr":1.0,"tH":{"v":1,"r":[],"c":[]},"lO":[],"tF":)" +
+                                                                 n + "," + marker + "}"));
+        ASSERT_TRUE(data.ok()) << data.error().message;
+        EXPECT_EQ(data->thumbFrame, c.thumbFrame);
+    }
 }
 
 TEST(ClipCodingTest, EncodedClipDecodesToTheSameClip) {

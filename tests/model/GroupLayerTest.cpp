@@ -11,6 +11,7 @@
 #include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/model/values/GroupDepth.hpp"
+#include "engine/model/values/StoredFrame.hpp"
 #include "engine/render/CallbackNodes.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/RenderQueue.hpp"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -492,6 +494,39 @@ TEST(GroupRecord, RefusesMissingKeysNewerVersionsAndOldRecords) {
     json::Value wrongType = good;
     wrongType.set("lm", json::Value(std::string("loop")));
     EXPECT_FALSE(decodes(wrongType));
+}
+
+// A damaged file's loop range is read from frame 1, as the retiming commands set it, to the edge
+// of the stored frames, and the loop over children ending at 4 then replays them without
+// overflowing.
+TEST(GroupRecord, ALoopRangeIsReadWithinTheStoredFramesAndLoops) {
+    constexpr int64_t MAX = std::numeric_limits<int64_t>::max(), MIN = std::numeric_limits<int64_t>::min();
+    constexpr int64_t EDGE = MAX_STORED_FRAME;
+    struct Case {
+        int64_t stored;
+        int64_t read;
+    };
+    const Case cases[] = {{MAX, EDGE}, {MIN, 1}, {EDGE + 1, EDGE}, {EDGE, EDGE}, {-3, 1}, {0, 1}, {3, 3}};
+    for (const Case& k : cases) {
+        for (const char* key : {"sF", "eF"}) {
+            SCOPED_TRACE(::testing::Message() << key << " " << k.stored);
+            LoopClip c;
+            json::Value record = c.group->toJson();
+            record.set("lm", json::Value(0));
+            record.set(key, json::Value(k.stored));
+            ASSERT_TRUE(c.group->decode(record));
+            EXPECT_EQ(std::string(key) == "sF" ? c.group->startFrame : c.group->endFrame, k.read);
+            UpdateRun run{c.clip};
+            for (const int64_t frame : {int64_t(1), int64_t(5), int64_t(6), int64_t(100)}) {
+                run.update(*c.group, frame);
+                const auto looped = run.data(*c.group).loopFrame;
+                if (looped) {
+                    EXPECT_GE(*looped, 1) << frame;
+                    EXPECT_LE(*looped, 4) << frame;
+                }
+            }
+        }
+    }
 }
 
 TEST(GroupLayer, AGroupOnItsOwnPathEndsEveryWalk) {

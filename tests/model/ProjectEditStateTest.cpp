@@ -9,6 +9,7 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/project/ProjectResources.hpp"
+#include "engine/model/values/StoredFrame.hpp"
 #include "platform/json/Json.hpp"
 
 #include "tests/model/FixtureScriptTest.hpp"
@@ -18,6 +19,8 @@
 #include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace pemlark {
 namespace {
@@ -97,6 +100,43 @@ TEST(ProjectEditState, BrokenCollectionsCannotBeRead) {
         json::Value doc = ProjectEditState{}.toJson();
         doc.set(c.key, test::parsed(c.value));
         EXPECT_FALSE(ProjectEditState::fromJson(doc));
+    }
+}
+
+// A damaged file's current frame, drawing length and timeline loop are read from frame 1, as the
+// editor sets them, to the edge of the stored frames, so that the steps to the next frame, a new
+// drawing's end and the loop's band stay in the Int range.
+TEST(ProjectEditState, StoredFramesAreReadFromFrameOneWithinTheStoredFrames) {
+    constexpr int64_t MAX = std::numeric_limits<int64_t>::max(), MIN = std::numeric_limits<int64_t>::min();
+    constexpr int64_t EDGE = MAX_STORED_FRAME;
+    struct Case {
+        int64_t stored, read;
+    };
+    const Case cases[] = {{MAX, EDGE}, {MIN, 1}, {EDGE + 1, EDGE}, {EDGE, EDGE}, {0, 1}, {-5, 1}, {9, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ProjectEditState state;
+        state.perClipState[g("C1")].loop = Loop{2, 9, true, LoopMode::normal};
+        json::Value doc = state.toJson();
+        doc.set("cF", json::Value(c.stored));
+        json::Value clipState = state.perClipState[g("C1")].toJson();
+        clipState.set("dDD", json::Value(c.stored));
+        json::Value loop = *clipState.find("lo");
+        loop.set("s", json::Value(c.stored));
+        loop.set("e", json::Value(c.stored));
+        clipState.set("lo", loop);
+        json::Value list = json::Value::array();
+        list.push(g("C1").toJson());
+        list.push(clipState);
+        doc.set("pCS", list);
+
+        const auto read = ProjectEditState::fromJson(test::parsed(doc.dump()));
+        ASSERT_TRUE(read) << read.error().message;
+        EXPECT_EQ(read->currentFrame, c.read);
+        const PerClipEditState& clip = read->perClipState.at(g("C1"));
+        EXPECT_EQ(clip.defaultDrawingDuration, c.read);
+        EXPECT_EQ(clip.loop.start, c.read);
+        EXPECT_EQ(clip.loop.end, c.read);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "engine/model/renderdata/RenderDataServices.hpp"
 #include "engine/model/renderdata/RenderDataSetManager.hpp"
 #include "engine/model/renderdata/UpdateContexts.hpp"
+#include "engine/model/values/StoredFrame.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
 #include "tests/testkit/TempDirectory.hpp"
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 
@@ -55,6 +57,33 @@ std::string clipLoaderRows(const std::filesystem::path& file, const char* table)
 std::string clipLoaderBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A 12 fps clip INNER whose drawing T (frames 1-10) holds vector layer V.
+std::shared_ptr<AnimationClip> tenFrameClip() {
+    auto inner = AnimationClipManager::makeClip(GUID("INNER"), std::string("Inner"), 12, {64, 64}, false, true);
+    const GUID track = inner->data.animationLayerOrder.back();
+    auto ten = std::make_shared<AnimationDrawing>(GUID("T"), track, 1, 10);
+    static_cast<StandardAnimationLayer&>(*inner->layers[track]).drawings = {ten->id()};
+    auto ink = std::make_shared<VectorLayer>(GUID("V"));
+    ten->add(*ink);
+    inner->layers.add(ink);
+    inner->drawings.add(ten);
+    return inner;
+}
+
+// Draws the clip at a frame from its updated set.
+void renderClipAt(const std::shared_ptr<AnimationClip>& clip, RenderDataSet& set, const RenderDataServices& services,
+                  const GUID& project, int64_t frame, RenderMode mode) {
+    AnimationRenderContext animation(double(frame), 0, mode, {}, clip, 48000);
+    animation.services = &services;
+    LayerRenderContext render;
+    render.renderData = &set;
+    render.layerResolver = clip.get();
+    render.animationRenderContext = &animation;
+    render.projectId = project;
+    RenderQueue queue;
+    clip->render(queue, render);
 }
 
 class AnimationClipLoaderTest : public ::testing::Test {
@@ -351,16 +380,9 @@ TEST_F(AnimationClipLoaderTest, UnreadableFilesAreKeptForRecoveryAndADamagedLaye
 TEST_F(AnimationClipLoaderTest, ASymbolsTimeAndLeadInAtTheIntLimitsOpenAndEveryFrameShowsAFrameOfItsClip) {
     constexpr int64_t MAX = std::numeric_limits<int64_t>::max();
     const GUID project("P");
-    auto inner = AnimationClipManager::makeClip(GUID("INNER"), std::string("Inner"), 12, {64, 64}, false, true);
-    const GUID innerTrack = inner->data.animationLayerOrder.back();
-    auto ten = std::make_shared<AnimationDrawing>(GUID("T"), innerTrack, 1, 10);
-    static_cast<StandardAnimationLayer&>(*inner->layers[innerTrack]).drawings = {ten->id()};
-    auto ink = std::make_shared<VectorLayer>(GUID("V"));
-    ten->add(*ink);
-    inner->layers.add(ink);
-    inner->drawings.add(ten);
     const std::filesystem::path innerFile = mDir.path() / "Animations" / "INNER.fmanim";
-    ASSERT_TRUE(AnimationClipLoader::save(*inner, innerFile));
+    ASSERT_TRUE(AnimationClipLoader::save(*tenFrameClip(), innerFile));
+    const AnimationClipHandle inner{GUID("INNER")};
 
     struct Stored {
         const char* label;
@@ -390,7 +412,7 @@ TEST_F(AnimationClipLoaderTest, ASymbolsTimeAndLeadInAtTheIntLimitsOpenAndEveryF
                 const GUID track = scene->data.animationLayerOrder.back();
                 auto drawing = std::make_shared<AnimationDrawing>(GUID("D"), track, 1, 48);
                 static_cast<StandardAnimationLayer&>(*scene->layers[track]).drawings = {drawing->id()};
-                auto symbol = std::make_shared<SymbolLayer>(AnimationClipHandle{inner->id()}, GUID("S"));
+                auto symbol = std::make_shared<SymbolLayer>(inner, GUID("S"));
                 symbol->loop = loop;
                 symbol->useOwnFrameRate = ownRate;
                 if (k.timeKey) {
@@ -440,15 +462,7 @@ TEST_F(AnimationClipLoaderTest, ASymbolsTimeAndLeadInAtTheIntLimitsOpenAndEveryF
                         EXPECT_LT(shown, 11) << "within the clip's ten frames";
                     }
                     EXPECT_EQ(shownAt(frame - 1), shown);
-                    AnimationRenderContext animation(double(frame), 0, RenderMode::editing, {}, opened, 48000);
-                    animation.services = &services;
-                    LayerRenderContext render;
-                    render.renderData = set.get();
-                    render.layerResolver = opened.get();
-                    render.animationRenderContext = &animation;
-                    render.projectId = project;
-                    RenderQueue queue;
-                    opened->render(queue, render);
+                    renderClipAt(opened, *set, services, project, frame, RenderMode::editing);
                     // Without a loop, every frame past the clip's end maps to one of them.
                     const int64_t same = read->getClipFrame(frame - 1, 0, project, clips, 24);
                     EXPECT_GE(same, 0);
@@ -502,6 +516,108 @@ TEST_F(AnimationClipLoaderTest, DefaultClips) {
     EXPECT_EQ(placeholder->resolution, (Resolution{256, 256}));
     EXPECT_EQ(placeholder->data.fps, 24);
     EXPECT_TRUE(placeholder->layers[placeholder->data.animationLayerOrder[0]]->visible);
+}
+
+
+// A 24 fps scene: drawing D (1-48) holds a symbol S of a ten-frame 12 fps clip looping 3-6 back
+// and forth, group G loops 2-40 over an animation layer whose drawing ends at 5, a marker spans
+// 3-9 and the thumbnail shows frame 4.
+std::shared_ptr<AnimationClip> storedFramesScene(const AnimationClipHandle& inner) {
+    auto scene = AnimationClipManager::makeClip(GUID("CLIP"), std::string("Scene"), 24, {64, 64}, false, true);
+    const GUID track = scene->data.animationLayerOrder.back();
+    auto drawing = std::make_shared<AnimationDrawing>(GUID("D"), track, 1, 48);
+    static_cast<StandardAnimationLayer&>(*scene->layers[track]).drawings = {drawing->id()};
+    auto symbol = std::make_shared<SymbolLayer>(inner, GUID("S"));
+    symbol->loop = Loop{3, 6, true, LoopMode::boomerang};
+    drawing->add(*symbol);
+    scene->layers.add(symbol);
+    scene->drawings.add(drawing);
+    auto group = std::make_shared<GroupLayer>(GUID("G"));
+    group->loopMode = LoopMode::normal;
+    group->startFrame = 2;
+    group->endFrame = 40;
+    auto looped = std::make_shared<StandardAnimationLayer>(GUID("A"));
+    looped->parentGroupId = group->id();
+    auto five = std::make_shared<AnimationDrawing>(GUID("E"), looped->id(), 1, 5);
+    looped->drawings = {five->id()};
+    auto ink = std::make_shared<VectorLayer>(GUID("W"));
+    five->add(*ink);
+    group->children = {looped->id()};
+    for (const auto& layer : std::initializer_list<std::shared_ptr<BaseLayer>>{group, looped, ink}) scene->layers.add(layer);
+    scene->drawings.add(five);
+    scene->data.animationLayerOrder.push_back(group->id());
+    scene->data.markers = {FrameMarker{3, 9, "m", std::nullopt, true}};
+    scene->data.thumbFrame = 4;
+    return scene;
+}
+
+// The other frames a scene's records store, each set by a hostile file to the ends of the Int
+// range and just past 2^53: the scene opens with them read within the stored frames (a group's
+// and a symbol's loop and the thumbnail frame from 1, as their commands set them), and at its
+// frames, its thumbnail's and its last, it is updated and drawn without overflowing.
+TEST_F(AnimationClipLoaderTest, StoredFramesAtTheIntLimitsOpenWithinTheStoredFramesAndEvaluate) {
+    constexpr int64_t EDGE = MAX_STORED_FRAME;
+    const GUID project("P");
+    const std::filesystem::path innerFile = mDir.path() / "Animations" / "INNER.fmanim";
+    ASSERT_TRUE(AnimationClipLoader::save(*tenFrameClip(), innerFile));
+    const AnimationClipHandle inner{GUID("INNER")};
+
+    using Read = std::function<std::optional<int64_t>(const AnimationClip&)>;
+    const auto group = [](const AnimationClip& c) { return std::dynamic_pointer_cast<GroupLayer>(c.layers[GUID("G")]); };
+    const auto symbol = [](const AnimationClip& c) { return std::dynamic_pointer_cast<SymbolLayer>(c.layers[GUID("S")]); };
+    struct Stored {
+        const char* label;
+        const char* row;   // the WHERE of the layer row, or null for the clip row
+        const char* path;  // the JSON path set in the row
+        Read read;
+        int64_t atMax, atMin, past;  // read from the largest Int, the least and 2^53 + 1
+    };
+    const Stored stored[] = {
+        {"group start", "id = 'G'", "$.sF", [&](const AnimationClip& c) { return group(c)->startFrame; }, EDGE, 1, EDGE},
+        {"group end", "id = 'G'", "$.eF", [&](const AnimationClip& c) { return group(c)->endFrame; }, EDGE, 1, EDGE},
+        {"symbol loop start", "id = 'S'", "$.lo.s", [&](const AnimationClip& c) { return symbol(c)->loop.start; }, EDGE,
+         1, EDGE},
+        {"symbol loop end", "id = 'S'", "$.lo.e", [&](const AnimationClip& c) { return symbol(c)->loop.end; }, EDGE, 1,
+         EDGE},
+        {"thumbnail frame", nullptr, "$.tF", [](const AnimationClip& c) { return c.data.thumbFrame; }, EDGE, 1, EDGE},
+        {"marker start", nullptr, "$.ma[0].s", [](const AnimationClip& c) { return c.data.markers.at(0).startFrame; },
+         EDGE, -EDGE, EDGE},
+        {"marker end", nullptr, "$.ma[0].e", [](const AnimationClip& c) { return c.data.markers.at(0).endFrame; }, EDGE,
+         -EDGE, EDGE},
+    };
+    for (const Stored& k : stored) {
+        for (const auto& [value, expected] : {std::pair<const char*, int64_t>{"9223372036854775807", k.atMax},
+                                              {"-9223372036854775807 - 1", k.atMin},
+                                              {"9007199254740993", k.past}}) {
+            SCOPED_TRACE(::testing::Message() << k.label << " " << value);
+            std::filesystem::remove(mFile);
+            ASSERT_TRUE(AnimationClipLoader::save(*storedFramesScene(inner), mFile));
+            sqlite(mFile, std::string("UPDATE ") + (k.row ? "layers" : "animationClip") +
+                              " SET data = CAST(json_set(CAST(data AS TEXT), '" + k.path + "', " + value + ") AS BLOB)" +
+                              (k.row ? std::string(" WHERE ") + k.row : std::string()) + ";");
+            const std::shared_ptr<AnimationClip> opened = AnimationClipLoader::load(mFile);
+            ASSERT_TRUE(opened);
+            EXPECT_TRUE(opened->damageFoundOnLoad.empty());
+            ASSERT_TRUE(group(*opened) && symbol(*opened)) << "read, not placeholders";
+            EXPECT_EQ(k.read(*opened), expected);
+
+            AnimationClipManager clips;
+            clips.add(opened);
+            clips.add(AnimationClipLoader::load(innerFile));
+            RenderDataSetManager sets;
+            const RenderDataServices services{.animationClips = &clips, .renderDataSets = &sets};
+            const int64_t last = opened->getLastFrames(nullptr).lastGloballyVisibleFrame;
+            EXPECT_LE(last, EDGE);
+            for (const int64_t frame : {int64_t(1), int64_t(5), int64_t(17), int64_t(41), opened->data.thumbFrame, last}) {
+                SCOPED_TRACE(frame);
+                const auto set = sets.get(RenderDataSetHandle{opened->id(), frame, false, std::nullopt, true});
+                set->updateIfNecessary(services, project, {}, std::nullopt);
+                renderClipAt(opened, *set, services, project, frame, RenderMode::export_);
+                EXPECT_GE(symbol(*opened)->getClipFrame(frame - 1, 0, project, clips, 24), 0);
+                (void)firstMarkerIndex(opened->data.markers, frame);
+            }
+        }
+    }
 }
 
 }  // namespace

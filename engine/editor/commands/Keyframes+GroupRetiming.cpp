@@ -37,8 +37,9 @@ void retimeGroupLayerBody(BaseLayer& layer, int64_t offset, Editor& editor) {
     KeyframeData shifted = *layer.keyframes;
     for (auto& [channel, data] : shifted.data) {
         for (int64_t k = data.count() - 1; k >= 0; --k) {
-            const int64_t frame = data.localFrames[size_t(k)] + offset;
-            if (frame < 0) data.removeKeyframe(k);
+            // One moved before 0 or, from a damaged file's frame, past the Int range is dropped.
+            int64_t frame = 0;
+            if (__builtin_add_overflow(data.localFrames[size_t(k)], offset, &frame) || frame < 0) data.removeKeyframe(k);
             else data.localFrames[size_t(k)] = frame;
         }
     }

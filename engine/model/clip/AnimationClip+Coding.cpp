@@ -2,6 +2,7 @@
 
 #include "engine/core/StoredForm.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/values/StoredFrame.hpp"
 #include "platform/json/Date+Json.hpp"
 
 namespace pemlark {
@@ -25,6 +26,9 @@ Result<TransformHierarchy> clipCodingHierarchy(const json::Value& object) {
     if (!hierarchy) return stored::withKey(hierarchy.error(), "tH");
     return hierarchy;
 }
+
+// From frame 1, as the command that sets it takes a frame.
+void boundThumbFrame(AnimationClip::Data& data) { data.thumbFrame = boundedStoredFrame(data.thumbFrame, 1); }
 
 }  // namespace
 
@@ -57,6 +61,7 @@ Result<std::shared_ptr<AnimationClip>> AnimationClipCoding::decode(const json::V
     PEMLARK_TRY(stored::readRequired(value, "lO", data.animationLayerOrder));
     if (*version >= 3) PEMLARK_TRY(stored::readRequired(value, "tF", data.thumbFrame));
     if (*version >= 5) PEMLARK_TRY(stored::readRequired(value, "ma", data.markers));
+    boundThumbFrame(data);
     clip->data = std::move(data);
 
     // The name setter would move the modification date; the stored one stands.
@@ -116,6 +121,7 @@ Result<AnimationClip::Data> AnimationClipCoding::decodeData(const json::Value& v
     PEMLARK_TRY(stored::readRequired(value, "lO", data.animationLayerOrder));
     PEMLARK_TRY(stored::readRequired(value, "tF", data.thumbFrame));
     PEMLARK_TRY(stored::readRequired(value, "ma", data.markers));
+    boundThumbFrame(data);
     return data;
 }
 

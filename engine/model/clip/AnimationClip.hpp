@@ -97,7 +97,7 @@ public:
         TransformHierarchy transformHierarchy;
         std::optional<GUID> cameraLayer;
         std::vector<GUID> animationLayerOrder;  // the top-level layers in render order, the last on top
-        int64_t thumbFrame = 1;
+        int64_t thumbFrame = 1;  // read into 1...MAX_STORED_FRAME
         std::vector<FrameMarker> markers;
 
         bool operator==(const Data&) const = default;

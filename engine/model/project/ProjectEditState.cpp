@@ -3,6 +3,7 @@
 #include "engine/core/StoredForm.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/values/StoredFrame.hpp"
 #include "platform/json/Codec.hpp"
 
 #include <algorithm>
@@ -103,6 +104,7 @@ Result<PerClipEditState> PerClipEditState::fromJson(const json::Value& value) {
     PerClipEditState s;
     PEMLARK_TRY(stored::readRawRequired(value, "dWf", editStateWorkflowFromRaw, "SmartSetupWorkflow", s.defaultWorkflow));
     PEMLARK_TRY(stored::readRequired(value, "dDD", s.defaultDrawingDuration));
+    s.defaultDrawingDuration = boundedStoredFrame(s.defaultDrawingDuration, 1);
     if (*version >= 2) {
         PEMLARK_TRY(stored::readRawRequired(value, "nDS", stored::contiguousFromRaw<NewDrawingStartLocation, 2>,
                                             "NewDrawingStartLocation", s.newDrawingStartLocation));
@@ -239,6 +241,7 @@ Result<ProjectEditState> ProjectEditState::fromJson(const json::Value& value) {
     if (!version) return version.error();
     ProjectEditState s;
     PEMLARK_TRY(stored::readRequired(value, "cF", s.currentFrame));
+    s.currentFrame = boundedStoredFrame(s.currentFrame, 1);
     for (const char* key : {"sC", "sAL", "sCL"}) PEMLARK_TRY(editStateRequireKey(value, key));
     PEMLARK_TRY(editStateReadOptionalId(value, "sC", s.selectedClip));
     PEMLARK_TRY(editStateReadOptionalId(value, "sAL", s.selectedAnimationLayer));

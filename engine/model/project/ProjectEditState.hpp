@@ -2,7 +2,8 @@
 // What a project keeps of its editing besides the artwork: the current frame, the selections, the
 // onion skin, the effect and magnetic-timeline switches and a PerClipEditState per clip. One value,
 // held by the project and stored with it as one JSON document (version 6). Maps are stored as
-// flat arrays alternating key and value, sets as arrays in no particular order.
+// flat arrays alternating key and value, sets as arrays in no particular order. The current
+// frame, a clip's drawing length and its loop's frames are read into 1...MAX_STORED_FRAME.
 #include "engine/core/OnionSkin.hpp"
 #include "engine/core/PersistentExportSettings.hpp"
 #include "engine/core/ProjectConfig.hpp"

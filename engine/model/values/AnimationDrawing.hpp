@@ -7,6 +7,7 @@
 // Changed on the main thread by editing commands; takes no lock.
 #include "engine/foundation/GUID.hpp"
 #include "engine/model/Forward.hpp"
+#include "engine/model/values/StoredFrame.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/json/Forward.hpp"
@@ -22,9 +23,7 @@ namespace pemlark {
 class AnimationDrawing {
 public:
     static constexpr int64_t CURRENT_VERSION = 3;
-    // 2^53: the sum or difference of two frames within it stays in the Int range and exact in
-    // double. The timeline never reaches it.
-    static constexpr int64_t MAX_FRAME = int64_t(1) << 53;
+    static constexpr int64_t MAX_FRAME = MAX_STORED_FRAME;
 
     // No layers and the 1970 date.
     AnimationDrawing(GUID id, std::optional<GUID> layerId, int64_t start, int64_t end);

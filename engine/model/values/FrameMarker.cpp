@@ -1,6 +1,7 @@
 #include "engine/model/values/FrameMarker.hpp"
 
 #include "engine/foundation/Serialization.hpp"
+#include "engine/model/values/StoredFrame.hpp"
 #include "platform/json/Codec.hpp"
 
 namespace pemlark {
@@ -33,8 +34,8 @@ Result<FrameMarker> FrameMarker::fromJson(const json::Value& value) {
     if (!cl) return cl.error();
     auto l = json::fieldOr<bool>(value, "l", false);
     if (!l) return l.error();
-    m.startFrame = *s;
-    m.endFrame = *e;
+    m.startFrame = boundedStoredFrame(*s);
+    m.endFrame = boundedStoredFrame(*e);
     m.comment = std::move(*cm);
     m.color = *cl;
     m.looped = *l;

@@ -1,6 +1,7 @@
 #pragma once
 // A named range of a clip's frames on the timeline. Stored form: {"v": 1, "s", "e", "cm", "cl"
-// (null when there is no colour), "l" (only when true)}.
+// (null when there is no colour), "l" (only when true)}; "s" and "e" are read within
+// MAX_STORED_FRAME either side of 0.
 #include "engine/foundation/Color.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/json/Forward.hpp"

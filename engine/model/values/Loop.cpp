@@ -2,6 +2,7 @@
 
 #include "engine/core/StoredForm.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/model/values/StoredFrame.hpp"
 #include "platform/json/Codec.hpp"
 
 #include <cmath>
@@ -58,7 +59,7 @@ Result<Loop> Loop::fromJson(const json::Value& value) {
         if ((*v)->isNull()) continue;
         auto frame = (*v)->toInt();
         if (!frame) return stored::withKey(frame.error(), key);
-        *target = *frame;
+        *target = boundedStoredFrame(*frame, 1);
     }
     PEMLARK_TRY(stored::readRequired(value, "en", loop.enabled));
     PEMLARK_TRY(stored::readRawRequired(value, "md", loopModeFromRaw, "LoopMode", loop.mode));

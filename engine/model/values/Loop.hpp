@@ -1,7 +1,7 @@
 #pragma once
 // A stretch of frames that repeats: the timeline's playback loop and a symbol's own loop.
 // Stored form: {"v": 1, "s": start or null, "e": end or null, "en": enabled, "md": mode}, every
-// key required.
+// key required; a start or end is read into 1...MAX_STORED_FRAME.
 #include "platform/foundation/Result.hpp"
 #include "platform/json/Forward.hpp"
 

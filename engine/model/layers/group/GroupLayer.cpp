@@ -13,6 +13,7 @@
 #include "engine/model/renderdata/RenderDataServices.hpp"
 #include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/model/values/GroupDepth.hpp"
+#include "engine/model/values/StoredFrame.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "platform/json/Codec.hpp"
@@ -448,6 +449,9 @@ Status GroupLayer::decode(const json::Value& o) {
     }
     if (o.find("sF")) PEMLARK_TRY(stored::readRequired(o, "sF", startFrame));
     if (o.find("eF")) PEMLARK_TRY(stored::readRequired(o, "eF", endFrame));
+    // From frame 1, as the retiming commands set them.
+    for (std::optional<int64_t>* frame : {&startFrame, &endFrame})
+        if (*frame) **frame = boundedStoredFrame(**frame, 1);
     PEMLARK_TRY(stored::readIfPresent(o, "co", collapsed));
     PEMLARK_TRY(stored::readRequired(o, "ch", children));
     return {};

@@ -30,7 +30,8 @@ struct KindRenderData<LayerType::group> {
 // path of its own, so a walk asked inside one of another kind sees the whole tree.
 //
 // Record keys (after the base keys): "v" 2, "op", "bM", "tf", "lm", "sF", "eF", "co", "ch";
-// "tf" and "ch" always written, the rest when not at their defaults.
+// "tf" and "ch" always written, the rest when not at their defaults. "sF" and "eF" are read into
+// 1...MAX_STORED_FRAME.
 class GroupLayer final : public KindLayer<LayerType::group>,
                          public LayerWithOpacity,
                          public LayerWithBlendMode,
