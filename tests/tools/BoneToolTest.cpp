@@ -8,6 +8,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
@@ -20,9 +21,12 @@
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/RenderTimer.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
+#include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/tools/bone/BoneGizmo.hpp"
 #include "engine/tools/transform/TransformTool.hpp"
+#include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/core/MediaTime.hpp"
+#include "platform/ui/window/ViewController.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
 #include "tests/testkit/FrameCompareSupport.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
@@ -336,6 +340,63 @@ TEST_F(BoneToolFixture, ABoneMenuLeftOpenWhileAnotherRigIsSelectedChangesNeither
     EXPECT_EQ(other->bones, before) << "the other rig keeps its second bone and its bindings";
     EXPECT_EQ(history().undoStack().size(), steps);
     EXPECT_FALSE(tool.boneLayerBindingContext()) << "no binding mode on the other rig";
+}
+
+// A bone's menu opened on the second of three bones and left open while another door changes the
+// rig under it: a bone before it deleted (its index now names the next bone), that deletion
+// undone after the menu opened on the next bone. No row changes a bone or a binding, and the
+// tool's next refresh closes the menu; with nothing changed Delete takes the bone it was opened on.
+TEST_F(BoneToolFixture, ABoneMenuLeftOpenWhileItsRigChangesDeletesNothing) {
+    struct Case {
+        const char* what;
+        bool undoFirst;  // the menu opened after the first bone's deletion
+        bool acts;
+    };
+    const Case cases[] = {
+        {"nothing changed", false, true},
+        {"the bone before it deleted", false, false},
+        {"that deletion undone", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rig->bones = {bone("B1", -1, {{0, 0}, 0, 60}), bone("B2", -1, {{0, 40}, 0, 60}), bone("B3", -1, {{0, 80}, 0, 60})};
+        BoneTool& tool = select();
+        if (c.undoFirst) tool.deleteBone(0);
+        tool.setSelectedBoneIndex(c.undoFirst ? 0 : 1);  // B2
+        const auto menu = tool.makeBoneActions();
+        ASSERT_TRUE(menu);
+        const std::shared_ptr<ui::ViewController> presenter = ed().viewController();
+        ASSERT_TRUE(presenter);
+        const auto shown = present(*presenter, menu, canvas->view(), graphics::Rect{{20, 20}, {0, 0}},
+                                   {PopoverArrowDirection::none}, true);
+        ASSERT_TRUE(shown && shown->superview());
+        if (!c.acts) {
+            if (c.undoFirst) {
+                pemlark::undo(ed());
+            } else {
+                tool.deleteBone(0);
+            }
+        }
+        ed().setNeedsRefresh(RefreshFlags::undoOrRedo);
+        ed().refresh();
+        dispatch::drainMainQueue();
+        EXPECT_EQ(!shown->superview() || shown->isBeingDismissed(), !c.acts) << "the menu closes";
+        const auto before = rig->bones;
+        const size_t steps = history().undoStack().size();
+        for (const auto& entry : menu->actions[0].actions)
+            if (entry.title == "editor.delete" || entry.title == "tools.bone.edit_bone_binding") entry.onPress();
+        tool.setBoneLayerBindingContext(std::nullopt);
+        if (c.acts) {
+            ASSERT_EQ(rig->bones.size(), 2u);
+            EXPECT_EQ(rig->bones[0].name, "B1");
+            EXPECT_EQ(rig->bones[1].name, "B3");
+        } else {
+            EXPECT_EQ(rig->bones, before);
+            EXPECT_EQ(history().undoStack().size(), steps);
+        }
+        ed().refresh();
+        dispatch::drainMainQueue();
+    }
 }
 
 TEST_F(BoneToolFixture, ADragDrawsABoneAndAChildStartsAtItsParentsTipWhenNear) {

@@ -1,9 +1,11 @@
 // The transform sub-tool of a perspective or warp effect on a layer the tool cannot move itself
 // (an animation layer): when the tool hands it the gizmo, whole-box drags computed from the
 // corners at the start of the drag, a hidden effect shown inside the drag's step, a warp's box
-// drag writing nothing, a smaller incoming grid, and a warp the bones deform refusing the edit.
+// drag writing nothing, a smaller incoming grid, a warp point's menu held to the grid it was opened
+// on, and a warp the bones deform refusing the edit.
 #include "engine/editor/commands/TimelineState.hpp"
 #include "engine/editor/toolhost/EditorEffects.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/tools/transform/TransformGizmo.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/AnimationEditor.hpp"
@@ -21,10 +23,14 @@
 #include "engine/model/renderdata/RenderDataSet.hpp"
 #include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
+#include "engine/toolkit/popovers/ActionsPopover.hpp"
+#include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/tools/transform/EffectOffsetWriting.hpp"
 #include "engine/tools/transform/PerspectiveWarpEffectTransformSubTool.hpp"
 #include "engine/tools/transform/TransformTool.hpp"
+#include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/window/AlertController.hpp"
+#include "platform/ui/window/ViewController.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
 #include "tests/tools/TransformToolTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
@@ -33,6 +39,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -253,6 +260,79 @@ TEST_F(TransformEffectSubToolFixture, AWarpTakesNoBoxDragAndReadsASmallerGridOnl
     history().undo();
     EXPECT_EQ(warp->warp, WarpTransformOffsets::identityGrid(4, 4));
     EXPECT_FALSE(hasKey(*warp, KeyframeChannel::indexChannel2("cx", 1, 1)));
+}
+
+// A warp point's menu opened on a point of one warp and left open while what is under it changes:
+// another warp of the layer chosen (the tool's one gizmo now edits it), an undo of a bend made
+// before the menu opened, another tool chosen. No row writes either grid, and the gizmo's next
+// refresh closes the menu; with nothing changed the menu stays and each row is one step on its
+// point.
+TEST_F(TransformEffectSubToolFixture, AWarpPointsMenuLeftOpenActsOnNothingOnceItsGridChanges) {
+    struct Case {
+        const char* what;
+        bool acts;
+        std::function<void(const WarpEffect& other)> change;
+    };
+    const std::vector<Case> cases{
+        {"nothing changed", true, [](const WarpEffect&) {}},
+        {"another warp chosen", false, [this](const WarpEffect& other) { select(other); }},
+        {"the bend before it undone", false, [this](const WarpEffect&) { pemlark::undo(ed()); }},
+        {"another tool chosen", false,
+         [this](const WarpEffect&) {
+             ed().setSelectedTool(ToolType::brush);
+             ed().setNeedsRefresh(RefreshFlags::changeToolState);
+         }},
+    };
+    const float depths[] = {-0.2f, 0.0f, 0.2f};  // front, middle, back
+    int made = 0;
+    for (const Case& c : cases)
+        for (size_t row = 0; row < 3; ++row) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", row " << row);
+            const std::string n = std::to_string(made++);
+            auto warp = effectOfPaint<WarpEffect>("warp" + n);
+            auto other = effectOfPaint<WarpEffect>("other" + n);
+            TransformTool& tool = select(*warp);
+            auto& sub = tool.perspectiveWarpEffectTransformSubTool();
+            ASSERT_EQ(sub.getScalingMode(), ScalingMode::warp);
+            WarpTransformOffsets bent = warp->warp;
+            bent.offsets[5] = {0.05f, 0};
+            sub.applyWarpOffsets({bent, ContinuousInputState::began | ContinuousInputState::ended});
+            ed().setNeedsRefresh(RefreshFlags::modifyLayerProperty);
+            ed().refresh();
+            const std::shared_ptr<TransformGizmo> gizmo = tool.transformGizmo();
+            ASSERT_TRUE(gizmo->isEditingWarp());
+            ASSERT_GE(gizmo->warpHandles().size(), 16u);
+            const auto menu = gizmo->makeWarpPointActions(*gizmo->warpHandles()[6]);
+            ASSERT_EQ(menu->actions.size(), 1u);
+            ASSERT_EQ(menu->actions[0].actions.size(), 3u);
+            const std::shared_ptr<ui::ViewController> presenter = ed().viewController();
+            ASSERT_TRUE(presenter);
+            const auto shown =
+                present(*presenter, menu, gizmo->warpHandles()[6], std::nullopt, {PopoverArrowDirection::none}, true);
+            ASSERT_TRUE(shown && shown->superview());
+
+            c.change(*other);
+            ed().refresh();
+            dispatch::drainMainQueue();
+            EXPECT_EQ(!shown->superview() || shown->isBeingDismissed(), !c.acts) << "the menu closes";
+            const WarpTransformOffsets before = warp->warp, otherBefore = other->warp;
+            const size_t steps = history().undoStack().size();
+            menu->actions[0].actions[row].onPress();
+            if (c.acts) {
+                EXPECT_EQ(history().undoStack().size(), steps + 1);
+                EXPECT_EQ(warp->warp.zOffsets.at(6), depths[row]);
+                // The middle of a flat grid writes no depths.
+                if (depths[row] != 0) {
+                    EXPECT_TRUE(warp->warp.hasCustomZOffset.at(6));
+                }
+            } else {
+                EXPECT_EQ(warp->warp, before);
+                EXPECT_EQ(history().undoStack().size(), steps);
+            }
+            EXPECT_EQ(other->warp, otherBefore);
+            ed().refresh();
+            dispatch::drainMainQueue();
+        }
 }
 
 TEST_F(TransformEffectSubToolFixture, AWarpTheBonesDeformRefusesTheEditWithASelfClosingAlert) {

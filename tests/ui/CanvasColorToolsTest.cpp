@@ -1,8 +1,8 @@
 // The canvas's colour tools linked to a real colour panel and its client. The gradient tool: the
 // gizmo's handles on the mapped start, end and stops, drags of the ends and of an inner stop
 // (reordering the stops) through the window, a tap on the line adding a stop of the gradient's
-// colour, taps selecting a stop and offering to delete an inner one, the hit area of the line, and
-// the gizmo off the canvas without a panel, the handles where the gradient is drawn on a turned
+// colour, taps selecting a stop and offering to delete an inner one, that menu held to the
+// gradient it was opened on, the hit area of the line, and the gizmo off the canvas without a panel, the handles where the gradient is drawn on a turned
 // layer and inside turned, stretched and mirrored groups, and the ends kept on a layer squashed flat;
 // the client's reports are compared as tables. The
 // pipette entered from the panel's pick tab: picks go to the panel's client, not to the editor.
@@ -16,12 +16,15 @@
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
+#include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/tools/gradient/GradientGizmo.hpp"
 #include "engine/tools/gradient/GradientTool.hpp"
 #include "engine/tools/pipette/PipetteTool.hpp"
 #include "engine/ui/color/ColorPickerTools.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
+#include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/core/MediaTime.hpp"
+#include "platform/ui/window/ViewController.hpp"
 #include "tests/testkit/FrameCompareSupport.hpp"
 #include "tests/testkit/SquareShape.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
@@ -33,6 +36,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -310,8 +314,80 @@ TEST_F(CanvasColorToolsTest, TapsAddASelectedStopSelectStopsAndOfferToDeleteInne
     EXPECT_EQ(client->sent[0].state, ContinuousInputState::began | ContinuousInputState::ended);
     // The ends cannot be deleted.
     client->sent.clear();
-    gizmo->deleteStop(*gizmo->handles()[0]);
+    gizmo->deleteStop(0);
     EXPECT_TRUE(client->sent.empty());
+}
+
+// A stop's menu opened on the third of five stops and left open while another door changes what
+// is under it: the owner's undo bringing back a stop before it (its index now names the stop
+// before it), a redo taking the stop before it away (the index names the next one), another layer
+// of the same gradient chosen, the panel closed. Delete takes no stop, and the gizmo's next
+// refresh closes the menu; with nothing changed the menu stays and Delete takes its stop.
+TEST_F(CanvasColorToolsTest, AStopsMenuLeftOpenDeletesNothingOnceItsGradientChanges) {
+    const RGBAColor WHITE(1, 1, 1, 1);
+    const std::vector<GradientColor> stops{{RED, 0}, {GREEN, 0.2f}, {BLUE, 0.4f}, {WHITE, 0.6f}, {RED, 1}};
+    const GradientFill fill = fillOf(stops, {0, 0}, {90, 0});
+    auto a = contentLayer<VectorLayer>("a");
+    auto b = contentLayer<VectorLayer>("b");
+    selectPaintDrawing();
+    struct Case {
+        const char* what;
+        bool acts;
+        std::function<void(GradientTool&)> change;
+    };
+    const auto owned = [this](std::vector<GradientColor> now) {
+        client->primary = ColorInfo{std::nullopt, fillOf(std::move(now), {0, 0}, {90, 0})};
+        ed().setNeedsRefresh(RefreshFlags::undoOrRedo);
+    };
+    const std::vector<Case> cases{
+        {"nothing changed", true, [](GradientTool&) {}},
+        {"an undo brings back a stop before it", false,
+         [&](GradientTool&) { owned({{RED, 0}, {WHITE, 0.1f}, {GREEN, 0.2f}, {BLUE, 0.4f}, {WHITE, 0.6f}, {RED, 1}}); }},
+        {"a redo takes the stop before it away", false,
+         [&](GradientTool&) { owned({{RED, 0}, {BLUE, 0.4f}, {WHITE, 0.6f}, {RED, 1}}); }},
+        {"another layer of the same gradient chosen", false,
+         [&](GradientTool&) {
+             ed().setSelectedLayer(b->id());
+             ed().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeDrawingLayer);
+         }},
+        {"the panel closed", false,
+         [this](GradientTool& tool) {
+             tool.colorPicker.reset();
+             ed().setNeedsRefresh(RefreshFlags::modifyLayerProperty);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ed().setSelectedLayer(a->id());
+        GradientTool& tool = link(fill);
+        const auto& gizmo = tool.gradientGizmo();
+        ASSERT_EQ(gizmo->handles().size(), 5u);
+        panel->setSelectedGradientColorIndex(2);
+        const auto menu = gizmo->makeStopActions(*gizmo->handles()[2]);
+        ASSERT_EQ(menu->actions.size(), 1u);
+        const std::shared_ptr<ui::ViewController> presenter = ed().viewController();
+        ASSERT_TRUE(presenter);
+        const auto shown = present(*presenter, menu, gizmo->handles()[2], std::nullopt, {PopoverArrowDirection::none}, true);
+        ASSERT_TRUE(shown && shown->superview());
+
+        c.change(tool);
+        ed().refresh();
+        dispatch::drainMainQueue();
+        EXPECT_EQ(!shown->superview() || shown->isBeingDismissed(), !c.acts) << "the menu closes";
+        const ColorInfo before = client->primary;
+        client->sent.clear();
+        menu->actions[0].actions[0].onPress();
+        if (c.acts) {
+            ASSERT_EQ(client->sent.size(), 1u);
+            EXPECT_EQ(lastSent().gradient.colors,
+                      (std::vector<GradientColor>{{RED, 0}, {GREEN, 0.2f}, {WHITE, 0.6f}, {RED, 1}}));
+        } else {
+            EXPECT_TRUE(client->sent.empty());
+            EXPECT_EQ(client->primary, before);
+        }
+        ed().refresh();
+        dispatch::drainMainQueue();
+    }
 }
 
 TEST_F(CanvasColorToolsTest, ThePipetteOfThePanelSendsPicksToItsClientAndLeavesTheEditorsColours) {

@@ -46,6 +46,10 @@ void addKite(std::vector<LineNode::Line>& into, Float2 r, Float2 t, float maxHal
 
 BoneGizmo::BoneGizmo() : View(graphics::Rect{{0, 0}, {1, 1}}) { layer().setAnchorPoint({0, 0}); }
 
+void BoneGizmo::didMoveToSuperview() {
+    if (!superview()) mMenus.closeAll();
+}
+
 std::vector<BoneGizmo::Segment> BoneGizmo::kite(Float2 r, Float2 t, float maxHalfWidth) {
     const float len = distance(r, t);
     const float w = std::min(0.06f * len, maxHalfWidth);

@@ -10,6 +10,7 @@
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Simd.hpp"
 #include "engine/model/layers/effects/BoneEffect.hpp"
+#include "engine/toolkit/popovers/SubjectMenus.hpp"
 #include "engine/tools/Forward.hpp"
 #include "platform/ui/core/View.hpp"
 
@@ -44,6 +45,21 @@ public:
     void setBoneEffectId(std::optional<GUID> id) { mBoneEffectId = std::move(id); }
     [[nodiscard]] const std::optional<GUID>& boneEffectId() const { return mBoneEffectId; }
 
+    // What a bone or binding menu of the tool stands for: the selected rig and its bones when it
+    // opened; none without a rig.
+    struct MenuSubject {
+        std::optional<GUID> rig;
+        std::vector<Bone> bones;
+        bool operator==(const MenuSubject&) const = default;
+        [[nodiscard]] static MenuSubject of(const BoneEffect* rig) {
+            return rig ? MenuSubject{rig->id(), rig->bones} : MenuSubject{};
+        }
+    };
+    // The tool's bone and binding menus, held to the rig they were opened on.
+    [[nodiscard]] SubjectMenus<MenuSubject>& menus() { return mMenus; }
+    // Taken off the canvas: the tool's menus close.
+    void didMoveToSuperview() override;
+
     void refresh() override {}
     void render(RenderQueue& queue) override;
     // The lines of the bones and the handle sprites; skinning space to canvas units through
@@ -58,6 +74,7 @@ private:
     std::weak_ptr<AnimationEditor> mEditor;
     std::weak_ptr<BoneTool> mDelegate;
     std::optional<GUID> mBoneEffectId;
+    SubjectMenus<MenuSubject> mMenus;
 };
 
 }  // namespace pemlark

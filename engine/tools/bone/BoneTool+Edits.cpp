@@ -20,6 +20,7 @@
 #include "engine/toolkit/icons/Icon.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
+#include "engine/tools/bone/BoneGizmo.hpp"
 #include "engine/tools/transform/TransformTool.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/ui/window/ViewController.hpp"
@@ -33,13 +34,14 @@ namespace {
 
 constexpr float TAP_RADIUS = 40;  // screen points from the nearest bone
 
-// A menu entry that runs only while the selected rig is the one the menu was opened for: pressed
-// after another rig was selected, it would act on that rig's bone of the same index.
-std::function<void()> onRig(const BoneTool& tool, const GUID& rig, std::function<void()> body) {
-    return [&tool, rig, body = std::move(body)] {
-        const std::shared_ptr<BoneEffect> selected = tool.selectedBoneEffect();
-        if (selected && selected->id() == rig) body();
-    };
+BoneGizmo::MenuSubject rigSubject(BoneTool& tool) { return BoneGizmo::MenuSubject::of(tool.selectedBoneEffect().get()); }
+
+// A row that acts only while the tool's selected rig and its bones are those the menu was opened
+// on: after another rig is chosen, or an undo or another door adds or takes a bone, its index
+// would name another bone.
+std::function<void()> onRig(BoneTool& tool, const BoneGizmo::MenuSubject& subject, std::function<void()> body) {
+    return SubjectMenus<BoneGizmo::MenuSubject>::row<BoneTool>(tool.weak_from_this(), subject, &rigSubject,
+                                                               [body = std::move(body)](BoneTool&) { body(); });
 }
 
 // The layer's bone effect: the selected effect when it is one of the layer's bone effects, else
@@ -108,6 +110,8 @@ std::shared_ptr<ActionsPopover> BoneTool::makeBoneActions() {
     const int64_t index = mSelectedBoneIndex;
     if (!effect || index < 0 || index >= int64_t(effect->bones.size())) return nullptr;
     auto menu = std::make_shared<ActionsPopover>();
+    const BoneGizmo::MenuSubject subject = rigSubject(*this);
+    mGizmo->menus().remember(menu, subject);
     menu->options.actionHeight = 38;
     menu->options.width = 250;
     menu->options.tintColor = canvasMenuTint();
@@ -132,13 +136,13 @@ std::shared_ptr<ActionsPopover> BoneTool::makeBoneActions() {
         resolver && effect->effectTargetId ? resolver->getLayer(*effect->effectTargetId) : nullptr;
     if (target && (target->type() == LayerType::group || target->type() == LayerType::standard)) {
         group.push_back({"tools.bone.edit_bone_binding", Icon::tool_controls_bone_edit_binding.image(),
-                         onRig(*this, effect->id(), [this, index] { editBoneBinding(index); })});
+                         onRig(*this, subject, [this, index] { editBoneBinding(index); })});
         if (!effect->bones[size_t(index)].boundLayers.empty())
             group.push_back({"tools.bone.reset_bone_binding", Icon::tool_controls_bone_edit_binding.image(),
-                             onRig(*this, effect->id(), [this, index] { resetBoneBinding(index); })});
+                             onRig(*this, subject, [this, index] { resetBoneBinding(index); })});
     }
     group.push_back({"editor.delete", Icon::layer_controls_delete.image(),
-                     onRig(*this, effect->id(), [this, index] { deleteBone(index); })});
+                     onRig(*this, subject, [this, index] { deleteBone(index); })});
     menu->addGroupIfNotEmpty(std::move(group));
     return menu;
 }
@@ -239,6 +243,8 @@ std::shared_ptr<ActionsPopover> BoneTool::makeBindingActions(const BaseLayer& la
     const std::shared_ptr<BaseLayer> target =
         resolver && effect->effectTargetId ? resolver->getLayer(*effect->effectTargetId) : nullptr;
     auto menu = std::make_shared<ActionsPopover>();
+    const BoneGizmo::MenuSubject subject = rigSubject(*this);
+    mGizmo->menus().remember(menu, subject);
     menu->options.actionHeight = 38;
     menu->options.tintColor = canvasMenuTint();
     menu->options.accessibilityId = "editor/gizmos/bone/actions";
@@ -252,7 +258,7 @@ std::shared_ptr<ActionsPopover> BoneTool::makeBindingActions(const BaseLayer& la
             group.push_back({bound.contains(id) ? "tools.bone.unbind_animation_layer_from_bone"
                                                 : "tools.bone.bind_animation_layer_to_bone",
                              Icon::tool_controls_bone_edit_binding.image(),
-                             onRig(*this, effect->id(), [this, index, id] { toggleLayerBinding(index, id); })});
+                             onRig(*this, subject, [this, index, id] { toggleLayerBinding(index, id); })});
         }
     }
     const bool isBound = bound.contains(layer.id());
@@ -261,7 +267,7 @@ std::shared_ptr<ActionsPopover> BoneTool::makeBindingActions(const BaseLayer& la
                             : (isBound ? "tools.bone.unbind_from_bone" : "tools.bone.bind_to_bone");
     const GUID id = layer.id();
     group.push_back({title, Icon::tool_controls_bone_edit_binding.image(),
-                     onRig(*this, effect->id(), [this, index, id] { toggleLayerBinding(index, id); })});
+                     onRig(*this, subject, [this, index, id] { toggleLayerBinding(index, id); })});
     group.push_back({"alert.cancel", Icon::tool_controls_cancel.image(), [this] { setBoneLayerBindingContext(std::nullopt); }});
     menu->options.width = withAnimationLayer ? 320 : 220;
     menu->addGroupIfNotEmpty(std::move(group));

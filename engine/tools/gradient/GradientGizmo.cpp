@@ -92,6 +92,7 @@ std::shared_ptr<GizmoHandle> GradientGizmo::makeHandle(int64_t id) {
 void GradientGizmo::refresh() {
     const std::shared_ptr<GradientGizmoDelegate> owner = delegate.lock();
     if (!owner) return;
+    if (!mMenus.empty()) mMenus.closeStale(subjectOf(*owner));
     const GradientFill fill = owner->getGradient();
     mGradient = fill.gradient;
     const size_t count = mGradient.colors.size();
@@ -189,17 +190,24 @@ void GradientGizmo::gizmoHandleDragged(GizmoHandle& handle) {
     if (state.isEnded()) mHandleBeingDragged.reset();
 }
 
+GradientGizmo::MenuSubject GradientGizmo::subjectOf(GradientGizmoDelegate& owner) {
+    return {owner.getGradientLayerId(), owner.getGradient()};
+}
+
 std::shared_ptr<ActionsPopover> GradientGizmo::makeStopActions(const GizmoHandle& handle) {
     auto menu = std::make_shared<ActionsPopover>();
     menu->options.accessibilityId = "editor/gizmos/gradient/actions";
+    const std::shared_ptr<GradientGizmoDelegate> owner = delegate.lock();
+    if (!owner) return menu;
+    MenuSubject subject = subjectOf(*owner);
+    mMenus.remember(menu, subject);
     const std::weak_ptr<GradientGizmo> weak = std::static_pointer_cast<GradientGizmo>(shared_from_this());
-    const std::weak_ptr<GizmoHandle> weakHandle =
-        std::static_pointer_cast<GizmoHandle>(const_cast<GizmoHandle&>(handle).shared_from_this());
-    menu->actions.push_back({{{"editor.delete", Icon::layer_controls_delete.image(), [weak, weakHandle] {
-                                   const auto self = weak.lock();
-                                   const auto h = weakHandle.lock();
-                                   if (self && h) self->deleteStop(*h);
-                               }}}});
+    const int64_t index = handle.id;
+    menu->actions.push_back({{{"editor.delete", Icon::layer_controls_delete.image(),
+                               SubjectMenus<MenuSubject>::row<GradientGizmoDelegate>(
+                                   owner, std::move(subject), &GradientGizmo::subjectOf, [weak, index](GradientGizmoDelegate&) {
+                                       if (const auto self = weak.lock()) self->deleteStop(index);
+                                   })}}});
     return menu;
 }
 
@@ -219,14 +227,18 @@ void GradientGizmo::gizmoHandleTapped(GizmoHandle& handle, TapGestureRecognizer&
     owner->gradientGizmoDidSelect(index);
 }
 
-void GradientGizmo::deleteStop(const GizmoHandle& handle) {
+void GradientGizmo::deleteStop(int64_t index) {
     const std::shared_ptr<GradientGizmoDelegate> owner = delegate.lock();
     if (!owner) return;
     GradientFill fill = owner->getGradient();
     std::vector<GradientColor>& stops = fill.gradient.colors;
-    if (handle.id <= 0 || handle.id >= int64_t(stops.size()) - 1) return;
-    stops.erase(stops.begin() + handle.id);
+    if (index <= 0 || index >= int64_t(stops.size()) - 1) return;
+    stops.erase(stops.begin() + index);
     owner->gradientGizmoDidChange({fill, ContinuousInputState::began | ContinuousInputState::ended});
+}
+
+void GradientGizmo::didMoveToSuperview() {
+    if (!superview()) mMenus.closeAll();
 }
 
 // --- Drawing ---------------------------------------------------------------------------------

@@ -3,19 +3,23 @@
 // location along the line from the start point to the end point (the edited layer's space), and
 // the line itself. Dragging the first handle moves the start point, the last one the end point,
 // another one its stop along the line; a tap on the line adds a stop, a tap on a handle selects
-// its stop, a second tap on the selected inner stop offers to delete it. It changes nothing
+// its stop, a second tap on the selected inner stop offers to delete it (a menu held to the
+// gradient it was opened on). It changes nothing
 // itself: every change goes to its delegate. A 1 × 1 view at the canvas view's origin (its handles
 // lie outside its bounds); made with make(). Main thread only.
 #include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/canvas/GizmoHandle.hpp"
 #include "engine/canvas/IGizmo.hpp"
 #include "engine/foundation/AffineTransform.hpp"
+#include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Gradient.hpp"
 #include "engine/geometry/Fill.hpp"
+#include "engine/toolkit/popovers/SubjectMenus.hpp"
 #include "platform/ui/core/View.hpp"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pemlark {
@@ -39,6 +43,8 @@ public:
     virtual void gradientGizmoDidChange(const ContinuousValue<GradientFill>& value) = 0;
     // The stop of this index becomes the selected one.
     virtual void gradientGizmoDidSelect(int64_t index) = 0;
+    // 16: the layer the gradient is edited on; none: the gradient alone tells one apart.
+    [[nodiscard]] virtual std::optional<GUID> getGradientLayerId() { return std::nullopt; }
 };
 
 class GradientGizmo final : public ui::View, public IGizmo, public GizmoHandleDelegate {
@@ -61,6 +67,8 @@ public:
     // The line and the handle sprites, the selected one larger and lighter, each filled with its
     // stop's colour.
     void render(RenderQueue& queue) override;
+    // Taken off the canvas: its stop menus close.
+    void didMoveToSuperview() override;
     // A handle (with its margin) or the line within 32 points of it.
     [[nodiscard]] bool pointInside(graphics::Point p, const ui::Event* event = nullptr) const override;
 
@@ -69,8 +77,11 @@ public:
     [[nodiscard]] float trackLocation(Float2 p) const;
     // A tap on the line: a stop of the gradient's colour there, selected.
     void tappedBetweenHandles(Float2 location);
-    // The delete action of a stop's handle.
-    void deleteStop(const GizmoHandle& handle);
+    // The stop of this index leaves the gradient; never the first or the last.
+    void deleteStop(int64_t index);
+    // The menu of a stop's handle: its Delete acts on that stop only while the owner lends the
+    // layer and the gradient the menu was opened on (else nothing), and a refresh that finds them
+    // changed closes the menu.
     [[nodiscard]] std::shared_ptr<ActionsPopover> makeStopActions(const GizmoHandle& handle);
 
     [[nodiscard]] const std::vector<std::shared_ptr<GizmoHandle>>& handles() const { return mHandles; }
@@ -84,14 +95,23 @@ public:
     void gizmoHandleDragged(GizmoHandle& handle) override;
     void gizmoHandleTapped(GizmoHandle& handle, TapGestureRecognizer& recognizer) override;
 
+    // What a stop's menu stands for: the owner's layer and its gradient when it opened.
+    struct MenuSubject {
+        std::optional<GUID> layer;
+        GradientFill fill;
+        bool operator==(const MenuSubject&) const = default;
+    };
+
 private:
     std::shared_ptr<GizmoHandle> makeHandle(int64_t id);
+    [[nodiscard]] static MenuSubject subjectOf(GradientGizmoDelegate& owner);
 
     std::weak_ptr<HistoryManager> mHistory;
     Gradient mGradient;
     std::vector<std::shared_ptr<GizmoHandle>> mHandles;
     std::shared_ptr<TapGestureRecognizer> mTrackTapRec;
     std::weak_ptr<GizmoHandle> mHandleBeingDragged;
+    SubjectMenus<MenuSubject> mMenus;
 };
 
 }  // namespace pemlark

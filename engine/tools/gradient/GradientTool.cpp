@@ -85,6 +85,8 @@ int64_t GradientTool::getSelectedColorIndex() {
     return picker ? picker->selectedGradientColorIndex() : 0;
 }
 
+std::optional<GUID> GradientTool::getGradientLayerId() { return editor().selectedLayer(); }
+
 std::shared_ptr<ui::ViewController> GradientTool::getViewController() { return editor().viewController(); }
 
 void GradientTool::gradientGizmoDidChange(const ContinuousValue<GradientFill>& value) {

@@ -46,6 +46,8 @@ public:
     [[nodiscard]] std::shared_ptr<ui::ViewController> getViewController() override;
     void gradientGizmoDidChange(const ContinuousValue<GradientFill>& value) override;
     void gradientGizmoDidSelect(int64_t index) override;
+    // The selected layer, in whose space the gizmo stands.
+    [[nodiscard]] std::optional<GUID> getGradientLayerId() override;
 
 private:
     std::shared_ptr<GradientGizmo> mGradientGizmo;

@@ -5,9 +5,9 @@
 
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
-#include "engine/toolkit/navigation/PageClosing.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
+#include "engine/toolkit/popovers/SubjectMenus.hpp"
 #include "engine/tools/path/PathGizmo+Private.hpp"
 #include "platform/ui/window/ViewController.hpp"
 
@@ -32,40 +32,21 @@ std::pair<Float2, Float2> madeSymmetric(const std::vector<PathControlPoint>& poi
     return {p.inControl, p.inControl * -1.0f};
 }
 
-// A row that acts only while the owner lends what the menu was opened on: pressed after an undo,
-// a frame change, another layer chosen or another edit, its indices and its copy of the points
-// would name whatever point now stands there.
-std::function<void()> onSubject(std::weak_ptr<PathGizmoDelegate> owner, PathGizmo::MenuSubject subject,
-                                std::function<void(PathGizmoDelegate&)> body) {
-    return [owner = std::move(owner), subject = std::move(subject), body = std::move(body)] {
-        const std::shared_ptr<PathGizmoDelegate> o = owner.lock();
-        if (o && o->getPathLayerId() == subject.layer && o->getPath() == subject.path) body(*o);
-    };
-}
-
 }  // namespace
 
 PathGizmo::MenuSubject PathGizmo::subjectOf(PathGizmoDelegate& owner) { return {owner.getPathLayerId(), owner.getPath()}; }
 
-void PathGizmo::rememberMenu(const std::shared_ptr<ActionsPopover>& menu, MenuSubject subject) {
-    std::erase_if(mMenus, [](const auto& entry) { return entry.first.expired(); });
-    mMenus.emplace_back(menu, std::move(subject));
-}
-
 void PathGizmo::closeStaleMenus(PathGizmoDelegate& owner) {
-    if (mMenus.empty()) return;
-    const MenuSubject now = subjectOf(owner);
-    std::erase_if(mMenus, [&now](const auto& entry) {
-        if (entry.first.expired()) return true;
-        if (entry.second == now) return false;
-        closePageSoon(entry.first);
-        return true;
-    });
+    if (!mMenus.empty()) mMenus.closeStale(subjectOf(owner));
 }
 
 void PathGizmo::didMoveToSuperview() {
-    if (superview()) return;
-    for (const auto& entry : std::exchange(mMenus, {})) closePageSoon(entry.first);
+    if (!superview()) mMenus.closeAll();
+}
+
+std::function<void()> PathGizmo::onSubject(std::weak_ptr<PathGizmoDelegate> owner, MenuSubject subject,
+                                           std::function<void(PathGizmoDelegate&)> body) {
+    return SubjectMenus<MenuSubject>::row(std::move(owner), std::move(subject), &PathGizmo::subjectOf, std::move(body));
 }
 
 std::optional<std::pair<Float2, Float2>> PathGizmo::applyPointAction(PointAction action,
@@ -104,7 +85,7 @@ std::shared_ptr<ActionsPopover> PathGizmo::makeTangentPopover(GizmoHandle& handl
     const int64_t i = handle.idI, j = handle.idJ;
     const bool in = handle.idX == 0;
     MenuSubject subject = subjectOf(*owner);
-    rememberMenu(menu, subject);
+    mMenus.remember(menu, subject);
     menu->addGroupIfNotEmpty({{"editor.delete", Icon::layer_controls_delete.image(),
                                onSubject(owner, std::move(subject), [i, j, in](PathGizmoDelegate& o) {
                                    const std::optional<Path> path = o.getPath();
@@ -140,7 +121,7 @@ std::shared_ptr<ActionsPopover> PathGizmo::makePointPopover(GizmoHandle& handle)
     const bool closed = path->subpaths[size_t(i)].closed;
     const std::weak_ptr<PathGizmoDelegate> weakOwner = owner;
     const MenuSubject subject{owner->getPathLayerId(), path};
-    rememberMenu(menu, subject);
+    mMenus.remember(menu, subject);
     const auto row = [&](const char* title, const Icon& icon, std::function<void(PathGizmoDelegate&)> body) {
         return ActionsPopover::Action{title, icon.image(), onSubject(weakOwner, subject, std::move(body))};
     };

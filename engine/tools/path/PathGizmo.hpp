@@ -16,9 +16,11 @@
 #include "engine/foundation/GUID.hpp"
 #include "engine/model/legacy/LegacyValues.hpp"
 #include "engine/model/values/Path.hpp"
+#include "engine/toolkit/popovers/SubjectMenus.hpp"
 #include "platform/ui/core/View.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -184,10 +186,14 @@ private:
     [[nodiscard]] std::shared_ptr<GizmoHandle> makeHandle(int64_t id);
     [[nodiscard]] bool secondTouchHeld() const;
     void presentPopover(const std::shared_ptr<ActionsPopover>& menu, GizmoHandle& source);
-    // The owner's subject now, and the menu remembered with it; menus whose subject changed close.
+    // The owner's subject now; the menus opened on another close.
     [[nodiscard]] static MenuSubject subjectOf(PathGizmoDelegate& owner);
-    void rememberMenu(const std::shared_ptr<ActionsPopover>& menu, MenuSubject subject);
     void closeStaleMenus(PathGizmoDelegate& owner);
+    // A row that acts only while the owner lends `subject`: pressed after an undo, a frame change,
+    // another layer chosen or another edit, its indices and its copy of the points would name
+    // whatever point now stands there.
+    [[nodiscard]] static std::function<void()> onSubject(std::weak_ptr<PathGizmoDelegate> owner, MenuSubject subject,
+                                                         std::function<void(PathGizmoDelegate&)> body);
 
     std::weak_ptr<HistoryManager> mHistory;
     std::vector<std::shared_ptr<GizmoHandle>> mHandles;
@@ -197,7 +203,7 @@ private:
     std::shared_ptr<LongPressGestureRecognizer> mSecondTouchRec;
     std::shared_ptr<UniversalGestureRecognizerDelegate> mSecondTouchDelegate;
     std::optional<PathControlPointType> mInferredPointTypeWhenDragBegan;
-    std::vector<std::pair<std::weak_ptr<ActionsPopover>, MenuSubject>> mMenus;
+    SubjectMenus<MenuSubject> mMenus;
 };
 
 }  // namespace pemlark

@@ -53,6 +53,7 @@ public:
     // The visible effect's evaluated offsets; else the rest values.
     [[nodiscard]] PerspectiveTransformOffsets getPerspectiveOffsets() override;
     [[nodiscard]] WarpTransformOffsets getWarpOffsets() override;
+    [[nodiscard]] std::optional<GUID> getWarpTargetId() override { return mEffectId; }
     // None: an effect's corners do not snap.
     [[nodiscard]] std::unique_ptr<SnappingContext> getSnappingContext(bool forBounds, bool pointsOnly) override;
     // No temporary pivot and no actions for an effect.

@@ -174,7 +174,11 @@ std::optional<TransformGizmo::Spaces> TransformGizmo::spaces(TransformGizmoDeleg
 
 void TransformGizmo::refresh() {
     const std::shared_ptr<TransformGizmoDelegate> d = delegate();
-    if (!d) return;
+    if (!d) {
+        mMenus.closeAll();
+        return;
+    }
+    if (!mMenus.empty()) mMenus.closeStale(subjectOf(*d));
     const std::shared_ptr<Canvas> c = canvas();
     if (!c) fatalError("TransformGizmo::refresh: the gizmo has no canvas");
     const std::shared_ptr<CanvasEngine> engine = c->engine();
@@ -423,24 +427,44 @@ void TransformGizmo::gizmoHandleTapped(GizmoHandle& handle, TapGestureRecognizer
     if (d->getScalingMode() != ScalingMode::warp) return;
     const std::shared_ptr<ui::ViewController> presenter = d->getPresentingViewController();
     if (!presenter) return;
-    auto menu = std::make_shared<ActionsPopover>();
-    menu->options.width = 150;
-    const std::weak_ptr<TransformGizmo> weak = std::static_pointer_cast<TransformGizmo>(shared_from_this());
-    const std::weak_ptr<GizmoHandle> weakHandle = std::static_pointer_cast<GizmoHandle>(handle.shared_from_this());
-    std::vector<ActionsPopover::Action> group;
-    for (const auto& [key, z] : {std::pair{"tools.transform.warp_move_to_front", -0.2f},
-                                 std::pair{"tools.transform.warp_move_to_middle", 0.0f},
-                                 std::pair{"tools.transform.warp_move_to_back", 0.2f}})
-        group.push_back({localized(key), nullptr, [weak, weakHandle, z = z] {
-                             auto self = weak.lock();
-                             auto h = weakHandle.lock();
-                             if (self && h) self->setWarpPointZOffset(*h, z);
-                         }});
-    menu->addGroupIfNotEmpty(std::move(group));
+    const std::shared_ptr<ActionsPopover> menu = makeWarpPointActions(handle);
     if (menu->actions.empty()) return;
     auto popover = std::make_shared<Popover>(menu);
     popover->sourceView = std::static_pointer_cast<GizmoHandle>(handle.shared_from_this());
     present(*presenter, popover, true);
+}
+
+TransformGizmo::MenuSubject TransformGizmo::subjectOf(TransformGizmoDelegate& delegate) {
+    return {delegate.getWarpTargetId(), delegate.getWarpOffsets()};
+}
+
+void TransformGizmo::didMoveToSuperview() {
+    if (!superview()) mMenus.closeAll();
+}
+
+std::shared_ptr<ActionsPopover> TransformGizmo::makeWarpPointActions(const GizmoHandle& handle) {
+    auto menu = std::make_shared<ActionsPopover>();
+    menu->options.width = 150;
+    const std::shared_ptr<TransformGizmoDelegate> d = delegate();
+    if (!d) return menu;
+    const MenuSubject subject = subjectOf(*d);
+    mMenus.remember(menu, subject);
+    const std::weak_ptr<TransformGizmo> weak = std::static_pointer_cast<TransformGizmo>(shared_from_this());
+    const std::weak_ptr<GizmoHandle> weakHandle =
+        std::static_pointer_cast<GizmoHandle>(const_cast<GizmoHandle&>(handle).shared_from_this());
+    std::vector<ActionsPopover::Action> group;
+    for (const auto& [key, z] : {std::pair{"tools.transform.warp_move_to_front", -0.2f},
+                                 std::pair{"tools.transform.warp_move_to_middle", 0.0f},
+                                 std::pair{"tools.transform.warp_move_to_back", 0.2f}})
+        group.push_back({localized(key), nullptr,
+                         SubjectMenus<MenuSubject>::row<TransformGizmoDelegate>(
+                             d, subject, &TransformGizmo::subjectOf, [weak, weakHandle, z = z](TransformGizmoDelegate&) {
+                                 auto self = weak.lock();
+                                 auto h = weakHandle.lock();
+                                 if (self && h) self->setWarpPointZOffset(*h, z);
+                             })});
+    menu->addGroupIfNotEmpty(std::move(group));
+    return menu;
 }
 
 void TransformGizmo::setWarpPointZOffset(const GizmoHandle& handle, float zOffset) {

@@ -17,9 +17,11 @@
 #include "engine/canvas/IGizmo.hpp"
 #include "engine/canvas/PreciseDragFilter.hpp"
 #include "engine/foundation/AffineTransform.hpp"
+#include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Rect.hpp"
 #include "engine/render/PerspectiveTransformOffsets.hpp"
 #include "engine/render/WarpTransformOffsets.hpp"
+#include "engine/toolkit/popovers/SubjectMenus.hpp"
 #include "platform/ui/core/View.hpp"
 
 #include <array>
@@ -33,6 +35,7 @@ namespace ui {
 class GestureRecognizer;
 class Label;
 }  // namespace ui
+class ActionsPopover;
 class Canvas;
 class EditHistory;
 class SnappingContext;
@@ -121,6 +124,19 @@ public:
     void dragHandle(GizmoHandle& handle, ContinuousInputState state, Float2 p);
     // The z offset of a warp handle's grid point, as one edit group with one state-5 warp change.
     void setWarpPointZOffset(const GizmoHandle& handle, float zOffset);
+    // The menu of a warp handle: its point to the front, the middle or the back, each only while
+    // the delegate lends the target and the grid the menu was opened on (else nothing); a refresh
+    // that finds them changed, or no delegate, closes the menu.
+    [[nodiscard]] std::shared_ptr<ActionsPopover> makeWarpPointActions(const GizmoHandle& handle);
+    // Taken off the canvas: its warp point menus close.
+    void didMoveToSuperview() override;
+
+    // What a warp point's menu stands for: the delegate's target and its grid when it opened.
+    struct MenuSubject {
+        std::optional<GUID> target;
+        WarpTransformOffsets grid;
+        bool operator==(const MenuSubject&) const = default;
+    };
 
     // GizmoHandleDelegate: drags are measured in the superview (screen points).
     std::shared_ptr<ui::View> getDragSpaceView(GizmoHandle& handle) override;
@@ -134,6 +150,7 @@ private:
     [[nodiscard]] std::optional<Spaces> spaces(TransformGizmoDelegate& delegate) const;
     void dragWarpBody(TransformGizmoDelegate& delegate, ContinuousInputState state, Float2 p, Float2 start);
     void endBodyDrag();
+    [[nodiscard]] static MenuSubject subjectOf(TransformGizmoDelegate& delegate);
 
     std::weak_ptr<Canvas> mCanvas;
     std::weak_ptr<EditHistory> mHistory;
@@ -166,6 +183,7 @@ private:
     WarpTransformOffsets mWarpDragStartOffsets;
     // A warp body drag whose start found no grid position sends nothing until the next start.
     bool mWarpDragStarted = false;
+    SubjectMenus<MenuSubject> mMenus;
 };
 
 }  // namespace pemlark

@@ -4,6 +4,7 @@
 // defaults are the answers of a sub-tool without the feature. Main thread only.
 #include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/foundation/AffineTransform.hpp"
+#include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Rect.hpp"
 #include "engine/foundation/Simd.hpp"
 #include "engine/foundation/Transform.hpp"
@@ -44,6 +45,8 @@ public:
     [[nodiscard]] virtual ScalingMode getScalingMode() { return ScalingMode::uniform; }
     [[nodiscard]] virtual PerspectiveTransformOffsets getPerspectiveOffsets() { return {}; }
     [[nodiscard]] virtual WarpTransformOffsets getWarpOffsets() { return restWarpGrid(); }
+    // The layer or effect whose warp grid it lends; none: the grid alone tells one apart.
+    [[nodiscard]] virtual std::optional<GUID> getWarpTargetId() { return std::nullopt; }
     [[nodiscard]] virtual std::shared_ptr<ui::ViewController> getPresentingViewController() { return nullptr; }
     // For a new drag; none while snapping is off. forBounds: set up for box snapping of the
     // content's screen bounds; pointsOnly: the rotation's threshold, no layer or canvas edges.

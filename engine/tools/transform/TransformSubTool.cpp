@@ -88,6 +88,11 @@ void TransformSubTool::setTemporaryRelativePivot(Float2 pivot) {
     if (const std::shared_ptr<Canvas>& canvas = t->editor().canvas()) canvas->setNeedsRender(std::nullopt, true, true);
 }
 
+std::optional<GUID> TransformSubTool::getWarpTargetId() {
+    const std::unordered_set<GUID> ids = getTransformedLayerIds();
+    return ids.size() == 1 ? std::optional(*ids.begin()) : std::nullopt;
+}
+
 void TransformSubTool::showActionsPopover() {
     if (const std::shared_ptr<TransformTool> t = owningTool()) t->showActions();
 }

@@ -51,6 +51,8 @@ public:
                                      const LayerRenderOverrideContext* overrides, RenderQueue& queue, Editor& editor);
     // Left out of snapping targets.
     [[nodiscard]] virtual std::unordered_set<GUID> getTransformedLayerIds() const = 0;
+    // TransformGizmoDelegate: the one layer it transforms; none with several or none.
+    [[nodiscard]] std::optional<GUID> getWarpTargetId() override;
     // The parent-to-world transform of the transform the gizmo edits.
     [[nodiscard]] AffineTransform getParentToWorld() { return getLayerParentToWorld(); }
     // Replaces the temporary transform; state is the drag's phase, none for a one-shot change.
