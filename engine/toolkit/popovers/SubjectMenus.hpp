@@ -21,11 +21,15 @@ public:
         std::erase_if(mMenus, [](const auto& entry) { return entry.first.expired(); });
         mMenus.emplace_back(menu, std::move(subject));
     }
-    // The menus opened on another subject than `now` close on the main queue's next turn.
-    void closeStale(const Subject& now) {
-        std::erase_if(mMenus, [&now](const auto& entry) {
+    // The menus opened on another subject than the one `now()` gives close on the main queue's
+    // next turn. `now` is asked only while a menu is open: a subject can be a copy of a path.
+    template <class Now>
+    void closeStale(Now&& now) {
+        if (mMenus.empty()) return;
+        const Subject current = std::forward<Now>(now)();
+        std::erase_if(mMenus, [&current](const auto& entry) {
             if (entry.first.expired()) return true;
-            if (entry.second == now) return false;
+            if (entry.second == current) return false;
             closePageSoon(entry.first);
             return true;
         });

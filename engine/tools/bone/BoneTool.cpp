@@ -110,7 +110,7 @@ void BoneTool::handleDrag(PanGestureRecognizer& recognizer) {
 }
 
 void BoneTool::refresh(RefreshFlags flags) {
-    if (!mGizmo->menus().empty()) mGizmo->menus().closeStale(BoneGizmo::MenuSubject::of(selectedBoneEffect().get()));
+    mGizmo->menus().closeStale([this] { return BoneGizmo::MenuSubject::of(selectedBoneEffect().get()); });
     if (!flags.contains(RefreshFlags::undoOrRedo | RefreshFlags::changeToolState | RefreshFlags::changeSelection |
                            RefreshFlags::changeEffect))
         return;

@@ -92,7 +92,7 @@ std::shared_ptr<GizmoHandle> GradientGizmo::makeHandle(int64_t id) {
 void GradientGizmo::refresh() {
     const std::shared_ptr<GradientGizmoDelegate> owner = delegate.lock();
     if (!owner) return;
-    if (!mMenus.empty()) mMenus.closeStale(subjectOf(*owner));
+    mMenus.closeStale([&] { return subjectOf(*owner); });
     const GradientFill fill = owner->getGradient();
     mGradient = fill.gradient;
     const size_t count = mGradient.colors.size();

@@ -43,7 +43,7 @@ public:
     virtual void gradientGizmoDidChange(const ContinuousValue<GradientFill>& value) = 0;
     // The stop of this index becomes the selected one.
     virtual void gradientGizmoDidSelect(int64_t index) = 0;
-    // 16: the layer the gradient is edited on; none: the gradient alone tells one apart.
+    // The layer the gradient is edited on; none: the gradient alone tells one apart.
     [[nodiscard]] virtual std::optional<GUID> getGradientLayerId() { return std::nullopt; }
 };
 

@@ -36,10 +36,6 @@ std::pair<Float2, Float2> madeSymmetric(const std::vector<PathControlPoint>& poi
 
 PathGizmo::MenuSubject PathGizmo::subjectOf(PathGizmoDelegate& owner) { return {owner.getPathLayerId(), owner.getPath()}; }
 
-void PathGizmo::closeStaleMenus(PathGizmoDelegate& owner) {
-    if (!mMenus.empty()) mMenus.closeStale(subjectOf(owner));
-}
-
 void PathGizmo::didMoveToSuperview() {
     if (!superview()) mMenus.closeAll();
 }

@@ -77,7 +77,7 @@ std::vector<Float2> PathGizmo::handlePositions() const {
 void PathGizmo::refresh() {
     const std::shared_ptr<PathGizmoDelegate> owner = delegate.lock();
     if (!owner) return;
-    closeStaleMenus(*owner);
+    mMenus.closeStale([&] { return subjectOf(*owner); });
     const std::optional<Path> path = owner->getPath();
     if (!path) return;
 

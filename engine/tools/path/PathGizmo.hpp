@@ -186,9 +186,8 @@ private:
     [[nodiscard]] std::shared_ptr<GizmoHandle> makeHandle(int64_t id);
     [[nodiscard]] bool secondTouchHeld() const;
     void presentPopover(const std::shared_ptr<ActionsPopover>& menu, GizmoHandle& source);
-    // The owner's subject now; the menus opened on another close.
+    // The owner's subject now; a refresh closes the menus opened on another.
     [[nodiscard]] static MenuSubject subjectOf(PathGizmoDelegate& owner);
-    void closeStaleMenus(PathGizmoDelegate& owner);
     // A row that acts only while the owner lends `subject`: pressed after an undo, a frame change,
     // another layer chosen or another edit, its indices and its copy of the points would name
     // whatever point now stands there.

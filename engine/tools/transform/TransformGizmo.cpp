@@ -178,7 +178,7 @@ void TransformGizmo::refresh() {
         mMenus.closeAll();
         return;
     }
-    if (!mMenus.empty()) mMenus.closeStale(subjectOf(*d));
+    mMenus.closeStale([&] { return subjectOf(*d); });
     const std::shared_ptr<Canvas> c = canvas();
     if (!c) fatalError("TransformGizmo::refresh: the gizmo has no canvas");
     const std::shared_ptr<CanvasEngine> engine = c->engine();
